@@ -1,0 +1,53 @@
+#include "core/MapSettings.h"
+
+namespace MapCore {
+
+MapSettings* MapSettings::m_Settings = nullptr;
+
+MapSettings::MapSettings()
+    : tileSizeScaled(static_cast<float>(Tile::TILE_SIZE) * 1.0f)
+{
+}
+
+MapSettings::~MapSettings()
+{
+    if (m_Settings == this)
+        m_Settings = nullptr;
+}
+
+MapSettings* MapSettings::getInstance()
+{
+    if (!m_Settings)
+        m_Settings = new MapSettings();
+    return m_Settings;
+}
+
+float MapSettings::getTileSizeScaled() { return getInstance()->tileSizeScaled; }
+
+float MapSettings::getScaleFactor() { return getInstance()->scaleFactor; }
+
+void MapSettings::setScaleFactor(float factor)
+{
+    MapSettings* settings = getInstance();
+    settings->scaleFactor = factor;
+    settings->tileSizeScaled = static_cast<float>(Tile::TILE_SIZE) * factor;
+}
+
+float MapSettings::getDPScaleFactor() { return getInstance()->dpScaleFactor; }
+
+void MapSettings::loadDefaultSettings()
+{
+    defaultTextScale = 1.0f;
+    diskCacheCapacity = 200;
+    memoryCacheCapacity = 100;
+    useUnifont = false;
+    persistentMapCache = false;
+    userAgent = "Mozilla Firefox";
+    useMetricUnits = true;
+    scaleFactor = 1.0f;
+    tileSizeScaled = static_cast<float>(Tile::TILE_SIZE);
+    scaleThemeBitmaps = true;
+    dpScaleFactor = 1.0f;
+}
+
+} // namespace MapCore

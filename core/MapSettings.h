@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/MapTypes.h"
+
+#include <memory>
+#include <string>
+
+namespace MapCore {
+
+// The map engine's process-wide configuration. Fields are public: the settings store
+// fills them at start-up, the GUI thread changes them, the engine's threads read them.
+// Created on first use by any static accessor. The scale factor and the scaled tile size
+// are atomic-free floats: a reader sees either the old or the new value of each.
+class MapSettings {
+public:
+    static MapSettings* m_Settings;
+
+    MapSettings();
+    ~MapSettings();
+    MapSettings(const MapSettings&) = delete;
+    MapSettings& operator=(const MapSettings&) = delete;
+
+    static MapSettings* getInstance();
+    static float getTileSizeScaled();
+    static float getScaleFactor();
+    static void setScaleFactor(float factor);
+    static float getDPScaleFactor();
+    static float getUserScaleFactor() { return 1.0f; }
+
+    void loadDefaultSettings();
+
+    int diskCacheCapacity = 200;
+    int memoryCacheCapacity = 100;
+    float defaultTextScale = 1.0f;
+    std::string fontDirectory;
+    std::string cacheDirectory;
+    std::string defaultRenderThemeFile;
+    std::string defaultRenderThemeDirectory;
+    std::string renderThemeFile;
+    std::string renderThemeDirectory;
+    std::string userAgent = "Mozilla Firefox";
+    bool useUnifont = false;
+    bool persistentMapCache = false;
+    bool useMetricUnits = true;
+    bool scaleThemeBitmaps = true;
+    std::shared_ptr<MapPosition> startPosition;
+    float scaleFactor = 1.0f;
+    float tileSizeScaled = 256.0f;
+    float dpScaleFactor = 1.0f;
+};
+
+} // namespace MapCore

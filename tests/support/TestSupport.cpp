@@ -1,0 +1,66 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace TestSupport {
+
+std::string testDataDir()
+{
+    const std::string dir = TESSALINE_TESTDATA_DIR;
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec))
+        return std::string();
+    return dir;
+}
+
+std::string testDataPath(const std::string& relative)
+{
+    const std::string dir = testDataDir();
+    return dir.empty() ? std::string() : dir + "/" + relative;
+}
+
+std::string resourceDir()
+{
+    if (const char* env = std::getenv("TESSALINE_RESOURCES"))
+        return env;
+    return TESSALINE_RESOURCE_DIR;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-test-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+        m_path = made;
+}
+
+TempDir::~TempDir()
+{
+    if (m_path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string();
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool writeFile(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace TestSupport
