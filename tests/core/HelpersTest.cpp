@@ -1,0 +1,152 @@
+#include "core/CNumbers.h"
+#include "core/CoordinatesUtil.h"
+#include "core/StringHelpers.h"
+#include "core/TimeUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using namespace MapCore;
+
+TEST(CoordinatesUtilTest, Distances)
+{
+    EXPECT_NEAR(CoordinatesUtil::getHaversineDistanceKM(0, 0, 0, 1), 111.12, 0.01);
+    EXPECT_NEAR(CoordinatesUtil::getHaversineDistanceKM(47, 9, 47, 9), 0, 1e-12);
+}
+
+TEST(CoordinatesUtilTest, Speeds)
+{
+    const double oneDegreeKm = 60 * 1.1515 * 1.609344;
+    EXPECT_NEAR(CoordinatesUtil::getRawSpeedKMH(0, 0, 0, 1, 3600), oneDegreeKm, 1e-6);
+    EXPECT_NEAR(CoordinatesUtil::getRawSpeedKMH(0, 0, 0, 1, -3600), oneDegreeKm, 1e-6);
+    // Identical fixes: the cosine rounds above 1 for many coordinates; the speed is 0, not NaN.
+    for (double lat : { 0.0, 12.3456789, 47.141, -33.9, 89.9 }) {
+        const double speed = CoordinatesUtil::getRawSpeedKMH(lat, 9.521, lat, 9.521, 5);
+        EXPECT_FALSE(std::isnan(speed)) << lat;
+        EXPECT_EQ(speed, 0.0) << lat;
+    }
+}
+
+TEST(CoordinatesUtilTest, Directions)
+{
+    // Longitude difference is taken as lon1 - lon2, as the track statistics expect.
+    EXPECT_EQ(CoordinatesUtil::getDirectionDegrees(0, 0, 1, 0), 0);
+    EXPECT_EQ(CoordinatesUtil::getDirectionDegrees(0, 0, -1, 0), 180);
+    EXPECT_EQ(CoordinatesUtil::getDirectionDegrees(0, 1, 0, 0), 90);
+    // West is -90 before the shift: adding 0.5 and truncating toward zero gives -89.
+    EXPECT_EQ(CoordinatesUtil::getDirectionDegrees(0, 0, 0, 1), 271);
+}
+
+TEST(CoordinatesUtilTest, ParseCoordinateString)
+{
+    std::vector<double> out { 7 };
+    EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("1.5,-2,x", 3, out));
+    EXPECT_EQ(out, (std::vector<double> { 7, 1.5, -2, 0 }));
+    EXPECT_FALSE(CoordinatesUtil::parseCoordinateString("1,2,", 2, out)); // trailing piece counts
+    EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("", 1, out));     // one empty piece
+    EXPECT_EQ(out.size(), 5u);
+}
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const char* name)
+    {
+        m_previous = std::setlocale(LC_ALL, nullptr);
+        m_active = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previous;
+    bool m_active = false;
+};
+
+TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
+{
+    LocaleGuard guard("de_DE.UTF-8");
+    if (!guard.active())
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    EXPECT_EQ(CNumbers::atof("0.25"), 0.25);
+    EXPECT_EQ(CNumbers::atof("  -1.5e2xyz"), -150.0);
+    EXPECT_EQ(CNumbers::atof("abc"), 0.0);
+    EXPECT_EQ(CNumbers::formatDouble(2.5, 2), "2.50");
+    std::vector<double> out;
+    EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("47.1,9.5", 2, out));
+    EXPECT_EQ(out[0], 47.1);
+}
+
+TEST(StringHelpersTest, Utf8ToCodePoints)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        { "ascii", "ab", { 'a', 'b' } },
+        { "empty", "", {} },
+        { "stops at a lone 0xFF", "Z\xC3\xBCrich\xFFxyz", { 'Z', 0xFC, 'r', 'i', 'c', 'h' } },
+        { "four-byte sequence", "\xF0\x9F\x97\xBA!", { 0x1F5FA, '!' } },
+        { "overlong slash", "a\xC0\xAF" "b", { 'a' } },
+        { "surrogate", "a\xED\xA0\x80" "b", { 'a' } },
+        { "cut off at the end", "ab\xE2\x82", { 'a', 'b' } },
+        { "above U+10FFFF", "a\xF4\x90\x80\x80", { 'a' } },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> out;
+        StringHelpers::convertTextToUTF32(c.text, out);
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    std::vector<uint32_t> out { 1 };
+    StringHelpers::convertTextToUTF32("x", out);
+    EXPECT_EQ(out, (std::vector<uint32_t> { 1, 'x' })) << "appends, does not clear";
+}
+
+class TimeZoneGuard {
+public:
+    explicit TimeZoneGuard(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ")) {
+            m_hadOld = true;
+            m_old = old;
+        }
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZoneGuard()
+    {
+        if (m_hadOld)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_hadOld = false;
+    std::string m_old;
+};
+
+TEST(TimeUtilitiesTest, UtcTimeStampsWhateverTheTimeZone)
+{
+    for (const char* tz : { "UTC", "Europe/Vaduz", "America/New_York", "Asia/Kathmandu" }) {
+        TimeZoneGuard guard(tz);
+        TimeUtilities time;
+        EXPECT_EQ(time.getTimeStampForStandardTimeString("1970-01-02T00:00:00Z"), 86400) << tz;
+        EXPECT_EQ(time.convertTimeStampToStandardTimeString(0), "1970-01-01T00:00:00Z") << tz;
+        // A summer date, where daylight-saving time would shift a local conversion.
+        const long long summer = time.getTimeStampForStandardTimeString("2013-08-03T14:05:09Z");
+        EXPECT_EQ(summer, 1375538709) << tz;
+        EXPECT_EQ(time.convertTimeStampToStandardTimeString(summer), "2013-08-03T14:05:09Z") << tz;
+    }
+    TimeUtilities time;
+    EXPECT_EQ(time.getTimeStampForStandardTimeString("not a time"), 0);
+    EXPECT_EQ(time.getTimeStampForStandardTimeString(nullptr), 0);
+    const long long now = time.getTimeInMS();
+    EXPECT_GT(now, 1700000000000LL);
+}
