@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/MapTypes.h"
+#include "renderer/DebugSettings.h"
+#include "renderer/JobParameters.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace MapGenerator {
+
+// One tile for a tile producer to render, with everything that decides how it looks.
+// The hash code is computed at construction and keys both tile caches; it is a plain field
+// because the disk cache restores stored values into the jobs it rebuilds from its index.
+class MapGeneratorJob {
+public:
+    MapGeneratorJob(std::shared_ptr<MapCore::Tile> tile, const std::string& mapSourceId,
+                    std::shared_ptr<JobParameters> jobParameters, std::shared_ptr<DebugSettings> debugSettings);
+
+    static int32_t calcHashCode(const MapCore::Tile* tile, const std::string& mapSourceId,
+                                const JobParameters* jobParameters, const DebugSettings* debugSettings);
+
+    // Field-wise equality; the hash code and the priority are not compared.
+    bool operator==(const MapGeneratorJob& other) const;
+    bool operator!=(const MapGeneratorJob& other) const { return !(*this == other); }
+
+    // The order of the tile caches: by hash code as a signed integer first (the order in
+    // which the disk cache writes its index), then by the tile, so that the jobs of two
+    // tiles whose hash codes collide stay two keys.
+    struct s_MapGeneratorJobComparator {
+        bool operator()(const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const;
+    };
+
+    std::shared_ptr<DebugSettings> debugSettings;
+    std::shared_ptr<JobParameters> jobParameters;
+    std::shared_ptr<MapCore::Tile> tile;
+    int32_t hashCode;
+    std::string mapSourceId;
+    // Written by the job queue; smaller is rendered sooner.
+    double priority = 0;
+};
+
+} // namespace MapGenerator
