@@ -1,5 +1,6 @@
 #include "ThemeFakes.h"
 
+#include "core/MapSettings.h"
 #include "rendertheme/RenderThemeHandler.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,6 +102,19 @@ void RecordingCallback::renderWaySymbol(LineSymbol* symbol)
 }
 
 void RecordingCallback::renderWayText(const std::string& text, PathText*) { calls.push_back("pathText " + text); }
+
+SettingsScope::SettingsScope(float scaleFactor, float dpFactor)
+    : m_scale(MapCore::MapSettings::getScaleFactor()), m_dp(MapCore::MapSettings::getInstance()->dpScaleFactor)
+{
+    MapCore::MapSettings::setScaleFactor(scaleFactor);
+    MapCore::MapSettings::getInstance()->dpScaleFactor = dpFactor;
+}
+
+SettingsScope::~SettingsScope()
+{
+    MapCore::MapSettings::setScaleFactor(m_scale);
+    MapCore::MapSettings::getInstance()->dpScaleFactor = m_dp;
+}
 
 namespace {
 

@@ -116,6 +116,19 @@ public:
     std::vector<std::shared_ptr<Paint>> paints; // paints of every area, line and circle
 };
 
+// Sets the engine's scale and density factors for one test and puts them back after it.
+class SettingsScope {
+public:
+    SettingsScope(float scaleFactor, float dpFactor);
+    ~SettingsScope();
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
+
+private:
+    float m_scale;
+    float m_dp;
+};
+
 // Writes the document to a temporary file and loads it with the fake adapter.
 std::shared_ptr<RenderTheme> loadThemeText(const std::string& xml, FakeGraphicAdapter& adapterState,
                                            std::string* error = nullptr, const std::string& prefix = "/theme/");

@@ -14,29 +14,6 @@ using namespace MapRenderTheme;
 using namespace ThemeFakes;
 using MapCore::Tag;
 
-namespace {
-
-// Sets the engine's density and scale factors for one test and puts them back after it.
-class SettingsScope {
-public:
-    SettingsScope(float scaleFactor, float dpFactor)
-        : m_scale(MapCore::MapSettings::getScaleFactor()), m_dp(MapCore::MapSettings::getInstance()->dpScaleFactor)
-    {
-        MapCore::MapSettings::setScaleFactor(scaleFactor);
-        MapCore::MapSettings::getInstance()->dpScaleFactor = dpFactor;
-    }
-    ~SettingsScope()
-    {
-        MapCore::MapSettings::setScaleFactor(m_scale);
-        MapCore::MapSettings::getInstance()->dpScaleFactor = m_dp;
-    }
-
-private:
-    float m_scale;
-    float m_dp;
-};
-
-} // namespace
 
 TEST(RenderDefs, NameTablesLookUpUpperCasedValuesAndFillOnce)
 {
