@@ -1,0 +1,951 @@
+#include "core/CppSQLite3.h"
+
+#include "core/CNumbers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+const int DEFAULT_BUSY_TIMEOUT_MS = 120000;
+const int BACKUP_PAGES_PER_STEP = 10;
+// A busy backup step is retried after this pause until the busy timeout is used up; a
+// loop without pauses would spin on the lock for as long as the other writer holds it.
+const int BACKUP_BUSY_PAUSE_MS = 50;
+const char QUOTE = '\'';
+
+bool isBusy(int rc)
+{
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Room for the text encoding of a blob of length bytes; -1 when an int cannot count it.
+int encodedBufferSize(int length)
+{
+    if (length < 0)
+        return -1;
+    const long long size = (257LL * length) / 254 + 3;
+    return size > INT_MAX ? -1 : static_cast<int>(size);
+}
+
+// The integer prefix of a text as the "C" library's atoi reads it, saturated instead of
+// undefined when it does not fit.
+int textToInt(const char* text)
+{
+    while (*text && std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    const char* end = text;
+    while (*end >= '0' && *end <= '9')
+        ++end;
+    unsigned long long magnitude = 0;
+    const auto parsed = std::from_chars(text, end, magnitude);
+    if (parsed.ec == std::errc::result_out_of_range)
+        magnitude = ULLONG_MAX;
+    if (negative)
+        return magnitude > static_cast<unsigned long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-static_cast<long long>(magnitude));
+    return magnitude > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(magnitude);
+}
+
+} // namespace
+
+int sqlite3_encode_binary(const unsigned char* in, int n, unsigned char* out)
+{
+    if (n <= 0) {
+        out[0] = 'x';
+        out[1] = 0;
+        return 1;
+    }
+    long long counts[256] = {};
+    for (int i = 0; i < n; ++i)
+        ++counts[in[i]];
+    // The offset that leaves the fewest bytes needing a two-byte escape: those that would
+    // become 0, 1 (the escape byte itself) or a quote.
+    int offset = 1;
+    long long best = n;
+    for (int candidate = 1; candidate < 256; ++candidate) {
+        if (candidate == QUOTE)
+            continue;
+        const long long sum = counts[candidate] + counts[(candidate + 1) & 0xFF] + counts[(candidate + QUOTE) & 0xFF];
+        if (sum < best) {
+            best = sum;
+            offset = candidate;
+            if (sum == 0)
+                break;
+        }
+    }
+    int length = 0;
+    out[length++] = static_cast<unsigned char>(offset);
+    for (int i = 0; i < n; ++i) {
+        const int shifted = (in[i] - offset) & 0xFF;
+        if (shifted == 0 || shifted == 1 || shifted == QUOTE) {
+            out[length++] = 1;
+            out[length++] = static_cast<unsigned char>(shifted == 0 ? 1 : shifted == 1 ? 2 : 3);
+        } else {
+            out[length++] = static_cast<unsigned char>(shifted);
+        }
+    }
+    out[length] = 0;
+    return length;
+}
+
+int sqlite3_decode_binary(const unsigned char* in, unsigned char* out)
+{
+    // An empty text has no offset byte; reading on would pass its terminating zero.
+    if (!in || in[0] == 0)
+        return -1;
+    const int offset = in[0];
+    int read = 1;
+    int written = 0;
+    int c;
+    while ((c = in[read++]) != 0) {
+        if (c == 1) {
+            const int escaped = in[read++];
+            if (escaped == 1)
+                c = 0;
+            else if (escaped == 2)
+                c = 1;
+            else if (escaped == 3)
+                c = QUOTE;
+            else
+                return -1;
+        }
+        out[written++] = static_cast<unsigned char>((c + offset) & 0xFF);
+    }
+    return written;
+}
+
+void backup_progress(int, int) {}
+
+// ---------------------------------------------------------------------------------------
+// CppSQLite3DB
+
+CppSQLite3DB::CppSQLite3DB()
+    : db(nullptr)
+    , busyTimeoutMs(DEFAULT_BUSY_TIMEOUT_MS)
+{
+}
+
+CppSQLite3DB::~CppSQLite3DB()
+{
+    close();
+}
+
+bool CppSQLite3DB::open(const char* path)
+{
+    if (!path || !close())
+        return false;
+    if (sqlite3_open(path, &db) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return true;
+}
+
+bool CppSQLite3DB::close()
+{
+    if (!db)
+        return true;
+    if (sqlite3_close(db) != SQLITE_OK)
+        return false;
+    db = nullptr;
+    return true;
+}
+
+void CppSQLite3DB::setBusyTimeout(int ms)
+{
+    busyTimeoutMs = ms;
+    if (db)
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+}
+
+CppSQLite3Query CppSQLite3DB::execQuery(const char* sql)
+{
+    if (!db || !sql)
+        return CppSQLite3Query::failure(SQLITE_MISUSE);
+    sqlite3_stmt* stmt = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (prepared != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return CppSQLite3Query::failure(prepared);
+    }
+    // A text of only white space or comments prepares to no statement at all.
+    if (!stmt)
+        return CppSQLite3Query::failure(SQLITE_MISUSE);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return CppSQLite3Query(db, stmt, false, true);
+    if (rc == SQLITE_DONE)
+        return CppSQLite3Query(db, stmt, true, true);
+    sqlite3_finalize(stmt);
+    return CppSQLite3Query::failure(rc);
+}
+
+int CppSQLite3DB::execDML(const char* sql)
+{
+    if (!db || !sql)
+        return -1;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return -1;
+    return sqlite3_changes(db);
+}
+
+int CppSQLite3DB::execScalar(const char* sql, int nullValue)
+{
+    CppSQLite3Query query = execQuery(sql);
+    if (query.eof() || query.numFields() < 1)
+        return 0;
+    return query.fieldIsNull(0) ? nullValue : query.getIntField(0, nullValue);
+}
+
+bool CppSQLite3DB::tableExists(const char* name)
+{
+    CppSQLite3Statement stmt = compileStatement("select count(*) from sqlite_master where type='table' and name=?");
+    if (!stmt.bind(1, name))
+        return false;
+    CppSQLite3Query query = stmt.execQuery();
+    return query.getIntField(0, 0) > 0;
+}
+
+CppSQLite3Table CppSQLite3DB::getTable(const char* sql)
+{
+    if (!db || !sql)
+        return CppSQLite3Table();
+    char** results = nullptr;
+    int rows = 0;
+    int columns = 0;
+    if (sqlite3_get_table(db, sql, &results, &rows, &columns, nullptr) != SQLITE_OK) {
+        sqlite3_free_table(results);
+        return CppSQLite3Table();
+    }
+    return CppSQLite3Table(results, rows, columns);
+}
+
+CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql)
+{
+    if (!db || !sql)
+        return CppSQLite3Statement(db, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return CppSQLite3Statement(db, stmt);
+}
+
+sqlite3_int64 CppSQLite3DB::lastRowId()
+{
+    return db ? sqlite3_last_insert_rowid(db) : 0;
+}
+
+bool CppSQLite3DB::IsAutoCommitOn()
+{
+    return !db || sqlite3_get_autocommit(db) != 0;
+}
+
+bool CppSQLite3DB::backupToFile(const char* path)
+{
+    if (!db)
+        return false;
+    return backupDb(db, path, nullptr) == SQLITE_OK;
+}
+
+int CppSQLite3DB::backupDb(sqlite3* source, const char* path, void (*progress)(int remaining, int total))
+{
+    if (!source || !path)
+        return SQLITE_MISUSE;
+    sqlite3* destination = nullptr;
+    const int opened = sqlite3_open(path, &destination);
+    if (opened != SQLITE_OK) {
+        sqlite3_close(destination);
+        return opened;
+    }
+
+    int result;
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (backup) {
+        int busyWaitedMs = 0;
+        int step;
+        for (;;) {
+            step = sqlite3_backup_step(backup, BACKUP_PAGES_PER_STEP);
+            if (progress)
+                progress(sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup));
+            if (step == SQLITE_OK)
+                continue;
+            if (!isBusy(step) || busyWaitedMs >= busyTimeoutMs)
+                break;
+            const int pause = std::min(BACKUP_BUSY_PAUSE_MS, busyTimeoutMs - busyWaitedMs);
+            sqlite3_sleep(pause);
+            busyWaitedMs += pause;
+        }
+        const int finished = sqlite3_backup_finish(backup);
+        // An abandoned busy backup is no error to sqlite3_backup_finish, and the
+        // destination then reports none either: the step's result is the outcome.
+        if (step == SQLITE_DONE)
+            result = finished;
+        else if (isBusy(step))
+            result = step;
+        else
+            result = finished != SQLITE_OK ? finished : step;
+    } else {
+        result = sqlite3_errcode(destination);
+        if (result == SQLITE_OK)
+            result = SQLITE_ERROR;
+    }
+    sqlite3_close(destination);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// CppSQLite3Query
+
+CppSQLite3Query::CppSQLite3Query()
+    : stmt(nullptr)
+    , atEnd(true)
+    , columnCount(0)
+    , ownsStatement(false)
+    , lastResult(SQLITE_OK)
+{
+}
+
+CppSQLite3Query::CppSQLite3Query(sqlite3*, sqlite3_stmt* statement, bool end, bool owns)
+    : stmt(statement)
+    , atEnd(end || !statement)
+    , columnCount(statement ? sqlite3_column_count(statement) : 0)
+    , ownsStatement(owns && statement)
+    , lastResult(atEnd ? SQLITE_DONE : SQLITE_ROW)
+{
+}
+
+CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
+    : stmt(other.stmt)
+    , atEnd(other.atEnd)
+    , columnCount(other.columnCount)
+    , ownsStatement(other.ownsStatement)
+    , lastResult(other.lastResult)
+{
+    other.stmt = nullptr;
+    other.atEnd = true;
+    other.columnCount = 0;
+    other.ownsStatement = false;
+}
+
+CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    release();
+    stmt = other.stmt;
+    atEnd = other.atEnd;
+    columnCount = other.columnCount;
+    ownsStatement = other.ownsStatement;
+    lastResult = other.lastResult;
+    other.stmt = nullptr;
+    other.atEnd = true;
+    other.columnCount = 0;
+    other.ownsStatement = false;
+    return *this;
+}
+
+CppSQLite3Query::~CppSQLite3Query()
+{
+    release();
+}
+
+CppSQLite3Query CppSQLite3Query::failure(int resultCode)
+{
+    CppSQLite3Query query;
+    query.lastResult = resultCode;
+    return query;
+}
+
+void CppSQLite3Query::release()
+{
+    if (stmt && ownsStatement)
+        sqlite3_finalize(stmt);
+    stmt = nullptr;
+    ownsStatement = false;
+    columnCount = 0;
+}
+
+bool CppSQLite3Query::failed() const
+{
+    return lastResult != SQLITE_OK && lastResult != SQLITE_ROW && lastResult != SQLITE_DONE;
+}
+
+bool CppSQLite3Query::nextRow()
+{
+    if (!stmt) {
+        atEnd = true;
+        return false;
+    }
+    // Stepping a statement that has reported its end starts it again.
+    if (atEnd)
+        return true;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        lastResult = rc;
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        lastResult = rc;
+        atEnd = true;
+        return true;
+    }
+    lastResult = rc;
+    release();
+    atEnd = true;
+    return false;
+}
+
+bool CppSQLite3Query::finalize()
+{
+    if (!stmt || !ownsStatement)
+        return true;
+    const int rc = sqlite3_finalize(stmt);
+    stmt = nullptr;
+    ownsStatement = false;
+    columnCount = 0;
+    atEnd = true;
+    return rc == SQLITE_OK;
+}
+
+int CppSQLite3Query::fieldIndex(const char* name) const
+{
+    if (!name || !stmt)
+        return 0;
+    for (int column = 0; column < columnCount; ++column) {
+        const char* columnName = sqlite3_column_name(stmt, column);
+        if (columnName && std::strcmp(columnName, name) == 0)
+            return column;
+    }
+    return 0;
+}
+
+const char* CppSQLite3Query::fieldName(int column) const
+{
+    return validColumn(column) ? sqlite3_column_name(stmt, column) : nullptr;
+}
+
+const char* CppSQLite3Query::fieldDeclType(int column) const
+{
+    return validColumn(column) ? sqlite3_column_decltype(stmt, column) : nullptr;
+}
+
+int CppSQLite3Query::fieldDataType(int column) const
+{
+    return validColumn(column) ? sqlite3_column_type(stmt, column) : 0;
+}
+
+const char* CppSQLite3Query::fieldValue(int column) const
+{
+    return validColumn(column) ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)) : nullptr;
+}
+
+const char* CppSQLite3Query::fieldValue(const char* name) const
+{
+    return fieldValue(fieldIndex(name));
+}
+
+bool CppSQLite3Query::fieldIsNull(int column) const
+{
+    return validColumn(column) && sqlite3_column_type(stmt, column) == SQLITE_NULL;
+}
+
+bool CppSQLite3Query::fieldIsNull(const char* name) const
+{
+    return fieldIsNull(fieldIndex(name));
+}
+
+int CppSQLite3Query::getIntField(int column, int defaultValue) const
+{
+    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return defaultValue;
+    return sqlite3_column_int(stmt, column);
+}
+
+int CppSQLite3Query::getIntField(const char* name, int defaultValue) const
+{
+    return getIntField(fieldIndex(name), defaultValue);
+}
+
+long long CppSQLite3Query::getInt64Field(int column, long long defaultValue) const
+{
+    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return defaultValue;
+    return sqlite3_column_int64(stmt, column);
+}
+
+long long CppSQLite3Query::getInt64Field(const char* name, long long defaultValue) const
+{
+    return getInt64Field(fieldIndex(name), defaultValue);
+}
+
+double CppSQLite3Query::getFloatField(int column, double defaultValue) const
+{
+    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return defaultValue;
+    return sqlite3_column_double(stmt, column);
+}
+
+double CppSQLite3Query::getFloatField(const char* name, double defaultValue) const
+{
+    return getFloatField(fieldIndex(name), defaultValue);
+}
+
+const char* CppSQLite3Query::getStringField(int column, const char* defaultValue) const
+{
+    if (!defaultValue)
+        defaultValue = "";
+    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return defaultValue;
+    // Null also when SQLite runs out of memory converting the value.
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? text : defaultValue;
+}
+
+const char* CppSQLite3Query::getStringField(const char* name, const char* defaultValue) const
+{
+    return getStringField(fieldIndex(name), defaultValue);
+}
+
+const unsigned char* CppSQLite3Query::getBlobField(int column, int& length) const
+{
+    if (!validColumn(column))
+        return nullptr;
+    // The pointer first: asking for the length first could convert the value twice.
+    const unsigned char* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+    length = sqlite3_column_bytes(stmt, column);
+    return blob;
+}
+
+const unsigned char* CppSQLite3Query::getBlobField(const char* name, int& length) const
+{
+    return getBlobField(fieldIndex(name), length);
+}
+
+// ---------------------------------------------------------------------------------------
+// CppSQLite3Table
+
+CppSQLite3Table::CppSQLite3Table()
+    : columnCount(0)
+    , rowCount(0)
+    , currentRow(0)
+    , results(nullptr)
+{
+}
+
+CppSQLite3Table::CppSQLite3Table(char** grid, int rows, int columns)
+    : columnCount(grid ? columns : 0)
+    , rowCount(grid ? rows : 0)
+    , currentRow(0)
+    , results(grid)
+{
+}
+
+CppSQLite3Table::CppSQLite3Table(CppSQLite3Table&& other) noexcept
+    : columnCount(other.columnCount)
+    , rowCount(other.rowCount)
+    , currentRow(other.currentRow)
+    , results(other.results)
+{
+    other.results = nullptr;
+    other.columnCount = 0;
+    other.rowCount = 0;
+    other.currentRow = 0;
+}
+
+CppSQLite3Table& CppSQLite3Table::operator=(CppSQLite3Table&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    finalize();
+    columnCount = other.columnCount;
+    rowCount = other.rowCount;
+    currentRow = other.currentRow;
+    results = other.results;
+    other.results = nullptr;
+    other.columnCount = 0;
+    other.rowCount = 0;
+    other.currentRow = 0;
+    return *this;
+}
+
+CppSQLite3Table::~CppSQLite3Table()
+{
+    finalize();
+}
+
+void CppSQLite3Table::finalize()
+{
+    if (results)
+        sqlite3_free_table(results);
+    results = nullptr;
+}
+
+bool CppSQLite3Table::setRow(int row)
+{
+    if (row < 0 || row >= rowCount)
+        return false;
+    currentRow = row;
+    return true;
+}
+
+int CppSQLite3Table::columnOf(const char* name) const
+{
+    if (!name || !results)
+        return -1;
+    for (int column = 0; column < columnCount; ++column) {
+        if (results[column] && std::strcmp(results[column], name) == 0)
+            return column;
+    }
+    return -1;
+}
+
+// A table without rows still has its row 0 current: that cell lies past the grid.
+const char* CppSQLite3Table::cell(int column) const
+{
+    if (!results || column < 0 || column >= columnCount || currentRow < 0 || currentRow >= rowCount)
+        return nullptr;
+    return results[(currentRow + 1) * columnCount + column];
+}
+
+const char* CppSQLite3Table::fieldValue(int column) const
+{
+    return cell(column);
+}
+
+const char* CppSQLite3Table::fieldValue(const char* name) const
+{
+    return cell(columnOf(name));
+}
+
+int CppSQLite3Table::getIntField(int column, int defaultValue) const
+{
+    const char* text = cell(column);
+    return text ? textToInt(text) : defaultValue;
+}
+
+int CppSQLite3Table::getIntField(const char* name, int defaultValue) const
+{
+    return getIntField(columnOf(name), defaultValue);
+}
+
+double CppSQLite3Table::getFloatField(int column, double defaultValue) const
+{
+    const char* text = cell(column);
+    return text ? MapCore::CNumbers::atof(text) : defaultValue;
+}
+
+double CppSQLite3Table::getFloatField(const char* name, double defaultValue) const
+{
+    return getFloatField(columnOf(name), defaultValue);
+}
+
+const char* CppSQLite3Table::getStringField(int column, const char* defaultValue) const
+{
+    const char* text = cell(column);
+    return text ? text : defaultValue;
+}
+
+const char* CppSQLite3Table::getStringField(const char* name, const char* defaultValue) const
+{
+    return getStringField(columnOf(name), defaultValue);
+}
+
+bool CppSQLite3Table::fieldIsNull(int column) const
+{
+    return cell(column) == nullptr;
+}
+
+bool CppSQLite3Table::fieldIsNull(const char* name) const
+{
+    return fieldIsNull(columnOf(name));
+}
+
+const char* CppSQLite3Table::fieldName(int column) const
+{
+    if (!results || column < 0 || column >= columnCount)
+        return nullptr;
+    return results[column];
+}
+
+// ---------------------------------------------------------------------------------------
+// CppSQLite3Statement
+
+CppSQLite3Statement::CppSQLite3Statement()
+    : db(nullptr)
+    , stmt(nullptr)
+{
+}
+
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* connection, sqlite3_stmt* statement)
+    : db(connection)
+    , stmt(statement)
+{
+}
+
+CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
+    : db(other.db)
+    , stmt(other.stmt)
+{
+    other.db = nullptr;
+    other.stmt = nullptr;
+}
+
+CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    finalize();
+    db = other.db;
+    stmt = other.stmt;
+    other.db = nullptr;
+    other.stmt = nullptr;
+    return *this;
+}
+
+CppSQLite3Statement::~CppSQLite3Statement()
+{
+    finalize();
+}
+
+int CppSQLite3Statement::execDML()
+{
+    if (!stmt)
+        return -1;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) {
+        const int changes = sqlite3_changes(db);
+        return sqlite3_reset(stmt) == SQLITE_OK ? changes : -1;
+    }
+    sqlite3_reset(stmt);
+    return rc == SQLITE_ROW ? 0 : -1;
+}
+
+CppSQLite3Query CppSQLite3Statement::execQuery()
+{
+    if (!stmt)
+        return CppSQLite3Query::failure(SQLITE_MISUSE);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return CppSQLite3Query(db, stmt, false, false);
+    if (rc == SQLITE_DONE)
+        return CppSQLite3Query(db, stmt, true, false);
+    sqlite3_reset(stmt);
+    return CppSQLite3Query::failure(rc);
+}
+
+bool CppSQLite3Statement::bind(int index, const char* text)
+{
+    return stmt && sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::bind(int index, const std::string& text)
+{
+    if (!stmt || text.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::bind(int index, int value)
+{
+    return stmt && sqlite3_bind_int(stmt, index, value) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::bind(int index, long value)
+{
+    return bind(index, static_cast<long long>(value));
+}
+
+bool CppSQLite3Statement::bind(int index, long long value)
+{
+    return stmt && sqlite3_bind_int64(stmt, index, value) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::bind(int index, double value)
+{
+    return stmt && sqlite3_bind_double(stmt, index, value) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::bind(int index, const unsigned char* blob, int length)
+{
+    if (!stmt || length < 0)
+        return false;
+    return sqlite3_bind_blob(stmt, index, blob, length, SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::bindNull(int index)
+{
+    return stmt && sqlite3_bind_null(stmt, index) == SQLITE_OK;
+}
+
+int CppSQLite3Statement::bindParameterIndex(const char* name) const
+{
+    return stmt && name ? sqlite3_bind_parameter_index(stmt, name) : 0;
+}
+
+int CppSQLite3Statement::bind(const char* name, const char* text)
+{
+    if (!stmt)
+        return SQLITE_MISUSE;
+    return sqlite3_bind_text(stmt, bindParameterIndex(name), text, -1, SQLITE_TRANSIENT);
+}
+
+int CppSQLite3Statement::bind(const char* name, int value)
+{
+    if (!stmt)
+        return SQLITE_MISUSE;
+    return sqlite3_bind_int(stmt, bindParameterIndex(name), value);
+}
+
+int CppSQLite3Statement::bind(const char* name, double value)
+{
+    if (!stmt)
+        return SQLITE_MISUSE;
+    return sqlite3_bind_double(stmt, bindParameterIndex(name), value);
+}
+
+int CppSQLite3Statement::bind(const char* name, const unsigned char* blob, int length)
+{
+    if (!stmt || length < 0)
+        return SQLITE_MISUSE;
+    return sqlite3_bind_blob(stmt, bindParameterIndex(name), blob, length, SQLITE_TRANSIENT);
+}
+
+int CppSQLite3Statement::bindNull(const char* name)
+{
+    if (!stmt)
+        return SQLITE_MISUSE;
+    return sqlite3_bind_null(stmt, bindParameterIndex(name));
+}
+
+bool CppSQLite3Statement::reset()
+{
+    return !stmt || sqlite3_reset(stmt) == SQLITE_OK;
+}
+
+bool CppSQLite3Statement::finalize()
+{
+    if (!stmt)
+        return true;
+    const int rc = sqlite3_finalize(stmt);
+    stmt = nullptr;
+    return rc == SQLITE_OK;
+}
+
+// ---------------------------------------------------------------------------------------
+// CppSQLite3Buffer
+
+CppSQLite3Buffer::~CppSQLite3Buffer()
+{
+    clear();
+}
+
+const char* CppSQLite3Buffer::format(const char* format, ...)
+{
+    clear();
+    if (!format)
+        return nullptr;
+    va_list args;
+    va_start(args, format);
+    text = sqlite3_vmprintf(format, args);
+    va_end(args);
+    return text;
+}
+
+void CppSQLite3Buffer::clear()
+{
+    if (text)
+        sqlite3_free(text);
+    text = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// CppSQLite3Binary
+
+void CppSQLite3Binary::setBinary(const unsigned char* data, int length)
+{
+    unsigned char* room = allocBuffer(length);
+    if (room && length > 0 && data)
+        std::memcpy(room, data, static_cast<size_t>(length));
+    else if (room && length > 0)
+        clear();
+}
+
+unsigned char* CppSQLite3Binary::allocBuffer(int length)
+{
+    clear();
+    const int size = encodedBufferSize(length);
+    if (size < 0)
+        return nullptr;
+    buffer.assign(static_cast<size_t>(size), 0);
+    bufferSize = size;
+    blobLength = length;
+    isEncoded = false;
+    return buffer.data();
+}
+
+void CppSQLite3Binary::setEncoded(const unsigned char* text)
+{
+    clear();
+    const size_t length = text ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
+    if (length >= static_cast<size_t>(INT_MAX))
+        return;
+    buffer.assign(text, text + length);
+    buffer.push_back(0);
+    bufferSize = static_cast<int>(buffer.size());
+    encodedLength = static_cast<int>(length);
+    isEncoded = true;
+}
+
+const unsigned char* CppSQLite3Binary::getEncoded()
+{
+    if (buffer.empty())
+        return nullptr;
+    if (!isEncoded) {
+        const std::vector<unsigned char> data(buffer.begin(), buffer.begin() + blobLength);
+        encodedLength = sqlite3_encode_binary(data.data(), blobLength, buffer.data());
+        isEncoded = true;
+    }
+    return buffer.data();
+}
+
+const unsigned char* CppSQLite3Binary::getBinary()
+{
+    if (buffer.empty())
+        return nullptr;
+    if (isEncoded) {
+        // Decoded aside so that a malformed text leaves the held encoding as it was.
+        std::vector<unsigned char> decoded(buffer.size());
+        const int length = sqlite3_decode_binary(buffer.data(), decoded.data());
+        if (length < 0) {
+            blobLength = -1;
+            return nullptr;
+        }
+        std::copy(decoded.begin(), decoded.begin() + length, buffer.begin());
+        blobLength = length;
+        isEncoded = false;
+    }
+    return buffer.data();
+}
+
+int CppSQLite3Binary::getBinaryLength()
+{
+    getBinary();
+    return blobLength;
+}
+
+void CppSQLite3Binary::clear()
+{
+    buffer.clear();
+    blobLength = 0;
+    bufferSize = 0;
+    encodedLength = 0;
+    isEncoded = false;
+}

@@ -1,0 +1,273 @@
+#include "core/GlobalSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+
+namespace {
+
+const QRgb DEFAULT_TRACK_COLOR = 0xFF0000FF;
+const QRgb DEFAULT_SELECTED_TRACK_COLOR = 0xFFFF0000;
+const double DEFAULT_TRACK_WIDTH = 4.0;
+const double DEFAULT_CYCLING_FACTOR = 1.0;
+// Widths and factors below this are no usable value: the default takes their place.
+const double SMALLEST_FACTOR = 0.01;
+const int DEFAULT_MAP_TYPE = 3;
+const char* const DEFAULT_ONLINE_MAP_URL = "http://tile.openstreetmap.org/%z/%x/%y.png";
+const char* const DEFAULT_USER_AGENT = "Mozilla Firefox";
+
+QString firstLocation(QStandardPaths::StandardLocation kind)
+{
+    // No entry leaves an empty text rather than an invalid read.
+    return QStandardPaths::standardLocations(kind).value(0);
+}
+
+// A stored factor that is NaN or below the smallest usable value gives the default; the
+// comparison is written so that NaN fails it.
+double atLeastSmallestFactor(double value, double fallback)
+{
+    return value >= SMALLEST_FACTOR ? value : fallback;
+}
+
+std::string toUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString applicationFolder()
+{
+    const QString folder = QCoreApplication::instance()
+        ? QCoreApplication::applicationDirPath()
+        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return CGlobalSettings::checkPathEndsWithSeparator(folder);
+}
+
+} // namespace
+
+const char* const CGlobalSettings::ORGANISATION_NAME = "Tessaline";
+const char* const CGlobalSettings::APPLICATION_NAME = "Tessaline Map";
+
+CGlobalSettings* CGlobalSettings::m_Settings = nullptr;
+
+CGlobalSettings* CGlobalSettings::getInstance()
+{
+    if (!m_Settings) {
+        // Stored only once the constructor has loaded everything.
+        CGlobalSettings* settings = new CGlobalSettings();
+        m_Settings = settings;
+    }
+    return m_Settings;
+}
+
+CGlobalSettings::CGlobalSettings()
+    : mapSettings(MapCore::MapSettings::getInstance())
+    , firstStart(true)
+    , checkForUpdatesOnStart(false)
+    , lastMapType(DEFAULT_MAP_TYPE)
+    , rememberMapPosition(true)
+    , rememberLoadedTracks(true)
+    , trackWidth(DEFAULT_TRACK_WIDTH)
+    , routing_limitedAccess(false)
+    , routing_tollRoads(false)
+    , routing_ferry(false)
+    , routing_unpaved(false)
+    , routing_seasonalClosure(false)
+    , routing_countryCrossing(false)
+    , routing_optimizedRoute(false)
+    , routing_cyclingFactor(DEFAULT_CYCLING_FACTOR)
+    , routing_routeTypeIdx(0)
+    , routing_gradeIdx(0)
+    , hideTrackDockWidget(false)
+    , hideSearchDockWidget(false)
+{
+    loadSettings();
+}
+
+CGlobalSettings::~CGlobalSettings()
+{
+    if (m_Settings == this)
+        m_Settings = nullptr;
+    delete mapSettings;
+    mapSettings = nullptr;
+}
+
+QString CGlobalSettings::checkPathEndsWithSeparator(QString path)
+{
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString CGlobalSettings::resourceDirectory()
+{
+    const char* overridden = std::getenv("TESSALINE_RESOURCES");
+    if (overridden && *overridden)
+        return checkPathEndsWithSeparator(QFile::decodeName(overridden));
+    return applicationFolder() + QStringLiteral("../Resources/media/");
+}
+
+void CGlobalSettings::loadSettings()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(ORGANISATION_NAME), QString::fromLatin1(APPLICATION_NAME));
+    const QString documents = firstLocation(QStandardPaths::DocumentsLocation);
+
+    firstStart = settings.value(QStringLiteral("firstStart"), true).toBool();
+    checkForUpdatesOnStart = settings.value(QStringLiteral("checkForUpdatesOnStart"), false).toBool();
+    cacheDir = QDir::toNativeSeparators(
+        settings.value(QStringLiteral("cacheDir"), firstLocation(QStandardPaths::CacheLocation) + QStringLiteral("/maps/")).toString());
+    lastMapDir = QDir::toNativeSeparators(settings.value(QStringLiteral("lastMapDir"), documents).toString());
+    lastStyleDir = QDir::toNativeSeparators(settings.value(QStringLiteral("lastStyleDir"), documents).toString());
+    lastMapSaveDir = QDir::toNativeSeparators(
+        settings.value(QStringLiteral("lastMapSaveDir"), firstLocation(QStandardPaths::PicturesLocation)).toString());
+    lastTrackDir = QDir::toNativeSeparators(settings.value(QStringLiteral("lastTrackDir"), documents).toString());
+
+    // The disk tile cache makes its own folders later: a failure here is not an error.
+    if (!cacheDir.isEmpty() && !QFileInfo(cacheDir).isDir())
+        QDir().mkpath(cacheDir);
+    cacheDir = checkPathEndsWithSeparator(cacheDir);
+
+    lastMobileDatabaseFile = settings.value(QStringLiteral("lastMobileDatabaseFile"), QString()).toString();
+    if (lastMobileDatabaseFile.isEmpty())
+        lastMobileDatabaseFile = documents;
+
+    const QString media = resourceDirectory();
+    mapSettings->cacheDirectory = toUtf8(cacheDir);
+    mapSettings->fontDirectory = toUtf8(media + QStringLiteral("fonts/"));
+    mapSettings->defaultRenderThemeFile = toUtf8(media + QStringLiteral("osmarender/osmarender.xml"));
+    mapSettings->defaultRenderThemeDirectory = toUtf8(media + QStringLiteral("osmarender/"));
+    mapSettings->renderThemeDirectory = toUtf8(checkPathEndsWithSeparator(QFileInfo(lastStyleDir).absolutePath()));
+    mapSettings->renderThemeFile = toUtf8(lastStyleDir);
+    // A folder (the documents folder by default) is no theme: the built-in one applies. A
+    // file path stays even when it is missing; the map view falls back when it can't open it.
+    if (QFileInfo(lastStyleDir).isDir()) {
+        mapSettings->renderThemeFile = mapSettings->defaultRenderThemeFile;
+        mapSettings->renderThemeDirectory = mapSettings->defaultRenderThemeDirectory;
+    }
+
+    recentMaps = settings.value(QStringLiteral("recentMaps")).toStringList();
+    recentStyles = settings.value(QStringLiteral("recentStyles")).toStringList();
+    recentTracks = settings.value(QStringLiteral("recentTracks")).toStringList();
+    onlineMaps = settings.value(QStringLiteral("onlineMaps")).toStringList();
+    lastMapType = settings.value(QStringLiteral("lastMapType"), DEFAULT_MAP_TYPE).toInt();
+    lastOnlineMapUrl = settings.value(QStringLiteral("lastOnlineMapUrl"), QString::fromLatin1(DEFAULT_ONLINE_MAP_URL)).toString();
+    onlineMapUserAgent = settings.value(QStringLiteral("onlineMapUserAgent"), QString::fromLatin1(DEFAULT_USER_AGENT)).toString();
+    lastSearchQuery = settings.value(QStringLiteral("lastSearchQuery"), QString()).toString();
+    windowState = settings.value(QStringLiteral("windowState"), QByteArray()).toByteArray();
+    hideTrackDockWidget = settings.value(QStringLiteral("hideTrackDockWidget"), false).toBool();
+    hideSearchDockWidget = settings.value(QStringLiteral("hideSearchDockWidget"), false).toBool();
+    rememberMapPosition = settings.value(QStringLiteral("rememberMapPosition"), true).toBool();
+    rememberLoadedTracks = settings.value(QStringLiteral("rememberLoadedTracks"), true).toBool();
+    loadedTracks = settings.value(QStringLiteral("loadedTracks")).toStringList();
+    trackColor = QColor::fromRgba(settings.value(QStringLiteral("trackColor"), DEFAULT_TRACK_COLOR).toUInt());
+    selectedTrackColor = QColor::fromRgba(settings.value(QStringLiteral("selectedTrackColor"), DEFAULT_SELECTED_TRACK_COLOR).toUInt());
+    trackWidth = atLeastSmallestFactor(settings.value(QStringLiteral("trackWidth"), DEFAULT_TRACK_WIDTH).toDouble(), DEFAULT_TRACK_WIDTH);
+
+    if (settings.value(QStringLiteral("positionIsDefined"), false).toBool()) {
+        const double latitude = settings.value(QStringLiteral("mapLatitude"), 0.0).toDouble();
+        const double longitude = settings.value(QStringLiteral("mapLongitude"), 0.0).toDouble();
+        const int storedZoom = settings.value(QStringLiteral("mapZoom"), 0).toInt();
+        const int zoomLevel = std::min(storedZoom & 0xFF, MAX_START_ZOOM_LEVEL);
+        mapSettings->startPosition = std::make_shared<MapCore::MapPosition>(
+            MapCore::GeoPoint(latitude, longitude), static_cast<uint8_t>(zoomLevel));
+    }
+
+    mapSettings->useUnifont = settings.value(QStringLiteral("mapsettings/USE_UNIFONT"), false).toBool();
+    mapSettings->persistentMapCache = settings.value(QStringLiteral("mapsettings/persistentMapCache"), true).toBool();
+    mapSettings->userAgent = toUtf8(onlineMapUserAgent);
+    mapSettings->useMetricUnits = settings.value(QStringLiteral("mapsettings/useMetricUnits"), true).toBool();
+
+    const double storedScale = settings.value(QStringLiteral("mapsettings/mapScaleFactor"), 1.0).toDouble();
+    // Narrowing a value beyond the float range is undefined; such a factor is no factor.
+    MapCore::MapSettings::setScaleFactor(storedScale >= -FLT_MAX && storedScale <= FLT_MAX ? static_cast<float>(storedScale) : 0.0f);
+    if (!(static_cast<double>(MapCore::MapSettings::getScaleFactor()) >= SMALLEST_FACTOR))
+        MapCore::MapSettings::setScaleFactor(1.0f);
+
+    routing_limitedAccess = settings.value(QStringLiteral("routing_limitedAccess"), false).toBool();
+    routing_tollRoads = settings.value(QStringLiteral("routing_tollRoads"), false).toBool();
+    routing_ferry = settings.value(QStringLiteral("routing_ferry"), false).toBool();
+    routing_unpaved = settings.value(QStringLiteral("routing_unpaved"), false).toBool();
+    routing_seasonalClosure = settings.value(QStringLiteral("routing_seasonalClosure"), false).toBool();
+    routing_countryCrossing = settings.value(QStringLiteral("routing_countryCrossing"), false).toBool();
+    routing_optimizedRoute = settings.value(QStringLiteral("routing_optimizedRoute"), false).toBool();
+    routing_cyclingFactor = atLeastSmallestFactor(
+        settings.value(QStringLiteral("routing_cyclingFactor"), DEFAULT_CYCLING_FACTOR).toDouble(), DEFAULT_CYCLING_FACTOR);
+    routing_routeTypeIdx = settings.value(QStringLiteral("routing_routeTypeIdx"), 0).toInt();
+    routing_gradeIdx = settings.value(QStringLiteral("routing_gradeIdx"), 0).toInt();
+}
+
+void CGlobalSettings::saveSettings()
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(ORGANISATION_NAME), QString::fromLatin1(APPLICATION_NAME));
+
+    settings.setValue(QStringLiteral("firstStart"), firstStart);
+    settings.setValue(QStringLiteral("checkForUpdatesOnStart"), checkForUpdatesOnStart);
+
+    settings.setValue(QStringLiteral("cacheDir"), cacheDir);
+    settings.setValue(QStringLiteral("lastMapDir"), lastMapDir);
+    settings.setValue(QStringLiteral("lastStyleDir"), lastStyleDir);
+    settings.setValue(QStringLiteral("lastMapSaveDir"), lastMapSaveDir);
+    settings.setValue(QStringLiteral("lastTrackDir"), lastTrackDir);
+    settings.setValue(QStringLiteral("lastMobileDatabaseFile"), lastMobileDatabaseFile);
+
+    settings.setValue(QStringLiteral("recentMaps"), recentMaps);
+    settings.setValue(QStringLiteral("recentStyles"), recentStyles);
+    settings.setValue(QStringLiteral("recentTracks"), recentTracks);
+    settings.setValue(QStringLiteral("onlineMaps"), onlineMaps);
+
+    settings.setValue(QStringLiteral("lastMapType"), lastMapType);
+    settings.setValue(QStringLiteral("lastOnlineMapUrl"), lastOnlineMapUrl);
+    settings.setValue(QStringLiteral("lastSearchQuery"), lastSearchQuery);
+    settings.setValue(QStringLiteral("windowState"), windowState);
+
+    settings.setValue(QStringLiteral("hideTrackDockWidget"), hideTrackDockWidget);
+    settings.setValue(QStringLiteral("hideSearchDockWidget"), hideSearchDockWidget);
+    settings.setValue(QStringLiteral("rememberMapPosition"), rememberMapPosition);
+    settings.setValue(QStringLiteral("rememberLoadedTracks"), rememberLoadedTracks);
+
+    if (!rememberLoadedTracks)
+        loadedTracks.clear();
+    settings.setValue(QStringLiteral("loadedTracks"), loadedTracks);
+
+    settings.setValue(QStringLiteral("trackColor"), static_cast<unsigned int>(trackColor.rgba()));
+    settings.setValue(QStringLiteral("selectedTrackColor"), static_cast<unsigned int>(selectedTrackColor.rgba()));
+    settings.setValue(QStringLiteral("trackWidth"), trackWidth);
+
+    // Without a position only the flag is written: the coordinates stored before stay.
+    if (const std::shared_ptr<MapCore::MapPosition> position = mapSettings->startPosition) {
+        settings.setValue(QStringLiteral("positionIsDefined"), true);
+        settings.setValue(QStringLiteral("mapLatitude"), position->geoPoint.latitude);
+        settings.setValue(QStringLiteral("mapLongitude"), position->geoPoint.longitude);
+        settings.setValue(QStringLiteral("mapZoom"), static_cast<int>(position->zoomLevel));
+    } else {
+        settings.setValue(QStringLiteral("positionIsDefined"), false);
+    }
+
+    settings.setValue(QStringLiteral("mapsettings/USE_UNIFONT"), mapSettings->useUnifont);
+    settings.setValue(QStringLiteral("mapsettings/persistentMapCache"), mapSettings->persistentMapCache);
+    settings.setValue(QStringLiteral("mapsettings/useMetricUnits"), mapSettings->useMetricUnits);
+    settings.setValue(QStringLiteral("mapsettings/mapScaleFactor"), MapCore::MapSettings::getScaleFactor());
+
+    settings.setValue(QStringLiteral("onlineMapUserAgent"), onlineMapUserAgent);
+
+    settings.setValue(QStringLiteral("routing_limitedAccess"), routing_limitedAccess);
+    settings.setValue(QStringLiteral("routing_tollRoads"), routing_tollRoads);
+    settings.setValue(QStringLiteral("routing_ferry"), routing_ferry);
+    settings.setValue(QStringLiteral("routing_unpaved"), routing_unpaved);
+    settings.setValue(QStringLiteral("routing_seasonalClosure"), routing_seasonalClosure);
+    settings.setValue(QStringLiteral("routing_countryCrossing"), routing_countryCrossing);
+    settings.setValue(QStringLiteral("routing_optimizedRoute"), routing_optimizedRoute);
+    settings.setValue(QStringLiteral("routing_cyclingFactor"), routing_cyclingFactor);
+    settings.setValue(QStringLiteral("routing_routeTypeIdx"), routing_routeTypeIdx);
+    settings.setValue(QStringLiteral("routing_gradeIdx"), routing_gradeIdx);
+
+    settings.sync();
+}

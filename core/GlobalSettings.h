@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/MapSettings.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// The application's preferences over Qt's settings store (native format, user scope,
+// organisation "Tessaline", application "Tessaline Map"). The one instance reads every
+// key when it is created and fills the map-engine settings; the windows and dialogs read
+// and assign the public members and call saveSettings after a change. GUI thread only.
+class CGlobalSettings {
+public:
+    static const char* const ORGANISATION_NAME;
+    static const char* const APPLICATION_NAME;
+    // The highest zoom level a map view offers: a remembered zoom level above it is
+    // brought down to it, since the projection's pixel arithmetic overflows far beyond.
+    static constexpr int MAX_START_ZOOM_LEVEL = 22;
+
+    static CGlobalSettings* m_Settings;
+
+    static CGlobalSettings* getInstance();
+    // Also deletes the map-engine settings it owns.
+    ~CGlobalSettings();
+    CGlobalSettings(const CGlobalSettings&) = delete;
+    CGlobalSettings& operator=(const CGlobalSettings&) = delete;
+
+    void saveSettings();
+
+    // The path with "/" appended unless it ends with "/" or a backslash ("" gives "/").
+    static QString checkPathEndsWithSeparator(QString path);
+
+    // The folder of the application's media ("fonts/", "osmarender/"), ending with "/":
+    // $TESSALINE_RESOURCES when set, else "../Resources/media/" beside the executable.
+    static QString resourceDirectory();
+
+    MapCore::MapSettings* mapSettings;
+
+    bool firstStart;
+    bool checkForUpdatesOnStart;
+    QString cacheDir;
+    QString lastMapDir;
+    QString lastStyleDir;
+    QString lastMapSaveDir;
+    QString lastTrackDir;
+    QString lastMobileDatabaseFile;
+    QStringList recentMaps;
+    QStringList recentStyles;
+    QStringList recentTracks;
+    QStringList onlineMaps;
+    int lastMapType;
+    QString lastOnlineMapUrl;
+    QString onlineMapUserAgent;
+    bool rememberMapPosition;
+    bool rememberLoadedTracks;
+    QString lastSearchQuery;
+    QStringList loadedTracks;
+    QColor trackColor;
+    QColor selectedTrackColor;
+    double trackWidth;
+    bool routing_limitedAccess;
+    bool routing_tollRoads;
+    bool routing_ferry;
+    bool routing_unpaved;
+    bool routing_seasonalClosure;
+    bool routing_countryCrossing;
+    bool routing_optimizedRoute;
+    double routing_cyclingFactor;
+    int routing_routeTypeIdx;
+    int routing_gradeIdx;
+    QByteArray windowState;
+    bool hideTrackDockWidget;
+    bool hideSearchDockWidget;
+
+private:
+    CGlobalSettings();
+    void loadSettings();
+};
