@@ -343,11 +343,13 @@ TEST(SQLiteConnectionTest, BadFilesFailCleanlyAndStayUntouched)
         CppSQLite3DB db;
         ASSERT_TRUE(db.open(good.c_str()));
         ASSERT_GE(db.execDML("PRAGMA page_size=1024; CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT)"), 0);
+        ASSERT_GE(db.execDML("BEGIN"), 0);
         CppSQLite3Statement insert = db.compileStatement("INSERT INTO t (s) VALUES (?)");
         for (int i = 0; i < 200; ++i) {
             ASSERT_TRUE(insert.bind(1, std::string(100, static_cast<char>('a' + i % 26))));
             ASSERT_EQ(insert.execDML(), 1);
         }
+        ASSERT_GE(db.execDML("COMMIT"), 0);
     }
     const std::string goodBytes = TestSupport::readFile(good);
     ASSERT_GT(goodBytes.size(), 8u * 1024);
@@ -417,11 +419,13 @@ TEST(SQLiteBackupTest, BackupCopiesEveryRowAndFailsCleanly)
     CppSQLite3DB db;
     ASSERT_TRUE(db.open(dir.file("source.db").c_str()));
     ASSERT_GE(db.execDML("PRAGMA page_size=1024; CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT)"), 0);
+    ASSERT_GE(db.execDML("BEGIN"), 0);
     CppSQLite3Statement insert = db.compileStatement("INSERT INTO t (s) VALUES (?)");
     for (int i = 0; i < 500; ++i) {
         ASSERT_TRUE(insert.bind(1, "row " + std::to_string(i) + std::string(50, 'x')));
         ASSERT_EQ(insert.execDML(), 1);
     }
+    ASSERT_GE(db.execDML("COMMIT"), 0);
 
     const std::string copy = dir.file("copy.db");
     ASSERT_TRUE(db.backupToFile(copy.c_str()));
