@@ -13,8 +13,10 @@
 //     CppSQLite3Statement stmt = db.compileStatement("INSERT INTO t (name, n) VALUES (?, ?)");
 //     stmt.bind(1, name);
 //     stmt.bind(2, count);
-//     if (stmt.execDML() < 0) ... // failed
-//     stmt.reset();               // ready for the next values
+//     if (stmt.execDML() < 0) ... // failed; execDML resets, so the next bind may follow
+//
+// A cursor from CppSQLite3Statement::execQuery borrows the statement: finish with it and
+// call reset() before binding the next values.
 //
 // A cursor tells a failed statement from one that ran to its end: failed() is true and
 // checkVM() false after a failed prepare or step, while a statement that completed keeps
