@@ -6,7 +6,15 @@ namespace MapGenerator {
 
 void AGGMatrix::resetMatrix() { m_matrix.reset(); }
 
-bool AGGMatrix::isIdentity() { return m_matrix.is_identity(1e-14); }
+bool AGGMatrix::isIdentity()
+{
+    // An absolute tolerance on each of the six values: AGG 2.6's own test compares by
+    // relative magnitude, which would call a translation of 1e-15 a real one.
+    const double epsilon = 1e-14;
+    return std::fabs(m_matrix.sx - 1.0) <= epsilon && std::fabs(m_matrix.shy) <= epsilon &&
+           std::fabs(m_matrix.shx) <= epsilon && std::fabs(m_matrix.sy - 1.0) <= epsilon &&
+           std::fabs(m_matrix.tx) <= epsilon && std::fabs(m_matrix.ty) <= epsilon;
+}
 
 void AGGMatrix::rotate(float angle) { m_matrix.rotate(static_cast<double>(angle)); }
 
