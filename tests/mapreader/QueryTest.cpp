@@ -260,3 +260,38 @@ TEST_F(TileQueryTest, BrokenIndexPointersYieldNoResultForTheWholeTile)
         EXPECT_TRUE(database.readMapData(baseTile(0, 0)));
     }
 }
+
+// A block whose next index entry lies 4 GiB further on is far above the buffer limit and
+// is skipped; it must not wrap around to its real length and be read after all.
+TEST_F(TileQueryTest, BlockSizeOfFourGibibytesMoreIsSkipped)
+{
+    block(2, 2).ways.push_back(line({ -10, 10 }, { -20, 20 }));
+    block(3, 2).ways.push_back(line({ -10, 10 }, { -20, 20 }));
+    std::string bytes = MapFileWriter::write(file);
+    MapDatabase reference;
+    ASSERT_EQ(TestMaps::open(reference, bytes), FileOpenResult::SUCCESS);
+    const auto subFile = reference.getMapFileHeader()->getSubFileParameter(14);
+    const auto entryAt = [&](long long column, long long row) {
+        return static_cast<size_t>(subFile->indexStartAddress + 5 * (row * 10 + column));
+    };
+    const auto readEntry = [&](size_t at) {
+        long long value = 0;
+        for (int i = 0; i < 5; ++i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    const auto writeNumber = [&](size_t at, long long value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
+    };
+    const long long next = readEntry(entryAt(3, 2)) + (1LL << 32);
+    writeNumber(entryAt(3, 2), next, 5);
+    // The header does not check that a sub-file ends inside the file: let it reach there.
+    writeNumber(static_cast<size_t>(subFile->startAddress - 8), next + 1, 8);
+
+    MapDatabase database;
+    ASSERT_EQ(TestMaps::open(database, bytes), FileOpenResult::SUCCESS);
+    auto result = database.readMapData(baseTile(2, 2));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->ways.empty());
+}
