@@ -868,7 +868,10 @@ void Agg2D::drawPath(DrawPathFlag flag)
     m_rasterizer.reset();
     if (!pathIsDrawable())
         return;
-    const bool lineVisible = m_lineColor.a != 0 && m_lineWidth > 0.0 && std::isfinite(m_lineWidth);
+    // Round joins and caps are flattened in proportion to the width: a huge width would
+    // yield endless vertices.
+    const bool lineVisible =
+        m_lineColor.a != 0 && m_lineWidth > 0.0 && m_lineWidth <= kMaxWorldCoordinate;
     switch (flag) {
     case FillOnly:
         if (m_fillColor.a) {

@@ -27,12 +27,43 @@
 
 #include <vector>
 
+// AGG's compositing operators with one mend: AGG 2.6's src-atop takes the blue channel
+// from the destination's green. Every other operator is AGG's own.
+template <class ColorT, class Order> struct Agg2DCompOpAdaptor {
+    typedef ColorT color_type;
+    typedef Order order_type;
+    typedef typename color_type::value_type value_type;
+    typedef typename color_type::calc_type calc_type;
+    typedef typename color_type::long_type long_type;
+    typedef agg::blender_base<ColorT, Order> base;
+
+    static AGG_INLINE void blend_pix(unsigned op, value_type* p, value_type r, value_type g,
+                                     value_type b, value_type a, agg::cover_type cover)
+    {
+        r = color_type::multiply(r, a);
+        g = color_type::multiply(g, a);
+        b = color_type::multiply(b, a);
+        if (op == agg::comp_op_src_atop) {
+            // Dca' = Sca.Da + Dca.(1 - Sa); Da' = Da
+            agg::rgba s = base::get(r, g, b, a, cover);
+            agg::rgba d = base::get(p);
+            const double s1a = 1 - s.a;
+            d.r = s.r * d.a + d.r * s1a;
+            d.g = s.g * d.a + d.g * s1a;
+            d.b = s.b * d.a + d.b * s1a;
+            base::set(p, d);
+            return;
+        }
+        agg::comp_op_table_rgba<ColorT, Order>::g_comp_op_func[op](p, r, g, b, a, cover);
+    }
+};
+
 class Agg2D {
 public:
     typedef agg::rgba8T<agg::linear> Color;
     typedef agg::order_bgra ComponentOrder;
     typedef agg::blender_rgba<Color, ComponentOrder> Blender;
-    typedef agg::comp_op_adaptor_rgba<Color, ComponentOrder> BlenderComp;
+    typedef Agg2DCompOpAdaptor<Color, ComponentOrder> BlenderComp;
     typedef agg::pixfmt_alpha_blend_rgba<Blender, agg::rendering_buffer> PixFormat;
     typedef agg::pixfmt_custom_blend_rgba<BlenderComp, agg::rendering_buffer> PixFormatComp;
     typedef agg::renderer_base<PixFormat> RendererBase;
@@ -240,6 +271,9 @@ public:
     void textAlignment(TextAlignment alignX, TextAlignment alignY);
     bool textHints() const { return m_textHints; }
     void textHints(bool hints) { m_textHints = hints; }
+    // Radians; outline glyphs of later texts turn by it about the text's anchor point.
+    void textAngle(double angle) { m_textAngle = angle; }
+    double textAngle() const { return m_textAngle; }
     double textWidth(std::vector<unsigned int>& text);
     void text(double x, double y, std::vector<unsigned int>& text, bool roundOff = false,
               double dx = 0.0, double dy = 0.0);
