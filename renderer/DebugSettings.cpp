@@ -5,9 +5,10 @@
 namespace MapGenerator {
 
 DebugSettings::DebugSettings(bool drawTileCoordinates, bool drawTileFrames, bool highlightWaterTiles)
-    : drawTileCoordinates(drawTileCoordinates), drawTileFrames(drawTileFrames),
-      highlightWaterTiles(highlightWaterTiles),
-      hashCode(MapCore::EngineHash(1)
+    : drawTileCoordinates(drawTileCoordinates)
+    , drawTileFrames(drawTileFrames)
+    , highlightWaterTiles(highlightWaterTiles)
+    , hashCode(MapCore::EngineHash(1)
                    .addFlag(drawTileCoordinates)
                    .addFlag(drawTileFrames)
                    .addFlag(highlightWaterTiles)

@@ -16,10 +16,13 @@ class PointTextContainer;
 // One recorded item for one tile: where it lies in that tile's pixels (a label's left edge
 // and reference line, a symbol's top-left corner) and its description, which all tiles it
 // was recorded for share.
-template <typename T>
-class Dependency {
+template <typename T> class Dependency {
 public:
-    Dependency(const MapCore::Point& point, T value) : point(point), value(std::move(value)) {}
+    Dependency(const MapCore::Point& point, T value)
+        : point(point)
+        , value(std::move(value))
+    {
+    }
 
     MapCore::Point point;
     T value;
@@ -50,8 +53,11 @@ public:
 class DependencySymbol {
 public:
     DependencySymbol(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, bool forceDraw, int priority,
-                     const MapCore::Tile& tile)
-        : bitmap(bitmap), forceDraw(forceDraw), priority(priority), tiles { tile }
+        const MapCore::Tile& tile)
+        : bitmap(bitmap)
+        , forceDraw(forceDraw)
+        , priority(priority)
+        , tiles { tile }
     {
     }
 

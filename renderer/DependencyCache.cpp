@@ -9,10 +9,12 @@ namespace MapGenerator {
 
 namespace {
 
-double tileSize() { return static_cast<double>(MapCore::MapSettings::getTileSizeScaled()); }
+double tileSize()
+{
+    return static_cast<double>(MapCore::MapSettings::getTileSizeScaled());
+}
 
-template <typename T, typename Predicate>
-void eraseWhere(std::vector<T>& items, Predicate predicate)
+template <typename T, typename Predicate> void eraseWhere(std::vector<T>& items, Predicate predicate)
 {
     items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
 }
@@ -22,7 +24,8 @@ PixelBox recordedLabelBox(const MapCore::Point& point, const Rect<double>& bound
 {
     const double w = boundary.width();
     const double h = boundary.height();
-    return { truncateToInt(point.x), truncateToInt(point.y - h), truncateToInt(w + point.x), truncateToInt(point.y) };
+    return { truncateToInt(point.x), truncateToInt(point.y - h), truncateToInt(w + point.x),
+        truncateToInt(point.y) };
 }
 
 PixelBox symbolBox(const SymbolContainer& symbol, int margin)
@@ -32,8 +35,14 @@ PixelBox symbolBox(const SymbolContainer& symbol, int margin)
     return { x - margin, y - margin, x + symbol.bitmapWidth() + margin, y + symbol.bitmapHeight() + margin };
 }
 
-int bitmapWidth(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap) { return bitmap ? bitmap->getWidth() : 0; }
-int bitmapHeight(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap) { return bitmap ? bitmap->getHeight() : 0; }
+int bitmapWidth(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
+{
+    return bitmap ? bitmap->getWidth() : 0;
+}
+int bitmapHeight(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
+{
+    return bitmap ? bitmap->getHeight() : 0;
+}
 
 } // namespace
 
@@ -46,8 +55,8 @@ MapCore::Tile DependencyCache::neighbourTile(Neighbour neighbour) const
 {
     static const int dx[NEIGHBOUR_COUNT] = { 0, 0, -1, 1, -1, 1, -1, 1 };
     static const int dy[NEIGHBOUR_COUNT] = { -1, 1, 0, 0, -1, -1, 1, 1 };
-    return MapCore::Tile(currentTile->tileX + dx[neighbour], currentTile->tileY + dy[neighbour],
-                         currentTile->zoomLevel);
+    return MapCore::Tile(
+        currentTile->tileX + dx[neighbour], currentTile->tileY + dy[neighbour], currentTile->zoomLevel);
 }
 
 MapCore::Point DependencyCache::shiftedPoint(Neighbour neighbour, double x, double y) const
@@ -120,7 +129,8 @@ void DependencyCache::generateTileAndDependencyOnTile(MapCore::Tile* tile)
     trimRecords();
 }
 
-void DependencyCache::removeAreaLabelsInAlreadyDrawnAreas(std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
+void DependencyCache::removeAreaLabelsInAlreadyDrawnAreas(
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
 {
     const DrawnEdges edges = drawnEdges();
     const double t = tileSize();
@@ -142,7 +152,8 @@ void DependencyCache::removeSymbolsFromDrawnAreas(std::vector<std::shared_ptr<Sy
 
 void DependencyCache::removeOverlappingObjectsWithDependencyOnTile(
     std::vector<std::shared_ptr<PointTextContainer>>& labels,
-    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels, std::vector<std::shared_ptr<SymbolContainer>>& symbols)
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols)
 {
     if (!currentRecord)
         return;
@@ -157,7 +168,8 @@ void DependencyCache::removeOverlappingObjectsWithDependencyOnTile(
     }
 }
 
-void DependencyCache::removeOverlappingLabelsWithDependencyLabels(std::vector<std::shared_ptr<PointTextContainer>>& labels)
+void DependencyCache::removeOverlappingLabelsWithDependencyLabels(
+    std::vector<std::shared_ptr<PointTextContainer>>& labels)
 {
     if (!currentRecord)
         return;
@@ -171,7 +183,8 @@ void DependencyCache::removeOverlappingLabelsWithDependencyLabels(std::vector<st
     }
 }
 
-void DependencyCache::removeOverlappingSymbolsWithDependencyLabels(std::vector<std::shared_ptr<SymbolContainer>>& symbols)
+void DependencyCache::removeOverlappingSymbolsWithDependencyLabels(
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols)
 {
     if (!currentRecord)
         return;
@@ -193,14 +206,15 @@ void DependencyCache::removeOverlappingAreaLabelsWithDependencyLabels(
         eraseWhere(areaLabels, [&](const std::shared_ptr<PointTextContainer>& label) {
             const int x = truncateToInt(label->x);
             const int y = truncateToInt(label->y);
-            const PixelBox box { x, truncateToInt(y - label->height()), truncateToInt(label->width() + x), y };
+            const PixelBox box { x, truncateToInt(y - label->height()), truncateToInt(label->width() + x),
+                y };
             return recorded.overlaps(box);
         });
     }
 }
 
-void DependencyCache::removeOverlappingSymbolsWithDepencySymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                                                 int margin)
+void DependencyCache::removeOverlappingSymbolsWithDepencySymbols(
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols, int margin)
 {
     if (!currentRecord)
         return;
@@ -208,7 +222,7 @@ void DependencyCache::removeOverlappingSymbolsWithDepencySymbols(std::vector<std
         const long long x = truncateToInt(entry->point.x);
         const long long y = truncateToInt(entry->point.y);
         const PixelBox recorded { x - margin, y - margin, x + margin + bitmapWidth(entry->value->bitmap),
-                                  y + margin + bitmapHeight(entry->value->bitmap) };
+            y + margin + bitmapHeight(entry->value->bitmap) };
         eraseWhere(symbols, [&](const std::shared_ptr<SymbolContainer>& symbol) {
             return !symbol->forceDraw && recorded.overlaps(symbolBox(*symbol, 0));
         });
@@ -223,16 +237,18 @@ void DependencyCache::removeOverlappingAreaLabelsWithDependencySymbols(
     for (const auto& entry : currentRecord->symbols) {
         const long long x = truncateToInt(entry->point.x);
         const long long y = truncateToInt(entry->point.y);
-        const PixelBox recorded { x, y, x + bitmapWidth(entry->value->bitmap), y + bitmapHeight(entry->value->bitmap) };
+        const PixelBox recorded { x, y, x + bitmapWidth(entry->value->bitmap),
+            y + bitmapHeight(entry->value->bitmap) };
         eraseWhere(areaLabels, [&](const std::shared_ptr<PointTextContainer>& label) {
             const PixelBox box { truncateToInt(label->x), truncateToInt(label->y - label->height()),
-                                 truncateToInt(label->width() + label->x), truncateToInt(label->y) };
+                truncateToInt(label->width() + label->x), truncateToInt(label->y) };
             return recorded.overlaps(box);
         });
     }
 }
 
-void DependencyCache::removeReferencePointsFromDependencyCache(std::vector<std::shared_ptr<ReferencePosition>>& candidates)
+void DependencyCache::removeReferencePointsFromDependencyCache(
+    std::vector<std::shared_ptr<ReferencePosition>>& candidates)
 {
     const DrawnEdges edges = drawnEdges();
     const double t = tileSize();
@@ -248,15 +264,15 @@ void DependencyCache::removeReferencePointsFromDependencyCache(std::vector<std::
 
     auto candidateBox = [](const ReferencePosition& c) {
         return PixelBox { truncateToInt(c.x), truncateToInt(c.y - c.height), truncateToInt(c.width + c.x),
-                          truncateToInt(c.y) };
+            truncateToInt(c.y) };
     };
     for (const auto& entry : currentRecord->labels) {
         const double x = entry->point.x;
         const double y = entry->point.y;
         const double w = entry->value->boundary->width();
         const double h = entry->value->boundary->height();
-        const PixelBox recorded { truncateToInt(x) - 2LL, truncateToInt(y - h) - 2LL, truncateToInt(w + x + 2),
-                                  truncateToInt(y + 2) };
+        const PixelBox recorded { truncateToInt(x) - 2LL, truncateToInt(y - h) - 2LL,
+            truncateToInt(w + x + 2), truncateToInt(y + 2) };
         for (auto& candidate : candidates) {
             if (candidate && recorded.overlaps(candidateBox(*candidate)))
                 candidate.reset();
@@ -265,8 +281,9 @@ void DependencyCache::removeReferencePointsFromDependencyCache(std::vector<std::
     for (const auto& entry : currentRecord->symbols) {
         const double x = entry->point.x;
         const double y = entry->point.y;
-        const PixelBox recorded { truncateToInt(x), truncateToInt(y), truncateToInt(bitmapWidth(entry->value->bitmap) + x),
-                                  truncateToInt(bitmapHeight(entry->value->bitmap) + y) };
+        const PixelBox recorded { truncateToInt(x), truncateToInt(y),
+            truncateToInt(bitmapWidth(entry->value->bitmap) + x),
+            truncateToInt(bitmapHeight(entry->value->bitmap) + y) };
         for (auto& candidate : candidates) {
             if (candidate && recorded.overlaps(candidateBox(*candidate)))
                 candidate.reset();
@@ -275,9 +292,9 @@ void DependencyCache::removeReferencePointsFromDependencyCache(std::vector<std::
 }
 
 void DependencyCache::fillDependencyOnTile(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                           std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                           std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                           std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+    std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
 {
     if (!currentRecord)
         return;
@@ -293,13 +310,14 @@ void DependencyCache::fillDependencyOnTile(std::vector<std::shared_ptr<PointText
 }
 
 void DependencyCache::fillDependencyOnTile2(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                            std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                            std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                            std::vector<std::shared_ptr<WayTextContainer>>& /*wayNames*/)
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+    std::vector<std::shared_ptr<WayTextContainer>>& /*wayNames*/)
 {
     if (!currentRecord || !currentTile)
         return;
-    static const Neighbour order[NEIGHBOUR_COUNT] = { UP, DOWN, LEFT, RIGHT, DOWN_LEFT, UP_RIGHT, UP_LEFT, DOWN_RIGHT };
+    static const Neighbour order[NEIGHBOUR_COUNT]
+        = { UP, DOWN, LEFT, RIGHT, DOWN_LEFT, UP_RIGHT, UP_LEFT, DOWN_RIGHT };
     for (Neighbour neighbour : order)
         recordOf(neighbourTile(neighbour));
 
@@ -319,9 +337,9 @@ void DependencyCache::fillDependencyLabels(std::vector<std::shared_ptr<PointText
 
 template <typename Description, typename MakeDescription>
 void DependencyCache::recordItem(const Crossing& crossing, double x, double y,
-                                 std::shared_ptr<Description>& description,
-                                 std::vector<std::shared_ptr<Dependency<std::shared_ptr<Description>>>> DependencyOnTile::*list,
-                                 MakeDescription makeDescription)
+    std::shared_ptr<Description>& description,
+    std::vector<std::shared_ptr<Dependency<std::shared_ptr<Description>>>> DependencyOnTile::*list,
+    MakeDescription makeDescription)
 {
     using Item = Dependency<std::shared_ptr<Description>>;
     auto ensureDescription = [&]() {
@@ -372,7 +390,7 @@ void DependencyCache::recordLabel(const std::shared_ptr<PointTextContainer>& lab
     const double h = label->height();
     const bool left = x < 0;
     const bool right = x + w > t;
-    const Crossing own { y - h < 0, y + h / 2 > t, left, right, left, right };
+    const Crossing own { y - h<0, y + h / 2> t, left, right, left, right };
 
     std::shared_ptr<DependencyText> description;
     auto make = [&]() { return std::make_shared<DependencyText>(*label, *currentTile); };
@@ -387,7 +405,7 @@ void DependencyCache::recordLabel(const std::shared_ptr<PointTextContainer>& lab
     const double sy = symbol.y;
     const double sw = symbol.bitmapWidth();
     const double sh = symbol.bitmapHeight();
-    const Crossing bySymbol { sy <= 0, sy + sh >= t, sx <= 0, sx + sw >= t, sx < 0, sx + sw > t };
+    const Crossing bySymbol { sy <= 0, sy + sh >= t, sx <= 0, sx + sw >= t, sx<0, sx + sw> t };
     recordItem(bySymbol, x, y, description, &DependencyOnTile::labels, make);
 }
 
@@ -398,11 +416,12 @@ void DependencyCache::recordSymbol(const std::shared_ptr<SymbolContainer>& symbo
     const double y = symbol->y;
     const bool left = x < 0;
     const bool right = x + symbol->bitmapWidth() > t;
-    const Crossing crossing { y < 0, y + symbol->bitmapHeight() > t, left, right, left, right };
+    const Crossing crossing { y<0, y + symbol->bitmapHeight()> t, left, right, left, right };
 
     std::shared_ptr<DependencySymbol> description;
     recordItem(crossing, x, y, description, &DependencyOnTile::symbols, [&]() {
-        return std::make_shared<DependencySymbol>(symbol->bitmap, symbol->forceDraw, symbol->priority, *currentTile);
+        return std::make_shared<DependencySymbol>(
+            symbol->bitmap, symbol->forceDraw, symbol->priority, *currentTile);
     });
 }
 
@@ -411,7 +430,8 @@ void DependencyCache::addLabelsFromDependencyOnTile(std::vector<std::shared_ptr<
     if (!currentRecord)
         return;
     for (const auto& entry : currentRecord->labels)
-        labels.push_back(std::make_shared<PointTextContainer>(entry->point.x, entry->point.y, entry->value.get()));
+        labels.push_back(
+            std::make_shared<PointTextContainer>(entry->point.x, entry->point.y, entry->value.get()));
 }
 
 void DependencyCache::addSymbolsFromDependencyOnTile(std::vector<std::shared_ptr<SymbolContainer>>& symbols)
@@ -419,8 +439,8 @@ void DependencyCache::addSymbolsFromDependencyOnTile(std::vector<std::shared_ptr
     if (!currentRecord)
         return;
     for (const auto& entry : currentRecord->symbols)
-        symbols.push_back(std::make_shared<SymbolContainer>(entry->value->bitmap, entry->point,
-                                                            entry->value->forceDraw, entry->value->priority));
+        symbols.push_back(std::make_shared<SymbolContainer>(
+            entry->value->bitmap, entry->point, entry->value->forceDraw, entry->value->priority));
 }
 
 } // namespace MapGenerator

@@ -35,28 +35,33 @@ public:
     void removeAreaLabelsInAlreadyDrawnAreas(std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
     void removeSymbolsFromDrawnAreas(std::vector<std::shared_ptr<SymbolContainer>>& symbols);
 
-    void removeOverlappingObjectsWithDependencyOnTile(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                                      std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                                      std::vector<std::shared_ptr<SymbolContainer>>& symbols);
-    void removeOverlappingLabelsWithDependencyLabels(std::vector<std::shared_ptr<PointTextContainer>>& labels);
+    void removeOverlappingObjectsWithDependencyOnTile(
+        std::vector<std::shared_ptr<PointTextContainer>>& labels,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols);
+    void removeOverlappingLabelsWithDependencyLabels(
+        std::vector<std::shared_ptr<PointTextContainer>>& labels);
     void removeOverlappingSymbolsWithDependencyLabels(std::vector<std::shared_ptr<SymbolContainer>>& symbols);
-    void removeOverlappingAreaLabelsWithDependencyLabels(std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
-    void removeOverlappingSymbolsWithDepencySymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                                    int margin);
-    void removeOverlappingAreaLabelsWithDependencySymbols(std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
+    void removeOverlappingAreaLabelsWithDependencyLabels(
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
+    void removeOverlappingSymbolsWithDepencySymbols(
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols, int margin);
+    void removeOverlappingAreaLabelsWithDependencySymbols(
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
 
     // Empties (resets) the candidates that reach into a drawn edge neighbour or hit an item
     // recorded for the current tile.
-    void removeReferencePointsFromDependencyCache(std::vector<std::shared_ptr<ReferencePosition>>& candidates);
+    void removeReferencePointsFromDependencyCache(
+        std::vector<std::shared_ptr<ReferencePosition>>& candidates);
 
     void fillDependencyOnTile(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                              std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                              std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                              std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+        std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
     void fillDependencyOnTile2(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                               std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                               std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                               std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+        std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
     void fillDependencyLabels(std::vector<std::shared_ptr<PointTextContainer>>& labels);
     void addLabelsFromDependencyOnTile(std::vector<std::shared_ptr<PointTextContainer>>& labels);
     void addSymbolsFromDependencyOnTile(std::vector<std::shared_ptr<SymbolContainer>>& symbols);
@@ -104,8 +109,8 @@ private:
     // the shared description (and the current tile's own entry) on first need.
     template <typename Description, typename MakeDescription>
     void recordItem(const Crossing& crossing, double x, double y, std::shared_ptr<Description>& description,
-                    std::vector<std::shared_ptr<Dependency<std::shared_ptr<Description>>>> DependencyOnTile::*list,
-                    MakeDescription makeDescription);
+        std::vector<std::shared_ptr<Dependency<std::shared_ptr<Description>>>> DependencyOnTile::*list,
+        MakeDescription makeDescription);
     void recordLabel(const std::shared_ptr<PointTextContainer>& label);
     void recordSymbol(const std::shared_ptr<SymbolContainer>& symbol);
 

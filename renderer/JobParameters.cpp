@@ -6,7 +6,8 @@
 namespace MapGenerator {
 
 JobParameters::JobParameters(std::shared_ptr<MapRenderTheme::XmlRenderTheme> theme, float textScale)
-    : theme(std::move(theme)), textScale(textScale)
+    : theme(std::move(theme))
+    , textScale(textScale)
 {
     // Parameters always carry a theme; a missing one adds 0, as a missing field does
     // everywhere in the engine hash.

@@ -11,10 +11,12 @@ namespace MapGenerator {
 
 namespace {
 
-double tileSize() { return static_cast<double>(MapCore::MapSettings::getTileSizeScaled()); }
+double tileSize()
+{
+    return static_cast<double>(MapCore::MapSettings::getTileSizeScaled());
+}
 
-template <typename T, typename Predicate>
-void eraseWhere(std::vector<T>& items, Predicate predicate)
+template <typename T, typename Predicate> void eraseWhere(std::vector<T>& items, Predicate predicate)
 {
     items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
 }
@@ -33,7 +35,7 @@ PixelBox symbolBox(const SymbolContainer& symbol, int margin)
 PixelBox candidateBox(const ReferencePosition& candidate)
 {
     return { truncateToInt(candidate.x), truncateToInt(candidate.y - candidate.height),
-             truncateToInt(candidate.width + candidate.x), truncateToInt(candidate.y) };
+        truncateToInt(candidate.width + candidate.x), truncateToInt(candidate.y) };
 }
 
 // An area label as symbols and candidates meet it: spanning y - h to y, with a margin.
@@ -48,10 +50,10 @@ PixelBox areaLabelBoxAgainstCandidates(const PointTextContainer& label)
 // which its boundary already made room for during placement.
 std::shared_ptr<PointTextContainer> placedLabel(const PointTextContainer& label, double x, double y)
 {
-    auto placed = std::make_shared<PointTextContainer>(label.text, x, y, label.textPaint, label.haloPaint, label.symbol,
-                                                       label.forceDraw, label.priority);
-    placed->setBackground(label.backgroundFill, label.backgroundStroke, label.backgroundOver,
-                          label.backgroundRounded);
+    auto placed = std::make_shared<PointTextContainer>(
+        label.text, x, y, label.textPaint, label.haloPaint, label.symbol, label.forceDraw, label.priority);
+    placed->setBackground(
+        label.backgroundFill, label.backgroundStroke, label.backgroundOver, label.backgroundRounded);
     return placed;
 }
 
@@ -65,11 +67,10 @@ LabelPlacement::LabelPlacement()
 }
 
 void LabelPlacement::placeLabels(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                 std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                 std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                 std::vector<std::shared_ptr<WayTextContainer>>& wayNames,
-                                 std::shared_ptr<MapCore::Tile>& tile,
-                                 std::vector<std::shared_ptr<PointTextContainer>>& result)
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+    std::vector<std::shared_ptr<WayTextContainer>>& wayNames, std::shared_ptr<MapCore::Tile>& tile,
+    std::vector<std::shared_ptr<PointTextContainer>>& result)
 {
     result = labels;
     dependencyCache->generateTileAndDependencyOnTile(tile.get());
@@ -105,13 +106,11 @@ void LabelPlacement::removeOverlappingAreaLabels(std::vector<std::shared_ptr<Poi
     for (size_t i = 0; i < areaLabels.size(); ++i) {
         const PointTextContainer& first = *areaLabels[i];
         const PixelBox firstBox { truncateToInt(first.x) - 2LL, truncateToInt(first.y) - 2LL,
-                                  truncateToInt(first.x + first.width()) + 2LL,
-                                  truncateToInt(first.y + first.height() + 2) };
+            truncateToInt(first.x + first.width()) + 2LL, truncateToInt(first.y + first.height() + 2) };
         for (size_t j = i + 1; j < areaLabels.size();) {
             const PointTextContainer& later = *areaLabels[j];
             const PixelBox laterBox { truncateToInt(later.x), truncateToInt(later.y),
-                                      truncateToInt(later.x + later.width()),
-                                      truncateToInt(later.y + later.height()) };
+                truncateToInt(later.x + later.width()), truncateToInt(later.y + later.height()) };
             if (firstBox.overlaps(laterBox))
                 areaLabels.erase(areaLabels.begin() + static_cast<std::ptrdiff_t>(j));
             else
@@ -166,25 +165,27 @@ void LabelPlacement::removeOverlappingWaynames(std::vector<std::shared_ptr<WayTe
     }
 }
 
-void LabelPlacement::removeOverlappingSymbolsWithAreaLabels(std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                                            std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
+void LabelPlacement::removeOverlappingSymbolsWithAreaLabels(
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
 {
     for (const auto& label : areaLabels) {
-        const PixelBox labelBox { truncateToInt(label->x) - 2LL, truncateToInt(label->y - label->height()) - 2LL,
-                                  truncateToInt(label->x + label->width() + 2), truncateToInt(label->y + 2) };
+        const PixelBox labelBox { truncateToInt(label->x) - 2LL,
+            truncateToInt(label->y - label->height()) - 2LL, truncateToInt(label->x + label->width() + 2),
+            truncateToInt(label->y + 2) };
         eraseWhere(symbols, [&](const std::shared_ptr<SymbolContainer>& symbol) {
             if (symbol->forceDraw)
                 return false;
             const PixelBox box { truncateToInt(symbol->x), truncateToInt(symbol->y),
-                                 truncateToInt(symbol->x + symbol->bitmapWidth()),
-                                 truncateToInt(symbol->y + symbol->bitmapHeight()) };
+                truncateToInt(symbol->x + symbol->bitmapWidth()),
+                truncateToInt(symbol->y + symbol->bitmapHeight()) };
             return labelBox.overlaps(box);
         });
     }
 }
 
 void LabelPlacement::removeEmptySymbolReferences(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                                 std::vector<std::shared_ptr<SymbolContainer>>& symbols)
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols)
 {
     std::unordered_set<const SymbolContainer*> present;
     for (const auto& symbol : symbols)
@@ -195,9 +196,10 @@ void LabelPlacement::removeEmptySymbolReferences(std::vector<std::shared_ptr<Poi
     }
 }
 
-void LabelPlacement::removeNonValidateReferencePosition(std::vector<std::shared_ptr<ReferencePosition>>& candidates,
-                                                        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                                        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
+void LabelPlacement::removeNonValidateReferencePosition(
+    std::vector<std::shared_ptr<ReferencePosition>>& candidates,
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
 {
     for (const auto& symbol : symbols) {
         const PixelBox box = symbolBox(*symbol, 2);
@@ -217,9 +219,9 @@ void LabelPlacement::removeNonValidateReferencePosition(std::vector<std::shared_
 }
 
 void LabelPlacement::processFourPointGreedy(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                            std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                            std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                            std::vector<std::shared_ptr<PointTextContainer>>& result)
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+    std::vector<std::shared_ptr<PointTextContainer>>& result)
 {
     // Entry 4i + k is label i's candidate up, down, left or right of its symbol.
     std::vector<std::shared_ptr<ReferencePosition>> candidates(4 * labels.size());
@@ -238,7 +240,8 @@ void LabelPlacement::processFourPointGreedy(std::vector<std::shared_ptr<PointTex
         if (symbol) {
             const int sw = symbol->bitmapWidth() / 2;
             const int sh = symbol->bitmapHeight() / 2;
-            candidates[4 * i] = std::make_shared<ReferencePosition>(x - w / 2, y - sh - 4, index, fw, fh, symbol);
+            candidates[4 * i]
+                = std::make_shared<ReferencePosition>(x - w / 2, y - sh - 4, index, fw, fh, symbol);
             candidates[4 * i + 1]
                 = std::make_shared<ReferencePosition>(x - w / 2, y + sh + h + 4, index, fw, fh, symbol);
             candidates[4 * i + 2]
@@ -358,9 +361,9 @@ void LabelPlacement::removeOutOfTileSymbols(std::vector<std::shared_ptr<SymbolCo
 }
 
 void LabelPlacement::processTwoPointGreedy(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                           std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                           std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                           std::vector<std::shared_ptr<PointTextContainer>>& result)
+    std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+    std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+    std::vector<std::shared_ptr<PointTextContainer>>& result)
 {
     // Entry 2i is label i's candidate above its symbol, 2i + 1 the one below.
     std::vector<std::shared_ptr<ReferencePosition>> candidates(2 * labels.size());
@@ -377,13 +380,13 @@ void LabelPlacement::processTwoPointGreedy(std::vector<std::shared_ptr<PointText
         const float fh = static_cast<float>(h);
         const std::shared_ptr<SymbolContainer>& symbol = label->symbol;
         if (symbol) {
-            candidates[2 * i] = std::make_shared<ReferencePosition>(x - w / 2 - RIGHT_CANDIDATE_LIFT, y - h - 4,
-                                                                    index, fw, fh, symbol);
+            candidates[2 * i] = std::make_shared<ReferencePosition>(
+                x - w / 2 - RIGHT_CANDIDATE_LIFT, y - h - 4, index, fw, fh, symbol);
             candidates[2 * i + 1] = std::make_shared<ReferencePosition>(
                 x - w / 2, y + symbol->bitmapHeight() + 4, index, fw, fh, symbol);
         } else {
-            candidates[2 * i]
-                = std::make_shared<ReferencePosition>(x - w / 2 - RIGHT_CANDIDATE_LIFT, y, index, fw, fh, symbol);
+            candidates[2 * i] = std::make_shared<ReferencePosition>(
+                x - w / 2 - RIGHT_CANDIDATE_LIFT, y, index, fw, fh, symbol);
         }
     }
 

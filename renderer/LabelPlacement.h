@@ -24,10 +24,10 @@ public:
     // labels to draw. symbols, areaLabels and wayNames are thinned in place, and symbols and
     // result also receive what the neighbours recorded for this tile.
     void placeLabels(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                     std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                     std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                     std::vector<std::shared_ptr<WayTextContainer>>& wayNames, std::shared_ptr<MapCore::Tile>& tile,
-                     std::vector<std::shared_ptr<PointTextContainer>>& result);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+        std::vector<std::shared_ptr<WayTextContainer>>& wayNames, std::shared_ptr<MapCore::Tile>& tile,
+        std::vector<std::shared_ptr<PointTextContainer>>& result);
 
     void preprocessAreaLabels(std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
     void removeOverlappingAreaLabels(std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
@@ -35,16 +35,16 @@ public:
     void removeOverlappingSymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols);
     void removeOverlappingWaynames(std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
     void removeOverlappingSymbolsWithAreaLabels(std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                                std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
     void removeEmptySymbolReferences(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                     std::vector<std::shared_ptr<SymbolContainer>>& symbols);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols);
     void processFourPointGreedy(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                                std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                                std::vector<std::shared_ptr<PointTextContainer>>& result);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+        std::vector<std::shared_ptr<PointTextContainer>>& result);
     void removeNonValidateReferencePosition(std::vector<std::shared_ptr<ReferencePosition>>& candidates,
-                                            std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                                            std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
 
     // Out-of-tile predicates: true for an item to remove. The area label's x is already
     // centred, the point label's is not.
@@ -59,9 +59,9 @@ public:
     void removeOutOfTileSymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols);
     // The two-candidate variant of the sweep (above or below the symbol).
     void processTwoPointGreedy(std::vector<std::shared_ptr<PointTextContainer>>& labels,
-                               std::vector<std::shared_ptr<SymbolContainer>>& symbols,
-                               std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
-                               std::vector<std::shared_ptr<PointTextContainer>>& result);
+        std::vector<std::shared_ptr<SymbolContainer>>& symbols,
+        std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,
+        std::vector<std::shared_ptr<PointTextContainer>>& result);
 
     std::shared_ptr<DependencyCache> dependencyCache;
 };

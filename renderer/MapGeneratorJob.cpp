@@ -7,16 +7,18 @@
 namespace MapGenerator {
 
 MapGeneratorJob::MapGeneratorJob(std::shared_ptr<MapCore::Tile> tile, const std::string& mapSourceId,
-                                 std::shared_ptr<JobParameters> jobParameters,
-                                 std::shared_ptr<DebugSettings> debugSettings)
-    : debugSettings(std::move(debugSettings)), jobParameters(std::move(jobParameters)), tile(std::move(tile)),
-      mapSourceId(mapSourceId)
+    std::shared_ptr<JobParameters> jobParameters, std::shared_ptr<DebugSettings> debugSettings)
+    : debugSettings(std::move(debugSettings))
+    , jobParameters(std::move(jobParameters))
+    , tile(std::move(tile))
+    , mapSourceId(mapSourceId)
 {
-    hashCode = calcHashCode(this->tile.get(), this->mapSourceId, this->jobParameters.get(), this->debugSettings.get());
+    hashCode = calcHashCode(
+        this->tile.get(), this->mapSourceId, this->jobParameters.get(), this->debugSettings.get());
 }
 
 int32_t MapGeneratorJob::calcHashCode(const MapCore::Tile* tile, const std::string& mapSourceId,
-                                      const JobParameters* jobParameters, const DebugSettings* debugSettings)
+    const JobParameters* jobParameters, const DebugSettings* debugSettings)
 {
     return MapCore::EngineHash(1)
         .add(debugSettings ? debugSettings->hashCode : 0)
@@ -60,8 +62,8 @@ bool MapGeneratorJob::operator==(const MapGeneratorJob& other) const
     return true;
 }
 
-bool MapGeneratorJob::s_MapGeneratorJobComparator::operator()(const std::shared_ptr<MapGeneratorJob>& a,
-                                                              const std::shared_ptr<MapGeneratorJob>& b) const
+bool MapGeneratorJob::s_MapGeneratorJobComparator::operator()(
+    const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const
 {
     if (a->hashCode != b->hashCode)
         return a->hashCode < b->hashCode;

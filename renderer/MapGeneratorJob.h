@@ -16,10 +16,10 @@ namespace MapGenerator {
 class MapGeneratorJob {
 public:
     MapGeneratorJob(std::shared_ptr<MapCore::Tile> tile, const std::string& mapSourceId,
-                    std::shared_ptr<JobParameters> jobParameters, std::shared_ptr<DebugSettings> debugSettings);
+        std::shared_ptr<JobParameters> jobParameters, std::shared_ptr<DebugSettings> debugSettings);
 
     static int32_t calcHashCode(const MapCore::Tile* tile, const std::string& mapSourceId,
-                                const JobParameters* jobParameters, const DebugSettings* debugSettings);
+        const JobParameters* jobParameters, const DebugSettings* debugSettings);
 
     // Field-wise equality; the hash code and the priority are not compared.
     bool operator==(const MapGeneratorJob& other) const;
@@ -29,7 +29,8 @@ public:
     // which the disk cache writes its index), then by the tile, so that the jobs of two
     // tiles whose hash codes collide stay two keys.
     struct s_MapGeneratorJobComparator {
-        bool operator()(const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const;
+        bool operator()(
+            const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const;
     };
 
     std::shared_ptr<DebugSettings> debugSettings;

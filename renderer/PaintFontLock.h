@@ -8,7 +8,11 @@ namespace MapGenerator {
 // engine's face table is shared with the other threads that draw text.
 class PaintFontLock {
 public:
-    explicit PaintFontLock(MapRenderTheme::Paint& paint) : m_paint(paint) { m_paint.lockFont(); }
+    explicit PaintFontLock(MapRenderTheme::Paint& paint)
+        : m_paint(paint)
+    {
+        m_paint.lockFont();
+    }
     ~PaintFontLock() { m_paint.unlockFont(); }
     PaintFontLock(const PaintFontLock&) = delete;
     PaintFontLock& operator=(const PaintFontLock&) = delete;

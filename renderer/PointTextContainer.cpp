@@ -8,34 +8,34 @@
 
 namespace MapGenerator {
 
-PointTextContainer::PointTextContainer(const std::string& text, double x, double y, MapRenderTheme::Caption* caption)
-    : PointTextContainer(text, x, y, caption->fill, caption->stroke, caption->bgRectFill, caption->bgRectStroke,
-                         caption->bgRectOver, caption->bgRectRounded, caption->forceDraw, caption->priority)
+PointTextContainer::PointTextContainer(
+    const std::string& text, double x, double y, MapRenderTheme::Caption* caption)
+    : PointTextContainer(text, x, y, caption->fill, caption->stroke, caption->bgRectFill,
+        caption->bgRectStroke, caption->bgRectOver, caption->bgRectRounded, caption->forceDraw,
+        caption->priority)
 {
 }
 
 PointTextContainer::PointTextContainer(const std::string& text, double x, double y,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& fill,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& stroke,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& bgRectFill,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& bgRectStroke, float bgRectOver,
-                                       float bgRectRounded, bool forceDraw, int priority)
+    const std::shared_ptr<MapRenderTheme::Paint>& fill, const std::shared_ptr<MapRenderTheme::Paint>& stroke,
+    const std::shared_ptr<MapRenderTheme::Paint>& bgRectFill,
+    const std::shared_ptr<MapRenderTheme::Paint>& bgRectStroke, float bgRectOver, float bgRectRounded,
+    bool forceDraw, int priority)
 {
     init(text, x, y, fill, stroke, nullptr, forceDraw, priority);
     setBackground(bgRectFill, bgRectStroke, bgRectOver, bgRectRounded);
 }
 
 PointTextContainer::PointTextContainer(const std::string& text, double x, double y,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& haloPaint,
-                                       std::shared_ptr<SymbolContainer> symbol, bool forceDraw, int priority)
+    const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
+    const std::shared_ptr<MapRenderTheme::Paint>& haloPaint, std::shared_ptr<SymbolContainer> symbol,
+    bool forceDraw, int priority)
 {
     init(text, x, y, textPaint, haloPaint, std::move(symbol), forceDraw, priority);
 }
 
 PointTextContainer::PointTextContainer(const std::string& text, double x, double y,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& paint, bool forceDraw,
-                                       int priority)
+    const std::shared_ptr<MapRenderTheme::Paint>& paint, bool forceDraw, int priority)
 {
     init(text, x, y, paint, nullptr, nullptr, forceDraw, priority);
 }
@@ -43,15 +43,15 @@ PointTextContainer::PointTextContainer(const std::string& text, double x, double
 PointTextContainer::PointTextContainer(double x, double y, DependencyText* recorded)
 {
     init(recorded->text, x, y, recorded->textPaint, recorded->haloPaint, nullptr, recorded->forceDraw,
-         recorded->priority);
+        recorded->priority);
     setBackground(recorded->backgroundFill, recorded->backgroundStroke, recorded->backgroundOver,
-                  recorded->backgroundRounded);
+        recorded->backgroundRounded);
 }
 
 void PointTextContainer::init(const std::string& text, double x, double y,
-                              const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
-                              const std::shared_ptr<MapRenderTheme::Paint>& haloPaint,
-                              std::shared_ptr<SymbolContainer> symbol, bool forceDraw, int priority)
+    const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
+    const std::shared_ptr<MapRenderTheme::Paint>& haloPaint, std::shared_ptr<SymbolContainer> symbol,
+    bool forceDraw, int priority)
 {
     this->text = text;
     this->x = x;
@@ -80,8 +80,7 @@ void PointTextContainer::init(const std::string& text, double x, double y,
 }
 
 void PointTextContainer::setBackground(const std::shared_ptr<MapRenderTheme::Paint>& fill,
-                                       const std::shared_ptr<MapRenderTheme::Paint>& stroke, float over,
-                                       float rounded)
+    const std::shared_ptr<MapRenderTheme::Paint>& stroke, float over, float rounded)
 {
     backgroundExtent = 0;
     if (!fill && !stroke)

@@ -24,35 +24,36 @@ public:
     // A caption given by its data: its fill and stroke paints, its background paints (either may be empty)
     // and sizes, force-draw and priority.
     PointTextContainer(const std::string& text, double x, double y,
-                       const std::shared_ptr<MapRenderTheme::Paint>& fill,
-                       const std::shared_ptr<MapRenderTheme::Paint>& stroke,
-                       const std::shared_ptr<MapRenderTheme::Paint>& bgRectFill,
-                       const std::shared_ptr<MapRenderTheme::Paint>& bgRectStroke, float bgRectOver,
-                       float bgRectRounded, bool forceDraw, int priority);
+        const std::shared_ptr<MapRenderTheme::Paint>& fill,
+        const std::shared_ptr<MapRenderTheme::Paint>& stroke,
+        const std::shared_ptr<MapRenderTheme::Paint>& bgRectFill,
+        const std::shared_ptr<MapRenderTheme::Paint>& bgRectStroke, float bgRectOver, float bgRectRounded,
+        bool forceDraw, int priority);
     // A label without background.
     PointTextContainer(const std::string& text, double x, double y,
-                       const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
-                       const std::shared_ptr<MapRenderTheme::Paint>& haloPaint,
-                       std::shared_ptr<SymbolContainer> symbol, bool forceDraw, int priority);
+        const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
+        const std::shared_ptr<MapRenderTheme::Paint>& haloPaint, std::shared_ptr<SymbolContainer> symbol,
+        bool forceDraw, int priority);
     // A label with one paint, no halo, no symbol and no background.
     PointTextContainer(const std::string& text, double x, double y,
-                       const std::shared_ptr<MapRenderTheme::Paint>& paint, bool forceDraw, int priority);
+        const std::shared_ptr<MapRenderTheme::Paint>& paint, bool forceDraw, int priority);
     // A label that the dependency cache recorded for this tile, rebuilt at (x, y).
     PointTextContainer(double x, double y, DependencyText* recorded);
 
-    void init(const std::string& text, double x, double y, const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
-              const std::shared_ptr<MapRenderTheme::Paint>& haloPaint, std::shared_ptr<SymbolContainer> symbol,
-              bool forceDraw, int priority);
+    void init(const std::string& text, double x, double y,
+        const std::shared_ptr<MapRenderTheme::Paint>& textPaint,
+        const std::shared_ptr<MapRenderTheme::Paint>& haloPaint, std::shared_ptr<SymbolContainer> symbol,
+        bool forceDraw, int priority);
 
     // Takes on a caption's background rectangle: with either paint present the boundary
     // grows by twice the extent (the rectangle's margin plus its outline width) so that
     // placement reserves the room the rectangle covers.
     void setBackground(const std::shared_ptr<MapRenderTheme::Paint>& fill,
-                       const std::shared_ptr<MapRenderTheme::Paint>& stroke, float over, float rounded);
+        const std::shared_ptr<MapRenderTheme::Paint>& stroke, float over, float rounded);
 
     // Highest priority first.
-    static bool PointTextContainerComparator(const std::shared_ptr<PointTextContainer>& a,
-                                             const std::shared_ptr<PointTextContainer>& b)
+    static bool PointTextContainerComparator(
+        const std::shared_ptr<PointTextContainer>& a, const std::shared_ptr<PointTextContainer>& b)
     {
         return a->priority > b->priority;
     }

@@ -3,11 +3,16 @@
 namespace MapGenerator {
 
 // An axis-aligned rectangle in tile pixels; width is right - left, height bottom - top.
-template <typename T>
-class Rect {
+template <typename T> class Rect {
 public:
     Rect() = default;
-    Rect(T left, T top, T right, T bottom) : left(left), top(top), right(right), bottom(bottom) {}
+    Rect(T left, T top, T right, T bottom)
+        : left(left)
+        , top(top)
+        , right(right)
+        , bottom(bottom)
+    {
+    }
 
     T width() const { return right - left; }
     T height() const { return bottom - top; }

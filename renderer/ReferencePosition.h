@@ -10,8 +10,13 @@ namespace MapGenerator {
 class ReferencePosition {
 public:
     ReferencePosition(double x, double y, int labelIndex, float width, float height,
-                      std::shared_ptr<SymbolContainer> symbol)
-        : height(height), labelIndex(labelIndex), symbol(std::move(symbol)), width(width), x(x), y(y)
+        std::shared_ptr<SymbolContainer> symbol)
+        : height(height)
+        , labelIndex(labelIndex)
+        , symbol(std::move(symbol))
+        , width(width)
+        , x(x)
+        , y(y)
     {
     }
 

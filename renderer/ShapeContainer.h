@@ -26,7 +26,11 @@ protected:
 
 class CircleContainer final : public ShapeContainer {
 public:
-    CircleContainer(const std::shared_ptr<MapCore::Point>& center, float radius) : center(center), radius(radius) {}
+    CircleContainer(const std::shared_ptr<MapCore::Point>& center, float radius)
+        : center(center)
+        , radius(radius)
+    {
+    }
 
     int getShapeType() override { return CIRCLE; }
 
@@ -37,7 +41,10 @@ public:
 
 class WayContainer final : public ShapeContainer {
 public:
-    explicit WayContainer(const std::vector<std::vector<MapCore::Point>>& coordinates) : coordinates(coordinates) {}
+    explicit WayContainer(const std::vector<std::vector<MapCore::Point>>& coordinates)
+        : coordinates(coordinates)
+    {
+    }
 
     int getShapeType() override { return WAY; }
 
@@ -51,7 +58,8 @@ public:
 class ShapePaintContainer {
 public:
     ShapePaintContainer(const std::shared_ptr<ShapeContainer>& shape, MapRenderTheme::Paint* paint)
-        : paint(paint), shape(shape)
+        : paint(paint)
+        , shape(shape)
     {
     }
 

@@ -22,17 +22,17 @@ public:
     // A symbol that the dependency cache rebuilds from its record: the bitmap's top-left
     // corner at the point, unrotated.
     SymbolContainer(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, const MapCore::Point& point,
-                    bool forceDraw, int priority);
+        bool forceDraw, int priority);
     // Every field given.
     SymbolContainer(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, const MapCore::Point& point,
-                    bool alignCenter, float rotation, bool forceDraw, int priority);
+        bool alignCenter, float rotation, bool forceDraw, int priority);
 
     void init(std::shared_ptr<MapRenderTheme::Bitmap> bitmap, const MapCore::Point& point, bool alignCenter,
-              float rotation, bool forceDraw, int priority);
+        float rotation, bool forceDraw, int priority);
 
     // Highest priority first.
-    static bool SymbolContainerComparator(const std::shared_ptr<SymbolContainer>& a,
-                                          const std::shared_ptr<SymbolContainer>& b)
+    static bool SymbolContainerComparator(
+        const std::shared_ptr<SymbolContainer>& a, const std::shared_ptr<SymbolContainer>& b)
     {
         return a->priority > b->priority;
     }

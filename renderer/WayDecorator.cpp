@@ -38,27 +38,27 @@ double segmentLength(const MapCore::Point& a, const MapCore::Point& b)
 } // namespace
 
 void WayDecorator::renderSymbol(MapRenderTheme::LineSymbol* lineSymbol,
-                                std::vector<std::vector<MapCore::Point>>& coordinates,
-                                std::vector<std::shared_ptr<SymbolContainer>>& waySymbols)
+    std::vector<std::vector<MapCore::Point>>& coordinates,
+    std::vector<std::shared_ptr<SymbolContainer>>& waySymbols)
 {
     if (!lineSymbol)
         return;
-    renderSymbol(lineSymbol->bitmap, lineSymbol->alignCenter, lineSymbol->repeat, lineSymbol->repeatGap, coordinates,
-                 waySymbols);
+    renderSymbol(lineSymbol->bitmap, lineSymbol->alignCenter, lineSymbol->repeat, lineSymbol->repeatGap,
+        coordinates, waySymbols);
 }
 
 void WayDecorator::renderText(const std::string& text, MapRenderTheme::PathText* pathText,
-                              std::vector<std::vector<MapCore::Point>>& coordinates,
-                              std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
+    std::vector<std::vector<MapCore::Point>>& coordinates,
+    std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
 {
     if (!pathText)
         return;
     renderText(text, pathText->fill.get(), pathText->stroke.get(), coordinates, wayNames);
 }
 
-void WayDecorator::renderSymbol(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, bool alignCenter, bool repeat,
-                                float repeatGap, std::vector<std::vector<MapCore::Point>>& coordinates,
-                                std::vector<std::shared_ptr<SymbolContainer>>& waySymbols)
+void WayDecorator::renderSymbol(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, bool alignCenter,
+    bool repeat, float repeatGap, std::vector<std::vector<MapCore::Point>>& coordinates,
+    std::vector<std::shared_ptr<SymbolContainer>>& waySymbols)
 {
     waySymbols.reserve(waySymbols.size() + 64);
     if (coordinates.empty() || coordinates[0].size() < 2)
@@ -80,9 +80,11 @@ void WayDecorator::renderSymbol(const std::shared_ptr<MapRenderTheme::Bitmap>& b
 
         while (remaining - next > margin) {
             const double fraction = next / remaining;
-            const MapCore::Point at(start.x + fraction * (end.x - start.x), start.y + fraction * (end.y - start.y));
+            const MapCore::Point at(
+                start.x + fraction * (end.x - start.x), start.y + fraction * (end.y - start.y));
             const float rotation = static_cast<float>(std::atan2(end.y - at.y, end.x - at.x) * 180.0 / PI);
-            waySymbols.push_back(std::make_shared<SymbolContainer>(bitmap, at, alignCenter, rotation, false, -1));
+            waySymbols.push_back(
+                std::make_shared<SymbolContainer>(bitmap, at, alignCenter, rotation, false, -1));
             if (!repeat)
                 return;
             const float left = remaining - next;
@@ -100,9 +102,9 @@ void WayDecorator::renderSymbol(const std::shared_ptr<MapRenderTheme::Bitmap>& b
     }
 }
 
-void WayDecorator::renderText(const std::string& text, MapRenderTheme::Paint* fill, MapRenderTheme::Paint* stroke,
-                              std::vector<std::vector<MapCore::Point>>& coordinates,
-                              std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
+void WayDecorator::renderText(const std::string& text, MapRenderTheme::Paint* fill,
+    MapRenderTheme::Paint* stroke, std::vector<std::vector<MapCore::Point>>& coordinates,
+    std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
 {
     if (!fill && !stroke)
         return;
@@ -135,8 +137,8 @@ void WayDecorator::renderText(const std::string& text, MapRenderTheme::Paint* fi
             const MapCore::Point& p2 = aFirst ? b : a;
             const double angle = std::atan2(p2.y - p1.y, p2.x - p1.x);
             if (fill)
-                wayNames.push_back(
-                    std::make_shared<WayTextContainer>(p1.x, p1.y, p2.x, p2.y, text, fill, stroke, angle, length));
+                wayNames.push_back(std::make_shared<WayTextContainer>(
+                    p1.x, p1.y, p2.x, p2.y, text, fill, stroke, angle, length));
             skip = gap;
         }
     }

@@ -11,9 +11,13 @@ namespace MapGenerator {
 class WayTextContainer {
 public:
     WayTextContainer(double x1, double y1, double x2, double y2, const std::string& text,
-                     MapRenderTheme::Paint* textPaint, MapRenderTheme::Paint* haloPaint, double angle, double length)
-        : segment { x1, y1, x2, y2 }, textPaint(textPaint), haloPaint(haloPaint), text(text), angle(angle),
-          length(length)
+        MapRenderTheme::Paint* textPaint, MapRenderTheme::Paint* haloPaint, double angle, double length)
+        : segment { x1, y1, x2, y2 }
+        , textPaint(textPaint)
+        , haloPaint(haloPaint)
+        , text(text)
+        , angle(angle)
+        , length(length)
     {
     }
 

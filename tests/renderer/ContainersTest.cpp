@@ -24,7 +24,10 @@ std::shared_ptr<MapRenderTheme::Caption> caption(const AttributeList& attributes
     return built;
 }
 
-FakePaint& fake(const std::shared_ptr<MapRenderTheme::Paint>& paint) { return static_cast<FakePaint&>(*paint); }
+FakePaint& fake(const std::shared_ptr<MapRenderTheme::Paint>& paint)
+{
+    return static_cast<FakePaint&>(*paint);
+}
 
 } // namespace
 
@@ -53,8 +56,8 @@ TEST(PointTextContainerTest, CaptionBoundaryIsTheTextMeasuredUnderTheFontLock)
 TEST(PointTextContainerTest, CaptionBackgroundGrowsTheBoundaryByTwiceItsExtent)
 {
     auto framed = caption({ { "k", "name" }, { "bg-rect-over", "2" }, { "bg-rect-stroke", "#000000" },
-                            { "bg-rect-stroke-width", "1" }, { "bg-rect-rounded", "3" }, { "priority", "7" },
-                            { "force-draw", "true" } });
+        { "bg-rect-stroke-width", "1" }, { "bg-rect-rounded", "3" }, { "priority", "7" },
+        { "force-draw", "true" } });
     PointTextContainer label("Wien", 0, 0, framed.get());
     EXPECT_EQ(label.width(), 46);
     EXPECT_EQ(label.height(), 16);
@@ -87,7 +90,7 @@ TEST(PointTextContainerTest, MeasuringPaintFallsBackToTheTextPaintOrAUnitBox)
     // Code points, not bytes: "Straße" is six.
     PointTextContainer utf8("Stra\xC3\x9F"
                             "e",
-                            0, 0, fakePaint(), false, 0);
+        0, 0, fakePaint(), false, 0);
     EXPECT_EQ(utf8.width(), 60);
     EXPECT_FALSE(utf8.haloPaint);
 }
@@ -95,7 +98,8 @@ TEST(PointTextContainerTest, MeasuringPaintFallsBackToTheTextPaintOrAUnitBox)
 TEST(SymbolContainerTest, InstructionsHandOverTheirFields)
 {
     FakeAdapter adapter;
-    MapRenderTheme::SymbolBuilder symbolBuilder(adapter, "symbol", { { "priority", "4" }, { "force-draw", "true" } }, "");
+    MapRenderTheme::SymbolBuilder symbolBuilder(
+        adapter, "symbol", { { "priority", "4" }, { "force-draw", "true" } }, "");
     auto symbol = symbolBuilder.build();
     symbol->bitmap = fakeBitmap(15, 15);
     SymbolContainer point(symbol.get(), MapCore::Point(93, 94));

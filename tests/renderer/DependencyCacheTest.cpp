@@ -24,7 +24,7 @@ protected:
 
     // One tile's placement, as the renderer runs it.
     Drawn draw(long long x, long long y, Labels labels, Symbols symbols = {}, Labels areaLabels = {},
-               WayNames wayNames = {})
+        WayNames wayNames = {})
     {
         auto tile = std::make_shared<MapCore::Tile>(x, y, ZOOM);
         Drawn drawn;
@@ -70,13 +70,14 @@ TEST_F(DependencyCacheTest, LabelCrossingTheRightBorderIsDrawnOnTheNeighbourAtTh
     ASSERT_EQ(record(11, 10)->labels.size(), 1u);
     EXPECT_FALSE(record(11, 10)->drawn);
     EXPECT_TRUE(record(11, 10)->symbols.empty());
-    for (auto [x, y] : { std::pair { 9, 9 }, { 10, 9 }, { 11, 9 }, { 9, 10 }, { 9, 11 }, { 10, 11 }, { 11, 11 } })
+    for (auto [x, y] :
+        { std::pair { 9, 9 }, { 10, 9 }, { 11, 9 }, { 9, 10 }, { 9, 11 }, { 10, 11 }, { 11, 11 } })
         EXPECT_TRUE(record(x, y)->labels.empty()) << x << "," << y;
 
     // The neighbour has its own "Bridge" with the same paints, and a label in the way of the
     // recorded one.
-    Drawn right = draw(11, 10, { scene.label("Bridge", -10, 100), scene.label("Mill", 20, 105),
-                                 scene.label("Farm", 150, 200) });
+    Drawn right = draw(11, 10,
+        { scene.label("Bridge", -10, 100), scene.label("Mill", 20, 105), scene.label("Farm", 150, 200) });
     auto onRight = withText(right.labels, "Bridge");
     ASSERT_EQ(onRight.size(), 1u) << "the neighbour's own copy gives way to the recorded one";
     EXPECT_DOUBLE_EQ(onRight[0]->x, 210 - 256);
@@ -95,9 +96,8 @@ TEST_F(DependencyCacheTest, DrawingTheNeighbourFirstDropsCrossingItems)
     ASSERT_TRUE(record(11, 10)->drawn);
 
     auto symbol = SceneBuilder::symbol(232, 92);
-    Drawn centre = draw(10, 10,
-                        { scene.label("Bridge", 240, 100), scene.label("Tower", 240, 160, symbol) },
-                        { symbol, SceneBuilder::symbol(250, 20) }, { scene.label("Lake", 240, 220) });
+    Drawn centre = draw(10, 10, { scene.label("Bridge", 240, 100), scene.label("Tower", 240, 160, symbol) },
+        { symbol, SceneBuilder::symbol(250, 20) }, { scene.label("Lake", 240, 220) });
     EXPECT_TRUE(withText(centre.labels, "Bridge").empty()) << "its one candidate reaches past the drawn edge";
     // With a symbol, the left candidate stays inside: 240 - 8 - 50 - 4.
     auto tower = withText(centre.labels, "Tower");
@@ -144,7 +144,8 @@ TEST_F(DependencyCacheTest, CornerItemsReachTheDiagonalNeighbourThroughUpAndDown
         long long x, y;
         double px, py;
     };
-    const Case cases[] = { { 10, 11, 250, -6 }, { 11, 11, -6, -6 }, { 11, 10, -6, 250 }, { 10, 10, 250, 250 } };
+    const Case cases[]
+        = { { 10, 11, 250, -6 }, { 11, 11, -6, -6 }, { 11, 10, -6, 250 }, { 10, 10, 250, 250 } };
     for (const Case& c : cases) {
         auto r = record(c.x, c.y);
         ASSERT_EQ(r->symbols.size(), 1u) << c.x << "," << c.y;

@@ -36,15 +36,18 @@ public:
     void setBitmapShader(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap) override { shader = bitmap; }
     std::shared_ptr<MapRenderTheme::Bitmap>& getBitmapShader() override { return shader; }
     void setColor(int rgba) override { color = rgba; }
-    void setDashPathEffect(std::vector<float>&) override {}
-    void setStrokeCap(MapRenderTheme::RenderDefs::Cap) override {}
+    void setDashPathEffect(std::vector<float>&) override { }
+    void setStrokeCap(MapRenderTheme::RenderDefs::Cap) override { }
     void setStrokeWidth(float width) override { strokeWidth = width; }
-    void setStyle(MapRenderTheme::RenderDefs::Style) override {}
-    void setTextAlign(MapRenderTheme::RenderDefs::Align) override {}
+    void setStyle(MapRenderTheme::RenderDefs::Style) override { }
+    void setTextAlign(MapRenderTheme::RenderDefs::Align) override { }
     void setTextSize(float size) override { textSize = size; }
-    void setTypeface(MapRenderTheme::RenderDefs::FontFamily, MapRenderTheme::RenderDefs::FontStyle, bool) override {}
-    void destroy() override {}
-    void updateFont() override {}
+    void setTypeface(
+        MapRenderTheme::RenderDefs::FontFamily, MapRenderTheme::RenderDefs::FontStyle, bool) override
+    {
+    }
+    void destroy() override { }
+    void updateFont() override { }
     void lockFont() override { ++lockDepth; }
     void unlockFont() override { --lockDepth; }
 
@@ -67,8 +70,12 @@ private:
 
 class FakeBitmap final : public MapRenderTheme::Bitmap {
 public:
-    FakeBitmap(int width, int height) : width(width), height(height) {}
-    void destroy() override {}
+    FakeBitmap(int width, int height)
+        : width(width)
+        , height(height)
+    {
+    }
+    void destroy() override { }
     int getHeight() override { return height; }
     unsigned char* getPixels() override { return nullptr; }
     int getWidth() override { return width; }
@@ -80,8 +87,8 @@ public:
 // Hands out fake paints; decodes nothing; colours are parsed as hexadecimal RGBA after '#'.
 class FakeAdapter final : public MapRenderTheme::GraphicAdapter {
 public:
-    std::shared_ptr<MapRenderTheme::Bitmap> decodeStream(const std::shared_ptr<MapRenderTheme::BitmapProperties>&,
-                                                         bool) override
+    std::shared_ptr<MapRenderTheme::Bitmap> decodeStream(
+        const std::shared_ptr<MapRenderTheme::BitmapProperties>&, bool) override
     {
         return nullptr;
     }

@@ -41,33 +41,47 @@ TEST_F(LabelPlacementTest, OutOfTileTestsAreStrict)
     };
     // Area labels 40 x 10, x already centred.
     const Case areaCases[] = {
-        { "x at the right edge", 256, 50, false },       { "x past the right edge", 256.5, 50, true },
-        { "top at the bottom edge", 50, 266, false },    { "top past the bottom edge", 50, 266.5, true },
-        { "right end at the left edge", -40, 50, false }, { "right end past the left edge", -40.5, 50, true },
-        { "y + h at the top edge", 50, -10, false },     { "y + h past the top edge", 50, -10.5, true },
+        { "x at the right edge", 256, 50, false },
+        { "x past the right edge", 256.5, 50, true },
+        { "top at the bottom edge", 50, 266, false },
+        { "top past the bottom edge", 50, 266.5, true },
+        { "right end at the left edge", -40, 50, false },
+        { "right end past the left edge", -40.5, 50, true },
+        { "y + h at the top edge", 50, -10, false },
+        { "y + h past the top edge", 50, -10.5, true },
     };
     for (const Case& c : areaCases)
-        EXPECT_EQ(placement.removeOutOfTileAreaLabelsHelper(scene.label("abcd", c.x, c.y)), c.removed) << c.name;
+        EXPECT_EQ(placement.removeOutOfTileAreaLabelsHelper(scene.label("abcd", c.x, c.y)), c.removed)
+            << c.name;
 
     // Point labels 40 x 10, x the centre of the text.
     const Case labelCases[] = {
-        { "left end at the right edge", 276, 50, false }, { "left end past the right edge", 276.5, 50, true },
-        { "top at the bottom edge", 50, 266, false },     { "top past the bottom edge", 50, 266.5, true },
-        { "right end at the left edge", -20, 50, false }, { "right end past the left edge", -20.5, 50, true },
-        { "reference line at the top edge", 50, 0, false }, { "reference line above the top", 50, -0.5, true },
+        { "left end at the right edge", 276, 50, false },
+        { "left end past the right edge", 276.5, 50, true },
+        { "top at the bottom edge", 50, 266, false },
+        { "top past the bottom edge", 50, 266.5, true },
+        { "right end at the left edge", -20, 50, false },
+        { "right end past the left edge", -20.5, 50, true },
+        { "reference line at the top edge", 50, 0, false },
+        { "reference line above the top", 50, -0.5, true },
     };
     for (const Case& c : labelCases)
         EXPECT_EQ(placement.removeOutOfTileLabelsHelper(scene.label("abcd", c.x, c.y)), c.removed) << c.name;
 
     // Symbols 16 x 16 by their top-left corner.
     const Case symbolCases[] = {
-        { "at the right edge", 256, 50, false },  { "past the right edge", 256.5, 50, true },
-        { "at the bottom edge", 50, 256, false }, { "past the bottom edge", 50, 256.5, true },
-        { "touching the left edge", -16, 50, false }, { "past the left edge", -16.5, 50, true },
-        { "touching the top edge", 50, -16, false },  { "past the top edge", 50, -16.5, true },
+        { "at the right edge", 256, 50, false },
+        { "past the right edge", 256.5, 50, true },
+        { "at the bottom edge", 50, 256, false },
+        { "past the bottom edge", 50, 256.5, true },
+        { "touching the left edge", -16, 50, false },
+        { "past the left edge", -16.5, 50, true },
+        { "touching the top edge", 50, -16, false },
+        { "past the top edge", 50, -16.5, true },
     };
     for (const Case& c : symbolCases)
-        EXPECT_EQ(placement.removeOutOfTileSymbolsHelper(SceneBuilder::symbol(c.x, c.y)), c.removed) << c.name;
+        EXPECT_EQ(placement.removeOutOfTileSymbolsHelper(SceneBuilder::symbol(c.x, c.y)), c.removed)
+            << c.name;
 }
 
 TEST_F(LabelPlacementTest, AreaLabelsOverlapWithATwoPixelMargin)
@@ -95,7 +109,7 @@ TEST_F(LabelPlacementTest, AreaLabelsOverlapWithATwoPixelMargin)
 
     // Removal keeps testing the successor at the same index.
     Labels chain { scene.label("a", 10, 10), scene.label("b", 12, 10), scene.label("c", 14, 10),
-                   scene.label("d", 100, 10) };
+        scene.label("d", 100, 10) };
     placement.removeOverlappingAreaLabels(chain);
     ASSERT_EQ(chain.size(), 2u);
     EXPECT_EQ(chain[1]->text, "d");
@@ -166,7 +180,8 @@ TEST_F(LabelPlacementTest, EqualWayNamesAtOnePlaceAreWrittenOnce)
         { "other text at the same place", "High", 0, 100, 50, 80, false },
     };
     for (const Case& c : cases) {
-        WayNames names { scene.wayName("Main", 0, 100, 50, 80), scene.wayName(c.laterText, c.x1, c.y1, c.x2, c.y2) };
+        WayNames names { scene.wayName("Main", 0, 100, 50, 80),
+            scene.wayName(c.laterText, c.x1, c.y1, c.x2, c.y2) };
         placement.removeOverlappingWaynames(names);
         EXPECT_EQ(names.size(), c.removed ? 1u : 2u) << c.name;
     }
@@ -193,18 +208,20 @@ TEST_F(LabelPlacementTest, FourCandidateSweepOnSmallScenes)
     struct Case {
         const char* name;
         Symbols others; // further symbols, before the label's own
-        double x, y;    // where the label goes; NAN when it is not placed
+        double x, y; // where the label goes; NAN when it is not placed
     };
     const double lifted = 105 - static_cast<double>(0.1f);
     const Case cases[] = {
         { "up is free", {}, 80, 89 },
         { "up blocked: right is a tenth higher than left", { SceneBuilder::symbol(80, 70) }, 111, lifted },
         { "up and right blocked", { SceneBuilder::symbol(80, 70), SceneBuilder::symbol(130, 95) }, 49, 105 },
-        { "only down left", { SceneBuilder::symbol(80, 70), SceneBuilder::symbol(130, 95), SceneBuilder::symbol(40, 95) }, 80, 121 },
+        { "only down left",
+            { SceneBuilder::symbol(80, 70), SceneBuilder::symbol(130, 95), SceneBuilder::symbol(40, 95) }, 80,
+            121 },
         { "all four blocked",
-          { SceneBuilder::symbol(80, 70), SceneBuilder::symbol(130, 95), SceneBuilder::symbol(40, 95),
-            SceneBuilder::symbol(80, 115) },
-          NAN, NAN },
+            { SceneBuilder::symbol(80, 70), SceneBuilder::symbol(130, 95), SceneBuilder::symbol(40, 95),
+                SceneBuilder::symbol(80, 115) },
+            NAN, NAN },
     };
     for (const Case& c : cases) {
         LabelPlacement fresh;
@@ -257,10 +274,14 @@ TEST_F(LabelPlacementTest, SweepOutcomes)
     const Case cases[] = {
         // Equal reference lines: only the candidate entered first can be chosen.
         { "equal y, far apart", { scene.label("a", 50, 100), scene.label("b", 200, 100) }, { "a" } },
-        { "second box reaches into the first", { scene.label("abcd", 100, 100), scene.label("efgh", 110, 105) }, { "abcd" } },
-        { "second just below the first", { scene.label("abcd", 100, 100), scene.label("efgh", 110, 111) }, { "abcd", "efgh" } },
-        { "second to the right", { scene.label("abcd", 100, 100), scene.label("efgh", 141, 105) }, { "abcd", "efgh" } },
-        { "top first, whatever the list order", { scene.label("low", 100, 200), scene.label("high", 100, 50) }, { "high", "low" } },
+        { "second box reaches into the first",
+            { scene.label("abcd", 100, 100), scene.label("efgh", 110, 105) }, { "abcd" } },
+        { "second just below the first", { scene.label("abcd", 100, 100), scene.label("efgh", 110, 111) },
+            { "abcd", "efgh" } },
+        { "second to the right", { scene.label("abcd", 100, 100), scene.label("efgh", 141, 105) },
+            { "abcd", "efgh" } },
+        { "top first, whatever the list order",
+            { scene.label("low", 100, 200), scene.label("high", 100, 50) }, { "high", "low" } },
     };
     for (const Case& c : cases) {
         LabelPlacement fresh;
@@ -297,7 +318,8 @@ TEST_F(LabelPlacementTest, AreaLabelsAreCentredThinnedAndBlockCandidates)
 {
     Symbols symbols;
     // Centred to 80..120; the second overlaps it and goes; the third lies outside the tile.
-    Labels areaLabels { scene.label("abcd", 100, 50), scene.label("efgh", 110, 52), scene.label("ijkl", 400, 50) };
+    Labels areaLabels { scene.label("abcd", 100, 50), scene.label("efgh", 110, 52),
+        scene.label("ijkl", 400, 50) };
     // A label whose only candidate (80, 60) lies within the area label's margin below.
     Labels result = place({ scene.label("mnop", 100, 60) }, symbols, areaLabels);
     ASSERT_EQ(areaLabels.size(), 1u);
@@ -308,8 +330,8 @@ TEST_F(LabelPlacementTest, AreaLabelsAreCentredThinnedAndBlockCandidates)
 TEST_F(LabelPlacementTest, PlacedLabelsKeepTheirCaptionBackground)
 {
     auto fill = fakePaint();
-    auto label = std::make_shared<PointTextContainer>("abcd", 100, 100, scene.textPaint, scene.haloPaint, fill,
-                                                      nullptr, 3.0f, 2.0f, false, 5);
+    auto label = std::make_shared<PointTextContainer>(
+        "abcd", 100, 100, scene.textPaint, scene.haloPaint, fill, nullptr, 3.0f, 2.0f, false, 5);
     Symbols symbols;
     Labels areaLabels;
     Labels result = place({ label }, symbols, areaLabels);

@@ -1,7 +1,6 @@
-#include "core/EngineHash.h"
 #include "renderer/MapGeneratorJob.h"
+#include "core/EngineHash.h"
 #include "renderer/MapJobProcessor.h"
-
 
 #include <gtest/gtest.h>
 
@@ -99,7 +98,8 @@ TEST(MapGeneratorJobTest, HashWorkedValues)
 {
     MapGeneratorJob bare(tile(0, 0, 0), "", nullptr, nullptr);
     EXPECT_EQ(bare.hashCode, 1132058);
-    MapGeneratorJob withDebug(tile(0, 0, 0), "", nullptr, std::make_shared<DebugSettings>(false, false, false));
+    MapGeneratorJob withDebug(
+        tile(0, 0, 0), "", nullptr, std::make_shared<DebugSettings>(false, false, false));
     EXPECT_EQ(withDebug.hashCode, -1172563194);
     EXPECT_EQ(bare.priority, 0.0);
     // No tile adds 0 in the last step.
@@ -137,7 +137,8 @@ TEST(MapGeneratorJobTest, EqualityIsFieldWise)
     auto debug = std::make_shared<DebugSettings>(false, false, false);
 
     MapGeneratorJob job(tile(1, 2, 3), "m", parameters, debug);
-    MapGeneratorJob same(tile(1, 2, 3), "m", equalParameters, std::make_shared<DebugSettings>(false, false, false));
+    MapGeneratorJob same(
+        tile(1, 2, 3), "m", equalParameters, std::make_shared<DebugSettings>(false, false, false));
     same.priority = 42;
     same.hashCode = 7;
     EXPECT_TRUE(job == same) << "hash code and priority are not compared";
@@ -149,9 +150,13 @@ TEST(MapGeneratorJobTest, EqualityIsFieldWise)
     };
     const Case cases[] = {
         { "debug settings missing", MapGeneratorJob(tile(1, 2, 3), "m", parameters, nullptr) },
-        { "other debug flags", MapGeneratorJob(tile(1, 2, 3), "m", parameters, std::make_shared<DebugSettings>(true, false, false)) },
+        { "other debug flags",
+            MapGeneratorJob(
+                tile(1, 2, 3), "m", parameters, std::make_shared<DebugSettings>(true, false, false)) },
         { "parameters missing", MapGeneratorJob(tile(1, 2, 3), "m", nullptr, debug) },
-        { "other text scale", MapGeneratorJob(tile(1, 2, 3), "m", std::make_shared<JobParameters>(theme("/themes/a.xml"), 2.0f), debug) },
+        { "other text scale",
+            MapGeneratorJob(
+                tile(1, 2, 3), "m", std::make_shared<JobParameters>(theme("/themes/a.xml"), 2.0f), debug) },
         { "other map source", MapGeneratorJob(tile(1, 2, 3), "n", parameters, debug) },
         { "map source a prefix", MapGeneratorJob(tile(1, 2, 3), "", parameters, debug) },
         { "tile missing", MapGeneratorJob(nullptr, "m", parameters, debug) },
@@ -185,8 +190,8 @@ TEST(MapGeneratorJobTest, ComparatorOrdersByHashFirst)
     // The disk cache rebuilds jobs with a stored hash and nothing but the tile: they must
     // meet the live jobs of the same tile and hash.
     auto live = std::make_shared<MapGeneratorJob>(tile(2, 3, 4), "/maps/a.map",
-                                                  std::make_shared<JobParameters>(theme("/t.xml"), 1.0f),
-                                                  std::make_shared<DebugSettings>(false, false, false));
+        std::make_shared<JobParameters>(theme("/t.xml"), 1.0f),
+        std::make_shared<DebugSettings>(false, false, false));
     auto rebuilt = std::make_shared<MapGeneratorJob>(tile(2, 3, 4), "", nullptr, nullptr);
     rebuilt->hashCode = live->hashCode;
     MapGeneratorJob::s_MapGeneratorJobComparator less;
@@ -206,11 +211,14 @@ namespace {
 class FixedProcessor final : public MapGenerator::MapJobProcessor {
 public:
     FixedProcessor() { mapType = VECTOR_MAP; }
-    bool executeJob(std::shared_ptr<MapGeneratorJob>, std::shared_ptr<MapGenerator::AGGBitmap>) override { return true; }
+    bool executeJob(std::shared_ptr<MapGeneratorJob>, std::shared_ptr<MapGenerator::AGGBitmap>) override
+    {
+        return true;
+    }
     uint8_t getZoomLevelMax() override { return 22; }
     MapCore::GeoPoint getStartPoint() override { return MapCore::GeoPoint(); }
     uint8_t getStartZoomLevel() override { return 12; }
-    void destroy() override {}
+    void destroy() override { }
 };
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(WayDecoratorTest, LineSymbolInstructionIsHandedOver)
 {
     FakeAdapter adapter;
     MapRenderTheme::LineSymbolBuilder builder(adapter, "lineSymbol",
-                                              { { "align-center", "true" }, { "repeat", "1" }, { "repeat-gap", "100" } }, "");
+        { { "align-center", "true" }, { "repeat", "1" }, { "repeat-gap", "100" } }, "");
     auto lineSymbol = builder.build();
     lineSymbol->bitmap = bitmap;
     Way way { { { 0, 0 }, { 0, 500 } } };
@@ -129,8 +129,8 @@ TEST_F(WayDecoratorTest, LineSymbolInstructionIsHandedOver)
 
 namespace {
 
-std::vector<std::shared_ptr<WayTextContainer>> names(const std::string& text, MapRenderTheme::Paint* fill,
-                                                     MapRenderTheme::Paint* stroke, Way way)
+std::vector<std::shared_ptr<WayTextContainer>> names(
+    const std::string& text, MapRenderTheme::Paint* fill, MapRenderTheme::Paint* stroke, Way way)
 {
     std::vector<std::shared_ptr<WayTextContainer>> out;
     WayDecorator::renderText(text, fill, stroke, way, out);
@@ -162,7 +162,7 @@ TEST_F(WayDecoratorTest, PathTextSkipsFiveHundredPixelsAfterANamedSegment)
     auto stroke = fakePaint();
     // Segment lengths 200 (named), 300, 199, 2 (the skip runs out here), 200 (named).
     auto written = names("abc", fill.get(), stroke.get(),
-                         { { { 0, 0 }, { 200, 0 }, { 500, 0 }, { 699, 0 }, { 701, 0 }, { 901, 0 } } });
+        { { { 0, 0 }, { 200, 0 }, { 500, 0 }, { 699, 0 }, { 701, 0 }, { 901, 0 } } });
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0]->segment[0], 0);
     EXPECT_EQ(written[1]->segment[0], 701);
