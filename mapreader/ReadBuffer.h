@@ -112,8 +112,6 @@ public:
     // variable-length number longer than five bytes.
     bool hasOverrun() const { return m_overrun; }
 
-    const std::shared_ptr<TessalineFileInterface>& file() const { return m_file; }
-
 private:
     int capacity() const { return static_cast<int>(m_data.size()); }
     bool fits(int count) const { return m_position >= 0 && m_position <= capacity() - count; }

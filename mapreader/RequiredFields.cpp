@@ -5,7 +5,6 @@
 #include "mapreader/MapFileInfo.h"
 #include "mapreader/ReadBuffer.h"
 
-#include <cstring>
 
 namespace MapReader {
 
