@@ -244,12 +244,24 @@ TEST_F(DependencyCacheTest, TileItemsCollidingWithRecordedItemsGo)
 
 TEST_F(DependencyCacheTest, EmptyTileIsStillMarkedDrawnAndGetsWhatWasRecorded)
 {
-    draw(10, 10, { scene.label("Bridge", 240, 100) });
+    // A caption with a background fill: 60 + 2 * 2 wide, 14 high, centred on 240.
+    auto background = fakePaint();
+    auto caption = std::make_shared<PointTextContainer>(
+        "Bridge", 240, 100, scene.textPaint, scene.haloPaint, background, nullptr, 2.0f, 1.5f, true, 9);
+    draw(10, 10, { caption });
     Drawn right = draw(11, 10, {});
     EXPECT_TRUE(record(11, 10)->drawn);
     ASSERT_EQ(right.labels.size(), 1u);
-    EXPECT_EQ(right.labels[0]->text, "Bridge");
-    EXPECT_EQ(right.labels[0]->symbol, nullptr);
+    const PointTextContainer& rebuilt = *right.labels[0];
+    EXPECT_EQ(rebuilt.text, "Bridge");
+    EXPECT_EQ(rebuilt.symbol, nullptr);
+    EXPECT_DOUBLE_EQ(rebuilt.x, 208 - 256);
+    EXPECT_EQ(rebuilt.backgroundFill, background);
+    EXPECT_EQ(rebuilt.backgroundRounded, 1.5f);
+    EXPECT_EQ(rebuilt.width(), 64);
+    EXPECT_EQ(rebuilt.height(), 14);
+    EXPECT_TRUE(rebuilt.forceDraw);
+    EXPECT_EQ(rebuilt.priority, 9);
 }
 
 TEST_F(DependencyCacheTest, RecordsStayBounded)
