@@ -280,6 +280,15 @@ TEST(ImageCodecs, NonAsciiPathsWork)
         ASSERT_TRUE(pixels) << c.name;
         expectQuadrants(pixels.get(), rw, rh, c.name);
     }
+    // The bitmap class detects and decodes by the same UTF-8 path.
+    auto plugins = PluginScope::qtSet();
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = folder + "/Gärten.jpg";
+    auto bitmap = MapGenerator::AGGBitmap::getBitmapFromFile(properties, false, false);
+    ASSERT_TRUE(bitmap);
+    expectQuadrants(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), "bitmap");
+    properties->src = folder + "/Fehlt-ä.png";
+    EXPECT_FALSE(MapGenerator::AGGBitmap::getBitmapFromFile(properties, false, false));
 }
 
 } // namespace
