@@ -1,0 +1,308 @@
+#include "renderer/CanvasRasterer.h"
+
+#include "core/MapSettings.h"
+#include "core/StringHelpers.h"
+#include "graphics/AGGBitmap.h"
+#include "graphics/AGGPaint.h"
+#include "renderer/PaintFontLock.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace MapGenerator {
+
+std::shared_ptr<AGGPaint> CanvasRasterer::PAINT_BITMAP_FILTER;
+std::shared_ptr<AGGPaint> CanvasRasterer::PAINT_TILE_COORDINATES;
+std::shared_ptr<AGGPaint> CanvasRasterer::PAINT_TILE_COORDINATES_STROKE;
+std::shared_ptr<AGGPaint> CanvasRasterer::PAINT_TILE_FRAME;
+std::vector<float> CanvasRasterer::TILE_FRAME;
+
+namespace {
+
+// Theme paints reach the rasteriser through the theme's interface; anything that is not
+// one of ours has no drawing context and is left out.
+AGGPaint* drawingPaint(MapRenderTheme::Paint* paint)
+{
+    return dynamic_cast<AGGPaint*>(paint);
+}
+
+// A view of a bitmap's pixels for the drawing context, or false when the bitmap has no
+// pixels in the context's 4-byte layout (which it would otherwise read past).
+bool imageView(MapRenderTheme::Bitmap& bitmap, Agg2D::Image& view)
+{
+    const int width = bitmap.getWidth();
+    const int height = bitmap.getHeight();
+    unsigned char* pixels = bitmap.getPixels();
+    if (!pixels || width <= 0 || height <= 0 || bitmap.getBytesPerPixel() != 4)
+        return false;
+    view.attach(pixels, static_cast<unsigned>(width), static_cast<unsigned>(height), width * 4);
+    return true;
+}
+
+std::vector<unsigned int> codePoints(const std::string& text)
+{
+    std::vector<uint32_t> points;
+    MapCore::StringHelpers::convertTextToUTF32(text, points);
+    return points;
+}
+
+} // namespace
+
+CanvasRasterer::CanvasRasterer()
+{
+    configurePaints();
+}
+
+void CanvasRasterer::configurePaints()
+{
+    if (!PAINT_BITMAP_FILTER) {
+        PAINT_BITMAP_FILTER = std::make_shared<AGGPaint>();
+        PAINT_TILE_COORDINATES = std::make_shared<AGGPaint>();
+        PAINT_TILE_COORDINATES_STROKE = std::make_shared<AGGPaint>();
+        PAINT_TILE_FRAME = std::make_shared<AGGPaint>();
+        const float t = MapCore::MapSettings::getTileSizeScaled();
+        TILE_FRAME = { 0, 0, 0, t, 0, t, t, t, t, t, t, 0, t, 0, 0, 0 };
+    }
+    using MapRenderTheme::RenderDefs;
+    {
+        PaintFontLock lock(*PAINT_TILE_COORDINATES);
+        PAINT_TILE_COORDINATES->setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::BOLD, false);
+        PAINT_TILE_COORDINATES->setTextSize(20);
+        PAINT_TILE_COORDINATES->setStyle(RenderDefs::Style::FILL);
+    }
+    {
+        PaintFontLock lock(*PAINT_TILE_COORDINATES_STROKE);
+        PAINT_TILE_COORDINATES_STROKE->setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::BOLD,
+                                                   false);
+        PAINT_TILE_COORDINATES_STROKE->setStrokeWidth(5);
+        PAINT_TILE_COORDINATES_STROKE->setTextSize(20);
+        PAINT_TILE_COORDINATES_STROKE->setColor(AGGPaint::WHITE);
+    }
+}
+
+void CanvasRasterer::setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap)
+{
+    canvasBitmap = bitmap;
+    const std::shared_ptr<MapRenderTheme::Bitmap> canvas = bitmap;
+    PAINT_BITMAP_FILTER->setCanvasShader(canvas);
+    PAINT_TILE_COORDINATES->setCanvasShader(canvas);
+    PAINT_TILE_COORDINATES_STROKE->setCanvasShader(canvas);
+    PAINT_TILE_FRAME->setCanvasShader(canvas);
+}
+
+void CanvasRasterer::fill(int color)
+{
+    const uint32_t rgba = static_cast<uint32_t>(color);
+    PAINT_BITMAP_FILTER->m_agg2d.clearAll((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, rgba & 0xFF);
+}
+
+void CanvasRasterer::drawWays(WayLists& ways)
+{
+    if (ways.empty())
+        return;
+    const size_t levels = ways[0].size();
+    for (auto& layer : ways) {
+        for (size_t level = 0; level < levels && level < layer.size(); ++level) {
+            auto& list = layer[level];
+            for (auto it = list.rbegin(); it != list.rend(); ++it) {
+                ShapePaintContainer& container = **it;
+                AGGPaint* paint = drawingPaint(container.paint);
+                if (!paint || !container.shape)
+                    continue;
+                drawShape(container, *paint);
+            }
+        }
+    }
+}
+
+void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
+{
+    paint.setCanvasShader(canvasBitmap);
+    Agg2D& agg = paint.m_agg2d;
+    switch (container.shape->getShapeType()) {
+    case CIRCLE: {
+        auto& circle = static_cast<CircleContainer&>(*container.shape);
+        if (circle.center)
+            agg.ellipse(circle.center->x, circle.center->y, circle.radius, circle.radius);
+        break;
+    }
+    case WAY: {
+        auto& way = static_cast<WayContainer&>(*container.shape);
+        agg.resetPath();
+        for (const auto& block : way.coordinates) {
+            if (block.size() < 2)
+                continue;
+            agg.moveTo(block[0].x, block[0].y);
+            for (size_t i = 1; i < block.size(); ++i)
+                agg.lineTo(block[i].x, block[i].y);
+        }
+        std::shared_ptr<MapRenderTheme::Bitmap> pattern = paint.getBitmapShader();
+        if (!pattern) {
+            agg.drawPath(static_cast<Agg2D::DrawPathFlag>(paint.m_style));
+            break;
+        }
+        if (paint.m_style != Agg2D::FillOnly) {
+            // A line pattern is drawn at the stroke width. Without a scaler (or for a
+            // bitmap that is not ours) the pattern is drawn as it is rather than not at all.
+            const float strokeWidth = paint.getStrokeWidth();
+            const int width = pattern->getWidth();
+            const int height = pattern->getHeight();
+            if (static_cast<float>(width) != strokeWidth && height > 0 && std::isfinite(strokeWidth)
+                && strokeWidth >= 1.0f) {
+                auto source = std::dynamic_pointer_cast<AGGBitmap>(pattern);
+                const float scaledHeight = static_cast<float>(width) / static_cast<float>(height) * strokeWidth;
+                if (source && scaledHeight >= 1.0f && scaledHeight < 65536.0f && strokeWidth < 65536.0f) {
+                    auto scaled = AGGBitmap::scaleBitmap(source, static_cast<int>(strokeWidth),
+                                                         static_cast<int>(scaledHeight), false);
+                    if (scaled)
+                        pattern = scaled;
+                }
+            }
+            Agg2D::Image view;
+            if (imageView(*pattern, view))
+                agg.patternStroke(view);
+        } else {
+            Agg2D::Image view;
+            if (imageView(*pattern, view))
+                agg.patternFill(view);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CanvasRasterer::drawSymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols)
+{
+    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
+        SymbolContainer& symbol = **it;
+        if (!symbol.bitmap)
+            continue;
+        std::shared_ptr<MapRenderTheme::Bitmap> bitmap = symbol.bitmap;
+        // Turns of less than a degree are not worth a resampled copy.
+        const bool rotated = std::fabs(symbol.rotation) >= 1.0f;
+        if (rotated) {
+            auto source = std::dynamic_pointer_cast<AGGBitmap>(bitmap);
+            bitmap = source ? source->getRotatedBitmap(symbol.rotation, 0, 0) : nullptr;
+            if (!bitmap)
+                continue;
+        }
+        Agg2D::Image view;
+        if (!imageView(*bitmap, view))
+            continue;
+        float left = static_cast<float>(symbol.x);
+        float top = static_cast<float>(symbol.y);
+        if (symbol.alignCenter || rotated) {
+            left -= static_cast<float>(bitmap->getWidth()) * 0.5f;
+            top -= static_cast<float>(bitmap->getHeight()) * 0.5f;
+        }
+        PAINT_BITMAP_FILTER->m_agg2d.blendImage(view, left, top, 255);
+    }
+}
+
+void CanvasRasterer::drawWayNames(std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
+{
+    for (auto it = wayNames.rbegin(); it != wayNames.rend(); ++it) {
+        WayTextContainer& name = **it;
+        if (!name.textPaint && !name.haloPaint)
+            continue;
+        if (name.segment.size() < 4)
+            continue;
+        std::vector<unsigned int> text = codePoints(name.text);
+        for (MapRenderTheme::Paint* themePaint : { name.haloPaint, name.textPaint }) {
+            AGGPaint* paint = drawingPaint(themePaint);
+            if (!paint)
+                continue;
+            paint->setCanvasShader(canvasBitmap);
+            PaintFontLock lock(*paint);
+            paint->updateFont();
+            // The text is shifted by half the segment and turned about the segment's first
+            // point: centred alignment then puts it on the middle of the segment.
+            paint->m_agg2d.textAngle(name.angle);
+            paint->m_agg2d.text(name.segment[0], name.segment[1], text, false, name.length * 0.5, 0);
+        }
+    }
+}
+
+void CanvasRasterer::drawLabelBackground(PointTextContainer& label)
+{
+    const Rect<double>& box = *label.boundary;
+    const double extent = label.backgroundExtent;
+    const double halfHeight = static_cast<float>((box.bottom - box.top) * 0.5);
+    const double x1 = box.left + label.x - extent;
+    const double y1 = box.top + label.y - halfHeight;
+    const double x2 = label.x + box.right - extent;
+    const double y2 = box.bottom + label.y - halfHeight;
+    for (const auto& themePaint : { label.backgroundFill, label.backgroundStroke }) {
+        AGGPaint* paint = drawingPaint(themePaint.get());
+        if (!paint)
+            continue;
+        paint->setCanvasShader(canvasBitmap);
+        Agg2D& agg = paint->m_agg2d;
+        // The context draws shapes with its own draw-path flag, which the paint's style set.
+        if (label.backgroundRounded - 0.001f > 0)
+            agg.roundedRect(x1, y1, x2, y2, label.backgroundRounded);
+        else
+            agg.rectangle(x1, y1, x2, y2);
+    }
+}
+
+void CanvasRasterer::drawNodes(std::vector<std::shared_ptr<PointTextContainer>>& labels)
+{
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+        PointTextContainer& label = **it;
+        std::vector<unsigned int> text = codePoints(label.text);
+        if ((label.backgroundFill || label.backgroundStroke) && label.boundary)
+            drawLabelBackground(label);
+        if (AGGPaint* halo = drawingPaint(label.haloPaint.get())) {
+            halo->setCanvasShader(canvasBitmap);
+            PaintFontLock lock(*halo);
+            halo->updateFont();
+            halo->m_agg2d.text(label.x, label.y, text, false, 0, 0);
+        }
+        if (AGGPaint* paint = drawingPaint(label.textPaint.get())) {
+            paint->setCanvasShader(canvasBitmap);
+            PaintFontLock lock(*paint);
+            paint->m_agg2d.noLine();
+            paint->updateFont();
+            paint->m_agg2d.text(label.x, label.y, text, false, 0, 0);
+        }
+    }
+}
+
+void CanvasRasterer::drawTileFrame()
+{
+    if (TILE_FRAME.size() < 2)
+        return;
+    Agg2D& agg = PAINT_TILE_FRAME->m_agg2d;
+    agg.resetPath();
+    agg.moveTo(TILE_FRAME[0], TILE_FRAME[1]);
+    for (size_t i = 2; i + 1 < TILE_FRAME.size(); i += 2)
+        agg.lineTo(TILE_FRAME[i], TILE_FRAME[i + 1]);
+    agg.drawPath(Agg2D::StrokeOnly);
+}
+
+void CanvasRasterer::drawTileCoordinates(MapCore::Tile& tile)
+{
+    drawTileCoordinate("X: " + std::to_string(tile.tileX), 30);
+    drawTileCoordinate("Y: " + std::to_string(tile.tileY), 60);
+    drawTileCoordinate("Z: " + std::to_string(static_cast<int>(tile.zoomLevel)), 90);
+}
+
+void CanvasRasterer::drawTileCoordinate(const std::string& text, int y)
+{
+    std::vector<unsigned int> points = codePoints(text);
+    {
+        PaintFontLock lock(*PAINT_TILE_COORDINATES_STROKE);
+        PAINT_TILE_COORDINATES_STROKE->updateFont();
+        PAINT_TILE_COORDINATES_STROKE->m_agg2d.text(20, y, points, false, 0, 0);
+    }
+    {
+        PaintFontLock lock(*PAINT_TILE_COORDINATES);
+        PAINT_TILE_COORDINATES->updateFont();
+        PAINT_TILE_COORDINATES->m_agg2d.text(20, y, points, false, 0, 0);
+    }
+}
+
+} // namespace MapGenerator

@@ -1,0 +1,330 @@
+// The canvas rasteriser on small bitmaps with real paints: clearing, the drawing order of
+// layers, levels and list entries, patterns, symbols, labels with backgrounds, way names
+// and the debug marks, checked by pixel probes.
+
+#include "core/MapSettings.h"
+#include "graphics/AGGBitmap.h"
+#include "graphics/AGGGraphics.h"
+#include "graphics/AGGPaint.h"
+#include "renderer/CanvasRasterer.h"
+#include "tests/renderer/RenderEnvironment.h"
+#include "tests/renderer/RenderProbes.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace MapGenerator;
+using MapCore::Point;
+using MapRenderTheme::Paint;
+using MapRenderTheme::RenderDefs;
+using RenderProbes::near;
+using RenderProbes::pixel;
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFFFF;
+constexpr uint32_t RED = 0xFF0000FF;
+constexpr uint32_t GREEN = 0x00FF00FF;
+constexpr uint32_t BLUE = 0x0000FFFF;
+constexpr uint32_t YELLOW = 0xFFFF00FF;
+
+class CanvasRastererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        MapCore::MapSettings::setScaleFactor(1.0f);
+        RenderEnvironment::installPlugins(TestSupport::resourceDir());
+    }
+
+    void SetUp() override { canvas(64); }
+
+    void canvas(int size)
+    {
+        bitmap = std::make_shared<AGGBitmap>(size, size, 4);
+        rasterer.setCanvasBitmap(bitmap);
+        rasterer.fill(static_cast<int>(WHITE));
+    }
+
+    static std::shared_ptr<Paint> paint(RenderDefs::Style style, uint32_t colour, float strokeWidth = 1)
+    {
+        auto p = AGGGraphics::INSTANCE->getPaint();
+        p->setStyle(style);
+        p->setColor(static_cast<int>(colour));
+        p->setStrokeWidth(strokeWidth);
+        return p;
+    }
+
+    static std::shared_ptr<Paint> textPaint(RenderDefs::Style style, uint32_t colour, float size, float strokeWidth = 1)
+    {
+        auto p = paint(style, colour, strokeWidth);
+        p->setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::NORMAL, false);
+        p->setTextSize(size);
+        return p;
+    }
+
+    static std::shared_ptr<ShapeContainer> square(double left, double top, double size)
+    {
+        return std::make_shared<WayContainer>(std::vector<std::vector<Point>> {
+            { Point(left, top), Point(left + size, top), Point(left + size, top + size), Point(left, top + size),
+              Point(left, top) } });
+    }
+
+    // A bitmap of one opaque colour.
+    static std::shared_ptr<AGGBitmap> solid(int width, int height, uint32_t colour)
+    {
+        auto b = std::make_shared<AGGBitmap>(width, height, 4);
+        for (int i = 0; i < width * height; ++i) {
+            unsigned char* p = b->getPixels() + i * 4;
+            p[0] = (colour >> 8) & 0xFF;
+            p[1] = (colour >> 16) & 0xFF;
+            p[2] = (colour >> 24) & 0xFF;
+            p[3] = colour & 0xFF;
+        }
+        return b;
+    }
+
+    std::shared_ptr<AGGBitmap> bitmap;
+    CanvasRasterer rasterer;
+    // Theme paints outlive the containers that point at them.
+    std::vector<std::shared_ptr<Paint>> keep;
+};
+
+TEST_F(CanvasRastererTest, FillClearsTheWholeBitmapToTheColour)
+{
+    struct Case {
+        uint32_t colour;
+        unsigned char bgra[4];
+    };
+    const Case cases[] = {
+        { 0xEEEEEEFF, { 238, 238, 238, 255 } },
+        { 0x000000FF, { 0, 0, 0, 255 } },
+        { 0xFFFFFF00, { 255, 255, 255, 0 } },
+        { 0x11223344, { 0x33, 0x22, 0x11, 0x44 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        rasterer.fill(static_cast<int>(c.colour));
+        for (int i = 0; i < 64 * 64; ++i)
+            ASSERT_EQ(std::memcmp(bitmap->getPixels() + i * 4, c.bgra, 4), 0) << "pixel " << i;
+    }
+}
+
+TEST_F(CanvasRastererTest, ShapesGoLayerByLayerThenLevelByLevelAndEarlierEntriesEndOnTop)
+{
+    auto red = paint(RenderDefs::Style::FILL, RED);
+    auto green = paint(RenderDefs::Style::FILL, GREEN);
+    auto blue = paint(RenderDefs::Style::FILL, BLUE);
+    auto yellow = paint(RenderDefs::Style::FILL, YELLOW);
+    auto outline = paint(RenderDefs::Style::STROKE, BLUE, 2);
+    keep = { red, green, blue, yellow, outline };
+
+    CanvasRasterer::WayLists ways(2, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(2));
+    // One level list: the first entry is drawn last.
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(square(4, 4, 20), red.get()));
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(square(4, 4, 20), green.get()));
+    // Level 1 of layer 0 lies under level 0 of layer 1.
+    ways[1][0].push_back(std::make_shared<ShapePaintContainer>(square(36, 4, 20), yellow.get()));
+    ways[0][1].push_back(std::make_shared<ShapePaintContainer>(square(36, 4, 20), blue.get()));
+    // Blocks of fewer than two points make no path; a null paint is passed over.
+    auto dots = std::make_shared<WayContainer>(
+        std::vector<std::vector<Point>> { { Point(10, 40) }, {}, { Point(20, 50) } });
+    ways[0][1].push_back(std::make_shared<ShapePaintContainer>(dots, outline.get()));
+    ways[0][1].push_back(std::make_shared<ShapePaintContainer>(square(4, 36, 20), nullptr));
+    // A circle, filled, with a stroke-only paint around it.
+    auto centre = std::make_shared<Point>(46, 46);
+    ways[1][1].push_back(std::make_shared<ShapePaintContainer>(std::make_shared<CircleContainer>(centre, 6), red.get()));
+    ways[1][1].push_back(
+        std::make_shared<ShapePaintContainer>(std::make_shared<CircleContainer>(centre, 12), outline.get()));
+
+    rasterer.drawWays(ways);
+
+    EXPECT_EQ(pixel(*bitmap, 14, 14), RED);
+    EXPECT_EQ(pixel(*bitmap, 46, 14), YELLOW);
+    EXPECT_EQ(pixel(*bitmap, 46, 46), RED);
+    EXPECT_EQ(pixel(*bitmap, 46, 38), WHITE) << "stroke paints do not fill";
+    EXPECT_EQ(pixel(*bitmap, 46, 34), BLUE);
+    for (int y = 30; y < 64; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(pixel(*bitmap, x, y), WHITE) << x << "," << y;
+}
+
+TEST_F(CanvasRastererTest, PatternsFillAreasAndStrokeLines)
+{
+    auto fill = paint(RenderDefs::Style::FILL, RED);
+    fill->setBitmapShader(solid(4, 4, GREEN));
+    auto line = paint(RenderDefs::Style::STROKE, RED, 4);
+    line->setBitmapShader(solid(16, 8, BLUE));
+    keep = { fill, line };
+
+    CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(square(4, 4, 24), fill.get()));
+    auto road = std::make_shared<WayContainer>(std::vector<std::vector<Point>> { { Point(2, 48), Point(62, 48) } });
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(road, line.get()));
+    rasterer.drawWays(ways);
+
+    EXPECT_EQ(pixel(*bitmap, 16, 16), GREEN) << "the pattern, not the paint colour, fills the area";
+    EXPECT_TRUE(near(pixel(*bitmap, 32, 48), BLUE, 40));
+    EXPECT_EQ(pixel(*bitmap, 32, 56), WHITE);
+    EXPECT_EQ(pixel(*bitmap, 32, 40), WHITE);
+}
+
+TEST_F(CanvasRastererTest, SymbolsTurnFromOneDegreeOnAndAreThenCentredOnTheirPoint)
+{
+    struct Case {
+        const char* name;
+        float rotation;
+        bool alignCenter;
+        bool centred;
+    };
+    const Case cases[] = {
+        { "unrotated", 0.0f, false, false },
+        { "less than a degree", 0.9f, false, false },
+        { "one degree back", -1.0f, false, true },
+        { "aligned to the centre", 0.0f, true, true },
+        { "half a turn", 180.0f, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rasterer.fill(static_cast<int>(WHITE));
+        std::vector<std::shared_ptr<SymbolContainer>> symbols {
+            std::make_shared<SymbolContainer>(solid(10, 10, RED), Point(30, 30), c.alignCenter, c.rotation, false, 0),
+        };
+        rasterer.drawSymbols(symbols);
+        auto extent = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return near(p, RED, 60); });
+        ASSERT_GT(extent.count, 80);
+        const double expected = c.centred ? 30.0 : 35.0;
+        EXPECT_NEAR(extent.centreX(), expected - 0.5, 1.0);
+        EXPECT_NEAR(extent.centreY(), expected - 0.5, 1.0);
+    }
+
+    // The list is drawn from its end: the first symbol ends on top.
+    std::vector<std::shared_ptr<SymbolContainer>> stack {
+        std::make_shared<SymbolContainer>(solid(10, 10, GREEN), Point(0, 0), false, 0.0f, false, 5),
+        std::make_shared<SymbolContainer>(solid(10, 10, BLUE), Point(0, 0), false, 0.0f, false, 1),
+        std::make_shared<SymbolContainer>(nullptr, Point(0, 0), false, 0.0f, false, 0),
+    };
+    rasterer.drawSymbols(stack);
+    EXPECT_EQ(pixel(*bitmap, 5, 5), GREEN);
+}
+
+TEST_F(CanvasRastererTest, LabelBackgroundsFollowTheirPaints)
+{
+    auto text = textPaint(RenderDefs::Style::FILL, 0x000000FF, 10);
+    auto fill = paint(RenderDefs::Style::FILL, YELLOW);
+    auto stroke = paint(RenderDefs::Style::STROKE, BLUE, 1);
+    struct Case {
+        const char* name;
+        std::shared_ptr<Paint> fill;
+        std::shared_ptr<Paint> stroke;
+        float rounded;
+        bool outlined;
+        uint32_t inside;
+        bool squareCorner;
+    };
+    const Case cases[] = {
+        { "outline only", nullptr, stroke, 0, true, WHITE, true },
+        { "fill and outline", fill, stroke, 0, true, YELLOW, true },
+        { "neither", nullptr, nullptr, 0, false, WHITE, false },
+        { "barely rounded is square", nullptr, stroke, 0.001f, true, WHITE, true },
+        { "rounded", nullptr, stroke, 6, true, WHITE, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rasterer.fill(static_cast<int>(WHITE));
+        // An empty text keeps glyphs out of the probes: the box is 0 wide and 10 high and
+        // grows by twice the extent of 10 + 1, so the rectangle runs from (9, 14) to (31, 46).
+        std::vector<std::shared_ptr<PointTextContainer>> labels { std::make_shared<PointTextContainer>(
+            "", 20, 30, text, nullptr, c.fill, c.stroke, 10.0f, c.rounded, false, 0) };
+        rasterer.drawNodes(labels);
+        for (Point edge : { Point(9, 30), Point(31, 30), Point(20, 14), Point(20, 46) })
+            EXPECT_EQ(pixel(*bitmap, int(edge.x), int(edge.y)) != WHITE, c.outlined) << edge.toString();
+        EXPECT_EQ(pixel(*bitmap, 20, 30), c.inside);
+        EXPECT_EQ(pixel(*bitmap, 9, 14) != WHITE, c.squareCorner);
+        EXPECT_EQ(pixel(*bitmap, 5, 30), WHITE);
+    }
+}
+
+TEST_F(CanvasRastererTest, PointLabelsStartAtTheirPointWithTheHaloUnderTheText)
+{
+    canvas(128);
+    auto text = textPaint(RenderDefs::Style::FILL, RED, 14);
+    auto halo = textPaint(RenderDefs::Style::STROKE, BLUE, 14, 3);
+    // As captions set them up: the text starts at x and is centred vertically on y.
+    text->setTextAlign(RenderDefs::Align::LEFT);
+    halo->setTextAlign(RenderDefs::Align::LEFT);
+    std::vector<std::shared_ptr<PointTextContainer>> labels {
+        std::make_shared<PointTextContainer>("Label", 20, 60, text, halo, nullptr, false, 0),
+    };
+    rasterer.drawNodes(labels);
+
+    auto red = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return near(p, RED, 60); });
+    auto blue = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return near(p, BLUE, 60); });
+    ASSERT_GT(red.count, 20);
+    ASSERT_GT(blue.count, red.count / 2);
+    EXPECT_NEAR(red.left, 20, 2);
+    EXPECT_LE(red.right - red.left, labels[0]->width());
+    EXPECT_GT(red.right - red.left, 0.7 * labels[0]->width());
+    EXPECT_NEAR((red.top + red.bottom) / 2.0, 60, 3);
+    // The halo runs around the glyphs, outside the text.
+    EXPECT_LT(blue.left, red.left);
+    EXPECT_GT(blue.right, red.right);
+}
+
+TEST_F(CanvasRastererTest, WayNamesRunAlongTheMiddleOfTheirSegment)
+{
+    canvas(160);
+    auto text = textPaint(RenderDefs::Style::FILL, RED, 14);
+    text->setTextAlign(RenderDefs::Align::CENTER);
+    keep = { text };
+    const double length = std::hypot(100.0, 100.0);
+    std::vector<std::shared_ptr<WayTextContainer>> names {
+        std::make_shared<WayTextContainer>(20, 20, 120, 120, "Diagonal", text.get(), nullptr, std::atan2(100, 100),
+                                           length),
+        std::make_shared<WayTextContainer>(0, 150, 10, 150, "Nothing", nullptr, nullptr, 0.0, 10.0),
+    };
+    rasterer.drawWayNames(names);
+
+    auto red = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return near(p, RED, 80); });
+    ASSERT_GT(red.count, 30);
+    EXPECT_NEAR(red.centreX(), 70, 5);
+    EXPECT_NEAR(red.centreY(), 70, 5);
+    // Along the diagonal both extents grow together: a text left horizontal would be far
+    // wider than high.
+    const double width = red.right - red.left;
+    const double height = red.bottom - red.top;
+    EXPECT_GT(height, 0.6 * width);
+    EXPECT_GT(width, 40);
+}
+
+TEST_F(CanvasRastererTest, TileFrameAndCoordinatesLieOnTopAtTheLeft)
+{
+    const int t = static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
+    canvas(t);
+    rasterer.drawTileFrame();
+    MapCore::Tile tile(8601, 5752, 14);
+    rasterer.drawTileCoordinates(tile);
+
+    for (int i : { 0, t / 2, t - 1 }) {
+        EXPECT_NE(pixel(*bitmap, 0, i), WHITE);
+        EXPECT_NE(pixel(*bitmap, i, 0), WHITE);
+        EXPECT_NE(pixel(*bitmap, t - 1, i), WHITE);
+        EXPECT_NE(pixel(*bitmap, i, t - 1), WHITE);
+    }
+    EXPECT_EQ(pixel(*bitmap, t / 2, t / 2), WHITE);
+    // Black text with a white halo, three lines starting at x 20.
+    int textLeft = t;
+    int black = 0;
+    for (int y = 2; y < t - 2; ++y)
+        for (int x = 2; x < t - 2; ++x)
+            if (pixel(*bitmap, x, y) == 0x000000FF) {
+                textLeft = std::min(textLeft, x);
+                ++black;
+            }
+    EXPECT_GT(black, 100);
+    EXPECT_NEAR(textLeft, 20, 3);
+}
+
+} // namespace
