@@ -60,6 +60,9 @@ bool DatabaseRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::sha
 {
     if (!job || !job->tile || !job->jobParameters || !job->jobParameters->theme || !job->debugSettings || !bitmap)
         return false;
+    // Released by destroy: nothing left to draw with.
+    if (!canvasRasterer || !labelPlacement)
+        return false;
     currentTile = job->tile;
     const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& identity = job->jobParameters->theme;
 
