@@ -6,8 +6,11 @@
 #include "graphics/AGGPaint.h"
 #include "renderer/PaintFontLock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+using MapCore::Point;
 
 namespace MapGenerator {
 
@@ -37,6 +40,65 @@ bool imageView(MapRenderTheme::Bitmap& bitmap, Agg2D::Image& view)
         return false;
     view.attach(pixels, static_cast<unsigned>(width), static_cast<unsigned>(height), width * 4);
     return true;
+}
+
+// Every block of at least two points as one open subpath.
+void addPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks)
+{
+    agg.resetPath();
+    for (const auto& block : blocks) {
+        if (block.size() < 2)
+            continue;
+        agg.moveTo(block[0].x, block[0].y);
+        for (size_t i = 1; i < block.size(); ++i)
+            agg.lineTo(block[i].x, block[i].y);
+    }
+}
+
+// False when the bounding box of all points with two or more to their block lies beyond
+// the box.
+bool reachesBox(const std::vector<std::vector<Point>>& blocks, double left, double top, double right, double bottom)
+{
+    double minX = right, minY = bottom, maxX = left, maxY = top;
+    bool any = false;
+    for (const auto& block : blocks) {
+        if (block.size() < 2)
+            continue;
+        for (const Point& p : block) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+            any = true;
+        }
+    }
+    return any && minX <= right && maxX >= left && minY <= bottom && maxY >= top;
+}
+
+// As addPath, without the segments whose two ends lie beyond the same side of the box: the
+// path breaks there and starts again at the segment that comes back.
+void addCulledPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, double left, double top, double right,
+                   double bottom)
+{
+    auto outside = [&](const Point& a, const Point& b) {
+        return (a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top)
+            || (a.y > bottom && b.y > bottom);
+    };
+    agg.resetPath();
+    for (const auto& block : blocks) {
+        bool open = false;
+        for (size_t i = 1; i < block.size(); ++i) {
+            if (outside(block[i - 1], block[i])) {
+                open = false;
+                continue;
+            }
+            if (!open) {
+                agg.moveTo(block[i - 1].x, block[i - 1].y);
+                open = true;
+            }
+            agg.lineTo(block[i].x, block[i].y);
+        }
+    }
 }
 
 std::vector<unsigned int> codePoints(const std::string& text)
@@ -128,15 +190,27 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
     }
     case WAY: {
         auto& way = static_cast<WayContainer&>(*container.shape);
-        agg.resetPath();
-        for (const auto& block : way.coordinates) {
-            if (block.size() < 2)
-                continue;
-            agg.moveTo(block[0].x, block[0].y);
-            for (size_t i = 1; i < block.size(); ++i)
-                agg.lineTo(block[i].x, block[i].y);
-        }
         std::shared_ptr<MapRenderTheme::Bitmap> pattern = paint.getBitmapShader();
+        // Ways reach far beyond the tile they are drawn for. Stroking the parts outside
+        // costs most of a tile's time, so a plain stroke leaves out the segments that lie
+        // wholly beyond one side of the tile, grown by more than the stroke reaches past
+        // a vertex. Dashes and line patterns keep the whole way: their phase runs from
+        // its first point, and neighbouring tiles must agree on it.
+        // A way that lies wholly beyond the tile is not drawn at all, whatever its paint.
+        const bool plainStroke = !pattern && paint.m_style == Agg2D::StrokeOnly && !agg.m_dashesEnabled;
+        const double margin = std::fabs(static_cast<double>(paint.getStrokeWidth())) + 2.0;
+        if (!canvasBitmap || !std::isfinite(margin)) {
+            addPath(agg, way.coordinates);
+        } else {
+            const double left = -margin, top = -margin;
+            const double right = canvasBitmap->getWidth() + margin, bottom = canvasBitmap->getHeight() + margin;
+            if (!reachesBox(way.coordinates, left, top, right, bottom))
+                break;
+            if (plainStroke)
+                addCulledPath(agg, way.coordinates, left, top, right, bottom);
+            else
+                addPath(agg, way.coordinates);
+        }
         if (!pattern) {
             agg.drawPath(static_cast<Agg2D::DrawPathFlag>(paint.m_style));
             break;
@@ -201,13 +275,32 @@ void CanvasRasterer::drawSymbols(std::vector<std::shared_ptr<SymbolContainer>>& 
     }
 }
 
+bool CanvasRasterer::nameReachesTile(WayTextContainer& name) const
+{
+    if (!canvasBitmap)
+        return false;
+    // The text lies along its segment, no longer than it, and reaches across it by less
+    // than twice its size plus the halo's width.
+    double reach = 2.0;
+    for (MapRenderTheme::Paint* themePaint : { name.haloPaint, name.textPaint }) {
+        if (AGGPaint* paint = drawingPaint(themePaint))
+            reach = std::max(reach, 2.0 * std::fabs(double(paint->m_textSize)) + std::fabs(double(paint->getStrokeWidth())));
+    }
+    const double x1 = std::min(name.segment[0], name.segment[2]) - reach;
+    const double x2 = std::max(name.segment[0], name.segment[2]) + reach;
+    const double y1 = std::min(name.segment[1], name.segment[3]) - reach;
+    const double y2 = std::max(name.segment[1], name.segment[3]) + reach;
+    // A comparison with NaN fails, which keeps a name with broken coordinates out too.
+    return x2 >= 0 && y2 >= 0 && x1 <= canvasBitmap->getWidth() && y1 <= canvasBitmap->getHeight();
+}
+
 void CanvasRasterer::drawWayNames(std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
 {
     for (auto it = wayNames.rbegin(); it != wayNames.rend(); ++it) {
         WayTextContainer& name = **it;
         if (!name.textPaint && !name.haloPaint)
             continue;
-        if (name.segment.size() < 4)
+        if (name.segment.size() < 4 || !nameReachesTile(name))
             continue;
         std::vector<unsigned int> text = codePoints(name.text);
         for (MapRenderTheme::Paint* themePaint : { name.haloPaint, name.textPaint }) {

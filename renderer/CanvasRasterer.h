@@ -57,6 +57,8 @@ public:
 private:
     void drawShape(ShapePaintContainer& container, AGGPaint& paint);
     void drawLabelBackground(PointTextContainer& label);
+    // False for a way name that cannot reach into the tile.
+    bool nameReachesTile(WayTextContainer& name) const;
 };
 
 } // namespace MapGenerator

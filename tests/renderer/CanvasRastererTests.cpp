@@ -151,6 +151,53 @@ TEST_F(CanvasRastererTest, ShapesGoLayerByLayerThenLevelByLevelAndEarlierEntries
             ASSERT_EQ(pixel(*bitmap, x, y), WHITE) << x << "," << y;
 }
 
+TEST_F(CanvasRastererTest, WaysReachingFarBeyondTheTileStillDrawTheirPartsInside)
+{
+    auto plain = paint(RenderDefs::Style::STROKE, RED, 3);
+    auto dashed = paint(RenderDefs::Style::STROKE, RED, 3);
+    std::vector<float> dashes { 4, 4 };
+    dashed->setDashPathEffect(dashes);
+    keep = { plain, dashed };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point>> blocks;
+        std::vector<Point> drawn;
+    };
+    const std::vector<Case> cases {
+        { "across the tile", { { Point(-5000, 32), Point(5000, 32) } }, { Point(2, 32), Point(61, 32) } },
+        { "out and back in",
+          { { Point(20, 10), Point(-900, 10), Point(-900, -900), Point(-900, 50), Point(20, 50) } },
+          { Point(10, 10), Point(10, 50) } },
+        { "past a corner", { { Point(-100, 140), Point(140, -100) } }, { Point(1, 39), Point(20, 20) } },
+        { "second block", { { Point(-300, -300), Point(-200, -300) }, { Point(32, -300), Point(32, 300) } },
+          { Point(32, 5), Point(32, 60) } },
+    };
+    for (const Case& c : cases) {
+        for (const auto& stroke : { plain, dashed }) {
+            SCOPED_TRACE(std::string(c.name) + (stroke == plain ? ", plain" : ", dashed"));
+            rasterer.fill(static_cast<int>(WHITE));
+            CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+            ways[0][0].push_back(
+                std::make_shared<ShapePaintContainer>(std::make_shared<WayContainer>(c.blocks), stroke.get()));
+            rasterer.drawWays(ways);
+            auto red = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; });
+            ASSERT_GT(red.count, 0);
+            if (stroke != plain)
+                continue;
+            for (const Point& p : c.drawn)
+                EXPECT_NE(pixel(*bitmap, int(p.x), int(p.y)), WHITE) << p.toString();
+        }
+    }
+    // Wholly beyond the tile: nothing.
+    rasterer.fill(static_cast<int>(WHITE));
+    CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(
+        std::make_shared<WayContainer>(std::vector<std::vector<Point>> { { Point(-10, -10), Point(-10, 80) } }),
+        plain.get()));
+    rasterer.drawWays(ways);
+    EXPECT_EQ(RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; }).count, 0);
+}
+
 TEST_F(CanvasRastererTest, PatternsFillAreasAndStrokeLines)
 {
     auto fill = paint(RenderDefs::Style::FILL, RED);
