@@ -101,6 +101,53 @@ void addCulledPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, do
     }
 }
 
+// For dashed strokes, whose dashes are counted from the start of each block: the segments
+// before the block first comes near the box and after it last leaves are left out. The
+// leading ones give way to one straight run of the same length that points away from the
+// box, so the dashes inside fall where they would have.
+void addTrimmedPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, double left, double top,
+                    double right, double bottom)
+{
+    auto outside = [&](const Point& a, const Point& b) {
+        return (a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top)
+            || (a.y > bottom && b.y > bottom);
+    };
+    agg.resetPath();
+    for (const auto& block : blocks) {
+        size_t first = 1;
+        double skipped = 0;
+        while (first < block.size() && outside(block[first - 1], block[first])) {
+            skipped += std::hypot(block[first].x - block[first - 1].x, block[first].y - block[first - 1].y);
+            ++first;
+        }
+        size_t last = block.size() - 1;
+        while (last > first && outside(block[last - 1], block[last]))
+            --last;
+        if (first >= block.size())
+            continue;
+        const Point& start = block[first - 1];
+        if (skipped > 0 && std::isfinite(skipped)) {
+            // The start lies beyond one side of the box; further out along that side's
+            // normal stays beyond it.
+            double dx = 0, dy = 0;
+            if (start.x < left)
+                dx = -1;
+            else if (start.x > right)
+                dx = 1;
+            else if (start.y < top)
+                dy = -1;
+            else
+                dy = 1;
+            agg.moveTo(start.x + dx * skipped, start.y + dy * skipped);
+            agg.lineTo(start.x, start.y);
+        } else {
+            agg.moveTo(start.x, start.y);
+        }
+        for (size_t i = first; i <= last; ++i)
+            agg.lineTo(block[i].x, block[i].y);
+    }
+}
+
 std::vector<unsigned int> codePoints(const std::string& text)
 {
     std::vector<uint32_t> points;
@@ -208,6 +255,8 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
                 break;
             if (plainStroke)
                 addCulledPath(agg, way.coordinates, left, top, right, bottom);
+            else if (!pattern && paint.m_style == Agg2D::StrokeOnly)
+                addTrimmedPath(agg, way.coordinates, left, top, right, bottom);
             else
                 addPath(agg, way.coordinates);
         }

@@ -168,6 +168,9 @@ TEST_F(CanvasRastererTest, WaysReachingFarBeyondTheTileStillDrawTheirPartsInside
         { "out and back in",
           { { Point(20, 10), Point(-900, 10), Point(-900, -900), Point(-900, 50), Point(20, 50) } },
           { Point(10, 10), Point(10, 50) } },
+        { "in from far away and out again",
+          { { Point(-777, -613), Point(-333, 20), Point(-3, 20), Point(30, 45), Point(90, 45), Point(900, 903) } },
+          { Point(14, 33), Point(40, 45) } },
         { "past a corner", { { Point(-100, 140), Point(140, -100) } }, { Point(1, 39), Point(20, 20) } },
         { "second block", { { Point(-300, -300), Point(-200, -300) }, { Point(32, -300), Point(32, 300) } },
           { Point(32, 5), Point(32, 60) } },
@@ -180,12 +183,27 @@ TEST_F(CanvasRastererTest, WaysReachingFarBeyondTheTileStillDrawTheirPartsInside
             ways[0][0].push_back(
                 std::make_shared<ShapePaintContainer>(std::make_shared<WayContainer>(c.blocks), stroke.get()));
             rasterer.drawWays(ways);
-            auto red = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; });
-            ASSERT_GT(red.count, 0);
-            if (stroke != plain)
-                continue;
             for (const Point& p : c.drawn)
-                EXPECT_NE(pixel(*bitmap, int(p.x), int(p.y)), WHITE) << p.toString();
+                EXPECT_TRUE(stroke != plain || pixel(*bitmap, int(p.x), int(p.y)) != WHITE) << p.toString();
+
+            // The same pixels as the whole way stroked as it is: dashes keep their phase.
+            auto whole = std::make_shared<AGGBitmap>(64, 64, 4);
+            std::memset(whole->getPixels(), 0xFF, 64 * 64 * 4);
+            auto& context = static_cast<AGGPaint&>(*stroke);
+            context.setCanvasShader(whole);
+            context.m_agg2d.resetPath();
+            for (const auto& block : c.blocks) {
+                context.m_agg2d.moveTo(block[0].x, block[0].y);
+                for (size_t i = 1; i < block.size(); ++i)
+                    context.m_agg2d.lineTo(block[i].x, block[i].y);
+            }
+            context.m_agg2d.drawPath(Agg2D::StrokeOnly);
+            int differing = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                    differing += !near(pixel(*bitmap, x, y), pixel(*whole, x, y), 2);
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; }).count, 0);
         }
     }
     // Wholly beyond the tile: nothing.
