@@ -250,7 +250,9 @@ TEST_F(RealMapRender, LabelsAndSymbolsCrossingTileBordersContinueInTheNeighbours
         SCOPED_TRACE(std::string(c.map) + " zoom " + std::to_string(c.zoom));
         auto map = renderer(c.map);
         auto recorder = record(*map, c.zoom);
-        auto records = mosaic(*map, recorder.get(), tileAt(c.latitude, c.longitude, c.zoom), 2, "");
+        const std::string file = std::string(c.map).substr(0, std::string(c.map).find('.')) + "-seams-z"
+            + std::to_string(c.zoom) + "-" + std::to_string(&c - cases) + ".png";
+        auto records = mosaic(*map, recorder.get(), tileAt(c.latitude, c.longitude, c.zoom), 2, file);
         crossing += expectSeamsContinue(records);
     }
     EXPECT_GT(crossing, 3u) << "labels and symbols should cross some seams of these blocks";
