@@ -9,16 +9,6 @@ namespace MapGenerator {
 
 namespace {
 
-double tileSize()
-{
-    return static_cast<double>(MapCore::MapSettings::getTileSizeScaled());
-}
-
-template <typename T, typename Predicate> void eraseWhere(std::vector<T>& items, Predicate predicate)
-{
-    items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
-}
-
 // The box of a recorded label as the symbol and area-label tests see it.
 PixelBox recordedLabelBox(const MapCore::Point& point, const Rect<double>& boundary)
 {
@@ -64,7 +54,7 @@ MapCore::Point DependencyCache::shiftedPoint(Neighbour neighbour, double x, doub
     // An item at (x, y) of this tile lies at (x - dx * T, y - dy * T) of the neighbour.
     static const int dx[NEIGHBOUR_COUNT] = { 0, 0, -1, 1, -1, 1, -1, 1 };
     static const int dy[NEIGHBOUR_COUNT] = { -1, 1, 0, 0, -1, -1, 1, 1 };
-    const double t = tileSize();
+    const double t = placementTileSize();
     return MapCore::Point(x - dx[neighbour] * t, y - dy[neighbour] * t);
 }
 
@@ -133,7 +123,7 @@ void DependencyCache::removeAreaLabelsInAlreadyDrawnAreas(
     std::vector<std::shared_ptr<PointTextContainer>>& areaLabels)
 {
     const DrawnEdges edges = drawnEdges();
-    const double t = tileSize();
+    const double t = placementTileSize();
     eraseWhere(areaLabels, [&](const std::shared_ptr<PointTextContainer>& label) {
         return (edges.up && label->y - label->height() < 0) || (edges.down && label->y > t)
             || (edges.left && label->x < 0) || (edges.right && label->x + label->width() > t);
@@ -143,7 +133,7 @@ void DependencyCache::removeAreaLabelsInAlreadyDrawnAreas(
 void DependencyCache::removeSymbolsFromDrawnAreas(std::vector<std::shared_ptr<SymbolContainer>>& symbols)
 {
     const DrawnEdges edges = drawnEdges();
-    const double t = tileSize();
+    const double t = placementTileSize();
     eraseWhere(symbols, [&](const std::shared_ptr<SymbolContainer>& symbol) {
         return (edges.up && symbol->y < 0) || (edges.down && symbol->y + symbol->bitmapHeight() > t)
             || (edges.left && symbol->x < 0) || (edges.right && symbol->x + symbol->bitmapWidth() > t);
@@ -251,7 +241,7 @@ void DependencyCache::removeReferencePointsFromDependencyCache(
     std::vector<std::shared_ptr<ReferencePosition>>& candidates)
 {
     const DrawnEdges edges = drawnEdges();
-    const double t = tileSize();
+    const double t = placementTileSize();
     for (auto& candidate : candidates) {
         if (!candidate)
             continue;
@@ -383,7 +373,7 @@ void DependencyCache::recordItem(const Crossing& crossing, double x, double y,
 
 void DependencyCache::recordLabel(const std::shared_ptr<PointTextContainer>& label)
 {
-    const double t = tileSize();
+    const double t = placementTileSize();
     const double x = label->x;
     const double y = label->y;
     const double w = label->width();
@@ -411,7 +401,7 @@ void DependencyCache::recordLabel(const std::shared_ptr<PointTextContainer>& lab
 
 void DependencyCache::recordSymbol(const std::shared_ptr<SymbolContainer>& symbol)
 {
-    const double t = tileSize();
+    const double t = placementTileSize();
     const double x = symbol->x;
     const double y = symbol->y;
     const bool left = x < 0;

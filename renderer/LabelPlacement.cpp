@@ -11,16 +11,6 @@ namespace MapGenerator {
 
 namespace {
 
-double tileSize()
-{
-    return static_cast<double>(MapCore::MapSettings::getTileSizeScaled());
-}
-
-template <typename T, typename Predicate> void eraseWhere(std::vector<T>& items, Predicate predicate)
-{
-    items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
-}
-
 // The right candidate sits a single-precision tenth of a pixel higher than the left one,
 // which keeps the two apart in the sweep's sets, whose keys are unique.
 const double RIGHT_CANDIDATE_LIFT = static_cast<double>(0.1f);
@@ -306,7 +296,7 @@ void LabelPlacement::processFourPointGreedy(std::vector<std::shared_ptr<PointTex
 
 bool LabelPlacement::removeOutOfTileAreaLabelsHelper(std::shared_ptr<PointTextContainer> label)
 {
-    const double t = tileSize();
+    const double t = placementTileSize();
     const double w = label->width();
     const double h = label->height();
     return label->x > t || label->y - h > t || label->x + w < 0 || label->y + h < 0;
@@ -314,7 +304,7 @@ bool LabelPlacement::removeOutOfTileAreaLabelsHelper(std::shared_ptr<PointTextCo
 
 bool LabelPlacement::removeOutOfTileLabelsHelper(std::shared_ptr<PointTextContainer> label)
 {
-    const double t = tileSize();
+    const double t = placementTileSize();
     const double w = label->width();
     const double h = label->height();
     const double left = label->x - w / 2;
@@ -323,7 +313,7 @@ bool LabelPlacement::removeOutOfTileLabelsHelper(std::shared_ptr<PointTextContai
 
 bool LabelPlacement::removeOutOfTileSymbolsHelper(std::shared_ptr<SymbolContainer> symbol)
 {
-    const double t = tileSize();
+    const double t = placementTileSize();
     return symbol->x > t || symbol->y > t || symbol->x + symbol->bitmapWidth() < 0
         || symbol->y + symbol->bitmapHeight() < 0;
 }

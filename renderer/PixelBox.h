@@ -1,8 +1,21 @@
 #pragma once
 
+#include "core/MapSettings.h"
+
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace MapGenerator {
+
+// The edge of the tile being placed, in tile pixels, read afresh at each use.
+inline double placementTileSize() { return static_cast<double>(MapCore::MapSettings::getTileSizeScaled()); }
+
+// Removes the items the predicate names, keeping the order of the rest.
+template <typename T, typename Predicate> void eraseWhere(std::vector<T>& items, Predicate predicate)
+{
+    items.erase(std::remove_if(items.begin(), items.end(), predicate), items.end());
+}
 
 // Truncates toward zero to a signed 32-bit integer, as placement rounds its boxes. Values
 // outside that range give the lowest value (as the processor's own conversion does)
