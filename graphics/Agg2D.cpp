@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using Agg2DDetail::kMaxWorldCoordinate;
 using Agg2DDetail::finiteWithin;
@@ -187,7 +188,26 @@ bool Agg2D::inBox(double worldX, double worldY) const
 
 void Agg2D::clearAll(Color c)
 {
-    m_renBase.clear(c);
+    const unsigned width = m_rbuf.width();
+    const unsigned height = m_rbuf.height();
+    if (!m_rbuf.buf() || width == 0 || height == 0)
+        return;
+    // One row is filled pixel by pixel in doubling runs; every other row is a copy of it.
+    const size_t rowBytes = size_t(width) * 4;
+    unsigned char* first = m_rbuf.row_ptr(0);
+    unsigned char pixel[4];
+    pixel[ComponentOrder::R] = c.r;
+    pixel[ComponentOrder::G] = c.g;
+    pixel[ComponentOrder::B] = c.b;
+    pixel[ComponentOrder::A] = c.a;
+    std::memcpy(first, pixel, 4);
+    for (size_t done = 4; done < rowBytes;) {
+        const size_t run = std::min(done, rowBytes - done);
+        std::memcpy(first + done, first, run);
+        done += run;
+    }
+    for (unsigned y = 1; y < height; ++y)
+        std::memcpy(m_rbuf.row_ptr(int(y)), first, rowBytes);
 }
 
 void Agg2D::clearAll(unsigned r, unsigned g, unsigned b, unsigned a)
@@ -909,7 +929,15 @@ void Agg2D::drawPath(DrawPathFlag flag)
 
 void Agg2D::render(bool fillColor)
 {
-    if (useCompositing())
+    // Solid fills go through the packed scanline, which blends the inside of a shape run
+    // by run; strokes are mostly edge and gain nothing from it.
+    const int gradient = fillColor ? m_fillGradientFlag : m_lineGradientFlag;
+    const bool packed = fillColor && gradient != 1 && gradient != 2;
+    if (packed && useCompositing())
+        renderWithPaint(m_renBaseComp, m_renSolidComp, m_rasterizer, m_packedScanline, fillColor);
+    else if (packed)
+        renderWithPaint(m_renBase, m_renSolid, m_rasterizer, m_packedScanline, fillColor);
+    else if (useCompositing())
         renderWithPaint(m_renBaseComp, m_renSolidComp, m_rasterizer, m_scanline, fillColor);
     else
         renderWithPaint(m_renBase, m_renSolid, m_rasterizer, m_scanline, fillColor);

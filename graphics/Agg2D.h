@@ -21,6 +21,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
 #include <agg_trans_affine.h>
@@ -76,6 +77,9 @@ public:
     // rasteriser's integer cells.
     typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Rasterizer;
     typedef agg::scanline_u8 Scanline;
+    // Packs runs of equal coverage into one span; a solid colour blends them as one run,
+    // pixel for pixel as the unpacked scanline would.
+    typedef agg::scanline_p8 PackedScanline;
     typedef agg::conv_curve<agg::path_storage> ConvCurve;
     typedef agg::conv_stroke<ConvCurve> ConvStroke;
     typedef agg::conv_dash<ConvCurve> ConvDash;
@@ -376,6 +380,7 @@ private:
     Color m_imageBlendColor;
 
     Scanline m_scanline;
+    PackedScanline m_packedScanline;
     Rasterizer m_rasterizer;
 
     double m_masterAlpha;
