@@ -355,6 +355,8 @@ private:
     void addPathToRasterizer(bool fillSide);
     template <class VertexSource> bool addToRasterizer(VertexSource& vs);
     bool pathIsDrawable() const;
+    void strokeGlyph(const agg::glyph_cache* glyph, double x, double y,
+                     const agg::trans_affine& glyphTransform);
     bool dashCountIsBounded() const;
     bool useCompositing() const { return m_blendMode >= 0 && m_blendMode < BlendAlpha; }
     template <class BaseRen, class SolidRen, class Source, class Sl>

@@ -4,10 +4,109 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
 typedef std::lock_guard<std::recursive_mutex> EngineLock;
+
+struct StrokeVertex {
+    double x;
+    double y;
+    unsigned cmd;
+};
+typedef std::vector<StrokeVertex> StrokeOutline;
+
+// A stored outline as a vertex source.
+class StrokeOutlineSource {
+public:
+    explicit StrokeOutlineSource(const StrokeOutline& outline) : m_outline(outline), m_next(0) {}
+    void rewind(unsigned) { m_next = 0; }
+    unsigned vertex(double* x, double* y)
+    {
+        if (m_next >= m_outline.size())
+            return agg::path_cmd_stop;
+        const StrokeVertex& v = m_outline[m_next++];
+        *x = v.x;
+        *y = v.y;
+        return v.cmd;
+    }
+
+private:
+    const StrokeOutline& m_outline;
+    size_t m_next;
+};
+
+// What a glyph's stroke outline depends on besides the glyph: the font (its signature
+// covers face, size, hinting and flip) and every setting of the curve flattener and the
+// stroker.
+struct StrokeStyle {
+    std::string fontSignature;
+    double width;
+    double curveApproximationScale;
+    double approximationScale;
+    double miterLimit;
+    double innerMiterLimit;
+    int cap;
+    int join;
+    int innerJoin;
+
+    bool operator==(const StrokeStyle& o) const
+    {
+        return width == o.width && curveApproximationScale == o.curveApproximationScale &&
+               approximationScale == o.approximationScale &&
+               miterLimit == o.miterLimit && innerMiterLimit == o.innerMiterLimit &&
+               cap == o.cap && join == o.join && innerJoin == o.innerJoin &&
+               fontSignature == o.fontSignature;
+    }
+};
+
+// Stroke outlines of glyphs, in the glyph's own coordinates (origin on the glyph's start
+// point), shared by every context of the process: the paints that draw halos mostly share
+// one font and one halo width. Stroking a glyph's flattened curves with round joins costs
+// about as much as rasterising the result; a translation and a turn of the stored outline
+// give the same shape. Used under the font engine's mutex.
+class GlyphStrokeCache {
+public:
+    // Bounds the memory to a few megabytes; a text with more distinct glyphs than this
+    // (large scripts) starts the cache afresh.
+    static const size_t kMaxOutlines = 1024;
+
+    static GlyphStrokeCache& instance()
+    {
+        static GlyphStrokeCache cache;
+        return cache;
+    }
+
+    // The outlines of one style, made if absent.
+    std::unordered_map<unsigned, StrokeOutline>& outlinesOf(const StrokeStyle& style)
+    {
+        for (auto& entry : m_styles) {
+            if (entry.first == style)
+                return entry.second;
+        }
+        m_styles.emplace_back(style, std::unordered_map<unsigned, StrokeOutline>());
+        return m_styles.back().second;
+    }
+
+    // Called before adding an outline: empties the cache when it is full. References
+    // from outlinesOf are then no longer valid.
+    bool makeRoom()
+    {
+        if (++m_count <= kMaxOutlines)
+            return false;
+        m_styles.clear();
+        m_count = 1;
+        return true;
+    }
+
+private:
+    std::vector<std::pair<StrokeStyle, std::unordered_map<unsigned, StrokeOutline>>> m_styles;
+    size_t m_count = 0;
+};
 
 } // namespace
 
@@ -141,6 +240,11 @@ void Agg2D::text(double x, double y, std::vector<unsigned int>& text, bool round
         Agg2DDetail::finiteWithin(startX, Agg2DDetail::kMaxPixelCoordinate) &&
         Agg2DDetail::finiteWithin(startY, Agg2DDetail::kMaxPixelCoordinate);
 
+    // Dashes run along the placed path, so dashed strokes are made glyph by glyph.
+    const bool strokeFromCache = m_fontCacheType == VectorFontCache && !m_dashesEnabled &&
+                                 m_lineColor.a != 0 && m_lineWidth > 0.0 &&
+                                 m_lineWidth <= Agg2DDetail::kMaxWorldCoordinate;
+
     // Kerning pairs only glyphs of this text, not the capital looked up above.
     m_fontCacheManager.reset_last_glyph();
     for (size_t i = 0; i < text.size(); ++i) {
@@ -155,7 +259,15 @@ void Agg2D::text(double x, double y, std::vector<unsigned int>& text, bool round
             agg::conv_transform<FontCacheManager::path_adaptor_type> outline(
                 m_fontCacheManager.path_adaptor(), glyphTransform);
             m_path.concat_path(outline, 0);
-            drawPath(FillAndStroke);
+            if (strokeFromCache) {
+                // As drawPath(FillAndStroke), with the stroke outline taken from the cache.
+                if (m_fillColor.a)
+                    drawPath(FillOnly);
+                if (pathIsDrawable())
+                    strokeGlyph(glyph, startX, startY, glyphTransform);
+            } else {
+                drawPath(FillAndStroke);
+            }
         } else if (glyph->data_type == agg::glyph_data_gray8 && startUsable) {
             m_fontCacheManager.init_embedded_adaptors(glyph, startX, startY);
             render(m_fontCacheManager.gray8_adaptor(), m_fontCacheManager.gray8_scanline());
@@ -170,4 +282,56 @@ void Agg2D::text(double x, double y, std::vector<unsigned int>& text, bool round
         startX += glyph->advance_x;
         startY += glyph->advance_y;
     }
+}
+
+void Agg2D::strokeGlyph(const agg::glyph_cache* glyph, double x, double y,
+                        const agg::trans_affine& glyphTransform)
+{
+    StrokeStyle style;
+    style.fontSignature = m_fontEngine.font_signature();
+    style.width = m_convStroke.width();
+    style.curveApproximationScale = m_convCurve.approximation_scale();
+    style.approximationScale = m_convStroke.approximation_scale();
+    style.miterLimit = m_convStroke.miter_limit();
+    style.innerMiterLimit = m_convStroke.inner_miter_limit();
+    style.cap = m_convStroke.line_cap();
+    style.join = m_convStroke.line_join();
+    style.innerJoin = m_convStroke.inner_join();
+
+    GlyphStrokeCache& cache = GlyphStrokeCache::instance();
+    auto* outlines = &cache.outlinesOf(style);
+    auto found = outlines->find(glyph->glyph_index);
+    if (found == outlines->end()) {
+        if (cache.makeRoom())
+            outlines = &cache.outlinesOf(style);
+        // The same pipeline as a stroke of the current path, on the glyph at the origin.
+        m_fontCacheManager.init_embedded_adaptors(glyph, 0.0, 0.0);
+        agg::conv_curve<FontCacheManager::path_adaptor_type> curves(m_fontCacheManager.path_adaptor());
+        curves.approximation_scale(style.curveApproximationScale);
+        agg::conv_stroke<agg::conv_curve<FontCacheManager::path_adaptor_type>> stroke(curves);
+        stroke.width(m_lineWidth);
+        stroke.line_cap(agg::line_cap_e(style.cap));
+        stroke.line_join(agg::line_join_e(style.join));
+        stroke.inner_join(agg::inner_join_e(style.innerJoin));
+        stroke.miter_limit(style.miterLimit);
+        stroke.inner_miter_limit(style.innerMiterLimit);
+        stroke.approximation_scale(style.approximationScale);
+        StrokeOutline outline;
+        stroke.rewind(0);
+        StrokeVertex v;
+        while (!agg::is_stop(v.cmd = stroke.vertex(&v.x, &v.y)))
+            outline.push_back(v);
+        found = outlines->emplace(glyph->glyph_index, std::move(outline)).first;
+    }
+
+    // Placed as the glyph's outline is: at its start point, turned with the text, then
+    // through the world transform.
+    agg::trans_affine placement = agg::trans_affine_translation(x, y);
+    placement *= glyphTransform;
+    placement *= m_transform;
+    StrokeOutlineSource source(found->second);
+    agg::conv_transform<StrokeOutlineSource> placed(source, placement);
+    m_rasterizer.reset();
+    addToRasterizer(placed);
+    render(false);
 }

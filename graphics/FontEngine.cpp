@@ -414,7 +414,13 @@ void font_engine_freetype_base::resolution(unsigned dpi)
 bool font_engine_freetype_base::height(double h)
 {
     EngineLock lock(engine_mutex());
-    m_height = to_26_6(h);
+    const int height = to_26_6(h);
+    // Paints set their size again before every text. An unchanged size keeps the
+    // signature as it is, and glyph loading applies the size to the shared face when
+    // another engine has changed it; setting it on a hinted face runs its size program.
+    if (m_cur_face && height == m_height)
+        return true;
+    m_height = height;
     if (!m_cur_face)
         return false;
     update_char_size();
