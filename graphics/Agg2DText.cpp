@@ -40,11 +40,9 @@ private:
     size_t m_next;
 };
 
-// What a glyph's stroke outline depends on besides the glyph: the font (its signature
-// covers face, size, hinting and flip) and every setting of the curve flattener and the
-// stroker.
-struct StrokeStyle {
-    std::string fontSignature;
+// What a glyph's stroke outline depends on besides the glyph and the font: every setting
+// of the curve flattener and the stroker.
+struct StrokeSettings {
     double width;
     double curveApproximationScale;
     double approximationScale;
@@ -54,21 +52,20 @@ struct StrokeStyle {
     int join;
     int innerJoin;
 
-    bool operator==(const StrokeStyle& o) const
+    bool operator==(const StrokeSettings& o) const
     {
         return width == o.width && curveApproximationScale == o.curveApproximationScale &&
-               approximationScale == o.approximationScale &&
-               miterLimit == o.miterLimit && innerMiterLimit == o.innerMiterLimit &&
-               cap == o.cap && join == o.join && innerJoin == o.innerJoin &&
-               fontSignature == o.fontSignature;
+               approximationScale == o.approximationScale && miterLimit == o.miterLimit &&
+               innerMiterLimit == o.innerMiterLimit && cap == o.cap && join == o.join &&
+               innerJoin == o.innerJoin;
     }
 };
 
 // Stroke outlines of glyphs, in the glyph's own coordinates (origin on the glyph's start
 // point), shared by every context of the process: the paints that draw halos mostly share
-// one font and one halo width. Stroking a glyph's flattened curves with round joins costs
-// about as much as rasterising the result; a translation and a turn of the stored outline
-// give the same shape. Used under the font engine's mutex.
+// one font and one halo width. Stroking a glyph's flattened curves with round joins is a
+// third of the work of drawing its halo; placing a stored outline by a translation and a
+// turn gives the same shape up to rounding. Used under the font engine's mutex.
 class GlyphStrokeCache {
 public:
     // Bounds the memory to a few megabytes; a text with more distinct glyphs than this
@@ -81,15 +78,17 @@ public:
         return cache;
     }
 
-    // The outlines of one style, made if absent.
-    std::unordered_map<unsigned, StrokeOutline>& outlinesOf(const StrokeStyle& style)
+    // The outlines of one font (its signature covers face, size, hinting and flip) and
+    // stroke, made if absent.
+    std::unordered_map<unsigned, StrokeOutline>& outlinesOf(const char* fontSignature,
+                                                             const StrokeSettings& settings)
     {
-        for (auto& entry : m_styles) {
-            if (entry.first == style)
-                return entry.second;
+        for (Style& style : m_styles) {
+            if (style.settings == settings && style.fontSignature == fontSignature)
+                return style.outlines;
         }
-        m_styles.emplace_back(style, std::unordered_map<unsigned, StrokeOutline>());
-        return m_styles.back().second;
+        m_styles.push_back(Style{ fontSignature, settings, {} });
+        return m_styles.back().outlines;
     }
 
     // Called before adding an outline: empties the cache when it is full. References
@@ -104,7 +103,12 @@ public:
     }
 
 private:
-    std::vector<std::pair<StrokeStyle, std::unordered_map<unsigned, StrokeOutline>>> m_styles;
+    struct Style {
+        std::string fontSignature;
+        StrokeSettings settings;
+        std::unordered_map<unsigned, StrokeOutline> outlines;
+    };
+    std::vector<Style> m_styles;
     size_t m_count = 0;
 };
 
@@ -287,35 +291,35 @@ void Agg2D::text(double x, double y, std::vector<unsigned int>& text, bool round
 void Agg2D::strokeGlyph(const agg::glyph_cache* glyph, double x, double y,
                         const agg::trans_affine& glyphTransform)
 {
-    StrokeStyle style;
-    style.fontSignature = m_fontEngine.font_signature();
-    style.width = m_convStroke.width();
-    style.curveApproximationScale = m_convCurve.approximation_scale();
-    style.approximationScale = m_convStroke.approximation_scale();
-    style.miterLimit = m_convStroke.miter_limit();
-    style.innerMiterLimit = m_convStroke.inner_miter_limit();
-    style.cap = m_convStroke.line_cap();
-    style.join = m_convStroke.line_join();
-    style.innerJoin = m_convStroke.inner_join();
+    StrokeSettings settings;
+    settings.width = m_lineWidth;
+    settings.curveApproximationScale = m_convCurve.approximation_scale();
+    settings.approximationScale = m_convStroke.approximation_scale();
+    settings.miterLimit = m_convStroke.miter_limit();
+    settings.innerMiterLimit = m_convStroke.inner_miter_limit();
+    settings.cap = m_convStroke.line_cap();
+    settings.join = m_convStroke.line_join();
+    settings.innerJoin = m_convStroke.inner_join();
+    const char* fontSignature = m_fontEngine.font_signature();
 
     GlyphStrokeCache& cache = GlyphStrokeCache::instance();
-    auto* outlines = &cache.outlinesOf(style);
+    auto* outlines = &cache.outlinesOf(fontSignature, settings);
     auto found = outlines->find(glyph->glyph_index);
     if (found == outlines->end()) {
         if (cache.makeRoom())
-            outlines = &cache.outlinesOf(style);
+            outlines = &cache.outlinesOf(fontSignature, settings);
         // The same pipeline as a stroke of the current path, on the glyph at the origin.
         m_fontCacheManager.init_embedded_adaptors(glyph, 0.0, 0.0);
         agg::conv_curve<FontCacheManager::path_adaptor_type> curves(m_fontCacheManager.path_adaptor());
-        curves.approximation_scale(style.curveApproximationScale);
+        curves.approximation_scale(settings.curveApproximationScale);
         agg::conv_stroke<agg::conv_curve<FontCacheManager::path_adaptor_type>> stroke(curves);
-        stroke.width(m_lineWidth);
-        stroke.line_cap(agg::line_cap_e(style.cap));
-        stroke.line_join(agg::line_join_e(style.join));
-        stroke.inner_join(agg::inner_join_e(style.innerJoin));
-        stroke.miter_limit(style.miterLimit);
-        stroke.inner_miter_limit(style.innerMiterLimit);
-        stroke.approximation_scale(style.approximationScale);
+        stroke.width(settings.width);
+        stroke.line_cap(agg::line_cap_e(settings.cap));
+        stroke.line_join(agg::line_join_e(settings.join));
+        stroke.inner_join(agg::inner_join_e(settings.innerJoin));
+        stroke.miter_limit(settings.miterLimit);
+        stroke.inner_miter_limit(settings.innerMiterLimit);
+        stroke.approximation_scale(settings.approximationScale);
         StrokeOutline outline;
         stroke.rewind(0);
         StrokeVertex v;
