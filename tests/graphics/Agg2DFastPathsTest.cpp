@@ -107,6 +107,48 @@ TEST(Agg2DFastPaths, ClearAllWritesEveryPixelOfEveryRowAndNoPadding)
     }
 }
 
+// Fills render their runs of equal coverage as one; a fill with the line colour renders
+// pixel by pixel. Both give the same pixels, in plain blending and in compositing.
+TEST(Agg2DFastPaths, PackedFillsEqualPixelByPixelFills)
+{
+    struct FillCase {
+        const char* name;
+        Agg2D::BlendMode mode;
+        unsigned alpha;
+        bool evenOdd;
+    };
+    const FillCase cases[] = {
+        { "opaque", Agg2D::BlendAlpha, 255, false },
+        { "translucent", Agg2D::BlendAlpha, 97, false },
+        { "even-odd", Agg2D::BlendAlpha, 180, true },
+        { "multiply", Agg2D::BlendMultiply, 200, false },
+        { "xor", Agg2D::BlendXor, 140, false },
+    };
+    const double star[] = { 40.3, 2.7, 52.1, 70.4, 3.6, 24.9, 77.2, 26.3, 27.8, 71.5 };
+    for (const FillCase& fc : cases) {
+        Canvas packed(80, 80), plain(80, 80);
+        for (Canvas* c : { &packed, &plain }) {
+            for (unsigned y = 0; y < 80; ++y)
+                for (unsigned x = 0; x < 80; ++x)
+                    c->set(int(x), int(y), Pixel{ int(x * 3), int(y * 3), 90, int(128 + x) });
+            c->ctx.blendMode(fc.mode);
+            c->ctx.fillEvenOdd(fc.evenOdd);
+            c->ctx.resetPath();
+            c->ctx.moveTo(star[0], star[1]);
+            for (int i = 2; i < 10; i += 2)
+                c->ctx.lineTo(star[i], star[i + 1]);
+            c->ctx.closePolygon();
+        }
+        const std::vector<uint8_t> background = packed.pixels();
+        packed.ctx.fillColor(200, 60, 30, fc.alpha);
+        packed.ctx.drawPath(Agg2D::FillOnly);
+        plain.ctx.lineColor(200, 60, 30, fc.alpha);
+        plain.ctx.drawPath(Agg2D::FillWithLineColor);
+        EXPECT_EQ(packed.pixels(), plain.pixels()) << fc.name;
+        EXPECT_NE(packed.pixels(), background) << fc.name << ": the fill drew";
+    }
+}
+
 // Unturned halos are the plain stroke to the last bit, whatever the glyph, size, width and
 // join, and however the cases follow each other in one context (a stale outline of another
 // width, size or join would show).
