@@ -14,7 +14,10 @@ using namespace Agg2DTesting;
 
 namespace {
 
-std::string sansPath() { return TestSupport::resourceDir() + "/fonts/DejaVuSans.ttf"; }
+std::string sansPath()
+{
+    return TestSupport::resourceDir() + "/fonts/DejaVuSans.ttf";
+}
 
 const uint8_t kPadding = 0xAB;
 
@@ -29,7 +32,7 @@ struct ClearCase {
 // A halo drawn by text() from the glyph stroke cache.
 void cachedHalo(Canvas& c, unsigned int code, double x, double y)
 {
-    std::vector<unsigned int> text{ code };
+    std::vector<unsigned int> text { code };
     c.ctx.noFill();
     c.ctx.lineColor(255, 0, 0, 255);
     c.ctx.text(x, y, text);
@@ -39,7 +42,7 @@ void cachedHalo(Canvas& c, unsigned int code, double x, double y)
 // the path holds the glyph's outline, which drawPath strokes the plain way.
 void pathHalo(Canvas& c, unsigned int code, double x, double y)
 {
-    std::vector<unsigned int> text{ code };
+    std::vector<unsigned int> text { code };
     c.ctx.noFill();
     c.ctx.lineColor(0, 0, 0, 0);
     c.ctx.text(x, y, text);
@@ -48,9 +51,9 @@ void pathHalo(Canvas& c, unsigned int code, double x, double y)
 }
 
 struct Difference {
-    int pixels = 0;   // pixels that differ at all
-    int large = 0;    // pixels whose red differs by more than a quarter
-    int ink = 0;      // pixels with red ink in the reference
+    int pixels = 0; // pixels that differ at all
+    int large = 0; // pixels whose red differs by more than a quarter
+    int ink = 0; // pixels with red ink in the reference
 };
 
 Difference compare(const Canvas& a, const Canvas& b)
@@ -130,7 +133,7 @@ TEST(Agg2DFastPaths, PackedFillsEqualPixelByPixelFills)
         for (Canvas* c : { &packed, &plain }) {
             for (unsigned y = 0; y < 80; ++y)
                 for (unsigned x = 0; x < 80; ++x)
-                    c->set(int(x), int(y), Pixel{ int(x * 3), int(y * 3), 90, int(128 + x) });
+                    c->set(int(x), int(y), Pixel { int(x * 3), int(y * 3), 90, int(128 + x) });
             c->ctx.blendMode(fc.mode);
             c->ctx.fillEvenOdd(fc.evenOdd);
             c->ctx.resetPath();
@@ -162,10 +165,14 @@ TEST(Agg2DFastPaths, CachedHalosEqualThePlainStrokeOfTheGlyph)
         Agg2D::LineJoin join;
     };
     const HaloCase cases[] = {
-        { 'o', 11, 2, Agg2D::JoinRound }, { 'o', 11, 6, Agg2D::JoinRound },
-        { 'o', 11, 2, Agg2D::JoinRound }, { 'S', 20, 3, Agg2D::JoinRound },
-        { 'S', 20, 3, Agg2D::JoinMiter }, { 'g', 14.5, 1, Agg2D::JoinRound },
-        { 'W', 9, 4.5, Agg2D::JoinBevel }, { 0xE4, 25, 2, Agg2D::JoinRound },
+        { 'o', 11, 2, Agg2D::JoinRound },
+        { 'o', 11, 6, Agg2D::JoinRound },
+        { 'o', 11, 2, Agg2D::JoinRound },
+        { 'S', 20, 3, Agg2D::JoinRound },
+        { 'S', 20, 3, Agg2D::JoinMiter },
+        { 'g', 14.5, 1, Agg2D::JoinRound },
+        { 'W', 9, 4.5, Agg2D::JoinBevel },
+        { 0xE4, 25, 2, Agg2D::JoinRound },
     };
     Canvas cached(64, 64), plain(64, 64);
     for (const HaloCase& hc : cases) {
