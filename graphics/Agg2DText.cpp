@@ -68,8 +68,8 @@ struct StrokeSettings {
 // turn gives the same shape up to rounding. Used under the font engine's mutex.
 class GlyphStrokeCache {
 public:
-    // Bounds the memory to a few megabytes; a text with more distinct glyphs than this
-    // (large scripts) starts the cache afresh.
+    // An outline takes a few kilobytes (more for large sizes and wide halos). Once this
+    // many are stored, the next one starts the cache afresh: texts in large scripts.
     static const size_t kMaxOutlines = 1024;
 
     static GlyphStrokeCache& instance()
