@@ -2,6 +2,7 @@
 // anti-aliased strokes of widths 1 to 8 with round joins, 20 filled polygons and 100
 // short labels with halos. Reports tiles per second.
 
+#include "graphics/AGGPaint.h"
 #include "graphics/Agg2D.h"
 
 #include <benchmark/benchmark.h>
@@ -162,6 +163,32 @@ void BM_TilePart(benchmark::State& state)
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A paint measuring label texts, as label placement does for every caption and way name.
+void BM_MeasureLabels(benchmark::State& state)
+{
+    const std::string font = std::string(TESSALINE_RESOURCE_DIR) + "/fonts/DejaVuSans.ttf";
+    const std::vector<std::string> texts = {"Main St", "Oak", "Park", "Hill Road", "River",
+                                            "Mühlbachstraße", "Elm", "Church of Saint Florin"};
+    MapGenerator::AGGPaint paint;
+    paint.m_agg2d.font(font.c_str(), 11, false, false, Agg2D::VectorFontCache, 0.0);
+    paint.setTextSize(11);
+    for (const std::string& text : texts) {
+        if (!(paint.getTextWidth(text) > 0.0f)) {
+            state.SkipWithError("a label measured no width (font missing?)");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        float total = 0;
+        for (const std::string& text : texts)
+            total += paint.getTextWidth(text);
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["texts/s"] = benchmark::Counter(double(state.iterations() * texts.size()),
+                                                   benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_TypicalTile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TilePart)->Arg(Areas)->Arg(Lines)->Arg(Labels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasureLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
