@@ -55,40 +55,47 @@ void addPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks)
     }
 }
 
-// False when the bounding box of all points with two or more to their block lies beyond
-// the box.
-bool reachesBox(const std::vector<std::vector<Point>>& blocks, double left, double top, double right, double bottom)
-{
-    double minX = right, minY = bottom, maxX = left, maxY = top;
-    bool any = false;
-    for (const auto& block : blocks) {
-        if (block.size() < 2)
-            continue;
-        for (const Point& p : block) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-            any = true;
-        }
+// The tile grown by a margin, in tile pixels.
+struct TileBox {
+    double left, top, right, bottom;
+
+    // True when both ends lie beyond the same side.
+    bool outside(const Point& a, const Point& b) const
+    {
+        return (a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top)
+            || (a.y > bottom && b.y > bottom);
     }
-    return any && minX <= right && maxX >= left && minY <= bottom && maxY >= top;
-}
+
+    // False when the bounding box of all points with two or more to their block lies
+    // beyond the box.
+    bool reachedBy(const std::vector<std::vector<Point>>& blocks) const
+    {
+        double minX = right, minY = bottom, maxX = left, maxY = top;
+        bool any = false;
+        for (const auto& block : blocks) {
+            if (block.size() < 2)
+                continue;
+            for (const Point& p : block) {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+                any = true;
+            }
+        }
+        return any && minX <= right && maxX >= left && minY <= bottom && maxY >= top;
+    }
+};
 
 // As addPath, without the segments whose two ends lie beyond the same side of the box: the
 // path breaks there and starts again at the segment that comes back.
-void addCulledPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, double left, double top, double right,
-                   double bottom)
+void addCulledPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, const TileBox& box)
 {
-    auto outside = [&](const Point& a, const Point& b) {
-        return (a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top)
-            || (a.y > bottom && b.y > bottom);
-    };
     agg.resetPath();
     for (const auto& block : blocks) {
         bool open = false;
         for (size_t i = 1; i < block.size(); ++i) {
-            if (outside(block[i - 1], block[i])) {
+            if (box.outside(block[i - 1], block[i])) {
                 open = false;
                 continue;
             }
@@ -105,23 +112,18 @@ void addCulledPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, do
 // before the block first comes near the box and after it last leaves are left out. The
 // leading ones give way to one straight run of the same length that points away from the
 // box, so the dashes inside fall where they would have.
-void addTrimmedPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, double left, double top,
-                    double right, double bottom)
+void addTrimmedPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, const TileBox& box)
 {
-    auto outside = [&](const Point& a, const Point& b) {
-        return (a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top)
-            || (a.y > bottom && b.y > bottom);
-    };
     agg.resetPath();
     for (const auto& block : blocks) {
         size_t first = 1;
         double skipped = 0;
-        while (first < block.size() && outside(block[first - 1], block[first])) {
+        while (first < block.size() && box.outside(block[first - 1], block[first])) {
             skipped += std::hypot(block[first].x - block[first - 1].x, block[first].y - block[first - 1].y);
             ++first;
         }
         size_t last = block.size() - 1;
-        while (last > first && outside(block[last - 1], block[last]))
+        while (last > first && box.outside(block[last - 1], block[last]))
             --last;
         if (first >= block.size())
             continue;
@@ -130,11 +132,11 @@ void addTrimmedPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, d
             // The start lies beyond one side of the box; further out along that side's
             // normal stays beyond it.
             double dx = 0, dy = 0;
-            if (start.x < left)
+            if (start.x < box.left)
                 dx = -1;
-            else if (start.x > right)
+            else if (start.x > box.right)
                 dx = 1;
-            else if (start.y < top)
+            else if (start.y < box.top)
                 dy = -1;
             else
                 dy = 1;
@@ -249,14 +251,14 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
         if (!canvasBitmap || !std::isfinite(margin)) {
             addPath(agg, way.coordinates);
         } else {
-            const double left = -margin, top = -margin;
-            const double right = canvasBitmap->getWidth() + margin, bottom = canvasBitmap->getHeight() + margin;
-            if (!reachesBox(way.coordinates, left, top, right, bottom))
+            const TileBox box { -margin, -margin, canvasBitmap->getWidth() + margin,
+                                canvasBitmap->getHeight() + margin };
+            if (!box.reachedBy(way.coordinates))
                 break;
             if (plainStroke)
-                addCulledPath(agg, way.coordinates, left, top, right, bottom);
+                addCulledPath(agg, way.coordinates, box);
             else if (!pattern && paint.m_style == Agg2D::StrokeOnly)
-                addTrimmedPath(agg, way.coordinates, left, top, right, bottom);
+                addTrimmedPath(agg, way.coordinates, box);
             else
                 addPath(agg, way.coordinates);
         }
