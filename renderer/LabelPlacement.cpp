@@ -49,6 +49,36 @@ std::shared_ptr<PointTextContainer> placedLabel(const PointTextContainer& label,
 
 using CandidateSet = std::map<double, std::shared_ptr<ReferencePosition>>;
 
+// One label as both sweeps lay its candidates out around it.
+struct LabelFrame {
+    double x, y, w, h;
+    int index;
+    const std::shared_ptr<SymbolContainer>& symbol;
+
+    std::shared_ptr<ReferencePosition> at(double cx, double cy) const
+    {
+        return std::make_shared<ReferencePosition>(
+            cx, cy, index, static_cast<float>(w), static_cast<float>(h), symbol);
+    }
+};
+
+// Entry perLabel * i + k is label i's candidate k; layout fills the perLabel entries of
+// one label, from its frame.
+template <typename Layout>
+std::vector<std::shared_ptr<ReferencePosition>> labelCandidates(
+    const std::vector<std::shared_ptr<PointTextContainer>>& labels, size_t perLabel, Layout layout)
+{
+    std::vector<std::shared_ptr<ReferencePosition>> candidates(perLabel * labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (!labels[i])
+            continue;
+        const PointTextContainer& label = *labels[i];
+        const LabelFrame frame { label.x, label.y, label.width(), label.height(), static_cast<int>(i), label.symbol };
+        layout(frame, &candidates[perLabel * i]);
+    }
+    return candidates;
+}
+
 } // namespace
 
 LabelPlacement::LabelPlacement()
@@ -214,34 +244,19 @@ void LabelPlacement::processFourPointGreedy(std::vector<std::shared_ptr<PointTex
     std::vector<std::shared_ptr<PointTextContainer>>& result)
 {
     // Entry 4i + k is label i's candidate up, down, left or right of its symbol.
-    std::vector<std::shared_ptr<ReferencePosition>> candidates(4 * labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const std::shared_ptr<PointTextContainer>& label = labels[i];
-        if (!label)
-            continue;
-        const double x = label->x;
-        const double y = label->y;
-        const double w = label->width();
-        const double h = label->height();
-        const int index = static_cast<int>(i);
-        const float fw = static_cast<float>(w);
-        const float fh = static_cast<float>(h);
-        const std::shared_ptr<SymbolContainer>& symbol = label->symbol;
-        if (symbol) {
-            const int sw = symbol->bitmapWidth() / 2;
-            const int sh = symbol->bitmapHeight() / 2;
-            candidates[4 * i]
-                = std::make_shared<ReferencePosition>(x - w / 2, y - sh - 4, index, fw, fh, symbol);
-            candidates[4 * i + 1]
-                = std::make_shared<ReferencePosition>(x - w / 2, y + sh + h + 4, index, fw, fh, symbol);
-            candidates[4 * i + 2]
-                = std::make_shared<ReferencePosition>(x - sw - w - 4, y + h / 2, index, fw, fh, symbol);
-            candidates[4 * i + 3] = std::make_shared<ReferencePosition>(
-                x + sw + 4, y + h / 2 - RIGHT_CANDIDATE_LIFT, index, fw, fh, symbol);
-        } else {
-            candidates[4 * i] = std::make_shared<ReferencePosition>(x - w / 2, y, index, fw, fh, symbol);
-        }
-    }
+    std::vector<std::shared_ptr<ReferencePosition>> candidates
+        = labelCandidates(labels, 4, [](const LabelFrame& f, std::shared_ptr<ReferencePosition>* slot) {
+              if (!f.symbol) {
+                  slot[0] = f.at(f.x - f.w / 2, f.y);
+                  return;
+              }
+              const int sw = f.symbol->bitmapWidth() / 2;
+              const int sh = f.symbol->bitmapHeight() / 2;
+              slot[0] = f.at(f.x - f.w / 2, f.y - sh - 4);
+              slot[1] = f.at(f.x - f.w / 2, f.y + sh + f.h + 4);
+              slot[2] = f.at(f.x - sw - f.w - 4, f.y + f.h / 2);
+              slot[3] = f.at(f.x + sw + 4, f.y + f.h / 2 - RIGHT_CANDIDATE_LIFT);
+          });
 
     removeNonValidateReferencePosition(candidates, symbols, areaLabels);
 
@@ -356,29 +371,15 @@ void LabelPlacement::processTwoPointGreedy(std::vector<std::shared_ptr<PointText
     std::vector<std::shared_ptr<PointTextContainer>>& result)
 {
     // Entry 2i is label i's candidate above its symbol, 2i + 1 the one below.
-    std::vector<std::shared_ptr<ReferencePosition>> candidates(2 * labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const std::shared_ptr<PointTextContainer>& label = labels[i];
-        if (!label)
-            continue;
-        const double x = label->x;
-        const double y = label->y;
-        const double w = label->width();
-        const double h = label->height();
-        const int index = static_cast<int>(i);
-        const float fw = static_cast<float>(w);
-        const float fh = static_cast<float>(h);
-        const std::shared_ptr<SymbolContainer>& symbol = label->symbol;
-        if (symbol) {
-            candidates[2 * i] = std::make_shared<ReferencePosition>(
-                x - w / 2 - RIGHT_CANDIDATE_LIFT, y - h - 4, index, fw, fh, symbol);
-            candidates[2 * i + 1] = std::make_shared<ReferencePosition>(
-                x - w / 2, y + symbol->bitmapHeight() + 4, index, fw, fh, symbol);
-        } else {
-            candidates[2 * i] = std::make_shared<ReferencePosition>(
-                x - w / 2 - RIGHT_CANDIDATE_LIFT, y, index, fw, fh, symbol);
-        }
-    }
+    std::vector<std::shared_ptr<ReferencePosition>> candidates
+        = labelCandidates(labels, 2, [](const LabelFrame& f, std::shared_ptr<ReferencePosition>* slot) {
+              if (!f.symbol) {
+                  slot[0] = f.at(f.x - f.w / 2 - RIGHT_CANDIDATE_LIFT, f.y);
+                  return;
+              }
+              slot[0] = f.at(f.x - f.w / 2 - RIGHT_CANDIDATE_LIFT, f.y - f.h - 4);
+              slot[1] = f.at(f.x - f.w / 2, f.y + f.symbol->bitmapHeight() + 4);
+          });
 
     removeNonValidateReferencePosition(candidates, symbols, areaLabels);
 
