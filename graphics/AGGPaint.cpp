@@ -41,7 +41,9 @@ float AGGPaint::getTextHeight(const std::string&) { return static_cast<float>(m_
 
 float AGGPaint::getTextWidth(const std::string& text)
 {
-    std::vector<uint32_t> codePoints;
+    // Every label is measured: one buffer per thread keeps its capacity from text to text.
+    thread_local std::vector<uint32_t> codePoints;
+    codePoints.clear();
     MapCore::StringHelpers::convertTextToUTF32(text, codePoints);
     updateFont();
     return static_cast<float>(m_agg2d.textWidth(codePoints));
