@@ -24,12 +24,9 @@ const int MAXIMUM_WAY_NODES = 8192;
 // Fewest bytes that one node (two variable-length numbers) can take.
 const int MINIMUM_BYTES_PER_NODE = 2;
 
-const int POI_FEATURE_NAME = 0x80;
-const int POI_FEATURE_HOUSE_NUMBER = 0x40;
+const int FEATURE_NAME = 0x80;
+const int FEATURE_HOUSE_NUMBER = 0x40;
 const int POI_FEATURE_ELEVATION = 0x20;
-
-const int WAY_FEATURE_NAME = 0x80;
-const int WAY_FEATURE_HOUSE_NUMBER = 0x40;
 const int WAY_FEATURE_REF = 0x20;
 const int WAY_FEATURE_LABEL_POSITION = 0x10;
 const int WAY_FEATURE_DATA_BLOCKS_BYTE = 0x08;
@@ -41,17 +38,33 @@ const int BITMASK_NUMBER_OF_TAGS = 0x0F;
 
 const double CONVERSION_FACTOR = MapCore::CoordinatesUtil::CONVERSION_FACTOR;
 
-// Appends copies of the tag table's entries named by the next count tag ids; false for an
-// id outside the table.
-bool readTags(ReadBuffer& buffer, int count, const std::vector<MapCore::Tag>& table, std::vector<MapCore::Tag>& tags)
+// What points of interest and ways both begin with: the special byte (layer and number of
+// tags) and the tag ids, whose entries of the tag table are appended to tags. Room is kept
+// for the feature tags that follow. False for an id outside the table.
+bool readLayerAndTags(ReadBuffer& buffer, const std::vector<MapCore::Tag>& table, size_t featureTags, uint8_t& layer,
+    std::vector<MapCore::Tag>& tags)
 {
-    for (int i = 0; i < count; ++i) {
+    const int specialByte = buffer.readByte();
+    layer = static_cast<uint8_t>((specialByte & BITMASK_LAYER) >> SHIFT_LAYER);
+    const int numberOfTags = specialByte & BITMASK_NUMBER_OF_TAGS;
+    tags.reserve(static_cast<size_t>(numberOfTags) + featureTags);
+    for (int i = 0; i < numberOfTags; ++i) {
         const int tagId = buffer.readUnsignedInt();
         if (tagId < 0 || tagId >= static_cast<int>(table.size()))
             return false;
         tags.push_back(table[static_cast<size_t>(tagId)]);
     }
     return true;
+}
+
+// The name and the house number stand under the same feature bits in points of interest
+// and in ways, and come first among the feature tags of both.
+void readNameAndHouseNumber(ReadBuffer& buffer, int featureByte, std::vector<MapCore::Tag>& tags)
+{
+    if (featureByte & FEATURE_NAME)
+        tags.emplace_back(MapDatabase::TAG_KEY_NAME, buffer.readUTF8EncodedString());
+    if (featureByte & FEATURE_HOUSE_NUMBER)
+        tags.emplace_back(MapDatabase::TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
 }
 
 } // namespace
@@ -136,20 +149,13 @@ bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
         const double latitude = m_tileLatitude + buffer.readSignedInt() / CONVERSION_FACTOR;
         const double longitude = m_tileLongitude + buffer.readSignedInt() / CONVERSION_FACTOR;
 
-        const int specialByte = buffer.readByte();
-        const uint8_t layer = static_cast<uint8_t>((specialByte & BITMASK_LAYER) >> SHIFT_LAYER);
-        const int numberOfTags = specialByte & BITMASK_NUMBER_OF_TAGS;
-
+        uint8_t layer = 0;
         std::vector<MapCore::Tag> tags;
-        tags.reserve(static_cast<size_t>(numberOfTags) + 2);
-        if (!readTags(buffer, numberOfTags, poiTags, tags))
+        if (!readLayerAndTags(buffer, poiTags, 2, layer, tags))
             return false;
 
         const int featureByte = buffer.readByte();
-        if (featureByte & POI_FEATURE_NAME)
-            tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
-        if (featureByte & POI_FEATURE_HOUSE_NUMBER)
-            tags.emplace_back(TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
+        readNameAndHouseNumber(buffer, featureByte, tags);
         if (featureByte & POI_FEATURE_ELEVATION)
             tags.emplace_back(TAG_KEY_ELE, std::to_string(buffer.readSignedInt()));
 
@@ -192,20 +198,13 @@ bool MapDatabase::processWays(QueryParameters& params, int count, std::vector<Wa
             buffer.skipBytes(2);
         }
 
-        const int specialByte = buffer.readByte();
-        const uint8_t layer = static_cast<uint8_t>((specialByte & BITMASK_LAYER) >> SHIFT_LAYER);
-        const int numberOfTags = specialByte & BITMASK_NUMBER_OF_TAGS;
-
+        uint8_t layer = 0;
         std::vector<MapCore::Tag> tags;
-        tags.reserve(static_cast<size_t>(numberOfTags) + 3);
-        if (!readTags(buffer, numberOfTags, wayTags, tags))
+        if (!readLayerAndTags(buffer, wayTags, 3, layer, tags))
             return false;
 
         const int featureByte = buffer.readByte();
-        if (featureByte & WAY_FEATURE_NAME)
-            tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
-        if (featureByte & WAY_FEATURE_HOUSE_NUMBER)
-            tags.emplace_back(TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
+        readNameAndHouseNumber(buffer, featureByte, tags);
         if (featureByte & WAY_FEATURE_REF)
             tags.emplace_back(TAG_KEY_REF, buffer.readUTF8EncodedString());
 
