@@ -650,6 +650,16 @@ void font_engine_freetype_base::bitmap_to_scanlines(const FT_Bitmap& bitmap, int
     }
 }
 
+template <class Storage>
+void font_engine_freetype_base::take_scanlines(const Storage& storage, glyph_data_type type)
+{
+    m_bounds = storage.min_x() <= storage.max_x()
+                   ? rect_i(storage.min_x(), storage.min_y(), storage.max_x(), storage.max_y())
+                   : rect_i(0, 0, 0, 0);
+    m_data_size = storage.byte_size();
+    m_data_type = type;
+}
+
 bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code)
 {
     EngineLock lock(engine_mutex());
@@ -676,21 +686,10 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code)
         if (slot->bitmap.pixel_mode != (mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY))
             return false;
         bitmap_to_scanlines(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
-        if (mono) {
-            m_bounds = m_scanlines_bin.min_x() <= m_scanlines_bin.max_x()
-                           ? rect_i(m_scanlines_bin.min_x(), m_scanlines_bin.min_y(),
-                                    m_scanlines_bin.max_x(), m_scanlines_bin.max_y())
-                           : rect_i(0, 0, 0, 0);
-            m_data_size = m_scanlines_bin.byte_size();
-            m_data_type = glyph_data_mono;
-        } else {
-            m_bounds = m_scanlines_aa.min_x() <= m_scanlines_aa.max_x()
-                           ? rect_i(m_scanlines_aa.min_x(), m_scanlines_aa.min_y(),
-                                    m_scanlines_aa.max_x(), m_scanlines_aa.max_y())
-                           : rect_i(0, 0, 0, 0);
-            m_data_size = m_scanlines_aa.byte_size();
-            m_data_type = glyph_data_gray8;
-        }
+        if (mono)
+            take_scanlines(m_scanlines_bin, glyph_data_mono);
+        else
+            take_scanlines(m_scanlines_aa, glyph_data_gray8);
         break;
     }
     case glyph_ren_outline:
@@ -709,21 +708,11 @@ bool font_engine_freetype_base::prepare_glyph(unsigned glyph_code)
         if (m_glyph_rendering == glyph_ren_agg_mono) {
             m_scanlines_bin.prepare();
             render_scanlines(m_rasterizer, m_scanline_bin, m_scanlines_bin);
-            m_bounds = m_scanlines_bin.min_x() <= m_scanlines_bin.max_x()
-                           ? rect_i(m_scanlines_bin.min_x(), m_scanlines_bin.min_y(),
-                                    m_scanlines_bin.max_x(), m_scanlines_bin.max_y())
-                           : rect_i(0, 0, 0, 0);
-            m_data_size = m_scanlines_bin.byte_size();
-            m_data_type = glyph_data_mono;
+            take_scanlines(m_scanlines_bin, glyph_data_mono);
         } else {
             m_scanlines_aa.prepare();
             render_scanlines(m_rasterizer, m_scanline_aa, m_scanlines_aa);
-            m_bounds = m_scanlines_aa.min_x() <= m_scanlines_aa.max_x()
-                           ? rect_i(m_scanlines_aa.min_x(), m_scanlines_aa.min_y(),
-                                    m_scanlines_aa.max_x(), m_scanlines_aa.max_y())
-                           : rect_i(0, 0, 0, 0);
-            m_data_size = m_scanlines_aa.byte_size();
-            m_data_type = glyph_data_gray8;
+            take_scanlines(m_scanlines_aa, glyph_data_gray8);
         }
         break;
     }

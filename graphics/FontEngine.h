@@ -115,6 +115,8 @@ private:
     bool outline_to_integer_path(const FT_Outline& outline);
     bool outline_to_float_path(const FT_Outline& outline, path_storage& path) const;
     void bitmap_to_scanlines(const FT_Bitmap& bitmap, int x, int y);
+    // The prepared glyph's bounds, size and type from the scanlines it was rendered into.
+    template <class Storage> void take_scanlines(const Storage& storage, glyph_data_type type);
 
     bool m_flag32;
     int m_change_stamp;
