@@ -363,8 +363,8 @@ private:
     void renderWithPaint(BaseRen& base, SolidRen& solid, Source& source, Sl& sl, bool fillSide);
     void setGradientTable(GradientArray& table, Color c1, Color c2, double profile);
     template <class Pattern> void patternStrokeWith(Image& img);
-    bool imageRectDrawable(const Image& img, int& x1, int& y1, int& x2, int& y2) const;
-    bool anchorToPixel(double x, double y, int* px, int* py) const;
+    bool placeImageRect(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
+                        double dstY, agg::rect_i& rect, int& dx, int& dy) const;
 
     agg::rendering_buffer m_rbuf;
     PixFormat m_pixFormat;

@@ -183,51 +183,45 @@ void Agg2D::imageFilter(ImageFilter f)
 
 // ----------------------------------------------------------------- blending at a point
 
-bool Agg2D::anchorToPixel(double x, double y, int* px, int* py) const
+// The source rectangle clipped to the image, and the offset that puts its corner
+// (imgX1, imgY1) on the anchor even when that corner lies outside the image; false when
+// nothing is left or the anchor is out of integer range.
+bool Agg2D::placeImageRect(const Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
+                           double dstY, agg::rect_i& rect, int& dx, int& dy) const
 {
-    worldToScreen(x, y);
-    if (!(finiteWithin(x, Agg2DDetail::kMaxPixelCoordinate) &&
-          finiteWithin(y, Agg2DDetail::kMaxPixelCoordinate)))
+    worldToScreen(dstX, dstY);
+    if (!(finiteWithin(dstX, Agg2DDetail::kMaxPixelCoordinate) &&
+          finiteWithin(dstY, Agg2DDetail::kMaxPixelCoordinate)))
         return false;
-    *px = int(x);
-    *py = int(y);
-    return true;
-}
-
-// Clips the inclusive source rectangle to the image; false when nothing is left.
-bool Agg2D::imageRectDrawable(const Image& img, int& x1, int& y1, int& x2, int& y2) const
-{
+    const int64_t offsetX = int64_t(int(dstX)) - imgX1;
+    const int64_t offsetY = int64_t(int(dstY)) - imgY1;
     if (img.isEmpty())
         return false;
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, img.width() - 1);
-    y2 = std::min(y2, img.height() - 1);
-    return x1 <= x2 && y1 <= y2;
+    rect = agg::rect_i(std::max(imgX1, 0), std::max(imgY1, 0), std::min(imgX2, img.width() - 1),
+                       std::min(imgY2, img.height() - 1));
+    if (rect.x1 > rect.x2 || rect.y1 > rect.y2)
+        return false;
+    if (std::llabs(offsetX) > int64_t(Agg2DDetail::kMaxPixelCoordinate) ||
+        std::llabs(offsetY) > int64_t(Agg2DDetail::kMaxPixelCoordinate))
+        return false;
+    dx = int(offsetX);
+    dy = int(offsetY);
+    return true;
 }
 
 void Agg2D::blendImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
                        double dstY, unsigned alpha)
 {
-    int px, py;
-    if (!anchorToPixel(dstX, dstY, &px, &py))
-        return;
-    // The corner (imgX1, imgY1) lands on the anchor even when it lies outside the image.
-    const int64_t dx = int64_t(px) - imgX1;
-    const int64_t dy = int64_t(py) - imgY1;
-    int x1 = imgX1, y1 = imgY1, x2 = imgX2, y2 = imgY2;
-    if (!imageRectDrawable(img, x1, y1, x2, y2))
-        return;
-    if (std::llabs(dx) > int64_t(Agg2DDetail::kMaxPixelCoordinate) ||
-        std::llabs(dy) > int64_t(Agg2DDetail::kMaxPixelCoordinate))
+    agg::rect_i rect;
+    int dx, dy;
+    if (!placeImageRect(img, imgX1, imgY1, imgX2, imgY2, dstX, dstY, rect, dx, dy))
         return;
     PixFormat source(img.renBuf);
-    agg::rect_i rect(x1, y1, x2, y2);
     const agg::cover_type cover = agg::cover_type(alpha & 255);
     if (useCompositing())
-        m_renBaseComp.blend_from(source, &rect, int(dx), int(dy), cover);
+        m_renBaseComp.blend_from(source, &rect, dx, dy, cover);
     else
-        m_renBase.blend_from(source, &rect, int(dx), int(dy), cover);
+        m_renBase.blend_from(source, &rect, dx, dy, cover);
 }
 
 void Agg2D::blendImage(Image& img, double dstX, double dstY, unsigned alpha)
@@ -238,19 +232,11 @@ void Agg2D::blendImage(Image& img, double dstX, double dstY, unsigned alpha)
 void Agg2D::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX,
                       double dstY)
 {
-    int px, py;
-    if (!anchorToPixel(dstX, dstY, &px, &py))
+    agg::rect_i rect;
+    int dx, dy;
+    if (!placeImageRect(img, imgX1, imgY1, imgX2, imgY2, dstX, dstY, rect, dx, dy))
         return;
-    const int64_t dx = int64_t(px) - imgX1;
-    const int64_t dy = int64_t(py) - imgY1;
-    int x1 = imgX1, y1 = imgY1, x2 = imgX2, y2 = imgY2;
-    if (!imageRectDrawable(img, x1, y1, x2, y2))
-        return;
-    if (std::llabs(dx) > int64_t(Agg2DDetail::kMaxPixelCoordinate) ||
-        std::llabs(dy) > int64_t(Agg2DDetail::kMaxPixelCoordinate))
-        return;
-    agg::rect_i rect(x1, y1, x2, y2);
-    m_renBase.copy_from(img.renBuf, &rect, int(dx), int(dy));
+    m_renBase.copy_from(img.renBuf, &rect, dx, dy);
 }
 
 void Agg2D::copyImage(Image& img, double dstX, double dstY)
