@@ -86,8 +86,6 @@ Agg2D::Agg2D()
       m_textAlignY(AlignBottom),
       m_textHints(true),
       m_fontHeight(0.0),
-      m_fontAscent(0.0),
-      m_fontDescent(0.0),
       m_fontCacheType(RasterFontCache),
       m_imageFilter(Bilinear),
       m_imageResample(NoResample),

@@ -351,7 +351,6 @@ public:
 
 private:
     void updateApproximationScale();
-    void updateTransformations() { updateApproximationScale(); }
     void addPathToRasterizer(bool fillSide);
     template <class VertexSource> bool addToRasterizer(VertexSource& vs);
     bool pathIsDrawable() const;
@@ -410,8 +409,6 @@ private:
     TextAlignment m_textAlignY;
     bool m_textHints;
     double m_fontHeight;
-    double m_fontAscent;
-    double m_fontDescent;
     FontCacheType m_fontCacheType;
 
     ImageFilter m_imageFilter;
