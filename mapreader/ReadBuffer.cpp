@@ -34,24 +34,6 @@ long long ReadBuffer::readLong()
     return static_cast<long long>(value);
 }
 
-int ReadBuffer::readVariableSlow(bool isSigned)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (m_position < 0 || m_position >= capacity())
-            return overrun();
-        const uint32_t b = m_data[m_position++];
-        if (!(b & 0x80)) {
-            if (!isSigned)
-                return static_cast<int32_t>(value | (b << (7 * i)));
-            value |= (b & 0x3F) << (7 * i);
-            return static_cast<int32_t>((b & 0x40) ? 0u - value : value);
-        }
-        value |= (b & 0x7F) << (7 * i);
-    }
-    return overrun();
-}
-
 std::string ReadBuffer::readUTF8EncodedString(int length)
 {
     if (length <= 0 || !fits(length))

@@ -2,6 +2,7 @@
 
 #include "core/TessalineFileInterface.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,43 +59,9 @@ public:
 
     // Variable-length numbers of at most five bytes, low 7-bit groups first. One that
     // goes on past five bytes is malformed: it reads as 0, like a read past the end.
-    int readUnsignedInt()
-    {
-        if (fits(5)) {
-            // Fast path: the longest legal encoding lies inside the array.
-            const unsigned char* p = &m_data[m_position];
-            uint32_t value = 0;
-            for (int i = 0; i < 5; ++i) {
-                const uint32_t b = p[i];
-                if (!(b & 0x80)) {
-                    m_position += i + 1;
-                    return static_cast<int32_t>(value | (b << (7 * i)));
-                }
-                value |= (b & 0x7F) << (7 * i);
-            }
-            return overrun();
-        }
-        return readVariableSlow(false);
-    }
+    int readUnsignedInt() { return readVariable<false>(); }
     // Sign and magnitude: the last byte holds 6 bits of magnitude and the sign in 0x40.
-    int readSignedInt()
-    {
-        if (fits(5)) {
-            const unsigned char* p = &m_data[m_position];
-            uint32_t value = 0;
-            for (int i = 0; i < 5; ++i) {
-                const uint32_t b = p[i];
-                if (!(b & 0x80)) {
-                    m_position += i + 1;
-                    value |= (b & 0x3F) << (7 * i);
-                    return static_cast<int32_t>((b & 0x40) ? 0u - value : value);
-                }
-                value |= (b & 0x7F) << (7 * i);
-            }
-            return overrun();
-        }
-        return readVariableSlow(true);
-    }
+    int readSignedInt() { return readVariable<true>(); }
 
     // A text preceded by its unsigned variable-length byte count.
     std::string readUTF8EncodedString() { return readUTF8EncodedString(readUnsignedInt()); }
@@ -121,7 +88,26 @@ private:
         m_position = capacity();
         return 0;
     }
-    int readVariableSlow(bool isSigned);
+    template <bool isSigned>
+    int readVariable()
+    {
+        // The bytes the number may take: five, or fewer at the end of the array.
+        const int limit = m_position < 0 ? 0 : std::min(5, capacity() - m_position);
+        const unsigned char* p = m_data.data() + (limit > 0 ? m_position : 0);
+        uint32_t value = 0;
+        for (int i = 0; i < limit; ++i) {
+            const uint32_t b = p[i];
+            if (!(b & 0x80)) {
+                m_position += i + 1;
+                if (!isSigned)
+                    return static_cast<int32_t>(value | (b << (7 * i)));
+                value |= (b & 0x3F) << (7 * i);
+                return static_cast<int32_t>((b & 0x40) ? 0u - value : value);
+            }
+            value |= (b & 0x7F) << (7 * i);
+        }
+        return overrun();
+    }
 
     std::vector<unsigned char> m_data;
     int m_position = 0;

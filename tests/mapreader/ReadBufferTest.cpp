@@ -43,7 +43,7 @@ TEST(ReadBufferTest, DecodesVariableLengthNumbers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Alone (bounds-checked path) and followed by padding (fast path).
+        // Alone (ending at the end of the array) and followed by padding.
         for (const std::string& bytes : { c.bytes, c.bytes + std::string(8, '\0') }) {
             auto buffer = bufferOver(bytes);
             ASSERT_TRUE(buffer->readFromFile(static_cast<int>(bytes.size())));
