@@ -9,6 +9,7 @@
 #include "renderer/CanvasRasterer.h"
 #include "tests/renderer/RenderEnvironment.h"
 #include "tests/renderer/RenderProbes.h"
+#include "tests/renderer/TileTestFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,8 @@ constexpr uint32_t GREEN = 0x00FF00FF;
 constexpr uint32_t BLUE = 0x0000FFFF;
 constexpr uint32_t YELLOW = 0xFFFF00FF;
 
-class CanvasRastererTest : public ::testing::Test {
+class CanvasRastererTest : public TileTestFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        MapCore::MapSettings::setScaleFactor(1.0f);
-        RenderEnvironment::installPlugins(TestSupport::resourceDir());
-    }
-
     void SetUp() override { canvas(64); }
 
     void canvas(int size)

@@ -9,6 +9,7 @@
 #include "rendertheme/TextInstructions.h"
 #include "tests/renderer/RenderEnvironment.h"
 #include "tests/renderer/RenderProbes.h"
+#include "tests/renderer/TileTestFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,14 +49,8 @@ std::string themeText(uint32_t background)
           "</rendertheme>\n";
 }
 
-class DatabaseRendererTest : public ::testing::Test {
+class DatabaseRendererTest : public TileTestFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        MapCore::MapSettings::setScaleFactor(1.0f);
-        RenderEnvironment::installPlugins(TestSupport::resourceDir());
-    }
-
     void SetUp() override
     {
         TESSALINE_REQUIRE_TESTDATA();

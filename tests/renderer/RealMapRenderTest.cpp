@@ -9,6 +9,7 @@
 #include "renderer/CanvasRasterer.h"
 #include "renderer/DatabaseRenderer.h"
 #include "tests/renderer/RenderEnvironment.h"
+#include "tests/renderer/TileTestFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,14 +88,8 @@ private:
     double originY = 0;
 };
 
-class RealMapRender : public ::testing::Test {
+class RealMapRender : public TileTestFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        MapCore::MapSettings::setScaleFactor(1.0f);
-        RenderEnvironment::installPlugins(TestSupport::resourceDir());
-    }
-
     void SetUp() override
     {
         TESSALINE_REQUIRE_TESTDATA();
