@@ -1,6 +1,7 @@
 #include "graphics/JpgFileReader.h"
 
 #include "graphics/AGGBitmap.h"
+#include "graphics/EncoderPixels.h"
 #include "graphics/ImageLimits.h"
 #include "graphics/JpegCodecKit.h"
 
@@ -57,10 +58,8 @@ unsigned char* JpgFileReader::loadImageFromMemory(unsigned char* data, int size,
 bool JpgFileReader::saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
                                const char*)
 {
-    const size_t bytes = MapGenerator::imageByteSize(width, height, 4);
-    if (!path || !pixels || bytes == 0 || bytes > static_cast<size_t>(INT32_MAX))
+    const std::vector<unsigned char> rgba = MapGenerator::encoderPixels(pixels, width, height, false);
+    if (!path || rgba.empty())
         return false;
-    std::vector<unsigned char> copy(pixels, pixels + bytes);
-    MapGenerator::AGGBitmap::swapRB(copy.data(), static_cast<int>(bytes), false);
-    return JpegCodecKit::compressToFile(path, width, height, copy.data(), quality);
+    return JpegCodecKit::compressToFile(path, width, height, rgba.data(), quality);
 }

@@ -1,6 +1,7 @@
 #include "graphics/PngFileReader.h"
 
 #include "graphics/AGGBitmap.h"
+#include "graphics/EncoderPixels.h"
 #include "graphics/ImageLimits.h"
 
 #include <lodepng.h>
@@ -74,11 +75,9 @@ unsigned char* PngFileReader::loadImageFromMemory(unsigned char* data, int size,
 
 bool PngFileReader::saveToFile(const char* path, unsigned char* pixels, int width, int height, int, const char*)
 {
-    const size_t bytes = MapGenerator::imageByteSize(width, height, 4);
-    if (!path || !pixels || bytes == 0 || bytes > static_cast<size_t>(INT32_MAX))
+    const std::vector<unsigned char> rgba = MapGenerator::encoderPixels(pixels, width, height, true);
+    if (!path || rgba.empty())
         return false;
-    std::vector<unsigned char> copy(pixels, pixels + bytes);
-    MapGenerator::AGGBitmap::swapRB(copy.data(), static_cast<int>(bytes), true);
-    return lodepng::encode(path, copy.data(), static_cast<unsigned>(width), static_cast<unsigned>(height), LCT_RGBA,
+    return lodepng::encode(path, rgba.data(), static_cast<unsigned>(width), static_cast<unsigned>(height), LCT_RGBA,
                            8) == 0;
 }
