@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,21 @@ int textToInt(const char* text)
     if (negative)
         return magnitude > static_cast<unsigned long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-static_cast<long long>(magnitude));
     return magnitude > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : static_cast<int>(magnitude);
+}
+
+// Steps a prepared statement once: a cursor on its first row or at its end, or, when the
+// step fails, the empty cursor after the statement was finalized (owned) or reset
+// (borrowed, so that its owner can bind and run it again).
+CppSQLite3Query firstStep(sqlite3* db, sqlite3_stmt* stmt, bool owns)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return CppSQLite3Query(db, stmt, rc == SQLITE_DONE, owns);
+    if (owns)
+        sqlite3_finalize(stmt);
+    else
+        sqlite3_reset(stmt);
+    return CppSQLite3Query::failure(rc);
 }
 
 } // namespace
@@ -100,13 +116,7 @@ CppSQLite3Query CppSQLite3DB::execQuery(const char* sql)
     // A text of only white space or comments prepares to no statement at all.
     if (!stmt)
         return CppSQLite3Query::failure(SQLITE_MISUSE);
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return CppSQLite3Query(db, stmt, false, true);
-    if (rc == SQLITE_DONE)
-        return CppSQLite3Query(db, stmt, true, true);
-    sqlite3_finalize(stmt);
-    return CppSQLite3Query::failure(rc);
+    return firstStep(db, stmt, true);
 }
 
 int CppSQLite3DB::execDML(const char* sql)
@@ -246,16 +256,9 @@ CppSQLite3Query::CppSQLite3Query(sqlite3*, sqlite3_stmt* statement, bool end, bo
 }
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : stmt(other.stmt)
-    , atEnd(other.atEnd)
-    , columnCount(other.columnCount)
-    , ownsStatement(other.ownsStatement)
-    , lastResult(other.lastResult)
+    : CppSQLite3Query()
 {
-    other.stmt = nullptr;
-    other.atEnd = true;
-    other.columnCount = 0;
-    other.ownsStatement = false;
+    *this = std::move(other);
 }
 
 CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept
@@ -375,6 +378,11 @@ const char* CppSQLite3Query::fieldValue(const char* name) const
     return fieldValue(fieldIndex(name));
 }
 
+bool CppSQLite3Query::hasValue(int column) const
+{
+    return validColumn(column) && sqlite3_column_type(stmt, column) != SQLITE_NULL;
+}
+
 bool CppSQLite3Query::fieldIsNull(int column) const
 {
     return validColumn(column) && sqlite3_column_type(stmt, column) == SQLITE_NULL;
@@ -387,7 +395,7 @@ bool CppSQLite3Query::fieldIsNull(const char* name) const
 
 int CppSQLite3Query::getIntField(int column, int defaultValue) const
 {
-    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    if (!hasValue(column))
         return defaultValue;
     return sqlite3_column_int(stmt, column);
 }
@@ -399,7 +407,7 @@ int CppSQLite3Query::getIntField(const char* name, int defaultValue) const
 
 long long CppSQLite3Query::getInt64Field(int column, long long defaultValue) const
 {
-    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    if (!hasValue(column))
         return defaultValue;
     return sqlite3_column_int64(stmt, column);
 }
@@ -411,7 +419,7 @@ long long CppSQLite3Query::getInt64Field(const char* name, long long defaultValu
 
 double CppSQLite3Query::getFloatField(int column, double defaultValue) const
 {
-    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    if (!hasValue(column))
         return defaultValue;
     return sqlite3_column_double(stmt, column);
 }
@@ -425,7 +433,7 @@ const char* CppSQLite3Query::getStringField(int column, const char* defaultValue
 {
     if (!defaultValue)
         defaultValue = "";
-    if (!validColumn(column) || sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    if (!hasValue(column))
         return defaultValue;
     // Null also when SQLite runs out of memory converting the value.
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
@@ -472,15 +480,9 @@ CppSQLite3Table::CppSQLite3Table(char** grid, int rows, int columns)
 }
 
 CppSQLite3Table::CppSQLite3Table(CppSQLite3Table&& other) noexcept
-    : columnCount(other.columnCount)
-    , rowCount(other.rowCount)
-    , currentRow(other.currentRow)
-    , results(other.results)
+    : CppSQLite3Table()
 {
-    other.results = nullptr;
-    other.columnCount = 0;
-    other.rowCount = 0;
-    other.currentRow = 0;
+    *this = std::move(other);
 }
 
 CppSQLite3Table& CppSQLite3Table::operator=(CppSQLite3Table&& other) noexcept
@@ -614,11 +616,9 @@ CppSQLite3Statement::CppSQLite3Statement(sqlite3* connection, sqlite3_stmt* stat
 }
 
 CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
-    : db(other.db)
-    , stmt(other.stmt)
+    : CppSQLite3Statement()
 {
-    other.db = nullptr;
-    other.stmt = nullptr;
+    *this = std::move(other);
 }
 
 CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other) noexcept
@@ -655,13 +655,7 @@ CppSQLite3Query CppSQLite3Statement::execQuery()
 {
     if (!stmt)
         return CppSQLite3Query::failure(SQLITE_MISUSE);
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return CppSQLite3Query(db, stmt, false, false);
-    if (rc == SQLITE_DONE)
-        return CppSQLite3Query(db, stmt, true, false);
-    sqlite3_reset(stmt);
-    return CppSQLite3Query::failure(rc);
+    return firstStep(db, stmt, false);
 }
 
 bool CppSQLite3Statement::bind(int index, const char* text)

@@ -145,6 +145,8 @@ public:
 private:
     void release();
     bool validColumn(int column) const { return stmt && column >= 0 && column < columnCount; }
+    // A column of the result that is not NULL on the current row.
+    bool hasValue(int column) const;
 
     sqlite3_stmt* stmt;
     bool atEnd;
