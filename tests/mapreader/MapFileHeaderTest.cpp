@@ -1,4 +1,3 @@
-#include "core/SimpleCFile.h"
 #include "mapreader/MapDatabase.h"
 #include "tests/mapreader/MapFileWriter.h"
 #include "tests/mapreader/TestMaps.h"
@@ -11,6 +10,7 @@
 
 using MapReader::FileOpenResult;
 using MapReader::MapDatabase;
+using TestMaps::openPath;
 
 namespace {
 
@@ -31,13 +31,6 @@ void putBigEndian(std::string& bytes, size_t at, unsigned long long value, int w
 {
     for (int i = 0; i < width; ++i)
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * (width - 1 - i))) & 0xFF);
-}
-
-std::shared_ptr<FileOpenResult> openPath(MapDatabase& database, const std::string& path)
-{
-    auto* file = new SimpleCFile();
-    EXPECT_TRUE(file->openFile(path, "rb"));
-    return database.openFile(file);
 }
 
 } // namespace

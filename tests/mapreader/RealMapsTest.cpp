@@ -1,7 +1,7 @@
 #include "core/MercatorProjection.h"
-#include "core/SimpleCFile.h"
 #include "mapreader/MapDatabase.h"
 #include "tests/mapreader/ReaderChecks.h"
+#include "tests/mapreader/TestMaps.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,7 @@ TEST_P(RealMapsTest, EveryTileOfEveryZoomLevelReads)
 {
     TESSALINE_REQUIRE_TESTDATA();
     MapDatabase database;
-    auto* file = new SimpleCFile();
-    ASSERT_TRUE(file->openFile(TestSupport::testDataPath(std::string("real/") + GetParam()), "rb"));
-    auto opened = database.openFile(file);
+    auto opened = TestMaps::openPath(database, TestSupport::testDataPath(std::string("real/") + GetParam()));
     ASSERT_TRUE(opened->isSuccess()) << opened->getErrorMessage();
     const auto box = *database.getMapFileInfo()->boundingBox;
 

@@ -1,8 +1,8 @@
 // The small sample files decode to what the OpenStreetMap data they were made from says
 // (each folder's input.xml). Layers are stored shifted by 5: OSM layer 2 reads as 7.
 #include "core/MercatorProjection.h"
-#include "core/SimpleCFile.h"
 #include "mapreader/MapDatabase.h"
+#include "tests/mapreader/TestMaps.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,7 @@ const double TOLERANCE = 2e-6;
 
 void openSample(MapDatabase& database, const std::string& name)
 {
-    auto* file = new SimpleCFile();
-    ASSERT_TRUE(file->openFile(TestSupport::testDataPath("mapsforge-v3/" + name + "/output.map"), "rb"));
-    auto result = database.openFile(file);
+    auto result = TestMaps::openPath(database, TestSupport::testDataPath("mapsforge-v3/" + name + "/output.map"));
     ASSERT_TRUE(result->isSuccess()) << result->getErrorMessage();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MercatorProjection.h"
+#include "core/SimpleCFile.h"
 #include "mapreader/MapDatabase.h"
 #include "tests/mapreader/MapFileWriter.h"
 #include "tests/mapreader/MemoryFile.h"
@@ -16,6 +17,14 @@ namespace TestMaps {
 inline std::shared_ptr<MapReader::FileOpenResult> open(MapReader::MapDatabase& database, const std::string& bytes)
 {
     return database.openFile(new MemoryFile(bytes));
+}
+
+// Opens a map file on disk; the database owns the file afterwards.
+inline std::shared_ptr<MapReader::FileOpenResult> openPath(MapReader::MapDatabase& database, const std::string& path)
+{
+    auto* file = new SimpleCFile();
+    EXPECT_TRUE(file->openFile(path, "rb")) << path;
+    return database.openFile(file);
 }
 
 // A map file described in a test, written and opened on the first query. By default one
