@@ -224,6 +224,15 @@ TEST_F(BlockDecodingTest, BlocksBreakingTheFormatAreRejectedWhole)
             block.push_back({ -static_cast<int>(i), static_cast<int>(i) });
         return block;
     };
+    // The raw start of a block of the sub-file's five zoom levels: the points of interest
+    // and ways new at the lowest one, none new at the others.
+    const auto zoomTable = [](uint32_t pois, uint32_t ways) {
+        Bytes raw;
+        raw.uvar(pois).uvar(ways);
+        for (int i = 0; i < 4; ++i)
+            raw.uvar(0).uvar(0);
+        return raw;
+    };
     const struct {
         const char* name;
         Change change;
@@ -244,39 +253,18 @@ TEST_F(BlockDecodingTest, BlocksBreakingTheFormatAreRejectedWhole)
         { "zoom table count reading negative",
             [](MapFileWriter::Block& b) { b.zoomTable = { { 0x80000000u, 0 } }; } },
         { "first-way offset negative",
-            [](MapFileWriter::Block& b) {
-                b.raw = Bytes().uvar(0).uvar(1).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0x80000000u).data;
-            } },
+            [&](MapFileWriter::Block& b) { b.raw = zoomTable(0, 1).uvar(0x80000000u).data; } },
         { "first-way offset beyond the block",
-            [](MapFileWriter::Block& b) {
-                b.raw = Bytes().uvar(0).uvar(1).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(0).uvar(500).data;
-            } },
+            [&](MapFileWriter::Block& b) { b.raw = zoomTable(0, 1).uvar(500).data; } },
         { "points of interest running past the first way",
-            [](MapFileWriter::Block& b) {
-                Bytes raw;
-                raw.uvar(1).uvar(0);
-                for (int i = 0; i < 4; ++i)
-                    raw.uvar(0).uvar(0);
-                raw.uvar(2).svar(-10).svar(10).u8(0).u8(0);
-                b.raw = raw.data;
-            } },
+            [&](MapFileWriter::Block& b) { b.raw = zoomTable(1, 0).uvar(2).svar(-10).svar(10).u8(0).u8(0).data; } },
         { "way data size negative",
-            [](MapFileWriter::Block& b) {
-                Bytes raw;
-                raw.uvar(0).uvar(1);
-                for (int i = 0; i < 4; ++i)
-                    raw.uvar(0).uvar(0);
-                raw.uvar(0).uvar(0x80000000u).u16(0xFFFF).u8(0).u8(0).uvar(1).uvar(2).svar(0).svar(0).svar(0).svar(0);
-                b.raw = raw.data;
+            [&](MapFileWriter::Block& b) {
+                b.raw = zoomTable(0, 1).uvar(0).uvar(0x80000000u).u16(0xFFFF).u8(0).u8(0).uvar(1).uvar(2).svar(0).svar(0).svar(0).svar(0).data;
             } },
         { "way cut off at the end of the block",
-            [](MapFileWriter::Block& b) {
-                Bytes raw;
-                raw.uvar(0).uvar(1);
-                for (int i = 0; i < 4; ++i)
-                    raw.uvar(0).uvar(0);
-                raw.uvar(0).uvar(20).u16(0xFFFF).u8(0).u8(0).uvar(1).uvar(3).svar(0).svar(0);
-                b.raw = raw.data;
+            [&](MapFileWriter::Block& b) {
+                b.raw = zoomTable(0, 1).uvar(0).uvar(20).u16(0xFFFF).u8(0).u8(0).uvar(1).uvar(3).svar(0).svar(0).data;
             } },
     };
     addNeighbour();
