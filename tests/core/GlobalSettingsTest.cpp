@@ -177,7 +177,9 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
     EXPECT_EQ(engine->userAgent, "Mozilla Firefox");
     EXPECT_EQ(engine->cacheDirectory, utf8(cacheRoot + "/maps/"));
     EXPECT_TRUE(QFileInfo(s->cacheDir).isDir()) << "the cache folder is created with its parents";
-    const std::string media = utf8(CGlobalSettings::checkPathEndsWithSeparator(QString::fromStdString(TestSupport::resourceDir())));
+    // The resource folder as the store resolves it: TESSALINE_RESOURCES under CTest, the
+    // folder beside the executable when the test binary is run by hand.
+    const std::string media = utf8(CGlobalSettings::resourceDirectory());
     EXPECT_EQ(engine->fontDirectory, media + "fonts/");
     EXPECT_EQ(engine->defaultRenderThemeFile, media + "osmarender/osmarender.xml");
     EXPECT_EQ(engine->defaultRenderThemeDirectory, media + "osmarender/");
