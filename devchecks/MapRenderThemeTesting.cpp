@@ -21,8 +21,8 @@
 #include <QImage>
 #include <QString>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -37,12 +37,14 @@ namespace {
 
 const char* const SOURCE = "tests/maprenderthemetesting";
 
-// A float written as "%f" writes it, which is what the theme files hold.
+// The text "%f" makes of a float ("-2.200000"), as a theme file holds it, whatever the
+// locale.
 std::string floatText(float value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
+    const auto written
+        = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 6);
+    return std::string(text, written.ptr);
 }
 
 // The five checks of a key or value matcher over ["foo"]: values1 holds a tag it accepts,

@@ -4,6 +4,7 @@
 #include "rendertheme/RenderDefs.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 using MapRenderTheme::RenderDefs;
@@ -21,6 +22,11 @@ const float ONE_ROW_HEIGHT = 30.0f;
 // Corner radius of the background, in pixels at every size.
 const float CORNER_RADIUS = 8.0f;
 
+// RGBA, red in the high byte.
+const uint32_t BACKGROUND_COLOUR = 0x141414B4; // 20, 20, 20, alpha 180
+const uint32_t FRAME_COLOUR = 0x808080B4; // 128, 128, 128, alpha 180
+const uint32_t TEXT_COLOUR = 0xFF0A0AFF; // 255, 10, 10, opaque
+
 std::vector<unsigned int> codePoints(const std::string& text)
 {
     std::vector<unsigned int> points;
@@ -31,6 +37,7 @@ std::vector<unsigned int> codePoints(const std::string& text)
 // "%0.2f" without the C locale: the panel reads the same under any locale.
 std::vector<unsigned int> twoDecimals(float value)
 {
+    // The largest float takes 39 digits before the point.
     char text[64];
     const auto written
         = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
@@ -45,16 +52,16 @@ TripComputerControl::TripComputerControl(int width, int height, Align align)
     , m_textPaint(std::make_shared<MapGenerator::AGGPaint>())
 {
     // The stored colour is what setStyle applies, so the colour comes first.
-    m_backgroundPaint->setColor(static_cast<int>(0x141414B4u));
+    m_backgroundPaint->setColor(static_cast<int>(BACKGROUND_COLOUR));
     m_backgroundPaint->setStyle(RenderDefs::Style::FILL);
 
-    m_framePaint->setColor(static_cast<int>(0x808080B4u));
+    m_framePaint->setColor(static_cast<int>(FRAME_COLOUR));
     m_framePaint->setStyle(RenderDefs::Style::STROKE);
     m_framePaint->setStrokeWidth(2.0f);
     std::vector<float> dashes { 4.0f, 4.0f };
     m_framePaint->setDashPathEffect(dashes);
 
-    m_textPaint->setColor(static_cast<int>(0xFF0A0AFFu));
+    m_textPaint->setColor(static_cast<int>(TEXT_COLOUR));
     m_textPaint->setStyle(RenderDefs::Style::STROKE);
     m_textPaint->setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::NORMAL, true);
     m_textPaint->setTextSize(20.0f);

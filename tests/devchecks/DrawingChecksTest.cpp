@@ -1,8 +1,11 @@
 // The drawing-context check: "test.bmp" for a person to look at, probed here for its
-// shapes, its text, the solid circle and the two turned images; and the UTF-8 report of
-// the text line on standard output.
+// shapes, its text, the solid circle and the two turned images; the UTF-8 report of the
+// text line on standard output; and both picture checks' report of a failed save.
 
 #include "devchecks/AggTesting.h"
+#include "devchecks/MapControlsTest.h"
+#include "graphics/StandardPlugins.h"
+#include "tests/devchecks/DebugCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColor>
@@ -139,4 +142,19 @@ TEST(DrawingChecksTest, MissingTextFileEndsTheCheckWithoutAPicture)
     ASSERT_TRUE(TestSupport::writeFile(folder.file("empty.txt"), ""));
     EXPECT_EQ(runAggTesting(folder.file("empty.txt"), folder.path()), "");
     EXPECT_TRUE(std::filesystem::exists(folder.file("test.bmp")));
+}
+
+TEST(DrawingChecksTest, PicturesThatCannotBeSavedAreReported)
+{
+    TestSupport::TempDir folder;
+    const std::string missingFolder = folder.file("absent");
+    MapGenerator::installStandardPlugins(TestSupport::resourceDir() + "/fonts/");
+
+    DebugCapture capture;
+    testing::internal::CaptureStdout();
+    AggTesting(fontFolder(), TESSALINE_DEVCHECKS_TEXT, missingFolder).test();
+    testing::internal::GetCapturedStdout();
+    MapControlsTest(missingFolder).testTripComputer();
+    EXPECT_EQ(capture.lines(),
+        std::vector<std::string>({ "OK", "Error saving test image", "Error saving test image" }));
 }

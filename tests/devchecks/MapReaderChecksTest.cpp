@@ -3,10 +3,8 @@
 
 #include "devchecks/MapReaderTesting.h"
 #include "tests/devchecks/CheckFailure.h"
+#include "tests/devchecks/DebugCapture.h"
 #include "tests/support/TestSupport.h"
-
-#include <QString>
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -36,27 +34,6 @@ MapReader::Way expectedWay()
     return MapReader::Way({ { GeoPoint(0, 0), GeoPoint(0.04, 0.08), GeoPoint(0.08, 0) } }, GeoPoint(0, 0), 4,
         { Tag("highway", "motorway"), Tag("name", "x"), Tag("ref", "y") });
 }
-
-// Debug lines written while the object lives.
-class DebugCapture {
-public:
-    DebugCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::handle);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-    const std::vector<std::string>& lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        s_lines.push_back(message.toStdString());
-    }
-    static std::vector<std::string> s_lines;
-    QtMessageHandler m_previous;
-};
-std::vector<std::string> DebugCapture::s_lines;
 
 } // namespace
 
