@@ -171,6 +171,15 @@ TEST(RenderThemeChecksTest, TileOfLiechtensteinIsRenderedIntoTest2)
 
     EXPECT_LT(shareOtherThan(empty, background), 0.15);
     EXPECT_GT(shareOtherThan(rendered, background), 0.3);
+
+    // Without a theme nothing is drawn: the picture is the cleared square, never whatever
+    // memory the bitmap was given.
+    MapRenderThemeTestingPaths noTheme = paths(liechtenstein(), scratch.path());
+    noTheme.themeFile = scratch.file("absent.xml");
+    MapRenderThemeTesting(noTheme).testTileRendere();
+    QImage blank(QString::fromStdString(scratch.file("test2.bmp")));
+    ASSERT_EQ(blank.size(), QSize(256, 256));
+    EXPECT_EQ(shareOtherThan(blank, blank.pixel(0, 0)), 0.0);
 }
 
 using RenderThemeCheckDeathTest = CheckDeathTest;
