@@ -16,17 +16,7 @@ MapReaderTesting mapReaderTesting(const Settings& settings)
 
 MapRenderThemeTesting renderThemeTesting(const Settings& settings)
 {
-    // The sample theme names its images "jar:...": they come from the embedded resources,
-    // or stay empty where none are registered.
-    const std::string themeFolder = settings.testDataFolder + "/rendertheme-osmarender/";
-    MapRenderThemeTestingPaths paths;
-    paths.themeFile = themeFolder + "osmarender.xml";
-    paths.themePrefix = themeFolder;
-    paths.externalThemeFile = themeFolder + "osmarender.xml";
-    paths.externalThemePrefix = themeFolder;
-    paths.mapFile = settings.testDataFolder + "/real/liechtenstein.map";
-    paths.outputFolder = settings.outputFolder;
-    return MapRenderThemeTesting(paths);
+    return MapRenderThemeTesting(renderThemePaths(settings));
 }
 
 template <void (MapReaderTesting::*routine)()> void runMapReader(const Settings& settings)
@@ -61,6 +51,21 @@ const std::vector<Check>& repeatedChecks()
 }
 
 } // namespace
+
+MapRenderThemeTestingPaths renderThemePaths(const Settings& settings)
+{
+    // The sample theme names its images "jar:...": they come from the embedded resources,
+    // or stay empty where none are registered.
+    const std::string themeFolder = settings.testDataFolder + "/rendertheme-osmarender/";
+    MapRenderThemeTestingPaths paths;
+    paths.themeFile = themeFolder + "osmarender.xml";
+    paths.themePrefix = themeFolder;
+    paths.externalThemeFile = themeFolder + "osmarender.xml";
+    paths.externalThemePrefix = themeFolder;
+    paths.mapFile = settings.testDataFolder + "/real/liechtenstein.map";
+    paths.outputFolder = settings.outputFolder;
+    return paths;
+}
 
 const std::vector<Check>& allChecks()
 {

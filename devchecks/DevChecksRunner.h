@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devchecks/MapRenderThemeTesting.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ struct Check {
     std::string name;
     std::function<void(const Settings&)> run;
 };
+
+// The sample theme of the test data for both theme checks, and real/liechtenstein.map.
+MapRenderThemeTestingPaths renderThemePaths(const Settings& settings);
 
 // Every routine of the four check classes, in the order "all" runs them. The classes'
 // test() entries, which only repeat one routine, are left out.

@@ -2,6 +2,7 @@
 // builder, the matchers, and one tile of a real map rendered into "test2.bmp".
 
 #include "core/MapSettings.h"
+#include "devchecks/DevChecksRunner.h"
 #include "devchecks/DummyDrawing.h"
 #include "devchecks/MapRenderThemeTesting.h"
 #include "rendertheme/RenderThemeHandler.h"
@@ -31,11 +32,9 @@ std::string themeFolder()
 
 MapRenderThemeTestingPaths paths(const std::string& mapFile, const std::string& outputFolder)
 {
-    MapRenderThemeTestingPaths p;
-    p.themeFile = themeFolder() + "osmarender.xml";
-    p.themePrefix = themeFolder();
-    p.externalThemeFile = p.themeFile;
-    p.externalThemePrefix = p.themePrefix;
+    DevChecks::Settings settings;
+    settings.testDataFolder = TestSupport::testDataDir();
+    MapRenderThemeTestingPaths p = DevChecks::renderThemePaths(settings);
     p.mapFile = mapFile;
     p.outputFolder = outputFolder;
     return p;
