@@ -130,13 +130,16 @@ TEST_F(FileSystemTileCacheTest, ACacheWithoutCapacityLeavesTheDiskAlone)
     EXPECT_EQ(unconfigured.getCapacity(), 0);
 }
 
-TEST_F(FileSystemTileCacheTest, OneTileFileNeverServesTwoEntries)
+TEST_F(FileSystemTileCacheTest, TwoJobsForTheSameTileThatDifferOnlyInTextScaleOrThemeAreDifferentEntries)
 {
     FileSystemTileCache cache(10, 11);
     auto themeA = job(5, 6, 7, "/themes/a.xml");
     auto themeB = job(5, 6, 7, "/themes/b.xml");
     auto themeC = job(5, 6, 7, "/themes/c.xml");
+    auto largerText = job(5, 6, 7, "/themes/c.xml", 1.5f);
     ASSERT_NE(themeA->hashCode, themeB->hashCode);
+    // The text scale is lost in the hash code's single-precision sum.
+    ASSERT_EQ(themeC->hashCode, largerText->hashCode);
 
     putTile(cache, themeA, opaque(1));
     putTile(cache, themeB, opaque(2));
@@ -148,6 +151,12 @@ TEST_F(FileSystemTileCacheTest, OneTileFileNeverServesTwoEntries)
     putTile(cache, themeC, opaque(3));
     EXPECT_FALSE(cache.containsKey(themeB));
     EXPECT_EQ(valueOf(cache, themeC), opaque(3));
+    EXPECT_FALSE(cache.containsKey(largerText));
+
+    // All variants share the tile's one file: the latest write's entry alone names it.
+    putTile(cache, largerText, opaque(4));
+    EXPECT_FALSE(cache.containsKey(themeC));
+    EXPECT_EQ(valueOf(cache, largerText), opaque(4));
     EXPECT_EQ(cache.getEntryCount(), 1u);
 }
 
