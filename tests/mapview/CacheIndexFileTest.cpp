@@ -186,3 +186,31 @@ TEST_F(CacheIndexFileTest, DamagedOrEscapingIndexFilesKeepTheValidEntriesReadBef
         EXPECT_FALSE(exists(mapFolder(MAP_ID)));
     }
 }
+
+TEST_F(CacheIndexFileTest, EveryTruncationAndBitFlipOfAnIndexIsReadSafely)
+{
+    std::vector<std::shared_ptr<MapGenerator::MapGeneratorJob>> jobs
+        = { job(1, 5, 12), job(2, 5, 12), job(3, 5, 12) };
+    const std::string valid = count(3) + entryOf(jobs[0]) + entryOf(jobs[1]) + entryOf(jobs[2]);
+    const std::string sentinel = outside("outside.tile");
+    ASSERT_TRUE(TestSupport::writeFile(sentinel, "keep me"));
+    prepareFolder(jobs, valid);
+
+    std::vector<std::string> damaged;
+    for (size_t length = 0; length < valid.size(); ++length)
+        damaged.push_back(valid.substr(0, length));
+    for (size_t bit = 0; bit < valid.size() * 8; ++bit) {
+        std::string flipped = valid;
+        flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+        damaged.push_back(flipped);
+    }
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        ASSERT_TRUE(TestSupport::writeFile(mapFolder(MAP_ID) + "/cache.ser", damaged[i]));
+        FileSystemTileCache cache(10, MAP_ID);
+        ASSERT_LE(cache.getEntryCount(), jobs.size()) << "case " << i;
+        // Reading under the capacity deletes nothing, inside the folder or out.
+        for (const auto& j : jobs)
+            ASSERT_TRUE(exists(tileFile(MAP_ID, j->tile->tileX, 5, 12))) << "case " << i;
+    }
+    EXPECT_EQ(TestSupport::readFile(sentinel), "keep me");
+}
