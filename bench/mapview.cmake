@@ -1,0 +1,14 @@
+# The map view's tile caches: memory-cache hits and puts, disk-cache puts and reads of real
+# tiles rendered from a real map, and memory over many puts into full caches.
+if(TARGET mapview)
+  include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
+  tessaline_theme_resources(_bench_mapview_theme_rcc)
+  tessaline_add_bench(bench_mapview_caches
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/mapview/TileCacheBench.cpp
+    LIBS mapview Qt5::Core Qt5::Gui)
+  target_compile_definitions(bench_mapview_caches PRIVATE TESSALINE_THEME_RCC="${_bench_mapview_theme_rcc}")
+  if(TARGET rendertheme_test_resources)
+    add_dependencies(bench_mapview_caches rendertheme_test_resources)
+  endif()
+endif()
