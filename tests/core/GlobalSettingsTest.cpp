@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -56,21 +55,6 @@ QMap<QString, QString> storedTexts()
     }
     return texts;
 }
-
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name)
-        : m_previous(std::setlocale(LC_ALL, nullptr))
-        , m_active(std::setlocale(LC_ALL, name) != nullptr)
-    {
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active;
-};
 
 // Every test starts from an empty store and a settings object not yet created.
 class GlobalSettingsTest : public ::testing::Test {
@@ -491,9 +475,8 @@ TEST_F(GlobalSettingsTest, SaveThenLoadRoundTripsEveryKey)
 
 TEST_F(GlobalSettingsTest, SaveThenLoadRoundTripsUnderADecimalCommaLocale)
 {
-    LocaleGuard guard("de_DE.UTF-8");
-    if (!guard.active())
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    TestSupport::LocaleScope decimalComma(TestSupport::DECIMAL_COMMA_LOCALE);
+    TESSALINE_REQUIRE_LOCALE(decimalComma);
     checkSaveLoadRoundTrip(CGlobalSettings::getInstance());
 }
 
