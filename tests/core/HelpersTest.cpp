@@ -2,10 +2,10 @@
 #include "core/CoordinatesUtil.h"
 #include "core/StringHelpers.h"
 #include "core/TimeUtilities.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -52,26 +52,10 @@ TEST(CoordinatesUtilTest, ParseCoordinateString)
     EXPECT_EQ(out.size(), 5u);
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name)
-    {
-        m_previous = std::setlocale(LC_ALL, nullptr);
-        m_active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
-
 TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
 {
-    LocaleGuard guard("de_DE.UTF-8");
-    if (!guard.active())
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    TestSupport::LocaleScope decimalComma(TestSupport::DECIMAL_COMMA_LOCALE);
+    TESSALINE_REQUIRE_LOCALE(decimalComma);
     EXPECT_EQ(CNumbers::atof("0.25"), 0.25);
     EXPECT_EQ(CNumbers::atof("  -1.5e2xyz"), -150.0);
     EXPECT_EQ(CNumbers::atof("abc"), 0.0);
@@ -132,21 +116,23 @@ private:
     std::string m_old;
 };
 
-TEST(TimeUtilitiesTest, UtcTimeStampsWhateverTheTimeZone)
+TEST(TimeUtilitiesTest, UtcTimeStampsWhateverTheTimeZoneAndLocale)
 {
-    for (const char* tz : { "UTC", "Europe/Vaduz", "America/New_York", "Asia/Kathmandu" }) {
-        TimeZoneGuard guard(tz);
+    TestSupport::inEachLocale([] {
+        for (const char* tz : { "UTC", "Europe/Vaduz", "America/New_York", "Asia/Kathmandu" }) {
+            TimeZoneGuard guard(tz);
+            TimeUtilities time;
+            EXPECT_EQ(time.getTimeStampForStandardTimeString("1970-01-02T00:00:00Z"), 86400) << tz;
+            EXPECT_EQ(time.convertTimeStampToStandardTimeString(0), "1970-01-01T00:00:00Z") << tz;
+            // A summer date, where daylight-saving time would shift a local conversion.
+            const long long summer = time.getTimeStampForStandardTimeString("2013-08-03T14:05:09Z");
+            EXPECT_EQ(summer, 1375538709) << tz;
+            EXPECT_EQ(time.convertTimeStampToStandardTimeString(summer), "2013-08-03T14:05:09Z") << tz;
+        }
         TimeUtilities time;
-        EXPECT_EQ(time.getTimeStampForStandardTimeString("1970-01-02T00:00:00Z"), 86400) << tz;
-        EXPECT_EQ(time.convertTimeStampToStandardTimeString(0), "1970-01-01T00:00:00Z") << tz;
-        // A summer date, where daylight-saving time would shift a local conversion.
-        const long long summer = time.getTimeStampForStandardTimeString("2013-08-03T14:05:09Z");
-        EXPECT_EQ(summer, 1375538709) << tz;
-        EXPECT_EQ(time.convertTimeStampToStandardTimeString(summer), "2013-08-03T14:05:09Z") << tz;
-    }
-    TimeUtilities time;
-    EXPECT_EQ(time.getTimeStampForStandardTimeString("not a time"), 0);
-    EXPECT_EQ(time.getTimeStampForStandardTimeString(nullptr), 0);
-    const long long now = time.getTimeInMS();
-    EXPECT_GT(now, 1700000000000LL);
+        EXPECT_EQ(time.getTimeStampForStandardTimeString("not a time"), 0);
+        EXPECT_EQ(time.getTimeStampForStandardTimeString(nullptr), 0);
+        const long long now = time.getTimeInMS();
+        EXPECT_GT(now, 1700000000000LL);
+    });
 }

@@ -1,7 +1,8 @@
 // Real map files rendered with the sample theme: pictures for a person to look at (written
 // to renders/ in the build folder), labels and symbols that cross tile borders drawn at the
-// same map position in every tile they touch, and every tile of both maps (a block of them
-// where a zoom level has many) rendering successfully.
+// same map position in every tile they touch, area patterns present in a block that has
+// them, and every tile of both maps (a block of them where a zoom level has many) rendering
+// successfully, with something drawn wherever a highway runs.
 
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
@@ -9,12 +10,14 @@
 #include "renderer/CanvasRasterer.h"
 #include "renderer/DatabaseRenderer.h"
 #include "tests/renderer/RenderEnvironment.h"
+#include "tests/renderer/RenderProbes.h"
 #include "tests/renderer/TileTestFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -158,12 +161,39 @@ protected:
         if (!file.empty()) {
             EXPECT_TRUE(AGGBitmap::saveBitmapToFile(outputDir + "/" + file, picture.get(), "png", 100)) << file;
         }
+        lastPicture = picture;
         return records;
     }
 
     std::shared_ptr<XmlRenderTheme> theme;
     std::string outputDir;
+    // The picture of the last mosaic.
+    std::shared_ptr<AGGBitmap> lastPicture;
 };
+
+// Pixels of the picture within a tolerance of the pattern's most opaque colour blended at
+// its alpha over the background, as a pattern fill leaves it on a plain background.
+int pixelsOfPattern(AGGBitmap& picture, const std::string& patternFile, uint32_t background)
+{
+    const QImage pattern = QImage(QString::fromStdString(patternFile)).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_FALSE(pattern.isNull()) << patternFile;
+    QRgb ink = 0;
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            if (qAlpha(pattern.pixel(x, y)) > qAlpha(ink))
+                ink = pattern.pixel(x, y);
+    const double alpha = qAlpha(ink) / 255.0;
+    auto blend = [&](int over, int shift) {
+        const double b = (background >> shift) & 0xFF;
+        return static_cast<uint32_t>(std::lround(b + (over - b) * alpha)) << shift;
+    };
+    const uint32_t expected = blend(qRed(ink), 24) | blend(qGreen(ink), 16) | blend(qBlue(ink), 8) | 0xFF;
+    int count = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            count += RenderProbes::near(RenderProbes::pixel(picture, x, y), expected, 6);
+    return count;
+}
 
 // Every neighbour in the block that a drawn label or symbol reaches into draws it too, at
 // the same map position. One pixel of slack keeps rounding at the edges out. Returns how
@@ -283,13 +313,58 @@ TEST_F(RealMapRender, PicturesOfSingleTilesAndOfAreaPatterns)
         }
     }
 
-    // The marshes and nature reserve of the north draw their area patterns.
+    // The nature reserve of the north draws its area pattern: its hatching, light green at
+    // four-fifths opacity over the background, covers thousands of pixels of the block; a
+    // block without a reserve has none of that colour (but for a stray antialiased pixel).
+    const std::string hatching
+        = TestSupport::testDataPath("rendertheme-osmarender/patterns/nature-reserve.png");
     auto north = renderer("liechtenstein.map");
     mosaic(*north, nullptr, tileAt(47.262, 9.54, 15), 1, "liechtenstein-ruggell-z15-mosaic.png");
+    ASSERT_TRUE(lastPicture && north->renderTheme);
+    const uint32_t background = static_cast<uint32_t>(north->renderTheme->mapBackground);
+    EXPECT_GT(pixelsOfPattern(*lastPicture, hatching, background), 1000);
+    mosaic(*north, nullptr, tileAt(47.141, 9.521, 15), 1, "");
+    EXPECT_LT(pixelsOfPattern(*lastPicture, hatching, background), 50);
+}
+
+// Whether every pixel of the bitmap is the colour (RGBA).
+bool allPixelsAre(AGGBitmap& bitmap, uint32_t colour)
+{
+    for (int y = 0; y < bitmap.getHeight(); ++y)
+        for (int x = 0; x < bitmap.getWidth(); ++x)
+            if (RenderProbes::pixel(bitmap, x, y) != colour)
+                return false;
+    return true;
+}
+
+// Whether one of the ways has a highway tag and a point at least two pixels inside the
+// tile. The sample theme draws every highway at every zoom level; a tile's data also holds
+// ways it does not style (boundaries without a level) and ways of its block that lie
+// outside the tile.
+bool highwayRunsInside(const std::vector<MapReader::Way>& ways, const MapCore::Tile& tile)
+{
+    const double t = MapCore::MapSettings::getTileSizeScaled();
+    for (const MapReader::Way& way : ways) {
+        const bool highway = std::any_of(
+            way.tags.begin(), way.tags.end(), [](const MapCore::Tag& tag) { return tag.key == "highway"; });
+        if (!highway)
+            continue;
+        for (const auto& block : way.geoPoints) {
+            for (const MapCore::GeoPoint& p : block) {
+                const uint8_t zoom = tile.zoomLevel;
+                const double x = MercatorProjection::longitudeToPixelX(p.longitude, zoom, t) - tile.tileX * t;
+                const double y = MercatorProjection::latitudeToPixelY(p.latitude, zoom, t) - tile.tileY * t;
+                if (x >= 2 && x <= t - 2 && y >= 2 && y <= t - 2)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Renders every tile of a zoom level that the map's bounding box touches, or a block of
-// 16 x 16 tiles around its centre where the level has more than 300.
+// 16 x 16 tiles around its centre where the level has more than 300. A tile where a
+// highway of its data runs differs from the plain background.
 void renderEveryTile(const std::string& mapName, const std::shared_ptr<XmlRenderTheme>& theme)
 {
     auto database = RenderEnvironment::openMap(TestSupport::testDataPath("real/" + mapName));
@@ -299,6 +374,7 @@ void renderEveryTile(const std::string& mapName, const std::shared_ptr<XmlRender
     const int t = static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
     auto bitmap = std::make_shared<AGGBitmap>(t, t, 4);
     size_t rendered = 0;
+    size_t withHighways = 0;
     for (int z = 0; z <= 16; ++z) {
         const uint8_t zoom = static_cast<uint8_t>(z);
         long long x1 = MercatorProjection::longitudeToTileX(box.minLongitude, zoom);
@@ -319,10 +395,19 @@ void renderEveryTile(const std::string& mapName, const std::shared_ptr<XmlRender
                 ASSERT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, zoom, 1.0f, marks), bitmap))
                     << mapName << " " << x << "," << y << " zoom " << z;
                 ++rendered;
+                const MapCore::Tile tile(x, y, zoom);
+                const auto data = database->readMapData(tile);
+                if (marks || !data || !highwayRunsInside(data->ways, tile))
+                    continue;
+                ++withHighways;
+                const uint32_t background = static_cast<uint32_t>(renderer.renderTheme->mapBackground);
+                EXPECT_FALSE(allPixelsAre(*bitmap, background))
+                    << mapName << " " << x << "," << y << " zoom " << z;
             }
         }
     }
     EXPECT_GT(rendered, 500u);
+    EXPECT_GT(withHighways, rendered / 4);
     renderer.destroy();
 }
 
