@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -79,6 +80,22 @@ TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
     std::vector<double> out;
     EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("47.1,9.5", 2, out));
     EXPECT_EQ(out[0], 47.1);
+}
+
+TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)
+{
+    const double values[] = { 0.0, -0.0, 48.2, 16.37, -179.999999999, 1.000000005, 0.125, 2.5, -2.5,
+                              1e300, -1e-300, 123456789.987654321, NAN, -INFINITY, INFINITY };
+    for (const double value : values) {
+        for (const int decimals : { 0, 6, 8 }) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+            std::string text = "x";
+            CNumbers::appendDouble(text, value, decimals);
+            EXPECT_EQ(text, std::string("x") + expected) << value << " with " << decimals;
+            EXPECT_EQ(CNumbers::formatDouble(value, decimals), expected);
+        }
+    }
 }
 
 TEST(StringHelpersTest, Utf8ToCodePoints)
