@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace MapCore {
@@ -30,7 +31,24 @@ double strtod(const char* text, char** end)
     return strtod_l(text, end, cLocale());
 }
 
-double atof(const char* text) { return strtod(text, nullptr); }
+double atof(const char* text)
+{
+    if (!text)
+        return 0.0;
+    // Plain decimal numbers take the fast, locale-free std::from_chars, which rounds as
+    // strtod does. Everything else (a sign '+', hexadecimal, a result out of range) goes
+    // through strtod_l, so the value is always the one the "C" locale's atof gives.
+    const char* start = text;
+    while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
+        ++start;
+    if ((*start >= '0' && *start <= '9') || *start == '-' || *start == '.') {
+        double value = 0.0;
+        const auto result = std::from_chars(start, start + std::strlen(start), value);
+        if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X')
+            return value;
+    }
+    return strtod(text, nullptr);
+}
 
 std::string formatDouble(double value, int decimals)
 {

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <string>
 
 using namespace MapCore;
@@ -80,6 +82,24 @@ TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
     std::vector<double> out;
     EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("47.1,9.5", 2, out));
     EXPECT_EQ(out[0], 47.1);
+}
+
+TEST(CNumbersTest, AtofGivesWhatStrtodGivesInTheCLocale)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* const texts[] = { "47.115033000000004", "-122.585721893", "0.000", "1e999", "-1e999", "4e-320",
+                                  "1e-400", "0x10", "0X1p3", "+1.5", "+-1", "-", ".", "-.5", "  7", "\t\n8",
+                                  "1.5x", "1.5e3xyz", "nan", "-nan", "inf", "-inf", "infinity", "1e", "1e+", "",
+                                  "abc", "00012", "-0", "1,5", "9.544754,47.115180" };
+    for (const char* text : texts) {
+        const double expected = strtod_l(text, nullptr, c);
+        const double got = CNumbers::atof(text);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << text;
+        else
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " vs " << expected;
+    }
+    freelocale(c);
 }
 
 TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)
