@@ -13,15 +13,14 @@ namespace MapTrack {
 
 namespace {
 
-int elementCode(const char* lowerName)
+// The element's code, or -1 for an element the reader does not know.
+int elementCode(const char* name)
 {
     static const char* const names[] = { "wpt", "trk", "trkseg", "trkpt", "name",
                                          "ele", "time", "desc", "rte", "rtept" };
-    for (int code = 0; code < 10; ++code) {
-        if (std::strcmp(lowerName, names[code]) == 0)
-            return code;
-    }
-    return -1;
+    char lower[16];
+    const size_t length = TrackXml::lowerElementName(name, lower, sizeof lower);
+    return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 10);
 }
 
 // An elevation as the file gives it; one that is not finite counts as absent (0).
@@ -86,8 +85,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement())
         return;
-    char lower[16];
-    const int code = TrackXml::lowerElementName(name, lower, sizeof lower) ? elementCode(lower) : -1;
+    const int code = elementCode(name);
     if (code < 0)
         return;
     // Text belongs to the innermost known element only.
@@ -131,8 +129,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
 void GPXFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
-    char lower[16];
-    const int code = TrackXml::lowerElementName(name, lower, sizeof lower) ? elementCode(lower) : -1;
+    const int code = elementCode(name);
     if (code < 0)
         return;
 

@@ -15,15 +15,14 @@ const char* const KMLFileHandler::KMZ_ENTRY_NAME = "doc.kml";
 
 namespace {
 
-int elementCode(const char* lowerName)
+// The element's code, or -1 for an element the reader does not know.
+int elementCode(const char* name)
 {
     static const char* const names[] = { "placemark", "name", "description", "multigeometry", "linestring",
                                          "coordinates" };
-    for (int code = 0; code < 6; ++code) {
-        if (std::strcmp(lowerName, names[code]) == 0)
-            return code;
-    }
-    return -1;
+    char lower[16];
+    const size_t length = TrackXml::lowerElementName(name, lower, sizeof lower);
+    return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 6);
 }
 
 bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
@@ -113,8 +112,7 @@ void KMLFileHandler::startElement(const char* name)
 {
     if (!parseState.enterElement())
         return;
-    char lower[16];
-    const int code = TrackXml::lowerElementName(name, lower, sizeof lower) ? elementCode(lower) : -1;
+    const int code = elementCode(name);
     if (code < 0)
         return;
     m_text.clear();
@@ -132,8 +130,7 @@ void KMLFileHandler::startElement(const char* name)
 void KMLFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
-    char lower[16];
-    const int code = TrackXml::lowerElementName(name, lower, sizeof lower) ? elementCode(lower) : -1;
+    const int code = elementCode(name);
     if (code < 0)
         return;
     int parent;

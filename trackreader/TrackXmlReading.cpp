@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace MapTrack {
@@ -45,17 +46,27 @@ void TextGatherer::append(const char* text, int length)
     m_text.append(text, take);
 }
 
-bool lowerElementName(const char* name, char* buffer, size_t bufferSize)
+size_t lowerElementName(const char* name, char* buffer, size_t bufferSize)
 {
     size_t i = 0;
     for (; name[i] != '\0'; ++i) {
         if (i + 1 >= bufferSize)
-            return false;
+            return 0;
         const char c = name[i];
         buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     buffer[i] = '\0';
-    return true;
+    return i;
+}
+
+int indexOfName(const char* lowerName, size_t length, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (names[i][0] == lowerName[0] && std::strlen(names[i]) == length
+            && std::memcmp(names[i], lowerName, length) == 0)
+            return i;
+    }
+    return -1;
 }
 
 Parser::Parser(void* userData, ParseState& state, XML_StartElementHandler start, XML_EndElementHandler end,

@@ -72,9 +72,12 @@ enum class ParseResult {
     Unreadable, // the file could not be opened or read
 };
 
-// Lower-cases an ASCII element name into buffer (of size bufferSize); false when the name
-// is longer, so it cannot be one the readers know.
-bool lowerElementName(const char* name, char* buffer, size_t bufferSize);
+// Lower-cases an ASCII element name into buffer (of size bufferSize) and returns its
+// length; 0 when the name does not fit, so it cannot be one the readers know.
+size_t lowerElementName(const char* name, char* buffer, size_t bufferSize);
+
+// The index of the lower-case name in names (count entries), or -1.
+int indexOfName(const char* lowerName, size_t length, const char* const* names, int count);
 
 // One expat parser without namespace processing, the handler object as its user data;
 // refuses documents that declare entities.
