@@ -76,7 +76,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
         mz_free(data);
         return nullptr;
     }
-    const TrackXml::ParseResult result = parser.parseBuffer(static_cast<const char*>(data), size);
+    const TrackXml::ParseResult result = parser.parseBuffer(static_cast<const char*>(data), size, path + "/" + entryName);
     mz_free(data);
     return resultOf(result, handler.track);
 }

@@ -119,12 +119,12 @@ ParseResult Parser::parseFile(const std::string& path)
     }
 }
 
-ParseResult Parser::parseBuffer(const char* data, size_t size)
+ParseResult Parser::parseBuffer(const char* data, size_t size, const std::string& source)
 {
     if (!m_parser || size > static_cast<size_t>(INT_MAX))
         return ParseResult::Unreadable;
     if (XML_Parse(m_parser, data, static_cast<int>(size), XML_TRUE) != XML_STATUS_OK)
-        return failed("(archive entry)");
+        return failed(source);
     return ParseResult::Complete;
 }
 

@@ -52,6 +52,7 @@ public:
     {
         m_text.clear();
         m_present = false;
+        m_full = false;
     }
     // Appends a piece; empty pieces change nothing, bytes beyond MAX_TEXT_LENGTH are
     // dropped at a character boundary.
@@ -95,8 +96,9 @@ public:
 
     // Parses the file in blocks of READ_BLOCK_SIZE bytes; stops at the first error.
     ParseResult parseFile(const std::string& path);
-    // Parses a whole document held in memory in one final call.
-    ParseResult parseBuffer(const char* data, size_t size);
+    // Parses a whole document held in memory in one final call; source names it in a
+    // warning.
+    ParseResult parseBuffer(const char* data, size_t size, const std::string& source);
 
 private:
     Parser(void* userData, ParseState& state, XML_StartElementHandler start, XML_EndElementHandler end,

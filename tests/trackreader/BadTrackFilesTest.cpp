@@ -166,10 +166,11 @@ TEST(BadTrackFilesTest, HugeTextIsCut)
     TestSupport::TempDir dir;
     const std::string path = dir.file("long.gpx");
     ASSERT_TRUE(writeRepeated(path, "<gpx><wpt lat=\"1\" lon=\"2\"><name>x", "\xC3\xA9", 2 * TrackXml::MAX_TEXT_LENGTH,
-                              "</name></wpt></gpx>"));
+                              "</name></wpt><wpt lat=\"3\" lon=\"4\"><name>next</name></wpt></gpx>"));
     const auto track = TrackManager::openFile(path);
     ASSERT_NE(track, nullptr);
-    ASSERT_EQ(track->waypoints.size(), 1u);
+    ASSERT_EQ(track->waypoints.size(), 2u);
+    EXPECT_EQ(track->waypoints[1]->name, "next") << "the next text is read in full again";
     const std::string& name = track->waypoints[0]->name;
     EXPECT_LE(name.size(), TrackXml::MAX_TEXT_LENGTH);
     EXPECT_GE(name.size(), TrackXml::MAX_TEXT_LENGTH - 1);
