@@ -135,13 +135,14 @@ void GPXFileHandler::endElement(const char* name)
 
     switch (code) {
     case WPT:
-        // Objects whose start tag never came, and positions no map can show, are dropped.
+        // An end tag without its object adds nothing; neither does a position no map can show.
         if (currentWaypoint && TrackXml::isValidPosition(currentWaypoint->latitude, currentWaypoint->longitude))
             track->waypoints.push_back(currentWaypoint);
         currentWaypoint.reset();
         break;
     case TRKPT:
     case RTEPT:
+        // A point outside any trkseg or rte has no segment to join: it is dropped.
         if (currentPoint && currentSegment
             && TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
             currentSegment->points.push_back(currentPoint);

@@ -17,7 +17,8 @@ namespace TrackXml {
 constexpr int MAX_ELEMENT_DEPTH = 1000;
 // Text of one element beyond this many bytes is dropped (the first bytes stay).
 constexpr size_t MAX_TEXT_LENGTH = size_t(1) << 20;
-// Files are parsed in blocks of this size, never kept whole.
+// Files are parsed in blocks of this size, never kept whole: the read window stays small
+// beside the points it yields.
 constexpr size_t READ_BLOCK_SIZE = size_t(256) << 10;
 
 // True for a position a track can hold: finite, latitude within ±90°, longitude ±180°.
