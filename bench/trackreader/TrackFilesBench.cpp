@@ -78,6 +78,10 @@ void readTrackFile(benchmark::State& state, const char* name)
         points = pointCount(*track);
         heapRatio = double(g_heapPeak.load() - before) / double(points * sizeof(MapTrack::TrackPoint));
         benchmark::DoNotOptimize(track);
+        // Releasing the track is not part of reading it.
+        state.PauseTiming();
+        track.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * points));
     state.counters["points"] = static_cast<double>(points);
