@@ -3,6 +3,7 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,7 @@ bool mz_zip_reader_end(mz_zip_archive* archive)
     return true;
 }
 
-void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, size_t* size, mz_uint flags)
+void* MapCore::extractZipEntryToHeap(const char* path, const char* name, size_t* size, mz_uint flags, size_t limit)
 {
     if (size)
         *size = 0;
@@ -72,17 +73,18 @@ void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, si
     size_t used = 0;
     bool ok = unzLocateFile(file, name, caseSensitivity(flags)) == UNZ_OK && unzOpenCurrentFile(file) == UNZ_OK;
     if (ok) {
-        // The declared size only sizes the first allocation; the inflated bytes decide.
+        // The declared size only sizes the first allocation (within reason); the inflated
+        // bytes decide.
         unz_file_info64 info;
         size_t capacity = 65536;
-        if (unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK
-            && info.uncompressed_size < MZ_MAX_HEAP_EXTRACT_SIZE)
+        ok = unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+        if (ok && info.uncompressed_size < std::min(limit, size_t(16) << 20))
             capacity = static_cast<size_t>(info.uncompressed_size) + 1;
-        data = static_cast<char*>(std::malloc(capacity));
+        data = ok ? static_cast<char*>(std::malloc(capacity)) : nullptr;
         ok = data != nullptr;
         while (ok) {
             if (used == capacity) {
-                if (capacity > MZ_MAX_HEAP_EXTRACT_SIZE) {
+                if (capacity > limit) {
                     ok = false;
                     break;
                 }
@@ -103,9 +105,10 @@ void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, si
             else
                 used += static_cast<size_t>(read);
         }
-        if (used > MZ_MAX_HEAP_EXTRACT_SIZE)
+        // A damaged entry inflates to another length or checksum than its header says;
+        // minizip compares the checksum only once the declared length was read.
+        if (used > limit || used != info.uncompressed_size)
             ok = false;
-        // Reports a checksum mismatch once the whole entry was read.
         if (unzCloseCurrentFile(file) != UNZ_OK)
             ok = false;
     }
@@ -117,6 +120,11 @@ void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, si
     if (size)
         *size = used;
     return data;
+}
+
+void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, size_t* size, mz_uint flags)
+{
+    return MapCore::extractZipEntryToHeap(path, name, size, flags, MZ_MAX_HEAP_EXTRACT_SIZE);
 }
 
 void mz_free(void* data) { std::free(data); }

@@ -36,6 +36,11 @@ constexpr size_t MZ_MAX_HEAP_EXTRACT_SIZE = size_t(512) << 20;
 // does not match) or it inflates beyond MZ_MAX_HEAP_EXTRACT_SIZE.
 void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, size_t* size, mz_uint flags);
 
+namespace MapCore {
+// mz_zip_extract_archive_file_to_heap with another limit of the inflated size.
+void* extractZipEntryToHeap(const char* path, const char* name, size_t* size, mz_uint flags, size_t limit);
+} // namespace MapCore
+
 void mz_free(void* data);
 
 namespace MapCore {
