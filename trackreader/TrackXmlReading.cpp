@@ -105,14 +105,16 @@ ParseResult Parser::parseFile(const std::string& path)
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return ParseResult::Unreadable;
-    std::unique_ptr<char[]> block(new char[READ_BLOCK_SIZE]);
     while (true) {
-        const size_t count = std::fread(block.get(), 1, READ_BLOCK_SIZE, file.get());
+        // Read straight into the parser's own buffer: no copy of the block.
+        void* block = XML_GetBuffer(m_parser, static_cast<int>(READ_BLOCK_SIZE));
+        if (!block)
+            return failed(path);
+        const size_t count = std::fread(block, 1, READ_BLOCK_SIZE, file.get());
         if (std::ferror(file.get()))
             return ParseResult::Unreadable;
         const bool final = count < READ_BLOCK_SIZE && std::feof(file.get());
-        if (XML_Parse(m_parser, block.get(), static_cast<int>(count), final ? XML_TRUE : XML_FALSE)
-            != XML_STATUS_OK)
+        if (XML_ParseBuffer(m_parser, static_cast<int>(count), final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
             return failed(path);
         if (final)
             return ParseResult::Complete;
