@@ -1,9 +1,10 @@
 // Reading the line files of the test data as GPX and KML (points per second, and the
-// heap taken while reading against the size of the points read), the statistics of a
+// peak heap taken while reading against the size of the points read), the statistics of a
 // segment of 1,000,000 points, and writing that segment as GPX (points per second).
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
+#include "trackreader/TrackXmlReading.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +77,9 @@ void readTrackFile(benchmark::State& state, const char* name)
             return;
         }
         points = pointCount(*track);
-        heapRatio = double(g_heapPeak.load() - before) / double(points * sizeof(MapTrack::TrackPoint));
+        // expat allocates its read block with malloc, outside this count: it is added.
+        const double heap = double(g_heapPeak.load() - before) + double(MapTrack::TrackXml::READ_BLOCK_SIZE);
+        heapRatio = heap / double(points * sizeof(MapTrack::TrackPoint));
         benchmark::DoNotOptimize(track);
         // Releasing the track is not part of reading it.
         state.PauseTiming();
