@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <string>
 
 using namespace MapCore;
@@ -63,6 +66,40 @@ TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
     std::vector<double> out;
     EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("47.1,9.5", 2, out));
     EXPECT_EQ(out[0], 47.1);
+}
+
+TEST(CNumbersTest, AtofGivesWhatStrtodGivesInTheCLocale)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* const texts[] = { "47.115033000000004", "-122.585721893", "0.000", "1e999", "-1e999", "4e-320",
+                                  "1e-400", "0x10", "0X1p3", "+1.5", "+-1", "-", ".", "-.5", "  7", "\t\n8",
+                                  "1.5x", "1.5e3xyz", "nan", "-nan", "inf", "-inf", "infinity", "1e", "1e+", "",
+                                  "abc", "00012", "-0", "1,5", "9.544754,47.115180" };
+    for (const char* text : texts) {
+        const double expected = strtod_l(text, nullptr, c);
+        const double got = CNumbers::atof(text);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << text;
+        else
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " vs " << expected;
+    }
+    freelocale(c);
+}
+
+TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)
+{
+    const double values[] = { 0.0, -0.0, 48.2, 16.37, -179.999999999, 1.000000005, 0.125, 2.5, -2.5,
+                              1e300, -1e-300, 123456789.987654321, NAN, -INFINITY, INFINITY };
+    for (const double value : values) {
+        for (const int decimals : { 0, 6, 8 }) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+            std::string text = "x";
+            CNumbers::appendDouble(text, value, decimals);
+            EXPECT_EQ(text, std::string("x") + expected) << value << " with " << decimals;
+            EXPECT_EQ(CNumbers::formatDouble(value, decimals), expected);
+        }
+    }
 }
 
 TEST(StringHelpersTest, Utf8ToCodePoints)
