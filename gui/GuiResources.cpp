@@ -9,5 +9,6 @@ int qInitResources_icons();
 extern "C" {
 using TessalineResourceInit = int (*)();
 extern const TessalineResourceInit tessaline_gui_resource_trees[];
-const TessalineResourceInit tessaline_gui_resource_trees[] = { &qInitResources_mapresources, &qInitResources_icons };
+const TessalineResourceInit tessaline_gui_resource_trees[]
+    = { &qInitResources_mapresources, &qInitResources_icons };
 }

@@ -33,7 +33,7 @@ const std::string TESTDATA = TESSALINE_TESTDATA_DIR;
 
 double peakMegabytes()
 {
-    struct rusage usage {};
+    struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
@@ -92,11 +92,11 @@ std::vector<MapCore::Tile> tilesOf(MapReader::MapDatabase& database, uint8_t zoo
 // Renders the tiles once; false when a job fails. Counts the tiles that hold more than the
 // theme background.
 bool renderAll(DatabaseRenderer& renderer, const Setup& setup, const std::vector<MapCore::Tile>& tiles,
-               const std::shared_ptr<AGGBitmap>& bitmap, size_t* drawnTiles)
+    const std::shared_ptr<AGGBitmap>& bitmap, size_t* drawnTiles)
 {
     for (const MapCore::Tile& tile : tiles) {
-        if (!renderer.executeJob(RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel),
-                                 bitmap))
+        if (!renderer.executeJob(
+                RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel), bitmap))
             return false;
         if (drawnTiles) {
             const uint32_t* pixels = reinterpret_cast<const uint32_t*>(bitmap->getPixels());
@@ -139,8 +139,8 @@ void BM_RenderTiles(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.counters["tiles"] = static_cast<double>(tiles.size());
-    state.counters["tiles_per_s"] =
-        benchmark::Counter(static_cast<double>(tiles.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tiles_per_s"] = benchmark::Counter(
+        static_cast<double>(tiles.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = peakMegabytes();
     renderer.destroy();
     MapCore::MapSettings::setScaleFactor(1.0f);
@@ -163,8 +163,9 @@ void BM_MemoryOver5000Tiles(benchmark::State& state)
         double afterFirstThousand = 0;
         for (size_t i = 0; i < 5000; ++i) {
             const MapCore::Tile& tile = tiles[i % tiles.size()];
-            if (!renderer.executeJob(RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel),
-                                     bitmap)) {
+            if (!renderer.executeJob(
+                    RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel),
+                    bitmap)) {
                 state.SkipWithError("a tile failed to render");
                 return;
             }

@@ -125,8 +125,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseArguments(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tessaline_rasterise SOURCE.svg OUTPUT.png WIDTH HEIGHT [--fill COLOUR] "
-                             "[--halo COLOUR] [--background COLOUR] [--margin PIXELS]\n");
+        std::fprintf(stderr,
+            "usage: tessaline_rasterise SOURCE.svg OUTPUT.png WIDTH HEIGHT [--fill COLOUR] "
+            "[--halo COLOUR] [--background COLOUR] [--margin PIXELS]\n");
         return 2;
     }
     QSvgRenderer renderer(options.source);
@@ -137,13 +138,13 @@ int main(int argc, char** argv)
     image.fill(Qt::transparent);
     {
         const QRectF box(options.margin, options.margin, options.width - 2 * options.margin,
-                         options.height - 2 * options.margin);
+            options.height - 2 * options.margin);
         QSizeF size = renderer.viewBoxF().size();
         if (size.isEmpty())
             size = renderer.defaultSize();
         size.scale(box.size(), Qt::KeepAspectRatio);
-        const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
-                            size.height());
+        const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
+            size.width(), size.height());
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -65,8 +65,8 @@ std::shared_ptr<AGGBitmap> besideEachOther(AGGBitmap& left, AGGBitmap& right)
     for (int y = 0; y < left.getHeight(); ++y) {
         unsigned char* row = joined->getPixels() + size_t(y) * width * 4;
         std::memcpy(row, left.getPixels() + size_t(y) * left.getWidth() * 4, size_t(left.getWidth()) * 4);
-        std::memcpy(row + size_t(left.getWidth() + gap) * 4, right.getPixels() + size_t(y) * right.getWidth() * 4,
-                    size_t(right.getWidth()) * 4);
+        std::memcpy(row + size_t(left.getWidth() + gap) * 4,
+            right.getPixels() + size_t(y) * right.getWidth() * 4, size_t(right.getWidth()) * 4);
     }
     return joined;
 }
@@ -88,8 +88,9 @@ TEST_F(DefaultThemeRender, MosaicsBesideTheSampleTheme)
         { "liechtenstein.map", "vaduz", 47.141, 9.521, 16, "Vaduz", 10, 4 },
         { "andorra.map", "andorra-la-vella", 42.507, 1.521, 15, "Andorra la Vella", 0, 2 },
     };
-    auto sample = std::make_shared<XmlRenderTheme>(TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml"),
-                                                   TestSupport::testDataPath("rendertheme-osmarender/"));
+    auto sample
+        = std::make_shared<XmlRenderTheme>(TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml"),
+            TestSupport::testDataPath("rendertheme-osmarender/"));
     for (const Case& c : cases) {
         const std::string name = std::string(c.name) + "-z" + std::to_string(c.zoom);
         SCOPED_TRACE(name);
@@ -142,8 +143,10 @@ std::vector<std::vector<MapCore::Point>> tilePixels(const MapReader::Way& way, c
         blocks.emplace_back();
         for (const auto& point : block)
             blocks.back().emplace_back(
-                MercatorProjection::longitudeToPixelX(point.longitude, tile.zoomLevel, size) - tile.getPixelX(false),
-                MercatorProjection::latitudeToPixelY(point.latitude, tile.zoomLevel, size) - tile.getPixelY(false));
+                MercatorProjection::longitudeToPixelX(point.longitude, tile.zoomLevel, size)
+                    - tile.getPixelX(false),
+                MercatorProjection::latitudeToPixelY(point.latitude, tile.zoomLevel, size)
+                    - tile.getPixelY(false));
     }
     return blocks;
 }
@@ -178,26 +181,32 @@ TEST_F(DefaultThemeRender, KnownFeaturesShowTheThemeColours)
     };
     const Feature features[] = {
         { "primary road", 16, false,
-          [](const MapReader::Way& w) {
-              return hasTag(w, "highway", { "primary" }) && !hasTag(w, "tunnel", { "yes" });
-          },
-          { 0xF8CA7CFF } },
+            [](const MapReader::Way& w) {
+                return hasTag(w, "highway", { "primary" }) && !hasTag(w, "tunnel", { "yes" });
+            },
+            { 0xF8CA7CFF } },
         { "river", 14, false,
-          [](const MapReader::Way& w) {
-              return hasTag(w, "waterway", { "river", "canal" }) && !hasTag(w, "tunnel", { "yes" });
-          },
-          { 0xA6CBE8FF } },
+            [](const MapReader::Way& w) {
+                return hasTag(w, "waterway", { "river", "canal" }) && !hasTag(w, "tunnel", { "yes" });
+            },
+            { 0xA6CBE8FF } },
         { "lake or river bank", 14, true,
-          [](const MapReader::Way& w) {
-              return hasTag(w, "natural", { "water" }) || hasTag(w, "waterway", { "riverbank" });
-          },
-          { 0xA6CBE8FF } },
+            [](const MapReader::Way& w) {
+                return hasTag(w, "natural", { "water" }) || hasTag(w, "waterway", { "riverbank" });
+            },
+            { 0xA6CBE8FF } },
         // The ground and the two tree colours of the wood patterns.
         { "forest", 14, true,
-          [](const MapReader::Way& w) { return hasTag(w, "landuse", { "forest" }) || hasTag(w, "natural", { "wood" }); },
-          { 0xB3D49AFF, 0x98BF7EFF, 0x7BA663FF, 0x7FAC6CFF, 0x6A9758FF } },
-        { "building", 16, true, [](const MapReader::Way& w) { return hasTag(w, "building", { "yes", "house", "residential", "commercial", "school", "church" }); },
-          { 0xDAD1C8FF } },
+            [](const MapReader::Way& w) {
+                return hasTag(w, "landuse", { "forest" }) || hasTag(w, "natural", { "wood" });
+            },
+            { 0xB3D49AFF, 0x98BF7EFF, 0x7BA663FF, 0x7FAC6CFF, 0x6A9758FF } },
+        { "building", 16, true,
+            [](const MapReader::Way& w) {
+                return hasTag(
+                    w, "building", { "yes", "house", "residential", "commercial", "school", "church" });
+            },
+            { 0xDAD1C8FF } },
     };
 
     auto database = RenderEnvironment::openMap(TestSupport::testDataPath("real/liechtenstein.map"));
@@ -212,7 +221,8 @@ TEST_F(DefaultThemeRender, KnownFeaturesShowTheThemeColours)
         for (long long y = centre.tileY - 1; y <= centre.tileY + 1; ++y) {
             for (long long x = centre.tileX - 1; x <= centre.tileX + 1; ++x) {
                 const MapCore::Tile tile(x, y, feature.zoom);
-                ASSERT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, feature.zoom), bitmap));
+                ASSERT_TRUE(
+                    renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, feature.zoom), bitmap));
                 auto data = database->readMapData(tile);
                 ASSERT_TRUE(data);
                 auto probe = [&](double px, double py) {
@@ -236,7 +246,8 @@ TEST_F(DefaultThemeRender, KnownFeaturesShowTheThemeColours)
                     if (!feature.area) {
                         // On the middle of the line: the middle of each segment.
                         for (size_t i = 0; i + 1 < blocks[0].size(); ++i)
-                            probe((blocks[0][i].x + blocks[0][i + 1].x) / 2, (blocks[0][i].y + blocks[0][i + 1].y) / 2);
+                            probe((blocks[0][i].x + blocks[0][i + 1].x) / 2,
+                                (blocks[0][i].y + blocks[0][i + 1].y) / 2);
                         continue;
                     }
                     // Inside the outline and outside its holes, on a grid of 8 pixels.

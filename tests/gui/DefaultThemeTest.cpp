@@ -50,7 +50,7 @@ private:
 };
 
 void forEachInstruction(const std::shared_ptr<Rule>& rule,
-                        const std::function<void(const std::shared_ptr<MapRenderTheme::RenderInstruction>&)>& visit)
+    const std::function<void(const std::shared_ptr<MapRenderTheme::RenderInstruction>&)>& visit)
 {
     for (const auto& instruction : rule->renderInstructions)
         visit(instruction);
@@ -58,7 +58,7 @@ void forEachInstruction(const std::shared_ptr<Rule>& rule,
         forEachInstruction(subRule, visit);
 }
 
-class DefaultTheme : public TileTestFixture {};
+class DefaultTheme : public TileTestFixture { };
 
 TEST_F(DefaultTheme, LoadsFromTheResourceFolderWithoutAWarning)
 {
@@ -66,8 +66,8 @@ TEST_F(DefaultTheme, LoadsFromTheResourceFolderWithoutAWarning)
     MessageCatcher::messages().clear();
     MapRenderTheme::XmlRenderTheme identity(defaultThemePath(), TestSupport::resourceDir() + "/osmarender/");
     std::string error;
-    auto theme = MapRenderTheme::RenderThemeHandler::getRenderTheme(MapGenerator::AGGGraphics::INSTANCE, identity,
-                                                                     &error);
+    auto theme = MapRenderTheme::RenderThemeHandler::getRenderTheme(
+        MapGenerator::AGGGraphics::INSTANCE, identity, &error);
     ASSERT_TRUE(theme) << defaultThemePath();
     EXPECT_EQ(error, "");
     EXPECT_EQ(MessageCatcher::messages(), std::vector<std::string>());
@@ -103,10 +103,12 @@ TEST_F(DefaultTheme, NamesEverySymbolAndPatternOfTheTreeAndNothingElse)
     QXmlStreamReader xml(&file);
     std::set<std::string> named;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || !xml.attributes().hasAttribute(QStringLiteral("src")))
+        if (xml.readNext() != QXmlStreamReader::StartElement
+            || !xml.attributes().hasAttribute(QStringLiteral("src")))
             continue;
         const QString source = xml.attributes().value(QStringLiteral("src")).toString();
-        EXPECT_TRUE(source.startsWith(QStringLiteral("qrc:/symbols/")) || source.startsWith(QStringLiteral("qrc:/patterns/")))
+        EXPECT_TRUE(source.startsWith(QStringLiteral("qrc:/symbols/"))
+            || source.startsWith(QStringLiteral("qrc:/patterns/")))
             << source.toStdString();
         named.insert(source.mid(4).toStdString());
     }

@@ -62,15 +62,64 @@ const Image FIXED_SIZES[] = {
 };
 
 const char* const SYMBOLS[] = {
-    "airport.png", "alpine_hut.png", "atm.png", "bakery.png", "bank.png", "bench.png", "bicycle_rental.png",
-    "bus.png", "bus_sta.png", "cable_car.png", "cafe.png", "campSite.png", "cave_entrance.png", "chair_lift_2.png",
-    "church.png", "cinema.png", "drinking_water.png", "fastfood.png", "firebrigade.png", "florist.png",
-    "fountain.png", "gondola.png", "helipad.png", "hospital.png", "hostel.png", "hotel.png", "information.png",
-    "kindergarten.png", "library.png", "mosque.png", "oneway.png", "parking.png", "peak.png", "petrolStation.png",
-    "pharmacy.png", "playground.png", "postbox.png", "postoffice.png", "pub.png", "railway-crossing-small.png",
-    "railway-crossing.png", "recycling.png", "restaurant.png", "school.png", "shelter.png", "soccer-borderless.png",
-    "supermarket.png", "synagogue.png", "telephone.png", "tennis.png", "theatre.png", "toilets.png",
-    "traffic_signal.png", "tree.png", "university.png", "viewpoint.png", "vulcan.png", "windmill.png",
+    "airport.png",
+    "alpine_hut.png",
+    "atm.png",
+    "bakery.png",
+    "bank.png",
+    "bench.png",
+    "bicycle_rental.png",
+    "bus.png",
+    "bus_sta.png",
+    "cable_car.png",
+    "cafe.png",
+    "campSite.png",
+    "cave_entrance.png",
+    "chair_lift_2.png",
+    "church.png",
+    "cinema.png",
+    "drinking_water.png",
+    "fastfood.png",
+    "firebrigade.png",
+    "florist.png",
+    "fountain.png",
+    "gondola.png",
+    "helipad.png",
+    "hospital.png",
+    "hostel.png",
+    "hotel.png",
+    "information.png",
+    "kindergarten.png",
+    "library.png",
+    "mosque.png",
+    "oneway.png",
+    "parking.png",
+    "peak.png",
+    "petrolStation.png",
+    "pharmacy.png",
+    "playground.png",
+    "postbox.png",
+    "postoffice.png",
+    "pub.png",
+    "railway-crossing-small.png",
+    "railway-crossing.png",
+    "recycling.png",
+    "restaurant.png",
+    "school.png",
+    "shelter.png",
+    "soccer-borderless.png",
+    "supermarket.png",
+    "synagogue.png",
+    "telephone.png",
+    "tennis.png",
+    "theatre.png",
+    "toilets.png",
+    "traffic_signal.png",
+    "tree.png",
+    "university.png",
+    "viewpoint.png",
+    "vulcan.png",
+    "windmill.png",
 };
 
 // Pixels that are more than faintly drawn.
@@ -123,7 +172,8 @@ TEST(ResourceTrees, ThemeCopyIsTheThemeOnDiskStoredCompressed)
 {
     QFile embedded(QStringLiteral(":/osmarender.xml"));
     ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
-    const std::string onDisk = TestSupport::readFile(TestSupport::resourceDir() + "/osmarender/osmarender.xml");
+    const std::string onDisk
+        = TestSupport::readFile(TestSupport::resourceDir() + "/osmarender/osmarender.xml");
     ASSERT_FALSE(onDisk.empty());
     EXPECT_EQ(embedded.readAll().toStdString(), onDisk);
     EXPECT_FALSE(storedAsIs(QStringLiteral(":/osmarender.xml")));
@@ -157,10 +207,12 @@ protected:
     std::shared_ptr<RenderTheme> load(const std::string& instructions)
     {
         const std::string path = folder.file("theme" + std::to_string(++themes) + ".xml");
-        EXPECT_TRUE(TestSupport::writeFile(path, "<rendertheme version=\"2\"><rule e=\"any\" k=\"*\" v=\"*\">"
-                                                     + instructions + "</rule></rendertheme>"));
+        EXPECT_TRUE(TestSupport::writeFile(path,
+            "<rendertheme version=\"2\"><rule e=\"any\" k=\"*\" v=\"*\">" + instructions
+                + "</rule></rendertheme>"));
         MapRenderTheme::XmlRenderTheme identity(path, folder.path() + "/");
-        return MapRenderTheme::RenderThemeHandler::getRenderTheme(MapGenerator::AGGGraphics::INSTANCE, identity);
+        return MapRenderTheme::RenderThemeHandler::getRenderTheme(
+            MapGenerator::AGGGraphics::INSTANCE, identity);
     }
 
     template <typename Instruction>
@@ -177,10 +229,11 @@ protected:
 
 TEST_F(ThemeSources, QrcAndJarNameTheSameEmbeddedPattern)
 {
-    const QImage expected = QImage(QStringLiteral(":/patterns/wood-mixed.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage expected
+        = QImage(QStringLiteral(":/patterns/wood-mixed.png")).convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(expected.isNull());
     for (const char* source :
-         { "qrc:/patterns/wood-mixed.png", "jar:/patterns/wood-mixed.png", "jar:patterns/wood-mixed.png" }) {
+        { "qrc:/patterns/wood-mixed.png", "jar:/patterns/wood-mixed.png", "jar:patterns/wood-mixed.png" }) {
         SCOPED_TRACE(source);
         auto theme = load(std::string("<area src=\"") + source + "\" />");
         auto area = instruction<MapRenderTheme::Area>(theme, 0);
@@ -196,7 +249,8 @@ TEST_F(ThemeSources, QrcAndJarNameTheSameEmbeddedPattern)
             for (int x = 0; x < 64; ++x) {
                 const QRgb want = expected.pixel(x, y);
                 const unsigned char* p = pixels + (size_t(y) * 64 + x) * 4;
-                differing += (p[0] != qBlue(want) || p[1] != qGreen(want) || p[2] != qRed(want) || p[3] != qAlpha(want));
+                differing += (p[0] != qBlue(want) || p[1] != qGreen(want) || p[2] != qRed(want)
+                    || p[3] != qAlpha(want));
             }
         }
         EXPECT_EQ(differing, 0);

@@ -52,8 +52,7 @@ public:
         } else {
             for (const auto& s : symbols)
                 current.symbols.push_back({ std::to_string(reinterpret_cast<uintptr_t>(s->bitmap.get())),
-                                            originX + s->x, originY + s->y, double(s->bitmapWidth()),
-                                            double(s->bitmapHeight()) });
+                    originX + s->x, originY + s->y, double(s->bitmapWidth()), double(s->bitmapHeight()) });
         }
         CanvasRasterer::drawSymbols(symbols);
     }
@@ -99,7 +98,7 @@ inline std::shared_ptr<MapGenerator::AGGBitmap> tileBitmap()
 inline MapCore::Tile tileAt(double latitude, double longitude, uint8_t zoom)
 {
     return MapCore::Tile(MapCore::MercatorProjection::longitudeToTileX(longitude, zoom),
-                         MapCore::MercatorProjection::latitudeToTileY(latitude, zoom), zoom);
+        MapCore::MercatorProjection::latitudeToTileY(latitude, zoom), zoom);
 }
 
 // A renderer over a map of the shared test data's real/ folder.
@@ -113,8 +112,7 @@ inline std::shared_ptr<MapGenerator::DatabaseRenderer> openRenderer(const std::s
 // Loads the theme on a tile far from the map, then lets a recorder watch what the tiles
 // draw.
 inline std::shared_ptr<RecordingRasterer> record(MapGenerator::DatabaseRenderer& renderer,
-                                                 const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme,
-                                                 uint8_t zoom)
+    const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme, uint8_t zoom)
 {
     EXPECT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, 0, 0, zoom), tileBitmap()));
     auto recorder = std::make_shared<RecordingRasterer>();
@@ -124,9 +122,9 @@ inline std::shared_ptr<RecordingRasterer> record(MapGenerator::DatabaseRenderer&
 
 // Renders the tiles around the centre, row by row, into one picture; notes what each tile
 // drew when a recorder watches the renderer.
-inline std::shared_ptr<MapGenerator::AGGBitmap> renderMosaic(
-    MapGenerator::DatabaseRenderer& renderer, const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme,
-    RecordingRasterer* recorder, const MapCore::Tile& centre, int radius, TileRecords* records = nullptr)
+inline std::shared_ptr<MapGenerator::AGGBitmap> renderMosaic(MapGenerator::DatabaseRenderer& renderer,
+    const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme, RecordingRasterer* recorder,
+    const MapCore::Tile& centre, int radius, TileRecords* records = nullptr)
 {
     const int t = tileSize();
     const int side = 2 * radius + 1;
@@ -138,12 +136,14 @@ inline std::shared_ptr<MapGenerator::AGGBitmap> renderMosaic(
             const long long y = centre.tileY - radius + row;
             if (recorder)
                 recorder->startTile(MapCore::Tile(x, y, centre.zoomLevel));
-            EXPECT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, centre.zoomLevel), bitmap));
+            EXPECT_TRUE(
+                renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, centre.zoomLevel), bitmap));
             if (recorder && records)
                 (*records)[{ x, y }] = recorder->current;
             for (int line = 0; line < t; ++line)
-                std::memcpy(picture->getPixels() + ((size_t(row) * t + line) * side * t + size_t(column) * t) * 4,
-                            bitmap->getPixels() + size_t(line) * t * 4, size_t(t) * 4);
+                std::memcpy(
+                    picture->getPixels() + ((size_t(row) * t + line) * side * t + size_t(column) * t) * 4,
+                    bitmap->getPixels() + size_t(line) * t * 4, size_t(t) * 4);
         }
     }
     return picture;
@@ -151,7 +151,8 @@ inline std::shared_ptr<MapGenerator::AGGBitmap> renderMosaic(
 
 // Renders every tile of a zoom level that the map's bounding box touches, or a block of
 // 16 x 16 tiles around its centre where the level has more than 300, from zoom 0 to 16.
-inline void renderEveryTile(const std::string& mapName, const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme)
+inline void renderEveryTile(
+    const std::string& mapName, const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme)
 {
     using MapCore::MercatorProjection;
     auto database = RenderEnvironment::openMap(TestSupport::testDataPath("real/" + mapName));
@@ -177,7 +178,8 @@ inline void renderEveryTile(const std::string& mapName, const std::shared_ptr<Ma
             for (long long x = x1; x <= x2; ++x) {
                 // Now and then with the debug marks on.
                 const bool marks = (x + y) % 7 == 0;
-                ASSERT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, zoom, 1.0f, marks), bitmap))
+                ASSERT_TRUE(
+                    renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, zoom, 1.0f, marks), bitmap))
                     << mapName << " " << x << "," << y << " zoom " << z;
                 ++rendered;
             }

@@ -32,8 +32,9 @@ protected:
         TESSALINE_REQUIRE_TESTDATA();
         if (!RenderEnvironment::registerThemeResources(TESSALINE_THEME_RCC))
             GTEST_SKIP() << "the sample theme's resource file was not built";
-        theme = std::make_shared<XmlRenderTheme>(TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml"),
-                                                 TestSupport::testDataPath("rendertheme-osmarender/"));
+        theme = std::make_shared<XmlRenderTheme>(
+            TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml"),
+            TestSupport::testDataPath("rendertheme-osmarender/"));
         outputDir = TESSALINE_RENDER_OUTPUT_DIR;
         QDir().mkpath(QString::fromStdString(outputDir));
     }
@@ -47,13 +48,14 @@ protected:
 
     // Renders the tiles around the centre into one picture (saved when a file name is
     // given); returns what each tile drew.
-    TileRecords mosaic(DatabaseRenderer& renderer, RecordingRasterer* recorder, const MapCore::Tile& centre, int radius,
-                       const std::string& file)
+    TileRecords mosaic(DatabaseRenderer& renderer, RecordingRasterer* recorder, const MapCore::Tile& centre,
+        int radius, const std::string& file)
     {
         TileRecords records;
         auto picture = renderMosaic(renderer, theme, recorder, centre, radius, &records);
         if (!file.empty()) {
-            EXPECT_TRUE(AGGBitmap::saveBitmapToFile(outputDir + "/" + file, picture.get(), "png", 100)) << file;
+            EXPECT_TRUE(AGGBitmap::saveBitmapToFile(outputDir + "/" + file, picture.get(), "png", 100))
+                << file;
         }
         return records;
     }
@@ -88,18 +90,18 @@ size_t expectSeamsContinue(const TileRecords& records)
                         return other.text == item.text && std::fabs(other.x - item.x) < 0.5
                             && std::fabs(other.y - item.y) < 0.5;
                     });
-                    EXPECT_TRUE(found) << "'" << item.text << "' of tile " << where.first << "," << where.second
-                                       << " missing from its neighbour " << dx << "," << dy;
+                    EXPECT_TRUE(found) << "'" << item.text << "' of tile " << where.first << ","
+                                       << where.second << " missing from its neighbour " << dx << "," << dy;
                 }
             }
         };
         // Captions start at x and are centred vertically on y; symbols hang from their corner.
         for (const Drawn& label : record.labels)
             expectInNeighbours(label, label.x, label.y - label.height / 2, label.x + label.width,
-                               label.y + label.height / 2, &TileRecord::labels);
+                label.y + label.height / 2, &TileRecord::labels);
         for (const Drawn& symbol : record.symbols)
             expectInNeighbours(symbol, symbol.x, symbol.y, symbol.x + symbol.width, symbol.y + symbol.height,
-                               &TileRecord::symbols);
+                &TileRecord::symbols);
     }
     return crossing;
 }
@@ -133,8 +135,10 @@ TEST_F(RealMapRender, LabelsAndSymbolsCrossingTileBordersContinueInTheNeighbours
         uint8_t zoom;
     };
     const Case cases[] = {
-        { "liechtenstein.map", 47.141, 9.521, 14 }, { "liechtenstein.map", 47.141, 9.521, 15 },
-        { "liechtenstein.map", 47.20, 9.53, 13 },   { "andorra.map", 42.507, 1.521, 14 },
+        { "liechtenstein.map", 47.141, 9.521, 14 },
+        { "liechtenstein.map", 47.141, 9.521, 15 },
+        { "liechtenstein.map", 47.20, 9.53, 13 },
+        { "andorra.map", 42.507, 1.521, 14 },
         { "andorra.map", 42.507, 1.521, 15 },
     };
     size_t crossing = 0;
@@ -168,7 +172,8 @@ TEST_F(RealMapRender, PicturesOfSingleTilesAndOfAreaPatterns)
             SCOPED_TRACE(std::string(c.map) + " zoom " + std::to_string(zoom));
             auto bitmap = tileBitmap();
             const MapCore::Tile tile = tileAt(c.latitude, c.longitude, zoom);
-            ASSERT_TRUE(map->executeJob(RenderEnvironment::makeJob(theme, tile.tileX, tile.tileY, zoom), bitmap));
+            ASSERT_TRUE(
+                map->executeJob(RenderEnvironment::makeJob(theme, tile.tileX, tile.tileY, zoom), bitmap));
             const std::string file = outputDir + "/" + c.name + "-z" + std::to_string(zoom) + ".png";
             EXPECT_TRUE(AGGBitmap::saveBitmapToFile(file, bitmap.get(), "png", 100));
             // A real tile is more than its background.
