@@ -206,7 +206,7 @@ TEST_F(DefaultThemeRender, KnownFeaturesShowTheThemeColours)
                 return hasTag(
                     w, "building", { "yes", "house", "residential", "commercial", "school", "church" });
             },
-            { 0xDAD1C8FF } },
+            { 0xD6CBC0FF } },
     };
 
     auto database = RenderEnvironment::openMap(TestSupport::testDataPath("real/liechtenstein.map"));
