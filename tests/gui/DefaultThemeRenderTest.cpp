@@ -16,6 +16,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
