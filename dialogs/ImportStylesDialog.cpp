@@ -37,11 +37,15 @@ ImportStylesDialog::ImportStylesDialog(QWidget* parent)
     reloadStyles();
 }
 
-ImportStylesDialog::~ImportStylesDialog() { delete m_ui; }
+ImportStylesDialog::~ImportStylesDialog()
+{
+    delete m_ui;
+}
 
 QString ImportStylesDialog::stylesFolder()
 {
-    return QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0) + QStringLiteral("/styles/");
+    return QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0)
+        + QStringLiteral("/styles/");
 }
 
 void ImportStylesDialog::reloadStyles()
@@ -72,24 +76,24 @@ void ImportStylesDialog::reloadStyles()
 void ImportStylesDialog::btnInfoPressed()
 {
     QMessageBox::information(this, tr("Information"),
-                             tr("To import a style sheet create a ZIP file containing the XML file and the "
-                                "symbols/patterns in a subdirectory. Do not include any other data in the file."),
-                             QMessageBox::Ok);
+        tr("To import a style sheet create a ZIP file containing the XML file and the "
+           "symbols/patterns in a subdirectory. Do not include any other data in the file."),
+        QMessageBox::Ok);
 }
 
 void ImportStylesDialog::importZipFile()
 {
-    const QString archive = QFileDialog::getOpenFileName(this, tr("Mapsforge XML"), m_settings->lastStyleDir,
-                                                         tr("Zip Mapsforge file (*.zip)"));
+    const QString archive = QFileDialog::getOpenFileName(
+        this, tr("Mapsforge XML"), m_settings->lastStyleDir, tr("Zip Mapsforge file (*.zip)"));
     if (archive.isEmpty())
         return;
     // The archive's path is not remembered: "lastStyleDir" names the current render theme,
     // and an archive is no theme.
     if (!ZipArchiveExtractor::extractArchiveToDirectory(QFile::encodeName(archive).toStdString(),
-                                                        QFile::encodeName(stylesFolder()).toStdString(), false)) {
+            QFile::encodeName(stylesFolder()).toStdString(), false)) {
         QMessageBox::warning(this, tr("Error"),
-                             tr("Error while openen ZIP file containing the Mapsforge style sheet and icon files."),
-                             QMessageBox::Ok);
+            tr("Error while openen ZIP file containing the Mapsforge style sheet and icon files."),
+            QMessageBox::Ok);
         return;
     }
     reloadStyles();
@@ -103,4 +107,7 @@ void ImportStylesDialog::btnOkPressed()
     accept();
 }
 
-void ImportStylesDialog::listBoxdoubleClicked(QModelIndex) { btnOkPressed(); }
+void ImportStylesDialog::listBoxdoubleClicked(QModelIndex)
+{
+    btnOkPressed();
+}

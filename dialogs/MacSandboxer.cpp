@@ -15,8 +15,8 @@ namespace {
 std::unique_ptr<QSettings> openStore()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                         QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
-                         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
 }
 
 // The panels' filter for a list of file name extensions ("gpx" or ".gpx"); empty offers
@@ -58,7 +58,10 @@ QString resolvedBookmark(const QByteArray& bookmark)
 
 } // namespace
 
-void MacSandboxer::Display(const QString&, const QString&) { qInfo("DUMMY"); }
+void MacSandboxer::Display(const QString&, const QString&)
+{
+    qInfo("DUMMY");
+}
 
 QStringList MacSandboxer::showFileSaveDialog(const QString& title, QString directory, QStringList& fileTypes)
 {
@@ -79,8 +82,8 @@ QStringList MacSandboxer::showFileSaveDialog(const QString& title, QString direc
     return result;
 }
 
-QStringList MacSandboxer::showFileOpenDialog(const QString& title, QString directory, bool multipleSelection,
-                                             QStringList& fileTypes)
+QStringList MacSandboxer::showFileOpenDialog(
+    const QString& title, QString directory, bool multipleSelection, QStringList& fileTypes)
 {
     QStringList result;
     const QString filter = filterOf(fileTypes);
@@ -127,4 +130,7 @@ bool MacSandboxer::openSandboxedFile(const QString& path)
     return true;
 }
 
-void MacSandboxer::closeSandboxedFile() { m_accessedFile.clear(); }
+void MacSandboxer::closeSandboxedFile()
+{
+    m_accessedFile.clear();
+}

@@ -28,8 +28,8 @@ public:
     // Runs the open panel; the result holds the chosen paths in the panel's order, or is
     // empty when the panel was cancelled. A file that cannot be bookmarked is returned all
     // the same, without a bookmark.
-    static QStringList showFileOpenDialog(const QString& title, QString directory, bool multipleSelection,
-                                          QStringList& fileTypes);
+    static QStringList showFileOpenDialog(
+        const QString& title, QString directory, bool multipleSelection, QStringList& fileTypes);
 
     // Opens access to the file whose bookmark is stored under path; false when there is no
     // bookmark or it no longer resolves. An access open before stays open: close it first.

@@ -10,4 +10,7 @@ RasterMapDownloaderDialog::RasterMapDownloaderDialog(CustMapViewWidget* mapWidge
     m_ui->setupUi(this);
 }
 
-RasterMapDownloaderDialog::~RasterMapDownloaderDialog() { delete m_ui; }
+RasterMapDownloaderDialog::~RasterMapDownloaderDialog()
+{
+    delete m_ui;
+}

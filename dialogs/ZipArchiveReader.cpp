@@ -18,7 +18,10 @@ constexpr size_t READ_CHUNK = 64 * 1024;
 // Unpacked files are readable by everyone, as files the user copies are.
 constexpr mode_t UNPACKED_FILE_MODE = 0644;
 
-unzFile handleOf(void* handle) { return static_cast<unzFile>(handle); }
+unzFile handleOf(void* handle)
+{
+    return static_cast<unzFile>(handle);
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -72,7 +75,8 @@ EndRecord readEndRecord(const std::string& path)
                 && std::fread(bytes.data(), 1, tail, file) == tail) {
                 // The last signature is the one minizip takes.
                 for (size_t at = tail - 3; at-- > 0;) {
-                    if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 5 && bytes[at + 3] == 6) {
+                    if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 5
+                        && bytes[at + 3] == 6) {
                         if (at + RECORD_SIZE <= tail) {
                             const size_t comment = bytes[at + 20] | (size_t(bytes[at + 21]) << 8);
                             record.complete = at + RECORD_SIZE + comment <= tail;
@@ -92,7 +96,10 @@ EndRecord readEndRecord(const std::string& path)
 
 } // namespace
 
-ZipArchiveReader::~ZipArchiveReader() { close(); }
+ZipArchiveReader::~ZipArchiveReader()
+{
+    close();
+}
 
 bool ZipArchiveReader::open(const std::string& path)
 {
@@ -167,8 +174,8 @@ bool ZipArchiveReader::entryStat(size_t index, EntryStat& stat)
     if (info.size_filename == 0 || info.size_filename > MAX_NAME_LENGTH)
         return false;
     std::string name(info.size_filename, '\0');
-    if (unzGetCurrentFileInfo64(handleOf(m_handle), &info, &name[0], static_cast<uLong>(name.size()), nullptr, 0,
-                                nullptr, 0)
+    if (unzGetCurrentFileInfo64(
+            handleOf(m_handle), &info, &name[0], static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0)
         != UNZ_OK)
         return false;
     stat.index = index;

@@ -15,7 +15,8 @@ using ZipFixtures::Entry;
 
 namespace {
 
-const char* const IMPORT_ERROR = "Error while openen ZIP file containing the Mapsforge style sheet and icon files.";
+const char* const IMPORT_ERROR
+    = "Error while openen ZIP file containing the Mapsforge style sheet and icon files.";
 
 bool writeText(const QString& path, const QByteArray& text)
 {
@@ -44,9 +45,8 @@ TEST_F(ImportStylesDialogTest, FormButtonsAndHelp)
     EXPECT_EQ(dialog->windowTitle(), "Mapsforge Styles");
     EXPECT_EQ(dialog->size(), QSize(773, 516));
     EXPECT_EQ(dialog->layout()->objectName(), "verticalLayout");
-    const std::pair<const char*, const char*> buttons[] = {
-        { "btnImport", "Import style from file" }, { "btnInfo", "Help" }, { "btnCancel", "Cancel" }, { "btnOk", "Ok" }
-    };
+    const std::pair<const char*, const char*> buttons[] = { { "btnImport", "Import style from file" },
+        { "btnInfo", "Help" }, { "btnCancel", "Cancel" }, { "btnOk", "Ok" } };
     for (const auto& [name, text] : buttons) {
         if (auto* button = child<QPushButton>(*dialog, name)) {
             EXPECT_EQ(button->text(), text);
@@ -57,15 +57,17 @@ TEST_F(ImportStylesDialogTest, FormButtonsAndHelp)
 
     ModalAnswers::ShownMessage help;
     {
-        ModalAnswer<QMessageBox> box([&](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &help); });
+        ModalAnswer<QMessageBox> box(
+            [&](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &help); });
         // Pressing is enough: the dialog acts when the button goes down.
         QTest::mousePress(child<QPushButton>(*dialog, "btnInfo"), Qt::LeftButton);
         EXPECT_TRUE(box.answered());
         QTest::mouseRelease(child<QPushButton>(*dialog, "btnInfo"), Qt::LeftButton);
     }
     EXPECT_EQ(help.title, "Information");
-    EXPECT_EQ(help.text, "To import a style sheet create a ZIP file containing the XML file and the symbols/patterns in a "
-                         "subdirectory. Do not include any other data in the file.");
+    EXPECT_EQ(help.text,
+        "To import a style sheet create a ZIP file containing the XML file and the symbols/patterns in a "
+        "subdirectory. Do not include any other data in the file.");
     EXPECT_TRUE(dialog->isVisible());
 
     QTest::mousePress(child<QPushButton>(*dialog, "btnCancel"), Qt::LeftButton);
@@ -77,14 +79,14 @@ TEST_F(ImportStylesDialogTest, FormButtonsAndHelp)
 TEST_F(ImportStylesDialogTest, ListsThemesInTheStylesFolderAndOneLevelBelow)
 {
     const QStringList files = {
-        "direct.xml",     // lying directly in the styles folder
-        "a/osmxml",       // "xml" at the end without a dot counts
-        "a/readme.txt",   // not a theme
-        "a/b/deep.xml",   // two levels below: not listed
-        "B/Upper.XML",    // the ending in any case
-        ".hidden.xml",    // hidden files are not listed
+        "direct.xml", // lying directly in the styles folder
+        "a/osmxml", // "xml" at the end without a dot counts
+        "a/readme.txt", // not a theme
+        "a/b/deep.xml", // two levels below: not listed
+        "B/Upper.XML", // the ending in any case
+        ".hidden.xml", // hidden files are not listed
         "a/.hidden.xml",
-        "../loose.xml",   // beside the styles folder, not in it
+        "../loose.xml", // beside the styles folder, not in it
     };
     for (const QString& file : files)
         ASSERT_TRUE(writeText(styles + file, "<rendertheme/>"));
@@ -139,12 +141,11 @@ TEST_F(ImportStylesDialogTest, ImportUnpacksIntoTheStylesFolderAndListsTheThemes
     EXPECT_TRUE(listed(*dialog).isEmpty());
 
     const QString path = archive({ ZipFixtures::folder("theme/"), ZipFixtures::folder("theme/symbols/"),
-                                   ZipFixtures::file("theme/theme.xml", "<rendertheme/>"),
-                                   ZipFixtures::file("theme/symbols/bus.png", "png"),
-                                   ZipFixtures::file("theme/symbols/tram.png", "png"),
-                                   // Neither folder has an entry of its own: both are made.
-                                   ZipFixtures::file("second/patterns/wood.png", "png"),
-                                   ZipFixtures::file("second/second.xml", "<rendertheme/>") });
+        ZipFixtures::file("theme/theme.xml", "<rendertheme/>"),
+        ZipFixtures::file("theme/symbols/bus.png", "png"), ZipFixtures::file("theme/symbols/tram.png", "png"),
+        // Neither folder has an entry of its own: both are made.
+        ZipFixtures::file("second/patterns/wood.png", "png"),
+        ZipFixtures::file("second/second.xml", "<rendertheme/>") });
     const ModalAnswers::ShownMessage shown = importArchive(*dialog, path);
     EXPECT_TRUE(shown.title.isEmpty()) << shown.text.toStdString();
     EXPECT_EQ(listed(*dialog), (QStringList { "second.xml", "theme.xml" }));
@@ -166,13 +167,16 @@ TEST_F(ImportStylesDialogTest, HostileArchivesFailClearlyAndWriteNothingOutsideT
         { "/tmp/evil.xml", { ZipFixtures::file(absolute, "x") } },
         { "..\\evil.xml", { ZipFixtures::file("..\\evil.xml", "x") } },
         { "C:evil.xml", { ZipFixtures::file("C:evil.xml", "x") } },
-        { "symbolic link", { { "theme/link", "../..", Entry::Kind::SymbolicLink, std::nullopt },
-                             ZipFixtures::file("theme/link/evil.xml", "x") } },
-        { "1 GB declared", { { "theme/huge.png", std::string(4096, '\0'), Entry::Kind::File, uint64_t(1) << 30 } } },
+        { "symbolic link",
+            { { "theme/link", "../..", Entry::Kind::SymbolicLink, std::nullopt },
+                ZipFixtures::file("theme/link/evil.xml", "x") } },
+        { "1 GB declared",
+            { { "theme/huge.png", std::string(4096, '\0'), Entry::Kind::File, uint64_t(1) << 30 } } },
     };
     const QString truncated = QString::fromStdString(scratch.file("truncated.zip"));
     const QString notAZip = QString::fromStdString(scratch.file("text.zip"));
-    ASSERT_TRUE(ZipFixtures::writeZip(scratch.file("whole.zip"), { ZipFixtures::file("theme/theme.xml", "<rendertheme/>") }));
+    ASSERT_TRUE(ZipFixtures::writeZip(
+        scratch.file("whole.zip"), { ZipFixtures::file("theme/theme.xml", "<rendertheme/>") }));
     const std::string whole = TestSupport::readFile(scratch.file("whole.zip"));
     ASSERT_TRUE(TestSupport::writeFile(truncated.toStdString(), whole.substr(0, whole.size() - 10)));
     ASSERT_TRUE(TestSupport::writeFile(notAZip.toStdString(), "PK but not a ZIP archive at all"));
@@ -188,7 +192,8 @@ TEST_F(ImportStylesDialogTest, HostileArchivesFailClearlyAndWriteNothingOutsideT
 
     std::vector<std::pair<QString, QString>> cases;
     for (const auto& [what, entries] : archives) {
-        std::vector<Entry> all = { ZipFixtures::folder("theme/"), ZipFixtures::file("theme/theme.xml", "<rendertheme/>") };
+        std::vector<Entry> all
+            = { ZipFixtures::folder("theme/"), ZipFixtures::file("theme/theme.xml", "<rendertheme/>") };
         all.insert(all.end(), entries.begin(), entries.end());
         const QString path = QString::fromStdString(scratch.file(std::to_string(cases.size()) + ".zip"));
         ASSERT_TRUE(ZipFixtures::writeZip(path.toStdString(), all)) << what;
@@ -205,7 +210,8 @@ TEST_F(ImportStylesDialogTest, HostileArchivesFailClearlyAndWriteNothingOutsideT
         EXPECT_EQ(shown.icon, QMessageBox::Warning);
         EXPECT_EQ(listed(*dialog), QStringList { "kept.xml" });
         EXPECT_EQ(FolderSnapshot::take(home, { styles }, { "QtProject.conf" }), before);
-        EXPECT_EQ(FolderSnapshot::take(styles).keys(), (QStringList { QDir::cleanPath(styles + "kept"), QDir::cleanPath(styles + "kept/kept.xml") }));
+        EXPECT_EQ(FolderSnapshot::take(styles).keys(),
+            (QStringList { QDir::cleanPath(styles + "kept"), QDir::cleanPath(styles + "kept/kept.xml") }));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(absolute)));
         expectCurrentThemeKept();
     }

@@ -21,7 +21,10 @@ namespace {
 
 QStringList g_log;
 
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) { g_log.append(message); }
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_log.append(message);
+}
 
 // Collects what the code under test logs while it lives.
 class LogCapture {
@@ -35,7 +38,8 @@ public:
     const QStringList& lines() const { return g_log; }
     bool mentions(const QString& text) const
     {
-        return std::any_of(g_log.begin(), g_log.end(), [&](const QString& line) { return line.contains(text); });
+        return std::any_of(
+            g_log.begin(), g_log.end(), [&](const QString& line) { return line.contains(text); });
     }
 
 private:
@@ -44,13 +48,14 @@ private:
 
 QSettings store()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tessaline"), QStringLiteral("Tessaline Map"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tessaline"),
+        QStringLiteral("Tessaline Map"));
 }
 
 QMap<QString, QVariant> storeContents()
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tessaline"),
-                       QStringLiteral("Tessaline Map"));
+        QStringLiteral("Tessaline Map"));
     QMap<QString, QVariant> contents;
     for (const QString& key : settings.allKeys())
         contents[key] = settings.value(key);
@@ -96,9 +101,21 @@ TEST_F(MacSandboxerTest, CancelledPanelsReturnNothingAndWriteNothing)
 {
     const QMap<QString, QVariant> before = storeContents();
     const std::pair<const char*, std::function<QStringList()>> panels[] = {
-        { "save", [&] { QStringList types { "png" }; return MacSandboxer::showFileSaveDialog("Save", folderPath(), types); } },
-        { "open one", [&] { QStringList types; return MacSandboxer::showFileOpenDialog("Open", folderPath(), false, types); } },
-        { "open several", [&] { QStringList types; return MacSandboxer::showFileOpenDialog("Open", folderPath(), true, types); } },
+        { "save",
+            [&] {
+                QStringList types { "png" };
+                return MacSandboxer::showFileSaveDialog("Save", folderPath(), types);
+            } },
+        { "open one",
+            [&] {
+                QStringList types;
+                return MacSandboxer::showFileOpenDialog("Open", folderPath(), false, types);
+            } },
+        { "open several",
+            [&] {
+                QStringList types;
+                return MacSandboxer::showFileOpenDialog("Open", folderPath(), true, types);
+            } },
     };
     for (const auto& [what, run] : panels) {
         SCOPED_TRACE(what);
@@ -138,7 +155,8 @@ TEST_F(MacSandboxerTest, OpeningAndClosingAccess)
             EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
             ModalAnswers::chooseFiles(panel, { path("a.gpx") });
         });
-        ASSERT_EQ(MacSandboxer::showFileOpenDialog("Open", folderPath(), false, types), QStringList { path("a.gpx") });
+        ASSERT_EQ(MacSandboxer::showFileOpenDialog("Open", folderPath(), false, types),
+            QStringList { path("a.gpx") });
     }
     LogCapture log;
     MacSandboxer sandboxer;
@@ -184,7 +202,8 @@ TEST_F(MacSandboxerTest, SavingOverAFileKeepsTheOldOneUntilTheNewOneIsComplete)
     });
     ASSERT_EQ(MacSandboxer::showFileSaveDialog("Save track", folderPath(), types), QStringList { target });
     EXPECT_TRUE(replace.text.contains("already exists")) << replace.text.toStdString();
-    EXPECT_EQ(TestSupport::readFile(target.toStdString()), "track a.gpx") << "confirming does not empty the file";
+    EXPECT_EQ(TestSupport::readFile(target.toStdString()), "track a.gpx")
+        << "confirming does not empty the file";
     EXPECT_EQ(store().value(target).toByteArray(), target.toUtf8());
 
     // The caller writes beside the file and renames over it.
@@ -193,7 +212,8 @@ TEST_F(MacSandboxerTest, SavingOverAFileKeepsTheOldOneUntilTheNewOneIsComplete)
     QSaveFile file(sandboxer.accessedFile());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<gpx>");
-    EXPECT_EQ(TestSupport::readFile(target.toStdString()), "track a.gpx") << "still the old file while writing";
+    EXPECT_EQ(TestSupport::readFile(target.toStdString()), "track a.gpx")
+        << "still the old file while writing";
     file.write("</gpx>");
     ASSERT_TRUE(file.commit());
     EXPECT_EQ(TestSupport::readFile(target.toStdString()), "<gpx></gpx>");
@@ -202,7 +222,8 @@ TEST_F(MacSandboxerTest, SavingOverAFileKeepsTheOldOneUntilTheNewOneIsComplete)
 
     // A new file is not made by the panel; its bookmark is kept for when it is written.
     const QString fresh = path("new.gpx");
-    ModalAnswer<QFileDialog> newFile([&](QFileDialog* panel) { ModalAnswers::chooseFiles(panel, { fresh }); });
+    ModalAnswer<QFileDialog> newFile(
+        [&](QFileDialog* panel) { ModalAnswers::chooseFiles(panel, { fresh }); });
     ASSERT_EQ(MacSandboxer::showFileSaveDialog("Save track", folderPath(), types), QStringList { fresh });
     EXPECT_FALSE(QFile::exists(fresh));
     EXPECT_EQ(store().value(fresh).toByteArray(), fresh.toUtf8());

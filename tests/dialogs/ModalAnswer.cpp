@@ -22,7 +22,10 @@ void chooseFiles(QFileDialog* dialog, const QStringList& paths)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
-void cancel(QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }
+void cancel(QWidget* dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
 
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown)
 {

@@ -14,8 +14,7 @@
 
 // Watches for the first visible modal widget of type W and hands it to the answer once.
 // Stops watching when destroyed, so a dialog that never came cannot catch a later test's.
-template <class W>
-class ModalAnswer {
+template <class W> class ModalAnswer {
 public:
     explicit ModalAnswer(std::function<void(W*)> answer)
         : m_timer(std::make_unique<QTimer>())

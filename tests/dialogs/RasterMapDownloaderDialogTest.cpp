@@ -32,8 +32,8 @@ TEST(RasterMapDownloaderDialogTest, TheSameEmptyWindowIsShownAgainAfterClosing)
     opener.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
     QPointer<RasterMapDownloaderDialog> window = new RasterMapDownloaderDialog(nullptr, &opener);
-    window->setWindowFlags(window->windowFlags() & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint
-                                                     | Qt::WindowMinimizeButtonHint));
+    window->setWindowFlags(window->windowFlags()
+        & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint));
     EXPECT_EQ(window->parentWidget(), &opener);
 
     window->show();

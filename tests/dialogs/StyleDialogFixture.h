@@ -45,8 +45,7 @@ protected:
         return dialog;
     }
 
-    template <class W>
-    static W* child(QWidget& dialog, const char* name)
+    template <class W> static W* child(QWidget& dialog, const char* name)
     {
         W* widget = dialog.findChild<W*>(QString::fromLatin1(name));
         EXPECT_TRUE(widget) << name;
@@ -83,7 +82,8 @@ protected:
             else
                 ModalAnswers::chooseFiles(files, { archive });
         });
-        ModalAnswer<QMessageBox> box([&](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &shown); });
+        ModalAnswer<QMessageBox> box(
+            [&](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &shown); });
         press(dialog, "btnImport");
         EXPECT_TRUE(chooser.answered());
         return shown;
@@ -94,7 +94,7 @@ protected:
     {
         EXPECT_EQ(CGlobalSettings::getInstance()->lastStyleDir, QString::fromLatin1(CURRENT_THEME));
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tessaline"),
-                        QStringLiteral("Tessaline Map"));
+            QStringLiteral("Tessaline Map"));
         EXPECT_EQ(store.value(QStringLiteral("lastStyleDir")).toString(), QString::fromLatin1(CURRENT_THEME));
     }
 

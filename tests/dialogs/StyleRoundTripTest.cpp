@@ -44,7 +44,7 @@ std::shared_ptr<AGGBitmap> renderVaduz(const std::string& themeFile)
     auto bitmap = std::make_shared<AGGBitmap>(size, size, 4);
     const bool drawn = renderer.executeJob(
         RenderEnvironment::makeJob(theme, MapCore::MercatorProjection::longitudeToTileX(9.5209, zoom),
-                                   MapCore::MercatorProjection::latitudeToTileY(47.1410, zoom), zoom),
+            MapCore::MercatorProjection::latitudeToTileY(47.1410, zoom), zoom),
         bitmap);
     EXPECT_TRUE(drawn) << themeFile;
     return drawn ? bitmap : nullptr;
@@ -52,8 +52,7 @@ std::shared_ptr<AGGBitmap> renderVaduz(const std::string& themeFile)
 
 } // namespace
 
-class StyleRoundTripTest : public StyleDialogFixture {
-};
+class StyleRoundTripTest : public StyleDialogFixture { };
 
 TEST_F(StyleRoundTripTest, ZippedSampleThemeImportsListsAndRendersAsTheOriginal)
 {

@@ -20,7 +20,10 @@ using ZipFixtures::Entry;
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 QByteArray contentOf(const QString& path)
 {
@@ -46,7 +49,10 @@ protected:
         return path;
     }
     // Everything outside the styles folder.
-    QMap<QString, QByteArray> outside() const { return FolderSnapshot::take(q(root.path()), { q(styles()) }); }
+    QMap<QString, QByteArray> outside() const
+    {
+        return FolderSnapshot::take(q(root.path()), { q(styles()) });
+    }
     QStringList unpacked() const
     {
         QStringList paths;
@@ -63,15 +69,16 @@ protected:
 TEST_F(ZipArchiveExtractorTest, UnpacksFoldersAndFilesCreatingTheFoldersFilesNeed)
 {
     const std::string path = archive({ ZipFixtures::folder("theme/"), ZipFixtures::folder("theme/symbols/"),
-                                       ZipFixtures::file("theme/theme.xml", "<rendertheme/>"),
-                                       ZipFixtures::file("theme/symbols/a.png", "png a"),
-                                       // No folder entry for "loose/" or "deep/er/": they are made.
-                                       ZipFixtures::file("loose/other.xml", "other"),
-                                       ZipFixtures::file("deep/er/b..png", "dots inside a name are harmless"),
-                                       ZipFixtures::file("top.xml", "top"), ZipFixtures::file("empty.txt", "") });
+        ZipFixtures::file("theme/theme.xml", "<rendertheme/>"),
+        ZipFixtures::file("theme/symbols/a.png", "png a"),
+        // No folder entry for "loose/" or "deep/er/": they are made.
+        ZipFixtures::file("loose/other.xml", "other"),
+        ZipFixtures::file("deep/er/b..png", "dots inside a name are harmless"),
+        ZipFixtures::file("top.xml", "top"), ZipFixtures::file("empty.txt", "") });
     ASSERT_TRUE(ZipArchiveExtractor::extractArchiveToDirectory(path, styles(), false));
-    EXPECT_EQ(unpacked(), (QStringList { "deep", "deep/er", "deep/er/b..png", "empty.txt", "loose", "loose/other.xml",
-                                         "theme", "theme/symbols", "theme/symbols/a.png", "theme/theme.xml", "top.xml" }));
+    EXPECT_EQ(unpacked(),
+        (QStringList { "deep", "deep/er", "deep/er/b..png", "empty.txt", "loose", "loose/other.xml", "theme",
+            "theme/symbols", "theme/symbols/a.png", "theme/theme.xml", "top.xml" }));
     EXPECT_EQ(contentOf(q(styles() + "/theme/theme.xml")), "<rendertheme/>");
     EXPECT_EQ(contentOf(q(styles() + "/loose/other.xml")), "other");
     EXPECT_EQ(contentOf(q(styles() + "/empty.txt")), "");
@@ -88,15 +95,17 @@ TEST_F(ZipArchiveExtractorTest, UnpacksFoldersAndFilesCreatingTheFoldersFilesNee
 
 TEST_F(ZipArchiveExtractorTest, SkipFlagLeavesOutMacFoldersAndHiddenFiles)
 {
-    const std::string path = archive({ ZipFixtures::folder("_MACOSX/"), ZipFixtures::file("_MACOSX/._theme.xml", "fork"),
-                                       ZipFixtures::file(".hidden", "dot"), ZipFixtures::folder(".config/"),
-                                       ZipFixtures::file("theme.xml", "theme") });
+    const std::string path = archive({ ZipFixtures::folder("_MACOSX/"),
+        ZipFixtures::file("_MACOSX/._theme.xml", "fork"), ZipFixtures::file(".hidden", "dot"),
+        ZipFixtures::folder(".config/"), ZipFixtures::file("theme.xml", "theme") });
     ASSERT_TRUE(ZipArchiveExtractor::extractArchiveToDirectory(path, styles(), true));
-    EXPECT_EQ(unpacked(), (QStringList { ".config", "theme.xml" })) << "folders beginning with \".\" are kept";
+    EXPECT_EQ(unpacked(), (QStringList { ".config", "theme.xml" }))
+        << "folders beginning with \".\" are kept";
 
     QDir(q(styles())).removeRecursively();
     ASSERT_TRUE(ZipArchiveExtractor::extractArchiveToDirectory(path, styles(), false));
-    EXPECT_EQ(unpacked(), (QStringList { ".config", ".hidden", "_MACOSX", "_MACOSX/._theme.xml", "theme.xml" }));
+    EXPECT_EQ(
+        unpacked(), (QStringList { ".config", ".hidden", "_MACOSX", "_MACOSX/._theme.xml", "theme.xml" }));
 }
 
 TEST_F(ZipArchiveExtractorTest, EmptyArchiveUnpacksNothingAndSucceeds)
@@ -114,7 +123,7 @@ TEST_F(ZipArchiveExtractorTest, HostileArchivesAreRefusedBeforeAnythingIsWritten
     std::vector<Entry> manyLargeEntries;
     for (int i = 0; i < 5; ++i)
         manyLargeEntries.push_back({ "theme/big" + std::to_string(i), "small", Entry::Kind::File,
-                                     ZipArchiveExtractor::MAX_ENTRY_BYTES - 1 });
+            ZipArchiveExtractor::MAX_ENTRY_BYTES - 1 });
 
     struct Case {
         const char* what;
@@ -123,13 +132,15 @@ TEST_F(ZipArchiveExtractorTest, HostileArchivesAreRefusedBeforeAnythingIsWritten
     const std::vector<Case> cases = {
         { "parent folder", { ZipFixtures::file("../evil.xml", "x") } },
         { "parent folder after a folder", { ZipFixtures::file("theme/../../evil.xml", "x") } },
-        { "parent folders up to /tmp", { ZipFixtures::file("../../../../../../../../../../../.." + absolute, "x") } },
+        { "parent folders up to /tmp",
+            { ZipFixtures::file("../../../../../../../../../../../.." + absolute, "x") } },
         { "absolute name", { ZipFixtures::file(absolute, "x") } },
         { "backslash", { ZipFixtures::file("..\\evil.xml", "x") } },
         { "drive letter", { ZipFixtures::file("C:evil.xml", "x") } },
         { "drive letter with a root", { ZipFixtures::file("c:/evil.xml", "x") } },
         { "folder entry outside", { ZipFixtures::folder("../outside/") } },
-        { "link to a folder outside, then a file through it", { link, ZipFixtures::file("theme/link/evil.xml", "x") } },
+        { "link to a folder outside, then a file through it",
+            { link, ZipFixtures::file("theme/link/evil.xml", "x") } },
         { "link to a file outside", { linkToFile } },
         { "1 GB declared in a small archive", { bomb } },
         { "entries that add up beyond the archive limit", manyLargeEntries },
@@ -137,12 +148,13 @@ TEST_F(ZipArchiveExtractorTest, HostileArchivesAreRefusedBeforeAnythingIsWritten
     const QMap<QString, QByteArray> before = outside();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<Entry> entries = { ZipFixtures::folder("theme/"), ZipFixtures::file("theme/ok.xml", "fine") };
+        std::vector<Entry> entries
+            = { ZipFixtures::folder("theme/"), ZipFixtures::file("theme/ok.xml", "fine") };
         entries.insert(entries.end(), c.entries.begin(), c.entries.end());
         const std::string path = archive(entries, "hostile.zip");
         EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(path, styles(), false));
-        EXPECT_TRUE(unpacked().isEmpty()) << "nothing is written, not even the harmless entries: "
-                                          << unpacked().join(", ").toStdString();
+        EXPECT_TRUE(unpacked().isEmpty())
+            << "nothing is written, not even the harmless entries: " << unpacked().join(", ").toStdString();
         QFile::remove(q(path));
         EXPECT_EQ(outside(), before);
         EXPECT_FALSE(QFile::exists(q(absolute)));
@@ -160,7 +172,8 @@ TEST_F(ZipArchiveExtractorTest, EntryThatInflatesBeyondItsDeclaredSizeFailsAndKe
     EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(path, styles(), false));
     EXPECT_EQ(contentOf(q(styles() + "/theme/a.png")), "the old picture");
     EXPECT_EQ(contentOf(q(styles() + "/theme/first.xml")), "first") << "entries before the failure stay";
-    EXPECT_EQ(unpacked(), (QStringList { "theme", "theme/a.png", "theme/first.xml" })) << "no temporary file is left";
+    EXPECT_EQ(unpacked(), (QStringList { "theme", "theme/a.png", "theme/first.xml" }))
+        << "no temporary file is left";
 }
 
 TEST_F(ZipArchiveExtractorTest, NotAZipTruncatedOrDamagedArchivesFailWithoutHarm)
@@ -169,7 +182,8 @@ TEST_F(ZipArchiveExtractorTest, NotAZipTruncatedOrDamagedArchivesFailWithoutHarm
     ASSERT_TRUE(TestSupport::writeFile(root.file("empty.zip"), ""));
     const QMap<QString, QByteArray> before = outside();
     for (const char* name : { "plain.zip", "empty.zip", "missing.zip" }) {
-        EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(root.file(name), styles(), false)) << name;
+        EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(root.file(name), styles(), false))
+            << name;
         EXPECT_TRUE(unpacked().isEmpty()) << name;
     }
     EXPECT_EQ(outside(), before);
@@ -181,9 +195,10 @@ TEST_F(ZipArchiveExtractorTest, NotAZipTruncatedOrDamagedArchivesFailWithoutHarm
         state = state * 1103515245u + 12345u;
         digits += static_cast<char>('0' + (state >> 16) % 10);
     }
-    const std::string good = TestSupport::readFile(archive(
-        { ZipFixtures::folder("t/"), ZipFixtures::file("t/theme.xml", "<rendertheme/>"), ZipFixtures::file("t/d", digits) },
-        "good.zip"));
+    const std::string good = TestSupport::readFile(
+        archive({ ZipFixtures::folder("t/"), ZipFixtures::file("t/theme.xml", "<rendertheme/>"),
+                    ZipFixtures::file("t/d", digits) },
+            "good.zip"));
     ASSERT_FALSE(good.empty());
     const std::string damaged = root.file("damaged.zip");
     const std::string target = root.file("cache/styles/target");
@@ -191,7 +206,8 @@ TEST_F(ZipArchiveExtractorTest, NotAZipTruncatedOrDamagedArchivesFailWithoutHarm
     int damagedAccepted = 0;
     for (size_t length = 0; length < good.size(); ++length) {
         ASSERT_TRUE(TestSupport::writeFile(damaged, good.substr(0, length)));
-        EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(damaged, target, false)) << "cut at " << length;
+        EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(damaged, target, false))
+            << "cut at " << length;
         QDir(q(target)).removeRecursively();
     }
     for (size_t at = 0; at < good.size(); ++at) {

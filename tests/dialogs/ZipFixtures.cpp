@@ -46,15 +46,17 @@ bool writeEntry(zipFile zip, const Entry& entry)
     }
     const bool raw = entry.declaredSize.has_value();
     if (zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                MADE_BY_UNIX, 0, 0)
+            Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, MADE_BY_UNIX,
+            0, 0)
         != ZIP_OK)
         return false;
     const std::string bytes = raw ? rawDeflate(entry.data) : entry.data;
-    if (!bytes.empty() && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK)
+    if (!bytes.empty()
+        && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) != ZIP_OK)
         return false;
     if (raw) {
-        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
+        const uLong crc = crc32(
+            0L, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
         return zipCloseFileInZipRaw64(zip, *entry.declaredSize, crc) == ZIP_OK;
     }
     return zipCloseFileInZip(zip) == ZIP_OK;

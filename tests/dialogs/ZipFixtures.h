@@ -26,7 +26,10 @@ inline Entry file(std::string name, std::string data)
 {
     return { std::move(name), std::move(data), Entry::Kind::File, std::nullopt };
 }
-inline Entry folder(std::string name) { return { std::move(name), std::string(), Entry::Kind::Folder, std::nullopt }; }
+inline Entry folder(std::string name)
+{
+    return { std::move(name), std::string(), Entry::Kind::Folder, std::nullopt };
+}
 
 // Writes the archive; false on failure. No entries gives an empty archive.
 bool writeZip(const std::string& path, const std::vector<Entry>& entries);
