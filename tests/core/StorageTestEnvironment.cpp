@@ -44,6 +44,12 @@ public:
         const QString store = StorageTestEnvironment::settingsFolder();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store);
+#ifdef TESSALINE_TEST_WIDGET_APPLICATION
+        // Widgets are tested headless, also when ctest runs a test without the runner's
+        // environment.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         static int argc = 1;
         static char name[] = "core_storage_tests";
         static char* argv[] = { name, nullptr };
