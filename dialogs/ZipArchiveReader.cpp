@@ -120,7 +120,7 @@ bool ZipArchiveReader::open(const std::string& path)
         close();
         return false;
     }
-    // minizip does not look at the count before reading the first header.
+    // A ZIP64 record may give no entries; minizip would read a first header all the same.
     if (global.number_entry == 0)
         return true;
     int status = unzGoToFirstFile(file);

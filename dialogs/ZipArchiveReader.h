@@ -39,7 +39,6 @@ public:
     // false when it cannot be read as a ZIP archive or holds too many entries.
     bool open(const std::string& path);
     void close();
-    bool isOpen() const { return m_handle != nullptr; }
 
     size_t entryCount() const { return m_positions.size(); }
     // False for an index beyond the last entry or an entry whose header cannot be read.
