@@ -19,12 +19,6 @@ bool isAsciiLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 } // namespace
 
 bool ZipArchiveExtractor::isSafeEntryName(const std::string& name)
@@ -91,8 +85,8 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archive, 
                 return false;
             continue;
         }
-        const std::string parent = folderOf(path);
-        if (files.mkpath(parent, FOLDER_MODE) != 0)
+        // The folder path ends with "/", so the entry's own folder is up to the last one.
+        if (files.mkpath(path.substr(0, path.rfind('/') + 1), FOLDER_MODE) != 0)
             return false;
         if (!reader.extractToFile(entry.index, path, MAX_ENTRY_BYTES))
             return false;

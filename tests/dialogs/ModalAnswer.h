@@ -31,6 +31,10 @@ public:
         m_timer->start();
     }
 
+    // The timer's handler refers to this object, which therefore stays where it is.
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
     bool answered() const { return m_answered; }
 
 private:
