@@ -47,7 +47,8 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archive, 
     FileSystemUtils files;
     if (files.mkpath(folder, FOLDER_MODE) != 0)
         return false;
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
+    // A backslash is part of a file name here, no separator.
+    if (folder.empty() || folder.back() != '/')
         folder += '/';
 
     ZipArchiveReader reader;
