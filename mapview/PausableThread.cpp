@@ -51,6 +51,10 @@ void PausableThread::interruptAndWait()
 {
     interrupt();
     wait();
+    // The loop's last step holds the wait mutex; taking it here orders everything the
+    // loop did before whatever the caller destroys next (Qt's join is invisible to the
+    // thread checker).
+    std::lock_guard<std::mutex> synchronise(m_waitMutex);
 }
 
 void PausableThread::wake()
@@ -60,6 +64,12 @@ void PausableThread::wake()
         m_wakePending = true;
     }
     m_waitCondition.notify_one();
+}
+
+bool PausableThread::isAsleep()
+{
+    std::lock_guard<std::mutex> locker(m_waitMutex);
+    return m_asleep && !m_wakePending;
 }
 
 void PausableThread::lock(const char* file, int line) { m_threadLock.lock(file, line); }
@@ -73,7 +83,9 @@ void PausableThread::sleepUntilWoken()
         m_paused = true;
         m_pausedCondition.notify_all();
     }
+    m_asleep = true;
     m_waitCondition.wait(locker, [this] { return m_wakePending || m_interrupted; });
+    m_asleep = false;
     m_wakePending = false;
 }
 
