@@ -203,8 +203,10 @@ bool MapView::setRenderTheme(const std::string& themeFile, const std::string& th
     const float textScale = m_jobParameters ? m_jobParameters->textScale : m_settings->defaultTextScale;
     auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeDirectory);
     m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
-    if (m_mapGenerator && m_mapGenerator->mapType == MapJobProcessor::VECTOR_MAP)
-        static_cast<DatabaseRenderer*>(m_mapGenerator.get())->themeReloadRequested = true;
+    if (getLoadedMapType() == MapJobProcessor::VECTOR_MAP) {
+        if (auto* renderer = dynamic_cast<DatabaseRenderer*>(m_mapGenerator.get()))
+            renderer->themeReloadRequested = true;
+    }
 
     if (redraw) {
         if (m_inMemoryTileCache)
