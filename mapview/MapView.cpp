@@ -4,6 +4,7 @@
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
+#include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
@@ -83,6 +84,8 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
 void MapView::initialize(int type, QObject* parent)
 {
     m_debugSettings = std::make_shared<DebugSettings>(false, false, false);
+    m_fileSystemTileCache = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
+    m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
     m_frameBuffer = std::make_shared<FrameBuffer>(this);
     m_inMemoryTileCache = std::make_shared<InMemoryTileCache>(m_settings->memoryCacheCapacity);
     m_jobQueue = std::make_shared<JobQueue>(this);
@@ -251,8 +254,7 @@ void MapView::redraw()
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
                 if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job))) {
                     m_frameBuffer->drawBitmap(*tile, bitmap);
-                } else if (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job)
-                    && (bitmap = m_fileSystemTileCache->get(job))) {
+                } else if (m_fileSystemTileCache->containsKey(job) && (bitmap = m_fileSystemTileCache->get(job))) {
                     m_frameBuffer->drawBitmap(*tile, bitmap);
                     m_inMemoryTileCache->put(job, *bitmap);
                 } else {

@@ -133,6 +133,25 @@ TEST_F(InMemoryTileCacheTest, JobsWhoseHashCodesCollideStayTwoEntries)
     EXPECT_EQ(valueOf(cache, second), 2u);
 }
 
+TEST_F(InMemoryTileCacheTest, TwoJobsForTheSameTileThatDifferOnlyInTextScaleOrThemeAreDifferentEntries)
+{
+    auto plain = job(8, 9, 10, "/themes/a.xml", 1.0f);
+    auto largerText = job(8, 9, 10, "/themes/a.xml", 1.5f);
+    auto otherTheme = job(8, 9, 10, "/themes/b.xml", 1.0f);
+    // The text scale is lost in the hash code's single-precision sum.
+    ASSERT_EQ(plain->hashCode, largerText->hashCode);
+    InMemoryTileCache cache(10);
+    putTile(cache, plain, 1);
+    EXPECT_FALSE(cache.containsKey(largerText));
+    EXPECT_FALSE(cache.containsKey(otherTheme));
+    putTile(cache, largerText, 2);
+    putTile(cache, otherTheme, 3);
+    EXPECT_EQ(cache.getEntryCount(), 3u);
+    EXPECT_EQ(valueOf(cache, plain), 1u);
+    EXPECT_EQ(valueOf(cache, largerText), 2u);
+    EXPECT_EQ(valueOf(cache, otherTheme), 3u);
+}
+
 TEST_F(InMemoryTileCacheTest, TenThousandPutsUseOnlyThePooledBitmaps)
 {
     // Small tiles keep the copying cheap under the sanitizers; the pool works alike.
