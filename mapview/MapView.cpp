@@ -70,7 +70,8 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
     onSizeChanged(getWidth(), getHeight());
 
     if (type != MapJobProcessor::VECTOR_MAP) {
-        // SQLite tile files and online servers bring their own tile source and worker.
+        // SQLite tile files and online servers open here once their tile sources and the
+        // download worker exist; until then the view stays empty and says so.
         m_mapPath.clear();
         return false;
     }
@@ -95,6 +96,8 @@ void MapView::initialize(int type, QObject* parent)
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
+    // The tile source and worker of the map type. SQLite tile files (a tile source over
+    // the same worker) and online servers (a download worker) join here.
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
