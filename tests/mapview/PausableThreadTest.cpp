@@ -50,8 +50,7 @@ protected:
 };
 
 // Polls until the condition holds; false after two seconds.
-template <typename Condition>
-bool eventually(Condition condition)
+template <typename Condition> bool eventually(Condition condition)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int polls = 0; !condition(); ++polls) {
@@ -73,7 +72,8 @@ TEST(PausableThread, WorksWhatIsGivenAndSleepsOtherwise)
     ASSERT_TRUE(eventually([&] { return thread.done == 5; }));
     EXPECT_EQ(thread.pending, 0);
     EXPECT_TRUE(thread.isRunning());
-    EXPECT_STREQ(thread.metaObject()->className(), "MapGenerator::PausableThread") << "the subclass has no Q_OBJECT";
+    EXPECT_STREQ(thread.metaObject()->className(), "MapGenerator::PausableThread")
+        << "the subclass has no Q_OBJECT";
 }
 
 // Two pauses and one proceed leave the thread running; a proceed without a pause does
