@@ -197,6 +197,12 @@ void FrameBuffer::destroy(bool lock)
         m_lock.unlock(__FILE__, __LINE__);
 }
 
+bool FrameBuffer::hasPicture()
+{
+    CoreMutexLocker locker(m_lock);
+    return m_frontBitmap != nullptr;
+}
+
 bool FrameBuffer::compress(const std::string& path, int quality, const std::string& format)
 {
     CoreMutexLocker locker(m_lock);

@@ -62,6 +62,9 @@ public:
     static void getViewOrigin(
         const MapCore::MapPosition& position, int width, int height, long long& left, long long& top);
 
+    // Whether the frame buffer has bitmaps to draw into.
+    bool hasPicture();
+
     // For readers, under getLock().
     AGGMutex& getLock() { return m_lock; }
     std::shared_ptr<AGGBitmap> getFrontBitmap() const { return m_frontBitmap; }

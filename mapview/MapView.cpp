@@ -299,13 +299,15 @@ void MapView::onSizeChanged(int width, int height)
 {
     if (!m_frameBuffer || width < 1 || height < 1)
         return;
-    m_sized = true;
     {
         CoreMutexLocker locker(m_lock);
         m_frameBuffer->destroy(true);
         m_frameBuffer->onSizeChanged();
         // The overlay thread's resize request is set and the thread woken here.
     }
+    // A size too large for a picture leaves nothing to draw into: such a view does not
+    // redraw (and queues no tiles) until a usable size comes.
+    m_sized = m_frameBuffer->hasPicture();
     redraw();
 }
 

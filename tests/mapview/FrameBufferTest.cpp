@@ -196,6 +196,17 @@ TEST_F(FrameBufferTest, ClearEraseAndCompress)
     TestSupport::TempDir folder;
     EXPECT_FALSE(early->compress(folder.file("early.png"), 100, "png"));
 
+    // A view larger than any picture may be gets none, as before its first size change.
+    TestMapView huge(100000, 100000);
+    huge.initialize(MapJobProcessor::VECTOR_MAP, nullptr);
+    huge.resize(100000, 100000);
+    EXPECT_EQ(huge.getFrameBuffer()->getFrontBitmap(), nullptr);
+    EXPECT_FALSE(huge.getFrameBuffer()->drawBitmap(Tile(0, 0, 0), TileJobs::tileBitmap(256, 0xFF123456u)));
+    EXPECT_EQ(huge.getMapAsImage(), nullptr);
+    const int repaints = huge.repaints;
+    huge.redraw();
+    EXPECT_EQ(huge.repaints, repaints) << "no picture, no redraw";
+
     auto view = viewAt(300, 200, 256 * 100, 256 * 200);
     auto frameBuffer = view->getFrameBuffer();
     ASSERT_TRUE(frameBuffer->drawBitmap(Tile(100, 200, 10), TileJobs::tileBitmap(256, 0xFF123456u)));

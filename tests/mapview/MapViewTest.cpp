@@ -235,6 +235,34 @@ TEST_F(MapViewTest, TwoJobsForOneTileAreProducedOnce)
     EXPECT_EQ(recorder->calls, 1);
 }
 
+// The picture as an image: nothing before a map has a frame buffer, then the front bitmap
+// written as a file of the view's size; the settings' persistence reaches the disk cache.
+TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
+{
+    TestMapView view(320, 200);
+    TestSupport::TempDir folder;
+    EXPECT_EQ(view.getMapAsImage(), nullptr);
+    EXPECT_FALSE(view.saveMapToImage(folder.file("none.png")));
+
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(view.waitUntilIdle());
+    const auto image = view.getMapAsImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 320);
+    EXPECT_EQ(std::memcmp(image->getPixels(), frontPixels(view).data(), 320 * 200 * 4), 0);
+    ASSERT_TRUE(view.saveMapToImage(folder.file("map.png")));
+    AGGBitmap readBack(320, 200, 4);
+    EXPECT_TRUE(readBack.loadFromFile(folder.file("map.png"), "png"));
+
+    EXPECT_TRUE(view.getDiskTileCache()->isPersistent());
+    MapCore::MapSettings::getInstance()->persistentMapCache = false;
+    const int repaints = view.repaints;
+    view.handleSettingsChanged();
+    EXPECT_FALSE(view.getDiskTileCache()->isPersistent());
+    EXPECT_EQ(view.repaints, repaints + 1);
+}
+
 // A source that fails every tile leaves background tiles, an empty memory cache and a
 // count of failures for the caller.
 TEST_F(MapViewTest, AFailingSourceShowsBackgroundAndCachesNothing)
