@@ -24,6 +24,17 @@ MapSettings* MapSettings::getInstance()
 
 float MapSettings::getTileSizeScaled() { return getInstance()->tileSizeScaled; }
 
+int MapSettings::getTileSizePixels()
+{
+    const float size = getInstance()->tileSizeScaled;
+    // Also catches NaN and sizes far beyond any tile bitmap.
+    if (!(size >= 1.0f))
+        return 1;
+    if (size > 65536.0f)
+        return 65536;
+    return static_cast<int>(size);
+}
+
 float MapSettings::getScaleFactor() { return getInstance()->scaleFactor; }
 
 void MapSettings::setScaleFactor(float factor)

@@ -22,6 +22,10 @@ public:
 
     static MapSettings* getInstance();
     static float getTileSizeScaled();
+    // The scaled tile size in whole pixels: truncated once, and at least 1. Every tile
+    // position, tile bitmap and map-pixel computation of the view engine uses this one
+    // integer, so tiles of a fractional scale factor lie edge to edge.
+    static int getTileSizePixels();
     static float getScaleFactor();
     static void setScaleFactor(float factor);
     static float getDPScaleFactor();

@@ -1,6 +1,7 @@
 #include "mapview/CircleOverlay.h"
 
 #include "core/CoreMutex.h"
+#include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 
 namespace MapGenerator {
@@ -17,8 +18,9 @@ CircleOverlay::CircleOverlay(const MapCore::GeoPoint& centre, float radiusMetres
 
 float CircleOverlay::metersToPixels(double latitude, float metres, uint8_t zoom)
 {
-    return static_cast<float>(
-        metres / MapCore::MercatorProjection::calculateGroundResolution(latitude, zoom, overlayTileSize()));
+    return static_cast<float>(metres
+        / MapCore::MercatorProjection::calculateGroundResolution(
+            latitude, zoom, MapCore::MapSettings::getTileSizePixels()));
 }
 
 void CircleOverlay::setCentre(double latitude, double longitude)
@@ -40,7 +42,7 @@ bool CircleOverlay::draw(const MapCore::BoundingBox&, uint8_t zoom,
     if ((!m_firstPaint && !m_secondPaint) || !canvas)
         return false;
     MapCore::CoreMutexLocker locker(m_mutex);
-    const int tileSize = overlayTileSize();
+    const int tileSize = MapCore::MapSettings::getTileSizePixels();
     const double cx = static_cast<float>(
         MapCore::MercatorProjection::longitudeToPixelX(m_longitude, zoom, tileSize) - origin.x);
     const double cy = static_cast<float>(

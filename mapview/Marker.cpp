@@ -1,6 +1,7 @@
 #include "mapview/Marker.h"
 
 #include "core/CoreMutex.h"
+#include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "graphics/AGGMatrix.h"
 
@@ -56,7 +57,7 @@ bool Marker::draw(const MapCore::BoundingBox&, uint8_t zoom,
     MapCore::CoreMutexLocker locker(m_mutex);
     if (!m_bitmap || !m_bitmap->getPixels() || !canvas)
         return false;
-    const int tileSize = overlayTileSize();
+    const int tileSize = MapCore::MapSettings::getTileSizePixels();
     const int width = m_bitmap->getWidth();
     const int height = m_bitmap->getHeight();
     // Whole pixels, truncated toward zero, kept in doubles: far from the canvas at a deep

@@ -1,12 +1,13 @@
 #include "mapview/Overlay.h"
 
+#include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 
 namespace MapGenerator {
 
 MapCore::Point Overlay::canvasOrigin(const MapCore::BoundingBox& box, uint8_t zoom)
 {
-    const int tileSize = overlayTileSize();
+    const int tileSize = MapCore::MapSettings::getTileSizePixels();
     return MapCore::Point(MapCore::MercatorProjection::longitudeToPixelX(box.minLongitude, zoom, tileSize),
         MapCore::MercatorProjection::latitudeToPixelY(box.maxLatitude, zoom, tileSize));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/MapSettings.h"
 #include "core/MapTypes.h"
 #include "mapview/PayloadInterface.h"
 #include "rendertheme/Bitmap.h"
@@ -9,14 +8,6 @@
 #include <memory>
 
 namespace MapGenerator {
-
-// The scaled tile size in whole pixels: every map-pixel position of the overlays is taken
-// at this one integer size, as the tiles beneath them are.
-inline int overlayTileSize()
-{
-    const float size = MapCore::MapSettings::getTileSizeScaled();
-    return size >= 1.0f ? static_cast<int>(size) : 1;
-}
 
 // Something drawn above the map: a line, a filled shape, a pinned bitmap or a circle.
 // Positions are geographic; an item draws each at its map pixel at the zoom level minus

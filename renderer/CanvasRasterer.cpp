@@ -150,6 +150,32 @@ void addTrimmedPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, c
     }
 }
 
+// The line pattern to stroke at a stroke width s: a pattern w wide and h high is scaled to
+// the width (int)s and the height (int)(w / h * s), unless it is s wide already. Null when
+// either would be less than a pixel: such a line is too thin to show its pattern, and
+// drawing it unscaled would paint a band far wider than the line. Without a scaler, for a
+// bitmap that is not ours, or beyond the scaler's sizes, the pattern is drawn as it is.
+std::shared_ptr<MapRenderTheme::Bitmap> linePattern(
+    const std::shared_ptr<MapRenderTheme::Bitmap>& pattern, float strokeWidth)
+{
+    const int width = pattern->getWidth();
+    const int height = pattern->getHeight();
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (static_cast<float>(width) == strokeWidth)
+        return pattern;
+    const float scaledHeight = static_cast<float>(width) / static_cast<float>(height) * strokeWidth;
+    // Written so that NaN fails too.
+    if (!(strokeWidth >= 1.0f && scaledHeight >= 1.0f))
+        return nullptr;
+    auto source = std::dynamic_pointer_cast<AGGBitmap>(pattern);
+    if (!source || scaledHeight >= 65536.0f || strokeWidth >= 65536.0f)
+        return pattern;
+    auto scaled = AGGBitmap::scaleBitmap(
+        source, static_cast<int>(strokeWidth), static_cast<int>(scaledHeight), false);
+    return scaled ? std::shared_ptr<MapRenderTheme::Bitmap>(scaled) : pattern;
+}
+
 std::vector<unsigned int> codePoints(const std::string& text)
 {
     std::vector<uint32_t> points;
@@ -267,24 +293,9 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
             break;
         }
         if (paint.m_style != Agg2D::FillOnly) {
-            // A line pattern is drawn at the stroke width. Without a scaler (or for a
-            // bitmap that is not ours) the pattern is drawn as it is rather than not at all.
-            const float strokeWidth = paint.getStrokeWidth();
-            const int width = pattern->getWidth();
-            const int height = pattern->getHeight();
-            if (static_cast<float>(width) != strokeWidth && height > 0 && std::isfinite(strokeWidth)
-                && strokeWidth >= 1.0f) {
-                auto source = std::dynamic_pointer_cast<AGGBitmap>(pattern);
-                const float scaledHeight = static_cast<float>(width) / static_cast<float>(height) * strokeWidth;
-                if (source && scaledHeight >= 1.0f && scaledHeight < 65536.0f && strokeWidth < 65536.0f) {
-                    auto scaled = AGGBitmap::scaleBitmap(source, static_cast<int>(strokeWidth),
-                                                         static_cast<int>(scaledHeight), false);
-                    if (scaled)
-                        pattern = scaled;
-                }
-            }
+            pattern = linePattern(pattern, paint.getStrokeWidth());
             Agg2D::Image view;
-            if (imageView(*pattern, view))
+            if (pattern && imageView(*pattern, view))
                 agg.patternStroke(view);
         } else {
             Agg2D::Image view;

@@ -2,6 +2,7 @@
 
 // Canvases, solid bitmaps and placements for the overlay tests.
 
+#include "core/MapSettings.h"
 #include "core/MapTypes.h"
 #include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
@@ -77,7 +78,7 @@ inline std::shared_ptr<MapGenerator::AGGPaint> paint(
 // Map pixel of a point at a zoom level, at the tile size the overlays use.
 inline MapCore::Point mapPixel(const MapCore::GeoPoint& point, uint8_t zoom)
 {
-    const int size = MapGenerator::overlayTileSize();
+    const int size = MapCore::MapSettings::getTileSizePixels();
     return MapCore::Point(MapCore::MercatorProjection::longitudeToPixelX(point.longitude, zoom, size),
         MapCore::MercatorProjection::latitudeToPixelY(point.latitude, zoom, size));
 }
@@ -92,7 +93,7 @@ inline MapCore::Point originPlacing(const MapCore::GeoPoint& point, uint8_t zoom
 // The point at a map pixel.
 inline MapCore::GeoPoint geoAt(double x, double y, uint8_t zoom)
 {
-    const int size = MapGenerator::overlayTileSize();
+    const int size = MapCore::MapSettings::getTileSizePixels();
     return MapCore::GeoPoint(MapCore::MercatorProjection::pixelYToLatitude(y, zoom, size),
         MapCore::MercatorProjection::pixelXToLongitude(x, zoom, size));
 }

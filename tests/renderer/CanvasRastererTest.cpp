@@ -231,6 +231,44 @@ TEST_F(CanvasRastererTest, PatternsFillAreasAndStrokeLines)
     EXPECT_EQ(pixel(*bitmap, 32, 40), WHITE);
 }
 
+TEST_F(CanvasRastererTest, LinePatternsScaleToTheStrokeWidthOrDrawNothingBelowAPixel)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        float strokeWidth;
+        int band; // rows of the line's band, 0 for nothing drawn
+    };
+    const Case cases[] = {
+        { "16 x 16 at width 0.5", 16, 16, 0.5f, 0 },
+        { "1 x 16 at width 8: scaled height 0.5", 1, 16, 8.0f, 0 },
+        { "negative width", 16, 16, -4.0f, 0 },
+        { "16 x 8 at width 4: 4 x 8", 16, 8, 4.0f, 8 },
+        { "8 x 8 at width 2: 2 x 2", 8, 8, 2.0f, 2 },
+        { "16 x 6 at width 16: unscaled", 16, 6, 16.0f, 6 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rasterer.fill(static_cast<int>(WHITE));
+        auto line = paint(RenderDefs::Style::STROKE, RED, c.strokeWidth);
+        line->setBitmapShader(solid(c.width, c.height, BLUE));
+        CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+        auto road = std::make_shared<WayContainer>(
+            std::vector<std::vector<Point>> { { Point(-10, 32), Point(80, 32) } });
+        ways[0][0].push_back(std::make_shared<ShapePaintContainer>(road, line.get()));
+        rasterer.drawWays(ways);
+        const auto drawn = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; });
+        if (c.band == 0) {
+            EXPECT_EQ(drawn.count, 0);
+            continue;
+        }
+        ASSERT_GT(drawn.count, 0);
+        // The band's edge pixels are blended; its thickness is the scaled height.
+        EXPECT_NEAR(drawn.bottom - drawn.top + 1, c.band, 2);
+        EXPECT_TRUE(near(pixel(*bitmap, 32, 32), BLUE, 60));
+    }
+}
+
 TEST_F(CanvasRastererTest, SymbolsTurnFromOneDegreeOnAndAreThenCentredOnTheirPoint)
 {
     struct Case {
