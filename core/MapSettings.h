@@ -22,10 +22,10 @@ public:
 
     static MapSettings* getInstance();
     static float getTileSizeScaled();
-    // The scaled tile size in whole pixels: truncated once, and at least 1. Every tile
-    // position, tile bitmap and map-pixel computation of the view engine uses this one
-    // integer, so tiles of a fractional scale factor lie edge to edge.
-    static int getTileSizePixels();
+    // The scaled tile size in whole pixels, at least 1: the one integer that every tile
+    // bitmap, tile position and byte size of the map view is computed from, so that tiles
+    // of any scale factor lie edge to edge.
+    static int getTileSizeScaledInt();
     static float getScaleFactor();
     static void setScaleFactor(float factor);
     static float getDPScaleFactor();

@@ -38,14 +38,14 @@ long long Tile::getPixelX(bool scaled) const
 {
     if (!scaled)
         return tileX * TILE_SIZE;
-    return tileX * MapSettings::getTileSizePixels();
+    return tileX * MapSettings::getTileSizeScaledInt();
 }
 
 long long Tile::getPixelY(bool scaled) const
 {
     if (!scaled)
         return tileY * TILE_SIZE;
-    return tileY * MapSettings::getTileSizePixels();
+    return tileY * MapSettings::getTileSizeScaledInt();
 }
 
 std::string Tile::toString() const

@@ -22,7 +22,7 @@ public:
     int32_t hashCode() const { return m_hashCode; }
 
     // Top-left corner in map pixels. Scaled: the column (row) times the scaled tile size in
-    // whole pixels (MapSettings::getTileSizePixels), so that neighbouring tiles of a
+    // whole pixels (MapSettings::getTileSizeScaledInt), so that neighbouring tiles of a
     // fractional scale factor meet without a gap or an overlap.
     long long getPixelX(bool scaled) const;
     long long getPixelY(bool scaled) const;

@@ -20,7 +20,7 @@ float CircleOverlay::metersToPixels(double latitude, float metres, uint8_t zoom)
 {
     return static_cast<float>(metres
         / MapCore::MercatorProjection::calculateGroundResolution(
-            latitude, zoom, MapCore::MapSettings::getTileSizePixels()));
+            latitude, zoom, MapCore::MapSettings::getTileSizeScaledInt()));
 }
 
 void CircleOverlay::setCentre(double latitude, double longitude)
@@ -42,7 +42,7 @@ bool CircleOverlay::draw(const MapCore::BoundingBox&, uint8_t zoom,
     if ((!m_firstPaint && !m_secondPaint) || !canvas)
         return false;
     MapCore::CoreMutexLocker locker(m_mutex);
-    const int tileSize = MapCore::MapSettings::getTileSizePixels();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
     const double cx = static_cast<float>(
         MapCore::MercatorProjection::longitudeToPixelX(m_longitude, zoom, tileSize) - origin.x);
     const double cy = static_cast<float>(

@@ -57,7 +57,7 @@ bool Marker::draw(const MapCore::BoundingBox&, uint8_t zoom,
     MapCore::CoreMutexLocker locker(m_mutex);
     if (!m_bitmap || !m_bitmap->getPixels() || !canvas)
         return false;
-    const int tileSize = MapCore::MapSettings::getTileSizePixels();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
     const int width = m_bitmap->getWidth();
     const int height = m_bitmap->getHeight();
     // Whole pixels, truncated toward zero, kept in doubles: far from the canvas at a deep

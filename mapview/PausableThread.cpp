@@ -9,10 +9,7 @@ PausableThread::PausableThread(QObject* parent)
 {
 }
 
-PausableThread::~PausableThread()
-{
-    interruptAndWait();
-}
+PausableThread::~PausableThread() { interruptAndWait(); }
 
 void PausableThread::pause()
 {
@@ -54,6 +51,10 @@ void PausableThread::interruptAndWait()
 {
     interrupt();
     wait();
+    // The loop's last step holds the wait mutex; taking it here orders everything the
+    // loop did before whatever the caller destroys next (Qt's join is invisible to the
+    // thread checker).
+    std::lock_guard<std::mutex> synchronise(m_waitMutex);
 }
 
 void PausableThread::wake()
@@ -65,15 +66,15 @@ void PausableThread::wake()
     m_waitCondition.notify_one();
 }
 
-void PausableThread::lock(const char* file, int line)
+bool PausableThread::isAsleep()
 {
-    m_threadLock.lock(file, line);
+    std::lock_guard<std::mutex> locker(m_waitMutex);
+    return m_asleep && !m_wakePending;
 }
 
-void PausableThread::unlock(const char* file, int line)
-{
-    m_threadLock.unlock(file, line);
-}
+void PausableThread::lock(const char* file, int line) { m_threadLock.lock(file, line); }
+
+void PausableThread::unlock(const char* file, int line) { m_threadLock.unlock(file, line); }
 
 void PausableThread::sleepUntilWoken()
 {
@@ -82,7 +83,9 @@ void PausableThread::sleepUntilWoken()
         m_paused = true;
         m_pausedCondition.notify_all();
     }
+    m_asleep = true;
     m_waitCondition.wait(locker, [this] { return m_wakePending || m_interrupted; });
+    m_asleep = false;
     m_wakePending = false;
 }
 

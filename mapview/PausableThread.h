@@ -56,6 +56,9 @@ public:
     bool isPaused() const { return m_paused; }
     bool isPauseRequested() const { return m_pauseRequested; }
     bool isInterrupted() const { return m_interrupted; }
+    // Whether the loop waits for a wake and none is pending: it has found no work (or is
+    // paused) and will test again only when woken.
+    bool isAsleep();
 
 protected:
     void run() override;
@@ -84,6 +87,7 @@ private:
     // Signalled when the loop marks itself paused or leaves, for awaitPausing.
     std::condition_variable m_pausedCondition;
     bool m_wakePending = false;
+    bool m_asleep = false;
 };
 
 } // namespace MapGenerator

@@ -27,7 +27,7 @@ bool PolygonalChain::isClosedLocked() const
 void PolygonalChain::rebuildCache(uint8_t zoom, float distance)
 {
     m_cachedPixels.clear();
-    const int tileSize = MapCore::MapSettings::getTileSizePixels();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
     // s sums the distances from the last kept point to each point visited since, so a
     // wiggle does not count as progress along the line.
     double sum = 0;

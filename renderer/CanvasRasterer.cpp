@@ -217,25 +217,31 @@ void CanvasRasterer::configurePaints()
     }
 }
 
-void CanvasRasterer::setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap)
+bool CanvasRasterer::setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap)
 {
-    canvasBitmap = bitmap;
+    // A bitmap that is no canvas detaches the static paints as well, and leaves
+    // canvasBitmap empty, which every drawing operation takes as "draw nothing".
+    const bool usable = bitmap && AGGPaint::isCanvas(*bitmap);
+    canvasBitmap = usable ? bitmap : nullptr;
     const std::shared_ptr<MapRenderTheme::Bitmap> canvas = bitmap;
     PAINT_BITMAP_FILTER->setCanvasShader(canvas);
     PAINT_TILE_COORDINATES->setCanvasShader(canvas);
     PAINT_TILE_COORDINATES_STROKE->setCanvasShader(canvas);
     PAINT_TILE_FRAME->setCanvasShader(canvas);
+    return usable;
 }
 
 void CanvasRasterer::fill(int color)
 {
+    if (!canvasBitmap)
+        return;
     const uint32_t rgba = static_cast<uint32_t>(color);
     PAINT_BITMAP_FILTER->m_agg2d.clearAll((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, rgba & 0xFF);
 }
 
 void CanvasRasterer::drawWays(WayLists& ways)
 {
-    if (ways.empty())
+    if (ways.empty() || !canvasBitmap)
         return;
     const size_t levels = ways[0].size();
     for (auto& layer : ways) {
@@ -274,7 +280,7 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
         // A way that lies wholly beyond the tile is not drawn at all, whatever its paint.
         const bool plainStroke = !pattern && paint.m_style == Agg2D::StrokeOnly && !agg.m_dashesEnabled;
         const double margin = std::fabs(static_cast<double>(paint.getStrokeWidth())) + 2.0;
-        if (!canvasBitmap || !std::isfinite(margin)) {
+        if (!std::isfinite(margin)) {
             addPath(agg, way.coordinates);
         } else {
             const TileBox box { -margin, -margin, canvasBitmap->getWidth() + margin,
@@ -311,6 +317,8 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
 
 void CanvasRasterer::drawSymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols)
 {
+    if (!canvasBitmap)
+        return;
     for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
         SymbolContainer& symbol = **it;
         if (!symbol.bitmap)
@@ -405,6 +413,8 @@ void CanvasRasterer::drawLabelBackground(PointTextContainer& label)
 
 void CanvasRasterer::drawNodes(std::vector<std::shared_ptr<PointTextContainer>>& labels)
 {
+    if (!canvasBitmap)
+        return;
     for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
         PointTextContainer& label = **it;
         std::vector<unsigned int> text = codePoints(label.text);
@@ -428,7 +438,7 @@ void CanvasRasterer::drawNodes(std::vector<std::shared_ptr<PointTextContainer>>&
 
 void CanvasRasterer::drawTileFrame()
 {
-    if (TILE_FRAME.size() < 2)
+    if (TILE_FRAME.size() < 2 || !canvasBitmap)
         return;
     Agg2D& agg = PAINT_TILE_FRAME->m_agg2d;
     agg.resetPath();
@@ -440,6 +450,8 @@ void CanvasRasterer::drawTileFrame()
 
 void CanvasRasterer::drawTileCoordinates(MapCore::Tile& tile)
 {
+    if (!canvasBitmap)
+        return;
     drawTileCoordinate("X: " + std::to_string(tile.tileX), 30);
     drawTileCoordinate("Y: " + std::to_string(tile.tileY), 60);
     drawTileCoordinate("Z: " + std::to_string(static_cast<int>(tile.zoomLevel)), 90);

@@ -43,7 +43,7 @@ struct Scene {
 
 MapCore::GeoPoint geoAt(double x, double y)
 {
-    const int size = MapCore::MapSettings::getTileSizePixels();
+    const int size = MapCore::MapSettings::getTileSizeScaledInt();
     return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y, kZoom, size),
         MercatorProjection::pixelXToLongitude(x, kZoom, size));
 }
@@ -69,7 +69,7 @@ Scene& scene()
         return s;
     built = true;
     MapCore::MapSettings::setScaleFactor(1.0f);
-    const int size = MapCore::MapSettings::getTileSizePixels();
+    const int size = MapCore::MapSettings::getTileSizeScaledInt();
     const double cx = std::floor(MercatorProjection::longitudeToPixelX(9.52, kZoom, size));
     const double cy = std::floor(MercatorProjection::latitudeToPixelY(47.14, kZoom, size));
     s.left = cx - kWidth / 2;

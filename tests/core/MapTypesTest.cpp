@@ -65,7 +65,7 @@ TEST(TileTest, ScaledCornersStepByTheWholePixelTileSize)
     for (const Case& c : { Case { 1.1f, 281 }, Case { 0.3f, 76 }, Case { 2.0f, 512 }, Case { 0.001f, 1 } }) {
         SCOPED_TRACE(c.factor);
         MapSettings::setScaleFactor(c.factor);
-        EXPECT_EQ(MapSettings::getTileSizePixels(), c.tileSize);
+        EXPECT_EQ(MapSettings::getTileSizeScaledInt(), c.tileSize);
         for (long long x : { 0LL, 1LL, 3LL, 1000LL }) {
             const Tile tile(x, x + 1, 12);
             EXPECT_EQ(tile.getPixelX(true), x * c.tileSize);

@@ -78,7 +78,7 @@ inline std::shared_ptr<MapGenerator::AGGPaint> paint(
 // Map pixel of a point at a zoom level, at the tile size the overlays use.
 inline MapCore::Point mapPixel(const MapCore::GeoPoint& point, uint8_t zoom)
 {
-    const int size = MapCore::MapSettings::getTileSizePixels();
+    const int size = MapCore::MapSettings::getTileSizeScaledInt();
     return MapCore::Point(MapCore::MercatorProjection::longitudeToPixelX(point.longitude, zoom, size),
         MapCore::MercatorProjection::latitudeToPixelY(point.latitude, zoom, size));
 }
@@ -93,7 +93,7 @@ inline MapCore::Point originPlacing(const MapCore::GeoPoint& point, uint8_t zoom
 // The point at a map pixel.
 inline MapCore::GeoPoint geoAt(double x, double y, uint8_t zoom)
 {
-    const int size = MapCore::MapSettings::getTileSizePixels();
+    const int size = MapCore::MapSettings::getTileSizeScaledInt();
     return MapCore::GeoPoint(MapCore::MercatorProjection::pixelYToLatitude(y, zoom, size),
         MapCore::MercatorProjection::pixelXToLongitude(x, zoom, size));
 }

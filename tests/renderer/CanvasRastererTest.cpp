@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -267,6 +268,37 @@ TEST_F(CanvasRastererTest, LinePatternsScaleToTheStrokeWidthOrDrawNothingBelowAP
         EXPECT_NEAR(drawn.bottom - drawn.top + 1, c.band, 2);
         EXPECT_TRUE(near(pixel(*bitmap, 32, 32), BLUE, 60));
     }
+}
+
+TEST_F(CanvasRastererTest, ACanvasWithoutFourBytesPerPixelIsRefusedAndNothingIsDrawn)
+{
+    auto red = paint(RenderDefs::Style::FILL, RED);
+    keep = { red };
+    CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(square(-8, -8, 80), red.get()));
+    std::vector<std::shared_ptr<SymbolContainer>> symbols {
+        std::make_shared<SymbolContainer>(solid(10, 10, GREEN), Point(30, 30), false, 0.0f, false, 0),
+    };
+    MapCore::Tile tile(1, 2, 3);
+
+    auto threeBytes = std::make_shared<AGGBitmap>(64, 64, 3);
+    const size_t size = 64 * 64 * 3;
+    std::memset(threeBytes->getPixels(), 0x5A, size);
+    EXPECT_FALSE(rasterer.setCanvasBitmap(threeBytes));
+    EXPECT_FALSE(rasterer.canvasBitmap);
+    rasterer.fill(static_cast<int>(BLUE));
+    rasterer.drawWays(ways);
+    rasterer.drawSymbols(symbols);
+    rasterer.drawTileFrame();
+    rasterer.drawTileCoordinates(tile);
+    EXPECT_EQ(std::count(threeBytes->getPixels(), threeBytes->getPixels() + size, 0x5A),
+        static_cast<long>(size));
+    EXPECT_EQ(RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; }).count, 0)
+        << "the last canvas stays untouched";
+
+    EXPECT_TRUE(rasterer.setCanvasBitmap(bitmap));
+    rasterer.drawWays(ways);
+    EXPECT_EQ(pixel(*bitmap, 5, 5), RED);
 }
 
 TEST_F(CanvasRastererTest, SymbolsTurnFromOneDegreeOnAndAreThenCentredOnTheirPoint)
