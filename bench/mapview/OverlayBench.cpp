@@ -2,17 +2,24 @@
 // points (about 20 m apart, sweeping back and forth across and beyond the view) and 1,000
 // markers, drawn into a cleared picture as the overlay thread does on every redraw. One
 // benchmark draws with the track's pixel cache warm (a pan), one rebuilds it every time (a
-// zoom). A third hit-tests a pixel among the 1,000 markers where only the last one lies.
+// zoom), one runs the overlay thread's whole redraw in a view without a map (clear, view
+// position, distance, every overlay, swap). The last hit-tests a pixel among the 1,000
+// markers where only the last one lies.
 
 #include "core/CoordinatesUtil.h"
+#include "core/CoreMutex.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "graphics/AGGPaint.h"
 #include "mapview/ListOverlay.h"
+#include "mapview/MapViewPosition.h"
 #include "mapview/Marker.h"
+#include "mapview/OverlayController.h"
 #include "mapview/Polyline.h"
+#include "renderer/MapJobProcessor.h"
 #include "rendertheme/RenderDefs.h"
+#include "tests/mapview/TestMapView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +38,8 @@ const int kHeight = 1080;
 const uint8_t kZoom = 14;
 
 struct Scene {
-    ListOverlay overlay;
+    std::shared_ptr<ListOverlay> overlayHolder = std::make_shared<ListOverlay>();
+    ListOverlay& overlay = *overlayHolder;
     std::shared_ptr<PolygonalChain> track;
     std::shared_ptr<Marker> lastMarker;
     MapCore::BoundingBox box;
@@ -161,6 +169,38 @@ void BM_OverlayRedrawAfterZoom(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OverlayRedrawAfterZoom)->Unit(benchmark::kMillisecond);
+
+void BM_OverlayThreadRedraw(benchmark::State& state)
+{
+    Scene& s = scene();
+    TestMapView view(kWidth, kHeight);
+    view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map");
+    view.getMapViewPosition()->setZoomLevel(kZoom);
+    view.getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.52));
+    OverlayController& controller = *view.getOverlayController();
+    {
+        MapCore::CoreMutexLocker locker(controller.m_mutex);
+        view.getOverlays().push_back(s.overlayHolder);
+    }
+    // The thread itself waits; each iteration is one redraw on this thread.
+    controller.pause();
+    controller.awaitPausing();
+    controller.redraw();
+    {
+        MapCore::CoreMutexLocker locker(controller.m_mutex);
+        if (!controller.m_frontBitmap
+            || controller.m_frontBitmap->getPixels()[(size_t(20) * kWidth + kWidth / 2 + 1) * 4 + 3] == 0) {
+            state.SkipWithError("the overlay thread drew no track");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        controller.redraw();
+        benchmark::ClobberMemory();
+    }
+    controller.proceed();
+}
+BENCHMARK(BM_OverlayThreadRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_HitTestAmongMarkers(benchmark::State& state)
 {
