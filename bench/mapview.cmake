@@ -1,5 +1,17 @@
-# The map view engine: overlay pictures and hit tests.
+# The map view: composing the frame buffer from cached tiles, whole frames of a real map
+# from opening the file to the last tile, cold and warm, and after a pan; overlay pictures
+# and hit tests.
 if(TARGET mapview)
+  include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
+  tessaline_theme_resources(_bench_theme_rcc)
+  tessaline_add_bench(bench_mapview_view
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/MapViewBench.cpp
+    LIBS mapview Qt5::Core Qt5::Gui)
+  target_compile_definitions(bench_mapview_view PRIVATE TESSALINE_THEME_RCC="${_bench_theme_rcc}")
+  if(TARGET rendertheme_test_resources)
+    add_dependencies(bench_mapview_view rendertheme_test_resources)
+  endif()
+
   tessaline_add_bench(bench_mapview_overlays
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/OverlayBench.cpp
     LIBS mapview)

@@ -170,12 +170,14 @@ void MapView::pauseClearAndProceed()
 
 void MapView::moveToStartPosition()
 {
+    // Without a redraw of its own: the caller clears the queue and the picture and then
+    // redraws once, so no tile of the way there is ever queued.
     if (m_settings->startPosition) {
-        m_mapViewPosition->setCenter(m_settings->startPosition->geoPoint);
-        m_mapViewPosition->setZoomLevel(m_settings->startPosition->zoomLevel);
+        m_mapViewPosition->setCenterInternal(m_settings->startPosition->geoPoint);
+        m_mapViewPosition->setZoomLevelInternal(m_settings->startPosition->zoomLevel);
     } else if (m_mapGenerator) {
-        m_mapViewPosition->setCenter(m_mapGenerator->getStartPoint());
-        m_mapViewPosition->setZoomLevel(m_mapGenerator->getStartZoomLevel());
+        m_mapViewPosition->setCenterInternal(m_mapGenerator->getStartPoint());
+        m_mapViewPosition->setZoomLevelInternal(m_mapGenerator->getStartZoomLevel());
     }
 }
 
@@ -263,15 +265,13 @@ void MapView::redraw()
             for (long long column = firstColumn; column <= lastColumn; ++column) {
                 auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
                 auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, m_jobParameters, m_debugSettings);
+                // Tiles on disk are read and decoded by the worker: the disk cache's lock
+                // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
-                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job))) {
+                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job)))
                     m_frameBuffer->drawBitmap(*tile, bitmap);
-                } else if (m_fileSystemTileCache->containsKey(job) && (bitmap = m_fileSystemTileCache->get(job))) {
-                    m_frameBuffer->drawBitmap(*tile, bitmap);
-                    m_inMemoryTileCache->put(job, *bitmap);
-                } else {
+                else
                     m_jobQueue->addJob(job);
-                }
             }
         }
         m_jobQueue->requestSchedule();

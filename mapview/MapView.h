@@ -87,7 +87,9 @@ public:
     // theme are dropped from the caches and the view is drawn anew.
     bool setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw);
 
-    // Draws the visible tiles from the caches and queues the missing ones.
+    // Draws the visible tiles that the memory cache holds and queues the others for the
+    // tile worker, which takes them from the disk cache or has them rendered. Never waits
+    // for disk or rendering work.
     void redraw();
     void clearAndRedrawMapView();
 
@@ -149,7 +151,7 @@ private:
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();
-    // The remembered start position of the settings, else the tile source's.
+    // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
 
     AGGMutex m_lock;
