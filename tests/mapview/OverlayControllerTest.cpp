@@ -52,14 +52,10 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
-// Opens a map file that does not exist: the view gets every thread, a position and a frame
-// buffer, and shows the background, so that the overlays are all there is to see.
 void openWithoutMap(TestMapView& view)
 {
     MapCore::MapSettings::setScaleFactor(1.0f);
-    EXPECT_FALSE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
-    view.getMapViewPosition()->setZoomLevel(14);
-    view.getMapViewPosition()->setCenter(kVaduz);
+    EXPECT_TRUE(view.openWithoutMap(kVaduz, 14));
 }
 
 class OverlayViewTest : public ::testing::Test {
@@ -132,9 +128,10 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     auto location = view.getLocationOverlay();
     EXPECT_EQ(view.getOverlays().front().get(), static_cast<Overlay*>(location.get()));
     location->m_marker->setBitmap(solidBitmap(12, 12, kRed));
+    // Counted before the requests: the redraw may be done before the next line runs.
+    const int repaints = view.repaints;
     view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
     controller().requestRedraw();
-    const int repaints = view.repaints;
     ASSERT_TRUE(eventually([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
     EXPECT_EQ(shownPixel(200, 150).a, 0) << "not shown yet";
 
