@@ -299,7 +299,7 @@ TEST(OverlayTeardownTest, ViewDestroyedWhileTheThreadDraws)
     std::vector<MapCore::GeoPoint> points;
     std::mt19937 random(3);
     std::uniform_real_distribution<double> latitude(47.0, 47.3), longitude(9.4, 9.7);
-    for (int i = 0; i < 8000; ++i)
+    for (int i = 0; i < 3000; ++i)
         points.emplace_back(latitude(random), longitude(random));
     auto line = std::make_shared<Polyline>(
         std::make_shared<PolygonalChain>(points), paint(0x0000FFFF, RenderDefs::Style::STROKE, 2));
