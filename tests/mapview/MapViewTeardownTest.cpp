@@ -31,16 +31,21 @@ bool settlesAt(const char* folder, int expected)
     return true;
 }
 
-class MapViewTeardown : public ViewFixture { };
+class MapViewTeardown : public ViewFixture {
+protected:
+    // The first threads of a process make Qt's per-process bookkeeping (an event file among
+    // it) and the thread checker's own background thread, which stay: counts start after
+    // one view's whole life.
+    void warmUp()
+    {
+        TestMapView view(64, 64);
+        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
+    }
+};
 
 TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 {
-    // The first thread of a process makes Qt's per-process bookkeeping (an event file
-    // among it), which stays: counted from after one view's whole life.
-    {
-        TestMapView warmUp(64, 64);
-        ASSERT_TRUE(warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
-    }
+    warmUp();
     const int threads = countEntries("/proc/self/task");
     const int files = countEntries("/proc/self/fd");
     {
@@ -62,6 +67,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 
 TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 {
+    warmUp();
     const int threads = countEntries("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);

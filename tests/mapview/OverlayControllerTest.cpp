@@ -303,6 +303,12 @@ TEST(OverlayTeardownTest, ViewDestroyedWhileTheThreadDraws)
         points.emplace_back(latitude(random), longitude(random));
     auto line = std::make_shared<Polyline>(
         std::make_shared<PolygonalChain>(points), paint(0x0000FFFF, RenderDefs::Style::STROKE, 2));
+    // The first view of a process leaves Qt's and the thread checker's own threads behind:
+    // counted from after one view's whole life.
+    {
+        TestMapView warmUp(64, 64);
+        openWithoutMap(warmUp);
+    }
     const int threadsBefore = threadCount();
     for (int round = 0; round < 4; ++round) {
         auto view = std::make_unique<TestMapView>(640, 480);
