@@ -357,19 +357,9 @@ std::shared_ptr<MapRenderTheme::Bitmap> MapView::getMapAsImage()
                 copy->getPixels());
         }
     }
-    if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3) {
-        // The overlay picture as drawn, without the transform that follows a pan.
-        CoreMutexLocker locker(m_overlayController->m_mutex);
-        const std::shared_ptr<AGGBitmap>& overlays = m_overlayController->m_frontBitmap;
-        if (overlays && overlays->getPixels()) {
-            Agg2D canvas;
-            canvas.attach(copy->getPixels(), static_cast<unsigned>(copy->getWidth()),
-                static_cast<unsigned>(copy->getHeight()), copy->getWidth() * 4);
-            Agg2D::Image picture(overlays->getPixels(), static_cast<unsigned>(overlays->getWidth()),
-                static_cast<unsigned>(overlays->getHeight()), overlays->getWidth() * 4);
-            canvas.blendImage(picture, 0, 0, 255);
-        }
-    }
+    // The overlay picture as drawn, without the transform that follows a pan.
+    if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3)
+        m_overlayController->blendPictureOnto(*copy);
     // The scale bar is blended onto the copy here.
     return copy;
 }

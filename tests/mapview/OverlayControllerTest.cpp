@@ -145,6 +145,26 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 150), location->m_marker);
 }
 
+TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
+{
+    // The accuracy circle (red 77, green 181, blue 129, alpha 140) over the grey background:
+    // each channel moves 140/255 of the way from the background to the circle's colour.
+    auto location = view.getLocationOverlay();
+    view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 300, 0, false);
+    location->m_shown = true;
+    controller().requestRedraw();
+    ASSERT_TRUE(eventually([&] { return shownPixel(200, 150).a == 140; }));
+    auto image = view.getMapAsImage();
+    ASSERT_TRUE(image);
+    const Rgba blended = pixelAt(*image, 200, 150);
+    auto expected = [](int colour) { return 0xEE + (colour - 0xEE) * 140 / 255.0; };
+    EXPECT_NEAR(blended.r, expected(77), 2);
+    EXPECT_NEAR(blended.g, expected(181), 2);
+    EXPECT_NEAR(blended.b, expected(129), 2);
+    EXPECT_EQ(blended.a, 255);
+    EXPECT_EQ(pixelAt(*image, 5, 5), (Rgba { 0xEE, 0xEE, 0xEE, 0xFF })) << "no overlay there";
+}
+
 TEST_F(OverlayViewTest, UnchangedSizeCancelsAPendingRedraw)
 {
     ASSERT_TRUE(eventually([&] { return !controller().isResizeRequested(); }));
