@@ -75,7 +75,8 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
     onSizeChanged(getWidth(), getHeight());
 
     if (type != MapJobProcessor::VECTOR_MAP) {
-        // SQLite tile files and online servers bring their own tile source and worker.
+        // SQLite tile files and online servers open here once their tile sources and the
+        // download worker exist; until then the view stays empty and says so.
         m_mapPath.clear();
         return false;
     }
@@ -100,6 +101,8 @@ void MapView::initialize(int type, QObject* parent)
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
+    // The tile source and worker of the map type. SQLite tile files (a tile source over
+    // the same worker) and online servers (a download worker) join here.
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
@@ -217,9 +220,14 @@ bool MapView::setRenderTheme(const std::string& themeFile, const std::string& th
 {
     if (!isReadableFile(themeFile))
         return false;
-    const float textScale = m_jobParameters ? m_jobParameters->textScale : m_settings->defaultTextScale;
+    const auto current = getJobParameters();
+    const float textScale = current ? current->textScale : m_settings->defaultTextScale;
     auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeDirectory);
-    m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    {
+        // Redraws on the panning and zoom animation threads read the parameters.
+        CoreMutexLocker locker(m_lock);
+        m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    }
     if (getLoadedMapType() == MapJobProcessor::VECTOR_MAP) {
         if (auto* renderer = dynamic_cast<DatabaseRenderer*>(m_mapGenerator.get()))
             renderer->themeReloadRequested = true;
@@ -249,6 +257,7 @@ void MapView::redraw()
     m_jobQueue->removeLeastPriorityJobs(JOBS_KEPT_PER_REDRAW);
     const auto position = m_mapViewPosition->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const auto jobParameters = getJobParameters();
 
     if (!m_mapPath.empty()) {
         long long left;
@@ -264,7 +273,7 @@ void MapView::redraw()
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
                 auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
-                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, m_jobParameters, m_debugSettings);
+                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, jobParameters, m_debugSettings);
                 // Tiles on disk are read and decoded by the worker: the disk cache's lock
                 // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
@@ -319,6 +328,12 @@ bool MapView::isZoomAnimatorRunning()
 {
     // No zoom animation thread exists yet; zoom steps are shown at once.
     return false;
+}
+
+std::shared_ptr<JobParameters> MapView::getJobParameters()
+{
+    CoreMutexLocker locker(m_lock);
+    return m_jobParameters;
 }
 
 int MapView::getLoadedMapType() { return m_mapGenerator ? m_mapGenerator->mapType : 0; }
@@ -413,6 +428,7 @@ void MapView::handleSettingsChanged()
 {
     if (m_fileSystemTileCache)
         m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
+    // The scale bar takes the metric-units switch here and redraws itself.
     requestPaint();
 }
 

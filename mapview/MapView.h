@@ -121,7 +121,8 @@ public:
     std::shared_ptr<TileCache> getDiskTileCache() const { return m_fileSystemTileCache; }
     std::shared_ptr<MapJobProcessor> getTileSource() const { return m_mapGenerator; }
     AbstractMapWorker* getMapWorker() const { return m_mapWorker.get(); }
-    std::shared_ptr<JobParameters> getJobParameters() const { return m_jobParameters; }
+    // The theme identity and text scale of new tile jobs; any thread.
+    std::shared_ptr<JobParameters> getJobParameters();
     std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
     const std::string& getMapPath() const { return m_mapPath; }
     int32_t getMapIdentifier() const { return m_mapIdentifier; }
@@ -154,6 +155,7 @@ private:
     // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
 
+    // Guards the size change and the job parameters.
     AGGMutex m_lock;
     MapCore::MapSettings* m_settings;
     std::atomic<bool> m_sized { false };

@@ -33,19 +33,20 @@ bool settlesAt(const char* folder, int expected)
 
 class MapViewTeardown : public ViewFixture {
 protected:
-    // The first threads of a process make Qt's per-process bookkeeping (an event file among
-    // it) and the thread checker's own background thread, which stay: counts start after
-    // one view's whole life.
-    void warmUp()
+    // The first threads of a process make bookkeeping that stays (Qt's event file, the
+    // thread checker's own thread): counted from after one view's whole life.
+    void SetUp() override
     {
-        TestMapView view(64, 64);
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
+        ViewFixture::SetUp();
+        if (IsSkipped())
+            return;
+        TestMapView warmUp(64, 64);
+        ASSERT_TRUE(warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     }
 };
 
 TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 {
-    warmUp();
     const int threads = countEntries("/proc/self/task");
     const int files = countEntries("/proc/self/fd");
     {
@@ -67,7 +68,6 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 
 TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 {
-    warmUp();
     const int threads = countEntries("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);
