@@ -75,7 +75,8 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
     onSizeChanged(getWidth(), getHeight());
 
     if (type != MapJobProcessor::VECTOR_MAP) {
-        // SQLite tile files and online servers bring their own tile source and worker.
+        // SQLite tile files and online servers open here once their tile sources and the
+        // download worker exist; until then the view stays empty and says so.
         m_mapPath.clear();
         return false;
     }
@@ -100,6 +101,8 @@ void MapView::initialize(int type, QObject* parent)
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
+    // The tile source and worker of the map type. SQLite tile files (a tile source over
+    // the same worker) and online servers (a download worker) join here.
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
@@ -369,19 +372,9 @@ std::shared_ptr<MapRenderTheme::Bitmap> MapView::getMapAsImage()
                 copy->getPixels());
         }
     }
-    if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3) {
-        // The overlay picture as drawn, without the transform that follows a pan.
-        CoreMutexLocker locker(m_overlayController->m_mutex);
-        const std::shared_ptr<AGGBitmap>& overlays = m_overlayController->m_frontBitmap;
-        if (overlays && overlays->getPixels()) {
-            Agg2D canvas;
-            canvas.attach(copy->getPixels(), static_cast<unsigned>(copy->getWidth()),
-                static_cast<unsigned>(copy->getHeight()), copy->getWidth() * 4);
-            Agg2D::Image picture(overlays->getPixels(), static_cast<unsigned>(overlays->getWidth()),
-                static_cast<unsigned>(overlays->getHeight()), overlays->getWidth() * 4);
-            canvas.blendImage(picture, 0, 0, 255);
-        }
-    }
+    // The overlay picture as drawn, without the transform that follows a pan.
+    if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3)
+        m_overlayController->blendPictureOnto(*copy);
     // The scale bar is blended onto the copy here.
     return copy;
 }

@@ -7,6 +7,7 @@
 #include "mapview/MapViewProjection.h"
 #include "mapview/Overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -174,6 +175,29 @@ void OverlayController::adjustMatrix(const MapCore::MapPosition& drawn, const Ma
     m_matrix->translate(static_cast<float>(from->x - to->x), static_cast<float>(from->y - to->y));
     m_matrix->scale(scale, scale, static_cast<float>(m_frontBitmap->getWidth() / 2),
         static_cast<float>(m_frontBitmap->getHeight() / 2));
+}
+
+void OverlayController::blendPictureOnto(MapRenderTheme::Bitmap& target)
+{
+    CoreMutexLocker locker(m_mutex);
+    AGGBitmap* picture = m_frontBitmap.get();
+    if (!picture || !picture->getPixels() || !target.getPixels() || target.getBytesPerPixel() != 4)
+        return;
+    const int width = std::min(picture->getWidth(), target.getWidth());
+    const int height = std::min(picture->getHeight(), target.getHeight());
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* source = picture->getPixels() + size_t(y) * size_t(picture->getWidth()) * 4;
+        unsigned char* destination = target.getPixels() + size_t(y) * size_t(target.getWidth()) * 4;
+        for (int x = 0; x < width; ++x, source += 4, destination += 4) {
+            const unsigned alpha = source[3];
+            if (alpha == 0)
+                continue;
+            const unsigned rest = 255 - alpha;
+            for (int channel = 0; channel < 4; ++channel)
+                destination[channel]
+                    = static_cast<unsigned char>(source[channel] + (destination[channel] * rest + 127) / 255);
+        }
+    }
 }
 
 void OverlayController::postScale(float sx, float sy, float px, float py)

@@ -53,6 +53,11 @@ public:
     // The bitmaps live until the next size change; nothing to recycle early.
     void recycleBitmaps() { }
 
+    // Under the lock: lays the shown picture, as drawn, over an opaque bitmap of its size
+    // at (0, 0). The picture holds premultiplied colours (the drawing context's blending
+    // leaves them so); blending it as plain colours would darken every translucent pixel.
+    void blendPictureOnto(MapRenderTheme::Bitmap& target);
+
     // Publish a request, then wake the thread (unless a pause is requested: it would only
     // pause again, and the request waits for proceed).
     void requestRedraw();

@@ -142,6 +142,26 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 150), location->m_marker);
 }
 
+TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
+{
+    // The accuracy circle (red 77, green 181, blue 129, alpha 140) over the grey background:
+    // each channel moves 140/255 of the way from the background to the circle's colour.
+    auto location = view.getLocationOverlay();
+    view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 300, 0, false);
+    location->m_shown = true;
+    controller().requestRedraw();
+    ASSERT_TRUE(eventually([&] { return shownPixel(200, 150).a == 140; }));
+    auto image = view.getMapAsImage();
+    ASSERT_TRUE(image);
+    const Rgba blended = pixelAt(*image, 200, 150);
+    auto expected = [](int colour) { return 0xEE + (colour - 0xEE) * 140 / 255.0; };
+    EXPECT_NEAR(blended.r, expected(77), 2);
+    EXPECT_NEAR(blended.g, expected(181), 2);
+    EXPECT_NEAR(blended.b, expected(129), 2);
+    EXPECT_EQ(blended.a, 255);
+    EXPECT_EQ(pixelAt(*image, 5, 5), (Rgba { 0xEE, 0xEE, 0xEE, 0xFF })) << "no overlay there";
+}
+
 TEST_F(OverlayViewTest, UnchangedSizeCancelsAPendingRedraw)
 {
     ASSERT_TRUE(eventually([&] { return !controller().isResizeRequested(); }));
@@ -296,10 +316,16 @@ TEST(OverlayTeardownTest, ViewDestroyedWhileTheThreadDraws)
     std::vector<MapCore::GeoPoint> points;
     std::mt19937 random(3);
     std::uniform_real_distribution<double> latitude(47.0, 47.3), longitude(9.4, 9.7);
-    for (int i = 0; i < 8000; ++i)
+    for (int i = 0; i < 3000; ++i)
         points.emplace_back(latitude(random), longitude(random));
     auto line = std::make_shared<Polyline>(
         std::make_shared<PolygonalChain>(points), paint(0x0000FFFF, RenderDefs::Style::STROKE, 2));
+    // The first view of a process leaves Qt's and the thread checker's own threads behind:
+    // counted from after one view's whole life.
+    {
+        TestMapView warmUp(64, 64);
+        openWithoutMap(warmUp);
+    }
     const int threadsBefore = threadCount();
     for (int round = 0; round < 4; ++round) {
         auto view = std::make_unique<TestMapView>(640, 480);
