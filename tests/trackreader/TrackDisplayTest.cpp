@@ -77,6 +77,8 @@ TEST_F(TrackDisplayTest, TheSameTrackIsShownOnceAnotherObjectWithTheSamePointsAg
 
     tracks->displayTrack(trackThrough(view, { line }), icon, nullptr, false, nullptr);
     EXPECT_EQ(overlayList(view).size(), before + 2);
+    tracks->displayTrack(nullptr, icon, nullptr, false, nullptr);
+    EXPECT_EQ(overlayList(view).size(), before + 2);
     EXPECT_EQ(tracks->shownTracks.size(), 2u);
 }
 
@@ -419,33 +421,37 @@ TEST_F(TrackDisplayTest, EditingOperationsOutsideEditingModeDoNothing)
 
 TEST_F(TrackDisplayTest, ColourAndWidthFollowTheScaleFactor)
 {
-    // At scale factor 2 the tiles are 512 pixels and every line twice as wide.
+    // Lines are as many times wider as the scale factor says, and lie where the view's
+    // projection, at the whole-pixel tile size, puts their points.
     view.destroy();
-    MapCore::MapSettings::setScaleFactor(2.0f);
-    TestMapView scaled { 400, 300 };
-    ASSERT_TRUE(scaled.openWithoutMap(kVaduz, 14));
-    auto manager = scaled.getTrackManager();
-    EXPECT_EQ(manager->editedTrackPaint->getStrokeWidth(), 8.0f);
-    EXPECT_EQ(manager->defaultTrackPaint->getStrokeWidth(), 8.0f);
-    EXPECT_EQ(manager->routePaint->getStrokeWidth(), 8.0f);
+    for (const float scale : { 2.0f, 1.1f }) {
+        SCOPED_TRACE(scale);
+        MapCore::MapSettings::setScaleFactor(scale);
+        TestMapView scaled { 400, 300 };
+        ASSERT_TRUE(scaled.openWithoutMap(kVaduz, 14));
+        auto manager = scaled.getTrackManager();
+        EXPECT_FLOAT_EQ(manager->editedTrackPaint->getStrokeWidth(), 4 * scale);
+        EXPECT_FLOAT_EQ(manager->defaultTrackPaint->getStrokeWidth(), 4 * scale);
+        EXPECT_FLOAT_EQ(manager->routePaint->getStrokeWidth(), 4 * scale);
 
-    manager->updateDefaultTrackColorAndWidth(0, 128, 0, 255, 3);
-    manager->updateDefaultRouteColorAndWidth(0, 0, 0, 255, 5);
-    EXPECT_EQ(manager->editedTrackPaint->getStrokeWidth(), 6.0f);
-    EXPECT_EQ(manager->routePaint->getStrokeWidth(), 10.0f);
-    EXPECT_EQ(manager->defaultTrackPaint->getStrokeWidth(), 8.0f);
+        manager->updateDefaultTrackColorAndWidth(0, 128, 0, 255, 3);
+        manager->updateDefaultRouteColorAndWidth(0, 0, 0, 255, 5);
+        EXPECT_FLOAT_EQ(manager->editedTrackPaint->getStrokeWidth(), 3 * scale);
+        EXPECT_FLOAT_EQ(manager->routePaint->getStrokeWidth(), 5 * scale);
+        EXPECT_FLOAT_EQ(manager->defaultTrackPaint->getStrokeWidth(), 4 * scale);
 
-    manager->startTrackEditingMode(icon, trackThrough(scaled, { { { 20, 100 }, { 380, 100 } } }));
-    auto picture = overlayPicture(scaled);
-    ASSERT_TRUE(picture);
-    // The line lies where the view's projection puts it, green, and 6 pixels high.
-    const MapTrack::TrackPoint& first = *manager->editedTrack->segments[0]->points[0];
-    EXPECT_EQ(viewPixel(scaled, MapCore::GeoPoint(first.latitude, first.longitude)).y, 100);
-    EXPECT_EQ(pixelAt(*picture, 200, 100), (Rgba { 0, 128, 0, 255 }));
-    int covered = 0;
-    for (int y = 90; y < 112; ++y)
-        covered += pixelAt(*picture, 200, y).a == 255 ? 1 : 0;
-    EXPECT_EQ(covered, 6);
+        manager->startTrackEditingMode(icon, trackThrough(scaled, { { { 20, 100 }, { 380, 100 } } }));
+        auto picture = overlayPicture(scaled);
+        ASSERT_TRUE(picture);
+        const MapTrack::TrackPoint& first = *manager->editedTrack->segments[0]->points[0];
+        EXPECT_EQ(viewPixel(scaled, MapCore::GeoPoint(first.latitude, first.longitude)).y, 100);
+        EXPECT_EQ(pixelAt(*picture, 200, 100), (Rgba { 0, 128, 0, 255 }));
+        // The coverage of a column across the line adds up to its width.
+        int coverage = 0;
+        for (int y = 90; y < 112; ++y)
+            coverage += pixelAt(*picture, 200, y).a;
+        EXPECT_NEAR(coverage / 255.0, 3 * scale, 0.1);
+    }
 }
 
 TEST_F(TrackDisplayTest, ATrackShownBeforeAMapIsOpenedIsDrawnOnceOneIs)
