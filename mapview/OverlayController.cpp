@@ -2,6 +2,7 @@
 
 #include "core/CoordinatesUtil.h"
 #include "core/CoreMutex.h"
+#include "graphics/ImageLimits.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
@@ -89,7 +90,8 @@ bool OverlayController::changeSize()
 {
     const int width = m_mapView ? m_mapView->getWidth() : 0;
     const int height = m_mapView ? m_mapView->getHeight() : 0;
-    if (width <= 0 || height <= 0) {
+    // A size beyond what an image may have gives no picture, as the frame buffer gets none.
+    if (width <= 0 || height <= 0 || !isAcceptableImageSize(width, height)) {
         // Retrying at once would keep the thread busy; the view's size change wakes it.
         m_sizelessSerial = m_stepSerial;
         m_waitingForSize = true;
