@@ -6,7 +6,9 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using MapCore::CoreMutexLocker;
 
@@ -46,15 +48,69 @@ void FrameBuffer::eraseColor(MapRenderTheme::Bitmap* bitmap, uint32_t colour)
         static_cast<unsigned char>(colour >> 16), // green
         static_cast<unsigned char>(colour >> 24), // red
         static_cast<unsigned char>(colour) }; // alpha
-    const size_t count = imageByteSize(bitmap->getWidth(), bitmap->getHeight(), 1);
-    unsigned char* out = bitmap->getPixels();
-    for (size_t i = 0; i < count; ++i, out += 4) {
+    // The first row pixel by pixel, every further row as a copy of it: a whole view is
+    // cleared at every pan, and block copies are several times faster.
+    const size_t width = imageByteSize(bitmap->getWidth(), 1, 1);
+    const size_t height = imageByteSize(1, bitmap->getHeight(), 1);
+    if (width == 0 || height == 0)
+        return;
+    unsigned char* firstRow = bitmap->getPixels();
+    unsigned char* out = firstRow;
+    for (size_t i = 0; i < width; ++i, out += 4) {
         out[0] = pixel[0];
         out[1] = pixel[1];
         out[2] = pixel[2];
         out[3] = pixel[3];
     }
+    const size_t rowBytes = width * 4;
+    for (size_t row = 1; row < height; ++row)
+        std::memcpy(firstRow + row * rowBytes, firstRow, rowBytes);
 }
+
+namespace {
+
+// Whether the transform only moves the picture by whole pixels, as every pan does; then
+// baking it in is a copy of rows, which gives the same pixels as filtering through it.
+bool isWholePixelShift(const agg::trans_affine& matrix, long long& dx, long long& dy)
+{
+    if (matrix.sx != 1.0 || matrix.sy != 1.0 || matrix.shx != 0.0 || matrix.shy != 0.0)
+        return false;
+    // Far beyond any picture: nothing of it stays visible, and the conversion stays defined.
+    const double limit = 1e9;
+    if (!(std::fabs(matrix.tx) < limit && std::fabs(matrix.ty) < limit))
+        return false;
+    const double x = std::round(matrix.tx);
+    const double y = std::round(matrix.ty);
+    if (std::fabs(matrix.tx - x) > 1e-9 || std::fabs(matrix.ty - y) > 1e-9)
+        return false;
+    dx = static_cast<long long>(x);
+    dy = static_cast<long long>(y);
+    return true;
+}
+
+// Copies the part of source that lands inside target when moved by (dx, dy); both have the
+// same size and 4 bytes per pixel.
+void copyShifted(AGGBitmap& source, AGGBitmap& target, long long dx, long long dy)
+{
+    const long long width = source.getWidth();
+    const long long height = source.getHeight();
+    const long long firstX = std::max(0LL, dx);
+    const long long endX = std::min(width, width + dx);
+    const long long firstY = std::max(0LL, dy);
+    const long long endY = std::min(height, height + dy);
+    if (firstX >= endX || firstY >= endY)
+        return;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t runBytes = static_cast<size_t>(endX - firstX) * 4;
+    for (long long y = firstY; y < endY; ++y) {
+        const unsigned char* from = source.getPixels() + static_cast<size_t>(y - dy) * rowBytes
+            + static_cast<size_t>(firstX - dx) * 4;
+        unsigned char* to = target.getPixels() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(firstX) * 4;
+        std::memcpy(to, from, runBytes);
+    }
+}
+
+} // namespace
 
 void FrameBuffer::attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap)
 {
@@ -94,9 +150,15 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
     if (!m_matrix->isIdentity()) {
         eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
         attachCanvas(m_backBitmap);
-        Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
-            static_cast<unsigned>(m_height), m_width * 4);
-        m_canvas->blendImage(front, m_matrix->m_matrix);
+        long long shiftX;
+        long long shiftY;
+        if (isWholePixelShift(m_matrix->m_matrix, shiftX, shiftY)) {
+            copyShifted(*m_frontBitmap, *m_backBitmap, shiftX, shiftY);
+        } else {
+            Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
+                static_cast<unsigned>(m_height), m_width * 4);
+            m_canvas->blendImage(front, m_matrix->m_matrix);
+        }
         m_matrix->resetMatrix();
         std::swap(m_frontBitmap, m_backBitmap);
     }

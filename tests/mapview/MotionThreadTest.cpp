@@ -6,6 +6,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/TouchEventHandler.h"
 #include "mapview/ZoomAnimator.h"
+#include "tests/mapview/ManualClock.h"
 #include "tests/mapview/ViewFixture.h"
 
 #include <QDir>
@@ -36,40 +37,18 @@ bool threadsSettleAt(int expected)
     return true;
 }
 
-// Hands jobs on to the view's tile source, but holds the first one for a while after
-// saying that it has begun: the worker is then surely inside a tile job.
-class SlowProcessor : public MapJobProcessor {
-public:
-    explicit SlowProcessor(std::shared_ptr<MapJobProcessor> inner)
-        : m_inner(std::move(inner))
-    {
-        mapType = m_inner->mapType;
-    }
-    virtual ~SlowProcessor() = default;
-
-    bool executeJob(std::shared_ptr<MapGeneratorJob> job, std::shared_ptr<AGGBitmap> bitmap) override
-    {
-        if (!begun.exchange(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        return m_inner->executeJob(job, bitmap);
-    }
-    uint8_t getZoomLevelMax() override { return m_inner->getZoomLevelMax(); }
-    MapCore::GeoPoint getStartPoint() override { return m_inner->getStartPoint(); }
-    uint8_t getStartZoomLevel() override { return m_inner->getStartZoomLevel(); }
-    void destroy() override { }
-
-    std::atomic<bool> begun { false };
-
-private:
-    std::shared_ptr<MapJobProcessor> m_inner;
-};
-
 class MotionThreadTest : public ViewFixture { };
 
 // Panning by keys and drags and zooming by steps and pinches, all at once with redraws on
 // this thread, a pause and a map switch; then the view is destroyed while everything moves.
 TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
 {
+    // The first threads of a process start the sanitizer's and Qt's own helpers, which
+    // stay: counted from after one view's whole life.
+    {
+        TestMapView warmUp(64, 64);
+        ASSERT_TRUE(warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
+    }
     const int threads = threadCount();
     {
         TestMapView view(384, 256);
@@ -117,21 +96,25 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
     EXPECT_TRUE(threadsSettleAt(threads));
 }
 
-// The tile worker asks whether a zoom animation runs each time it draws a tile; the
-// teardown stops every thread before it releases any, so a worker that finishes its tile
-// during the teardown never reads a released animation thread.
-TEST_F(MotionThreadTest, DestroyingWhileTheWorkerIsInsideATile)
+// Every redraw of the panning thread, and every tile it draws, asks whether a zoom
+// animation runs; the teardown stops every thread before it releases any, so a panning
+// step that is still drawing never reads a released animation thread.
+TEST_F(MotionThreadTest, DestroyingWhilePanningMidStep)
 {
-    TestMapView view(256, 256);
+    TestMapView view(512, 384);
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
-    auto slow = std::make_shared<SlowProcessor>(view.getTileSource());
-    view.getMapWorker()->setDatabaseRenderer(slow);
-    view.getMapViewPosition()->setCenter(VADUZ);
-    view.getMapViewPosition()->setZoomLevel(15);
+    auto position = view.getMapViewPosition();
+    position->setCenter(VADUZ);
+    position->setZoomLevel(14);
+    // Steps of 1.6 pixels one after the other, without pausing: the thread is nearly
+    // always inside a redraw.
+    view.getMapMover()->setClock(std::make_shared<ManualClock>(1));
+    view.getMapMover()->moveLeft();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!slow->begun && std::chrono::steady_clock::now() < end)
+    while (position->getMapPosition()->geoPoint.longitude > VADUZ.longitude - 0.001
+        && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(slow->begun);
+    EXPECT_LT(position->getMapPosition()->geoPoint.longitude, VADUZ.longitude - 0.001) << "the map was panning";
     view.destroy();
     EXPECT_EQ(view.getZoomAnimator(), nullptr);
     EXPECT_EQ(view.getMapMover(), nullptr);
