@@ -23,7 +23,10 @@ MapMover::MapMover(MapView* mapView, QObject* parent)
 {
 }
 
-MapMover::~MapMover() { interruptAndWait(); }
+MapMover::~MapMover()
+{
+    interruptAndWait();
+}
 
 void MapMover::press(std::atomic<float>& speed, float direction)
 {
@@ -37,13 +40,25 @@ void MapMover::press(std::atomic<float>& speed, float direction)
     }
 }
 
-void MapMover::moveLeft() { press(m_moveX, 1.0f); }
+void MapMover::moveLeft()
+{
+    press(m_moveX, 1.0f);
+}
 
-void MapMover::moveRight() { press(m_moveX, -1.0f); }
+void MapMover::moveRight()
+{
+    press(m_moveX, -1.0f);
+}
 
-void MapMover::moveUp() { press(m_moveY, 1.0f); }
+void MapMover::moveUp()
+{
+    press(m_moveY, 1.0f);
+}
 
-void MapMover::moveDown() { press(m_moveY, -1.0f); }
+void MapMover::moveDown()
+{
+    press(m_moveY, -1.0f);
+}
 
 void MapMover::stopMoving()
 {
@@ -51,7 +66,10 @@ void MapMover::stopMoving()
     m_moveY = 0.0f;
 }
 
-bool MapMover::hasWork() { return std::fabs(m_moveX) > SPEED_AT_REST || std::fabs(m_moveY) > SPEED_AT_REST; }
+bool MapMover::hasWork()
+{
+    return std::fabs(m_moveX) > SPEED_AT_REST || std::fabs(m_moveY) > SPEED_AT_REST;
+}
 
 void MapMover::doWork()
 {

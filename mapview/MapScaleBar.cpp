@@ -146,8 +146,9 @@ void MapScaleBar::redrawScaleBar()
     if (!position)
         return;
     m_lastPosition = position->getMapPosition();
-    const double resolution = MapCore::MercatorProjection::calculateGroundResolution(
-        m_lastPosition->geoPoint.latitude, m_lastPosition->zoomLevel, MapCore::MapSettings::getTileSizeScaledInt());
+    const double resolution
+        = MapCore::MercatorProjection::calculateGroundResolution(m_lastPosition->geoPoint.latitude,
+            m_lastPosition->zoomLevel, MapCore::MapSettings::getTileSizeScaledInt());
     const Measure bar = measure(resolution, m_imperial);
     redrawMapScaleBitmap(bar.length, bar.value);
     m_redrawNeeded = false;

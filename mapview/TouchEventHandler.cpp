@@ -8,7 +8,10 @@
 
 namespace MapGenerator {
 
-double roundCust(double x) { return x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5); }
+double roundCust(double x)
+{
+    return x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+}
 
 TouchEventHandler::TouchEventHandler(MapView* mapView)
     : m_mapView(mapView)

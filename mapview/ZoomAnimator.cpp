@@ -18,7 +18,10 @@ ZoomAnimator::ZoomAnimator(MapView* mapView, QObject* parent)
 {
 }
 
-ZoomAnimator::~ZoomAnimator() { interruptAndWait(); }
+ZoomAnimator::~ZoomAnimator()
+{
+    interruptAndWait();
+}
 
 void ZoomAnimator::startAnimation(float startScale, float endScale, float pivotX, float pivotY)
 {
@@ -44,7 +47,8 @@ void ZoomAnimator::doWork()
     {
         std::lock_guard<std::mutex> locker(m_parameterMutex);
         const long long elapsed = clock()->now() - m_startTime;
-        const float t = std::min(1.0f, static_cast<float>(elapsed) / static_cast<float>(ANIMATION_DURATION_MS));
+        const float t
+            = std::min(1.0f, static_cast<float>(elapsed) / static_cast<float>(ANIMATION_DURATION_MS));
         const double target = static_cast<double>(m_startScale) + static_cast<double>(t * m_scaleChange);
         factor = static_cast<float>(target / m_currentScale);
         m_currentScale *= static_cast<double>(factor);

@@ -81,7 +81,8 @@ TestMapView* cachedView(std::string& error)
     settings->renderThemeDirectory = TESTDATA + "/rendertheme-osmarender/";
 
     view = std::make_unique<TestMapView>(WIDTH, HEIGHT);
-    if (!view->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, TESTDATA + "/real/liechtenstein.map")) {
+    if (!view->switchMapGenerator(
+            MapJobProcessor::VECTOR_MAP, -1, nullptr, TESTDATA + "/real/liechtenstein.map")) {
         view.reset();
         error = failure = "real/liechtenstein.map does not open";
         return nullptr;
@@ -107,7 +108,8 @@ bool showsMap(TestMapView& view)
 {
     auto frameBuffer = view.getFrameBuffer();
     MapCore::CoreMutexLocker locker(frameBuffer->getLock());
-    const unsigned char* p = frameBuffer->getFrontBitmap()->getPixels() + (size_t(HEIGHT / 2) * WIDTH + WIDTH / 2) * 4;
+    const unsigned char* p
+        = frameBuffer->getFrontBitmap()->getPixels() + (size_t(HEIGHT / 2) * WIDTH + WIDTH / 2) * 4;
     return !(p[0] == 0xEE && p[1] == 0xEE && p[2] == 0xEE);
 }
 
@@ -153,8 +155,8 @@ void BM_ZoomAnimationLastFrame(benchmark::State& state)
     animator.startAnimation(1.0f, 2.0f, WIDTH / 2, HEIGHT / 2);
     clock->advance(250);
     animator.doWork();
-    if (animator.hasWork() || view->repaints == repaints || !view->getJobQueue()->isEmpty() || !showsMap(*view)
-        || !view->getFrameBuffer()->getMatrix()->isIdentity()) {
+    if (animator.hasWork() || view->repaints == repaints || !view->getJobQueue()->isEmpty()
+        || !showsMap(*view) || !view->getFrameBuffer()->getMatrix()->isIdentity()) {
         state.SkipWithError("the last frame did not redraw the whole view from the memory cache");
         return;
     }

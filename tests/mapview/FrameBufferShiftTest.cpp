@@ -18,7 +18,10 @@ const int WIDTH = 640;
 const int HEIGHT = 480;
 
 // A picture in which every pixel differs from its neighbours.
-uint32_t patternAt(long long x, long long y) { return static_cast<uint32_t>((x * 7919 + y * 104729) << 8) | 0xFF; }
+uint32_t patternAt(long long x, long long y)
+{
+    return static_cast<uint32_t>((x * 7919 + y * 104729) << 8) | 0xFF;
+}
 
 TEST(FrameBufferShift, WholePixelPansLandEveryPixel)
 {
@@ -73,9 +76,11 @@ TEST(FrameBufferShift, WholePixelPansLandEveryPixel)
                     expected = patternAt(x - c.dx, y - c.dy);
                 else
                     expected = FrameBuffer::MAP_VIEW_BACKGROUND;
-                const uint32_t actual = (uint32_t(p[2]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[0]) << 8) | p[3];
+                const uint32_t actual
+                    = (uint32_t(p[2]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[0]) << 8) | p[3];
                 if (actual != expected && ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << actual << " not " << expected;
+                    ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << actual << " not "
+                                  << expected;
             }
         }
         EXPECT_EQ(wrong, 0);

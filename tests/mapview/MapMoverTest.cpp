@@ -1,9 +1,9 @@
 // Keyboard panning, step by step on a clock the test moves: which keys start, keep and
 // stop which motion, how far one step moves the map, and the first step after a pause.
 
+#include "mapview/MapMover.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
-#include "mapview/MapMover.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/ManualClock.h"
 #include "tests/mapview/TestMapView.h"
@@ -80,8 +80,8 @@ TEST_F(MapMoverTest, ArrowKeySequences)
         { "left", { &MapMover::moveLeft }, 1.6f, 0.0f },
         { "left twice keeps moving", { &MapMover::moveLeft, &MapMover::moveLeft }, 1.6f, 0.0f },
         { "left then right stops", { &MapMover::moveLeft, &MapMover::moveRight }, 0.0f, 0.0f },
-        { "left, right, left moves again", { &MapMover::moveLeft, &MapMover::moveRight, &MapMover::moveLeft }, 1.6f,
-            0.0f },
+        { "left, right, left moves again", { &MapMover::moveLeft, &MapMover::moveRight, &MapMover::moveLeft },
+            1.6f, 0.0f },
         { "left then up is diagonal", { &MapMover::moveLeft, &MapMover::moveUp }, 1.6f, 1.6f },
         { "right then down", { &MapMover::moveRight, &MapMover::moveDown }, -1.6f, -1.6f },
         { "up then down stops", { &MapMover::moveUp, &MapMover::moveDown }, 0.0f, 0.0f },

@@ -2,9 +2,9 @@
 // again, its size at every map scale factor, and its pixels. Writes the bitmaps of a few
 // labels into the build folder for a person to look at.
 
+#include "mapview/MapScaleBar.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
-#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/renderer/RenderEnvironment.h"
@@ -49,7 +49,8 @@ protected:
     static void mark(MapScaleBar& bar)
     {
         auto bitmap = bar.getBitmap();
-        unsigned char* last = bitmap->getPixels() + (static_cast<size_t>(bitmap->getWidth()) * bitmap->getHeight() - 1) * 4;
+        unsigned char* last
+            = bitmap->getPixels() + (static_cast<size_t>(bitmap->getWidth()) * bitmap->getHeight() - 1) * 4;
         std::memset(last, 0xFF, 4);
     }
     static bool marked(MapScaleBar& bar)
@@ -65,8 +66,14 @@ protected:
     {
         return bitmap.getPixels() + (static_cast<size_t>(y) * bitmap.getWidth() + x) * 4;
     }
-    static bool isOpaqueBlack(const unsigned char* p) { return p[3] > 200 && p[0] < 60 && p[1] < 60 && p[2] < 60; }
-    static bool isOpaqueWhite(const unsigned char* p) { return p[3] > 200 && p[0] > 200 && p[1] > 200 && p[2] > 200; }
+    static bool isOpaqueBlack(const unsigned char* p)
+    {
+        return p[3] > 200 && p[0] < 60 && p[1] < 60 && p[2] < 60;
+    }
+    static bool isOpaqueWhite(const unsigned char* p)
+    {
+        return p[3] > 200 && p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
 };
 
 // The bar is the largest value shorter than 140 pixels; a value at a unit's threshold
@@ -182,9 +189,8 @@ TEST_F(MapScaleBarTest, BitmapSizeAndLabelAtEveryScaleFactor)
 
         // The label is that of the map as shown: ground resolution at the whole-pixel tile size.
         const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-        const double resolution
-            = MapCore::MercatorProjection::calculateGroundResolution(position->getMapPosition()->geoPoint.latitude,
-                12, tileSize);
+        const double resolution = MapCore::MercatorProjection::calculateGroundResolution(
+            position->getMapPosition()->geoPoint.latitude, 12, tileSize);
         const auto expected = MapScaleBar::measure(resolution, false);
         EXPECT_EQ(bar->getLabel(), bar->label(expected.value));
         EXPECT_LT(expected.length, 140.0f * c.wholeFactor);
@@ -243,7 +249,8 @@ TEST_F(MapScaleBarTest, ImageExportBlendsTheBar)
     view->getMapViewPosition()->setZoomLevel(12);
     auto image = view->getMapAsImage();
     ASSERT_TRUE(image);
-    const auto measure = MapScaleBar::measure(MapCore::MercatorProjection::calculateGroundResolution(0, 12, 256), false);
+    const auto measure
+        = MapScaleBar::measure(MapCore::MercatorProjection::calculateGroundResolution(0, 12, 256), false);
     // The bar's line at y = 25 of the bitmap, whose top lies at 480 − 50 − 5.
     auto* picture = static_cast<AGGBitmap*>(image.get());
     const int x = 5 + 5 + static_cast<int>(measure.length / 2);

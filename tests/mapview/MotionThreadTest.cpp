@@ -22,7 +22,8 @@ const MapCore::GeoPoint VADUZ(47.14, 9.52);
 
 int threadCount()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 // A thread that has been joined may take a moment to leave the list.
@@ -47,12 +48,14 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
     // stay: counted from after one view's whole life.
     {
         TestMapView warmUp(64, 64);
-        ASSERT_TRUE(warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
+        ASSERT_TRUE(
+            warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     }
     const int threads = threadCount();
     {
         TestMapView view(384, 256);
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
         EXPECT_EQ(threadCount(), threads + 3) << "tile worker, panning and zoom animation threads";
         auto position = view.getMapViewPosition();
         position->setCenter(VADUZ);
@@ -85,7 +88,8 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
         EXPECT_GT(moved.latitude, VADUZ.latitude) << "the content went down: the view went north";
 
         // A map switch stops the panning and leaves no animation running.
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
         EXPECT_EQ(view.getMapMover()->getHorizontalSpeed(), 0.0f);
         EXPECT_FALSE(view.isZoomAnimatorRunning());
 
@@ -102,7 +106,8 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
 TEST_F(MotionThreadTest, DestroyingWhilePanningMidStep)
 {
     TestMapView view(512, 384);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     auto position = view.getMapViewPosition();
     position->setCenter(VADUZ);
     position->setZoomLevel(14);
@@ -114,7 +119,8 @@ TEST_F(MotionThreadTest, DestroyingWhilePanningMidStep)
     while (position->getMapPosition()->geoPoint.longitude > VADUZ.longitude - 0.001
         && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_LT(position->getMapPosition()->geoPoint.longitude, VADUZ.longitude - 0.001) << "the map was panning";
+    EXPECT_LT(position->getMapPosition()->geoPoint.longitude, VADUZ.longitude - 0.001)
+        << "the map was panning";
     view.destroy();
     EXPECT_EQ(view.getZoomAnimator(), nullptr);
     EXPECT_EQ(view.getMapMover(), nullptr);
@@ -126,7 +132,8 @@ TEST_F(MotionThreadTest, DestroyingWhilePanningMidStep)
 TEST_F(MotionThreadTest, ScaleBarReadWhileThreadsRedrawIt)
 {
     TestMapView view(256, 256);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     view.getMapViewPosition()->setCenter(VADUZ);
     view.getMapViewPosition()->setZoomLevel(8);
     view.getMapMover()->moveDown();

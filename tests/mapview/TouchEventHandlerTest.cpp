@@ -1,11 +1,11 @@
 // The gesture handler: drags that move the map with the pointer, pinches that scale the
 // picture in steps of at least 0.05 and end in whole zoom levels, and the rounding.
 
+#include "mapview/TouchEventHandler.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
-#include "mapview/TouchEventHandler.h"
 #include "tests/mapview/ManualClock.h"
 #include "tests/mapview/TestMapView.h"
 

@@ -1,11 +1,11 @@
 // The zoom animation, frame by frame on a clock the test moves: where the picture ends,
 // how many frames it takes, and what the view does while it runs.
 
+#include "mapview/ZoomAnimator.h"
 #include "core/MapSettings.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
-#include "mapview/ZoomAnimator.h"
 #include "tests/mapview/ManualClock.h"
 #include "tests/mapview/TestMapView.h"
 
@@ -18,11 +18,11 @@ namespace {
 // An animation thread that is never started: the test runs its frames itself.
 class SteppedZoomAnimator : public ZoomAnimator {
 public:
-    using ZoomAnimator::ZoomAnimator;
     using ZoomAnimator::doWork;
     using ZoomAnimator::getThreadName;
     using ZoomAnimator::getThreadPriority;
     using ZoomAnimator::hasWork;
+    using ZoomAnimator::ZoomAnimator;
 
     // Frames until the animation ends; -1 when it does not end within 1000 frames.
     int runToEnd()
