@@ -67,51 +67,6 @@ void FrameBuffer::eraseColor(MapRenderTheme::Bitmap* bitmap, uint32_t colour)
         std::memcpy(firstRow + row * rowBytes, firstRow, rowBytes);
 }
 
-namespace {
-
-// Whether the transform only moves the picture by whole pixels, as every pan does; then
-// baking it in is a copy of rows, which gives the same pixels as filtering through it.
-bool isWholePixelShift(const agg::trans_affine& matrix, long long& dx, long long& dy)
-{
-    if (matrix.sx != 1.0 || matrix.sy != 1.0 || matrix.shx != 0.0 || matrix.shy != 0.0)
-        return false;
-    // Far beyond any picture: nothing of it stays visible, and the conversion stays defined.
-    const double limit = 1e9;
-    if (!(std::fabs(matrix.tx) < limit && std::fabs(matrix.ty) < limit))
-        return false;
-    const double x = std::round(matrix.tx);
-    const double y = std::round(matrix.ty);
-    if (std::fabs(matrix.tx - x) > 1e-9 || std::fabs(matrix.ty - y) > 1e-9)
-        return false;
-    dx = static_cast<long long>(x);
-    dy = static_cast<long long>(y);
-    return true;
-}
-
-// Copies the part of source that lands inside target when moved by (dx, dy); both have the
-// same size and 4 bytes per pixel.
-void copyShifted(AGGBitmap& source, AGGBitmap& target, long long dx, long long dy)
-{
-    const long long width = source.getWidth();
-    const long long height = source.getHeight();
-    const long long firstX = std::max(0LL, dx);
-    const long long endX = std::min(width, width + dx);
-    const long long firstY = std::max(0LL, dy);
-    const long long endY = std::min(height, height + dy);
-    if (firstX >= endX || firstY >= endY)
-        return;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    const size_t runBytes = static_cast<size_t>(endX - firstX) * 4;
-    for (long long y = firstY; y < endY; ++y) {
-        const unsigned char* from = source.getPixels() + static_cast<size_t>(y - dy) * rowBytes
-            + static_cast<size_t>(firstX - dx) * 4;
-        unsigned char* to = target.getPixels() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(firstX) * 4;
-        std::memcpy(to, from, runBytes);
-    }
-}
-
-} // namespace
-
 void FrameBuffer::attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap)
 {
     if (bitmap) {
@@ -147,26 +102,39 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
     if (left - tileX > tileSize || tileX > left + m_width || top - tileY > tileSize || tileY > top + m_height)
         return false;
 
-    if (!m_matrix->isIdentity()) {
-        eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
-        attachCanvas(m_backBitmap);
-        long long shiftX;
-        long long shiftY;
-        if (isWholePixelShift(m_matrix->m_matrix, shiftX, shiftY)) {
-            copyShifted(*m_frontBitmap, *m_backBitmap, shiftX, shiftY);
-        } else {
-            Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
-                static_cast<unsigned>(m_height), m_width * 4);
-            m_canvas->blendImage(front, m_matrix->m_matrix);
-        }
-        m_matrix->resetMatrix();
-        std::swap(m_frontBitmap, m_backBitmap);
-    }
+    if (!m_matrix->isIdentity())
+        bakeTransform();
 
     Agg2D::Image image(bitmap->getPixels(), static_cast<unsigned>(tileSize), static_cast<unsigned>(tileSize),
         static_cast<int>(tileSize) * 4);
     m_canvas->blendImage(image, static_cast<double>(tileX - left), static_cast<double>(tileY - top), 255);
+    m_frontBlank = false;
     return true;
+}
+
+void FrameBuffer::bakeTransform()
+{
+    if (m_frontBlank) {
+        m_matrix->resetMatrix();
+        return;
+    }
+    eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
+    attachCanvas(m_backBitmap);
+    Agg2D::Image front(
+        m_frontBitmap->getPixels(), static_cast<unsigned>(m_width), static_cast<unsigned>(m_height), m_width * 4);
+    const agg::trans_affine& m = m_matrix->m_matrix;
+    // Pans move the picture by whole pixels: a plain offset copy gives the same pixels as
+    // the filtered blend (the front bitmap is opaque: tiles are blended onto an opaque
+    // background) at a fraction of its cost.
+    const bool wholePixelShift = m.sx == 1.0 && m.sy == 1.0 && m.shx == 0.0 && m.shy == 0.0
+        && m.tx == std::trunc(m.tx) && m.ty == std::trunc(m.ty) && std::fabs(m.tx) <= m_width
+        && std::fabs(m.ty) <= m_height;
+    if (wholePixelShift)
+        m_canvas->copyImage(front, m.tx, m.ty);
+    else
+        m_canvas->blendImage(front, m_matrix->m_matrix);
+    m_matrix->resetMatrix();
+    std::swap(m_frontBitmap, m_backBitmap);
 }
 
 void FrameBuffer::matrixPostScale(float sx, float sy, float pivotX, float pivotY)
@@ -187,6 +155,7 @@ void FrameBuffer::fillBoth()
 {
     eraseColor(m_frontBitmap.get(), MAP_VIEW_BACKGROUND);
     eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
+    m_frontBlank = true;
 }
 
 void FrameBuffer::clear(bool lock)

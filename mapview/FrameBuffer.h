@@ -71,6 +71,9 @@ public:
 
 private:
     void fillBoth();
+    // Draws the front bitmap through the display transform into the back bitmap, swaps
+    // them and resets the transform; the caller holds the lock.
+    void bakeTransform();
     void attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap);
 
     MapView* m_mapView;
@@ -81,6 +84,9 @@ private:
     std::shared_ptr<AGGBitmap> m_frontBitmap;
     std::shared_ptr<AGGBitmap> m_backBitmap;
     std::unique_ptr<Agg2D> m_canvas;
+    // The front bitmap holds only the background (new or cleared, no tile drawn since):
+    // baking a transform into it changes no pixel and is skipped.
+    bool m_frontBlank = true;
 };
 
 } // namespace MapGenerator

@@ -74,7 +74,8 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
     onSizeChanged(getWidth(), getHeight());
 
     if (type != MapJobProcessor::VECTOR_MAP) {
-        // SQLite tile files and online servers bring their own tile source and worker.
+        // SQLite tile files and online servers open here once their tile sources and the
+        // download worker exist; until then the view stays empty and says so.
         m_mapPath.clear();
         return false;
     }
@@ -103,6 +104,8 @@ void MapView::initialize(int type, QObject* parent)
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
+    // The tile source and worker of the map type. SQLite tile files (a tile source over
+    // the same worker) and online servers (a download worker) join here.
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
@@ -183,12 +186,14 @@ void MapView::pauseClearAndProceed()
 
 void MapView::moveToStartPosition()
 {
+    // Without a redraw of its own: the caller clears the queue and the picture and then
+    // redraws once, so no tile of the way there is ever queued.
     if (m_settings->startPosition) {
-        m_mapViewPosition->setCenter(m_settings->startPosition->geoPoint);
-        m_mapViewPosition->setZoomLevel(m_settings->startPosition->zoomLevel);
+        m_mapViewPosition->setCenterInternal(m_settings->startPosition->geoPoint);
+        m_mapViewPosition->setZoomLevelInternal(m_settings->startPosition->zoomLevel);
     } else if (m_mapGenerator) {
-        m_mapViewPosition->setCenter(m_mapGenerator->getStartPoint());
-        m_mapViewPosition->setZoomLevel(m_mapGenerator->getStartZoomLevel());
+        m_mapViewPosition->setCenterInternal(m_mapGenerator->getStartPoint());
+        m_mapViewPosition->setZoomLevelInternal(m_mapGenerator->getStartZoomLevel());
     }
 }
 
@@ -228,9 +233,14 @@ bool MapView::setRenderTheme(const std::string& themeFile, const std::string& th
 {
     if (!isReadableFile(themeFile))
         return false;
-    const float textScale = m_jobParameters ? m_jobParameters->textScale : m_settings->defaultTextScale;
+    const auto current = getJobParameters();
+    const float textScale = current ? current->textScale : m_settings->defaultTextScale;
     auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeDirectory);
-    m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    {
+        // Redraws on the panning and zoom animation threads read the parameters.
+        CoreMutexLocker locker(m_lock);
+        m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    }
     if (getLoadedMapType() == MapJobProcessor::VECTOR_MAP) {
         if (auto* renderer = dynamic_cast<DatabaseRenderer*>(m_mapGenerator.get()))
             renderer->themeReloadRequested = true;
@@ -260,6 +270,7 @@ void MapView::redraw()
     m_jobQueue->removeLeastPriorityJobs(JOBS_KEPT_PER_REDRAW);
     const auto position = m_mapViewPosition->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const auto jobParameters = getJobParameters();
 
     if (!m_mapPath.empty()) {
         long long left;
@@ -275,16 +286,14 @@ void MapView::redraw()
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
                 auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
-                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, m_jobParameters, m_debugSettings);
+                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, jobParameters, m_debugSettings);
+                // Tiles on disk are read and decoded by the worker: the disk cache's lock
+                // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
-                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job))) {
+                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job)))
                     m_frameBuffer->drawBitmap(*tile, bitmap);
-                } else if (m_fileSystemTileCache->containsKey(job) && (bitmap = m_fileSystemTileCache->get(job))) {
-                    m_frameBuffer->drawBitmap(*tile, bitmap);
-                    m_inMemoryTileCache->put(job, *bitmap);
-                } else {
+                else
                     m_jobQueue->addJob(job);
-                }
             }
         }
         m_jobQueue->requestSchedule();
@@ -331,6 +340,12 @@ uint8_t MapView::getZoomLevelMax()
 bool MapView::isZoomAnimatorRunning()
 {
     return m_zoomAnimator && m_zoomAnimator->isAnimationRunning();
+}
+
+std::shared_ptr<JobParameters> MapView::getJobParameters()
+{
+    CoreMutexLocker locker(m_lock);
+    return m_jobParameters;
 }
 
 int MapView::getLoadedMapType() { return m_mapGenerator ? m_mapGenerator->mapType : 0; }

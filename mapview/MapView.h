@@ -86,7 +86,9 @@ public:
     // theme are dropped from the caches and the view is drawn anew.
     bool setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw);
 
-    // Draws the visible tiles from the caches and queues the missing ones.
+    // Draws the visible tiles that the memory cache holds and queues the others for the
+    // tile worker, which takes them from the disk cache or has them rendered. Never waits
+    // for disk or rendering work.
     void redraw();
     void clearAndRedrawMapView();
 
@@ -118,7 +120,8 @@ public:
     std::shared_ptr<TileCache> getDiskTileCache() const { return m_fileSystemTileCache; }
     std::shared_ptr<MapJobProcessor> getTileSource() const { return m_mapGenerator; }
     AbstractMapWorker* getMapWorker() const { return m_mapWorker.get(); }
-    std::shared_ptr<JobParameters> getJobParameters() const { return m_jobParameters; }
+    // The theme identity and text scale of new tile jobs; any thread.
+    std::shared_ptr<JobParameters> getJobParameters();
     std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
     const std::string& getMapPath() const { return m_mapPath; }
     int32_t getMapIdentifier() const { return m_mapIdentifier; }
@@ -145,9 +148,10 @@ private:
     void pauseClearAndProceed();
     // The scale bar onto a copy of the picture, where the map widget shows it.
     void blendScaleBar(AGGBitmap& picture);
-    // The remembered start position of the settings, else the tile source's.
+    // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
 
+    // Guards the size change and the job parameters.
     AGGMutex m_lock;
     MapCore::MapSettings* m_settings;
     std::atomic<bool> m_sized { false };

@@ -45,6 +45,9 @@ TEST(FrameBufferShift, WholePixelPansLandEveryPixel)
     const Case cases[] = { { 37, -12 }, { -300, 200 }, { 0, 5 }, { -1, 0 }, { 700, 0 }, { 0, -480 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        // A picture that holds a tile (a blank one has nothing to move), then painted over.
+        frameBuffer->getMatrix()->resetMatrix();
+        ASSERT_TRUE(frameBuffer->drawBitmap(tileAt, tile));
         {
             MapCore::CoreMutexLocker locker(frameBuffer->getLock());
             auto front = frameBuffer->getFrontBitmap();

@@ -89,15 +89,21 @@ TEST_F(FrameBufferTest, TilesOfAnyScaleFactorLieEdgeToEdge)
             for (int column = 0; column < 3; ++column)
                 ASSERT_TRUE(frameBuffer->drawBitmap(Tile(firstColumn + column, firstRow + row, 10),
                     TileJobs::tileBitmap(t, 0xFF000001u + uint32_t(row * 3 + column))));
+        const auto front = frameBuffer->getFrontBitmap();
+        const uint32_t* pixels = reinterpret_cast<const uint32_t*>(front->getPixels());
+        size_t wrong = 0;
+        std::string first;
         for (int y = 0; y < 3 * t + 20; ++y) {
             for (int x = 0; x < 3 * t + 20; ++x) {
                 const int bx = x - 7;
                 const int by = y - 7;
                 const bool inside = bx >= 0 && by >= 0 && bx < 3 * t && by < 3 * t;
                 const uint32_t expected = inside ? 0xFF000001u + uint32_t((by / t) * 3 + bx / t) : BACKGROUND;
-                ASSERT_EQ(pixel(*frameBuffer, x, y), expected) << "at " << x << "," << y;
+                if (pixels[size_t(y) * front->getWidth() + x] != expected && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
             }
         }
+        EXPECT_EQ(wrong, 0u) << "first at " << first;
     }
 }
 
@@ -152,6 +158,31 @@ TEST_F(FrameBufferTest, TheTransformIsBakedInAtTheNextTile)
     EXPECT_EQ(pixel(*frameBuffer, 512, 256), blue);
     EXPECT_EQ(pixel(*frameBuffer, 767, 511), blue);
     EXPECT_EQ(pixel(*frameBuffer, 511, 256), BACKGROUND);
+
+    // A zoom step: scaled by 2 about the view's top-left corner, the red tile now covers
+    // twice its width and height.
+    frameBuffer->clear(true);
+    ASSERT_TRUE(frameBuffer->drawBitmap(Tile(100, 200, 10), TileJobs::tileBitmap(256, red)));
+    frameBuffer->matrixPostScale(2, 2, 0, 0);
+    ASSERT_TRUE(frameBuffer->drawBitmap(Tile(102, 201, 10), TileJobs::tileBitmap(256, blue)));
+    EXPECT_EQ(pixel(*frameBuffer, 400, 100), red);
+    EXPECT_EQ(pixel(*frameBuffer, 100, 400), red);
+    EXPECT_EQ(pixel(*frameBuffer, 600, 100), BACKGROUND);
+    EXPECT_EQ(pixel(*frameBuffer, 600, 300), blue);
+}
+
+// A transform given to a picture that holds only background leaves only background, and
+// is gone at the next tile like any other.
+TEST_F(FrameBufferTest, ABlankPictureStaysBlankThroughATransform)
+{
+    auto view = viewAt(512, 512, 256 * 100, 256 * 200);
+    auto frameBuffer = view->getFrameBuffer();
+    frameBuffer->matrixPostScale(16384, 16384, 256, 256);
+    frameBuffer->matrixPostTranslate(-77, 13);
+    ASSERT_TRUE(frameBuffer->drawBitmap(Tile(101, 201, 10), TileJobs::tileBitmap(256, 0xFF00FF00u)));
+    EXPECT_TRUE(frameBuffer->getMatrix()->isIdentity());
+    EXPECT_EQ(pixel(*frameBuffer, 100, 100), BACKGROUND);
+    EXPECT_EQ(pixel(*frameBuffer, 300, 300), 0xFF00FF00u);
 }
 
 TEST_F(FrameBufferTest, ClearEraseAndCompress)

@@ -31,16 +31,22 @@ bool settlesAt(const char* folder, int expected)
     return true;
 }
 
-class MapViewTeardown : public ViewFixture { };
-
-TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
-{
-    // The first thread of a process makes Qt's per-process bookkeeping (an event file
-    // among it), which stays: counted from after one view's whole life.
+class MapViewTeardown : public ViewFixture {
+protected:
+    // The first threads of a process make bookkeeping that stays (Qt's event file, the
+    // thread checker's own thread): counted from after one view's whole life.
+    void SetUp() override
     {
+        ViewFixture::SetUp();
+        if (IsSkipped())
+            return;
         TestMapView warmUp(64, 64);
         ASSERT_TRUE(warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     }
+};
+
+TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
+{
     const int threads = countEntries("/proc/self/task");
     const int files = countEntries("/proc/self/fd");
     {

@@ -38,6 +38,20 @@ bool threadsSettleAt(int expected)
     return true;
 }
 
+// The thread count once threads that were joined a moment ago have left the list.
+int settledThreadCount()
+{
+    int last = -1;
+    for (int polls = 0; polls < 100; ++polls) {
+        const int now = threadCount();
+        if (now == last)
+            return now;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
+}
+
 class MotionThreadTest : public ViewFixture { };
 
 // Panning by keys and drags and zooming by steps and pinches, all at once with redraws on
@@ -51,7 +65,7 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
         ASSERT_TRUE(
             warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     }
-    const int threads = threadCount();
+    const int threads = settledThreadCount();
     {
         TestMapView view(384, 256);
         ASSERT_TRUE(
