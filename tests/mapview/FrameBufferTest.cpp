@@ -1,10 +1,10 @@
 // The frame buffer: tiles placed at their exact whole-pixel positions, the display
 // transform baked in at the next tile, clearing, erasing and saving.
 
+#include "mapview/FrameBuffer.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "graphics/QtImageProcessor.h"
-#include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/mapview/TileJobs.h"
@@ -26,8 +26,9 @@ namespace {
 // colour with red in the high byte.
 uint32_t stored(uint32_t rgba)
 {
-    const unsigned char bytes[4] = { static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba >> 16),
-        static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba) };
+    const unsigned char bytes[4]
+        = { static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba >> 16),
+              static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba) };
     uint32_t value;
     std::memcpy(&value, bytes, 4);
     return value;
