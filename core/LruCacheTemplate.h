@@ -7,7 +7,8 @@
 namespace MapCore {
 
 // A bounded key-to-value cache that evicts the key put longest ago. Reading renews
-// nothing; putting a present key renews its age and keeps the stored value.
+// nothing; putting a present key keeps the stored value and renews its age (subclasses may
+// narrow the renewal through renewsAgeOf).
 //
 // Comparator must be a strict weak order over whole keys. The engine's comparators order
 // by hash code first (cheap, and the order the tile caches persist) and then by the rest
@@ -24,7 +25,8 @@ public:
     {
         auto found = m_entries.find(key);
         if (found != m_entries.end()) {
-            m_ageQueue.splice(m_ageQueue.end(), m_ageQueue, found->second.age);
+            if (renewsAgeOf(found->first, key))
+                m_ageQueue.splice(m_ageQueue.end(), m_ageQueue, found->second.age);
         } else {
             m_ageQueue.push_back(key);
             m_entries.emplace(key, Entry { value, std::prev(m_ageQueue.end()) });
@@ -77,6 +79,15 @@ public:
     // Keys from the eldest put to the latest.
     const std::list<Key>& ageQueue() const { return m_ageQueue; }
 
+    // Calls visit(key, value) for every entry in the comparator's order. The visitor must
+    // not change the cache.
+    template <typename Visitor>
+    void forEachEntry(Visitor&& visit) const
+    {
+        for (const auto& entry : m_entries)
+            visit(entry.first, entry.second.value);
+    }
+
 protected:
     // Called once after every put. The default evicts the eldest key while the cache
     // holds more than its capacity (at most one per put, which keeps it bounded).
@@ -85,6 +96,14 @@ protected:
         if (static_cast<long long>(m_entries.size()) <= static_cast<long long>(m_capacity))
             return false;
         eraseEldest();
+        return true;
+    }
+
+    // Whether putting key again renews the age of the equal key stored. The default: always.
+    virtual bool renewsAgeOf(const Key& stored, const Key& key) const
+    {
+        (void)stored;
+        (void)key;
         return true;
     }
 

@@ -4,6 +4,10 @@ namespace MapCore {
 
 MapSettings* MapSettings::m_Settings = nullptr;
 
+namespace {
+const int MAX_TILE_SIZE_SCALED = 1 << 16;
+}
+
 MapSettings::MapSettings()
     : tileSizeScaled(static_cast<float>(Tile::TILE_SIZE) * 1.0f)
 {
@@ -23,6 +27,18 @@ MapSettings* MapSettings::getInstance()
 }
 
 float MapSettings::getTileSizeScaled() { return getInstance()->tileSizeScaled; }
+
+int MapSettings::getTileSizeScaledInt()
+{
+    const float size = getTileSizeScaled();
+    // Written so that NaN fails the first test; the upper bound keeps the conversion defined
+    // (no bitmap that large can be allocated anyway).
+    if (!(size >= 1.0f))
+        return 1;
+    if (size >= static_cast<float>(MAX_TILE_SIZE_SCALED))
+        return MAX_TILE_SIZE_SCALED;
+    return static_cast<int>(size);
+}
 
 float MapSettings::getScaleFactor() { return getInstance()->scaleFactor; }
 

@@ -22,6 +22,10 @@ public:
 
     static MapSettings* getInstance();
     static float getTileSizeScaled();
+    // The scaled tile size in whole pixels, at least 1: the one integer that every tile
+    // bitmap, tile position and byte size of the map view is computed from, so that tiles
+    // of any scale factor lie edge to edge.
+    static int getTileSizeScaledInt();
     static float getScaleFactor();
     static void setScaleFactor(float factor);
     static float getDPScaleFactor();

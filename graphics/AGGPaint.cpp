@@ -3,6 +3,7 @@
 #include "core/MapSettings.h"
 #include "core/StringHelpers.h"
 
+#include <climits>
 #include <cstdint>
 
 using MapRenderTheme::RenderDefs;
@@ -158,16 +159,31 @@ void AGGPaint::lockFont() { m_fontMutex.lock(nullptr, 0); }
 
 void AGGPaint::unlockFont() { m_fontMutex.unlock(nullptr, 0); }
 
-void AGGPaint::setCanvasShader(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
+bool AGGPaint::isCanvas(MapRenderTheme::Bitmap& bitmap)
+{
+    const int width = bitmap.getWidth();
+    return bitmap.getPixels() && width > 0 && width <= INT_MAX / 4 && bitmap.getHeight() > 0
+        && bitmap.getBytesPerPixel() == 4;
+}
+
+bool AGGPaint::setCanvasShader(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
 {
     if (!bitmap)
-        return;
+        return false;
+    if (!isCanvas(*bitmap)) {
+        // Detached rather than left on the last canvas: whatever is drawn next must not
+        // land in a bitmap that another owner may have taken back.
+        m_canvas.reset();
+        m_agg2d.attach(nullptr, 0, 0, 0);
+        return false;
+    }
     m_canvas = bitmap;
     const int width = bitmap->getWidth();
     const int height = bitmap->getHeight();
-    m_agg2d.attach(bitmap->getPixels(), static_cast<unsigned>(width > 0 ? width : 0),
-                   static_cast<unsigned>(height > 0 ? height : 0), width * bitmap->getBytesPerPixel());
+    m_agg2d.attach(
+        bitmap->getPixels(), static_cast<unsigned>(width), static_cast<unsigned>(height), width * 4);
     m_agg2d.clipBox(0, 0, width, height);
+    return true;
 }
 
 } // namespace MapGenerator

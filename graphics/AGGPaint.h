@@ -50,8 +50,13 @@ public:
 
     // Line and fill colour of the context only; the stored colour stays.
     void setColor(int r, int g, int b, int a);
+    // Whether the context can draw on the bitmap: pixels of a positive size, 4 bytes each,
+    // the one layout the context writes.
+    static bool isCanvas(MapRenderTheme::Bitmap& bitmap);
     // Attaches the context to the bitmap and clips to it; null keeps the last attachment.
-    void setCanvasShader(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap);
+    // A bitmap that is no canvas is refused: the context is detached and draws nothing
+    // until the next attachment. True when attached.
+    bool setCanvasShader(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap);
 
     Agg2D m_agg2d;
     // The draw-path flag for this paint's paths: 0 fill, 1 stroke, 2 both.

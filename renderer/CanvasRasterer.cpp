@@ -150,6 +150,32 @@ void addTrimmedPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks, c
     }
 }
 
+// The line pattern to stroke at a stroke width s: a pattern w wide and h high is scaled to
+// the width (int)s and the height (int)(w / h * s), unless it is s wide already. Null when
+// either would be less than a pixel: such a line is too thin to show its pattern, and
+// drawing it unscaled would paint a band far wider than the line. Without a scaler, for a
+// bitmap that is not ours, or beyond the scaler's sizes, the pattern is drawn as it is.
+std::shared_ptr<MapRenderTheme::Bitmap> linePattern(
+    const std::shared_ptr<MapRenderTheme::Bitmap>& pattern, float strokeWidth)
+{
+    const int width = pattern->getWidth();
+    const int height = pattern->getHeight();
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    if (static_cast<float>(width) == strokeWidth)
+        return pattern;
+    const float scaledHeight = static_cast<float>(width) / static_cast<float>(height) * strokeWidth;
+    // Written so that NaN fails too.
+    if (!(strokeWidth >= 1.0f && scaledHeight >= 1.0f))
+        return nullptr;
+    auto source = std::dynamic_pointer_cast<AGGBitmap>(pattern);
+    if (!source || scaledHeight >= 65536.0f || strokeWidth >= 65536.0f)
+        return pattern;
+    auto scaled = AGGBitmap::scaleBitmap(
+        source, static_cast<int>(strokeWidth), static_cast<int>(scaledHeight), false);
+    return scaled ? std::shared_ptr<MapRenderTheme::Bitmap>(scaled) : pattern;
+}
+
 std::vector<unsigned int> codePoints(const std::string& text)
 {
     std::vector<uint32_t> points;
@@ -191,25 +217,31 @@ void CanvasRasterer::configurePaints()
     }
 }
 
-void CanvasRasterer::setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap)
+bool CanvasRasterer::setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap)
 {
-    canvasBitmap = bitmap;
+    // A bitmap that is no canvas detaches the static paints as well, and leaves
+    // canvasBitmap empty, which every drawing operation takes as "draw nothing".
+    const bool usable = bitmap && AGGPaint::isCanvas(*bitmap);
+    canvasBitmap = usable ? bitmap : nullptr;
     const std::shared_ptr<MapRenderTheme::Bitmap> canvas = bitmap;
     PAINT_BITMAP_FILTER->setCanvasShader(canvas);
     PAINT_TILE_COORDINATES->setCanvasShader(canvas);
     PAINT_TILE_COORDINATES_STROKE->setCanvasShader(canvas);
     PAINT_TILE_FRAME->setCanvasShader(canvas);
+    return usable;
 }
 
 void CanvasRasterer::fill(int color)
 {
+    if (!canvasBitmap)
+        return;
     const uint32_t rgba = static_cast<uint32_t>(color);
     PAINT_BITMAP_FILTER->m_agg2d.clearAll((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, rgba & 0xFF);
 }
 
 void CanvasRasterer::drawWays(WayLists& ways)
 {
-    if (ways.empty())
+    if (ways.empty() || !canvasBitmap)
         return;
     const size_t levels = ways[0].size();
     for (auto& layer : ways) {
@@ -248,7 +280,7 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
         // A way that lies wholly beyond the tile is not drawn at all, whatever its paint.
         const bool plainStroke = !pattern && paint.m_style == Agg2D::StrokeOnly && !agg.m_dashesEnabled;
         const double margin = std::fabs(static_cast<double>(paint.getStrokeWidth())) + 2.0;
-        if (!canvasBitmap || !std::isfinite(margin)) {
+        if (!std::isfinite(margin)) {
             addPath(agg, way.coordinates);
         } else {
             const TileBox box { -margin, -margin, canvasBitmap->getWidth() + margin,
@@ -267,24 +299,9 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
             break;
         }
         if (paint.m_style != Agg2D::FillOnly) {
-            // A line pattern is drawn at the stroke width. Without a scaler (or for a
-            // bitmap that is not ours) the pattern is drawn as it is rather than not at all.
-            const float strokeWidth = paint.getStrokeWidth();
-            const int width = pattern->getWidth();
-            const int height = pattern->getHeight();
-            if (static_cast<float>(width) != strokeWidth && height > 0 && std::isfinite(strokeWidth)
-                && strokeWidth >= 1.0f) {
-                auto source = std::dynamic_pointer_cast<AGGBitmap>(pattern);
-                const float scaledHeight = static_cast<float>(width) / static_cast<float>(height) * strokeWidth;
-                if (source && scaledHeight >= 1.0f && scaledHeight < 65536.0f && strokeWidth < 65536.0f) {
-                    auto scaled = AGGBitmap::scaleBitmap(source, static_cast<int>(strokeWidth),
-                                                         static_cast<int>(scaledHeight), false);
-                    if (scaled)
-                        pattern = scaled;
-                }
-            }
+            pattern = linePattern(pattern, paint.getStrokeWidth());
             Agg2D::Image view;
-            if (imageView(*pattern, view))
+            if (pattern && imageView(*pattern, view))
                 agg.patternStroke(view);
         } else {
             Agg2D::Image view;
@@ -300,6 +317,8 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
 
 void CanvasRasterer::drawSymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols)
 {
+    if (!canvasBitmap)
+        return;
     for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
         SymbolContainer& symbol = **it;
         if (!symbol.bitmap)
@@ -394,6 +413,8 @@ void CanvasRasterer::drawLabelBackground(PointTextContainer& label)
 
 void CanvasRasterer::drawNodes(std::vector<std::shared_ptr<PointTextContainer>>& labels)
 {
+    if (!canvasBitmap)
+        return;
     for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
         PointTextContainer& label = **it;
         std::vector<unsigned int> text = codePoints(label.text);
@@ -417,7 +438,7 @@ void CanvasRasterer::drawNodes(std::vector<std::shared_ptr<PointTextContainer>>&
 
 void CanvasRasterer::drawTileFrame()
 {
-    if (TILE_FRAME.size() < 2)
+    if (TILE_FRAME.size() < 2 || !canvasBitmap)
         return;
     Agg2D& agg = PAINT_TILE_FRAME->m_agg2d;
     agg.resetPath();
@@ -429,6 +450,8 @@ void CanvasRasterer::drawTileFrame()
 
 void CanvasRasterer::drawTileCoordinates(MapCore::Tile& tile)
 {
+    if (!canvasBitmap)
+        return;
     drawTileCoordinate("X: " + std::to_string(tile.tileX), 30);
     drawTileCoordinate("Y: " + std::to_string(tile.tileY), 60);
     drawTileCoordinate("Z: " + std::to_string(static_cast<int>(tile.zoomLevel)), 90);

@@ -40,7 +40,9 @@ public:
 
     static void configurePaints();
 
-    void setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap);
+    // False for a bitmap without 4-byte pixels, the one layout the drawing contexts write:
+    // the rasteriser then draws nothing until it is given a canvas.
+    bool setCanvasBitmap(const std::shared_ptr<AGGBitmap>& bitmap);
     // Clears the whole bitmap to an RGBA colour (red in the high byte).
     void fill(int color);
     void drawWays(WayLists& ways);

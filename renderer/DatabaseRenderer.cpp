@@ -4,6 +4,7 @@
 #include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "graphics/AGGGraphics.h"
+#include "graphics/AGGPaint.h"
 #include "renderer/PrioritySort.h"
 #include "renderer/WayDecorator.h"
 #include "rendertheme/RenderThemeHandler.h"
@@ -62,6 +63,10 @@ bool DatabaseRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::sha
         return false;
     // Released by destroy: nothing left to draw with.
     if (!canvasRasterer || !labelPlacement)
+        return false;
+    // A bitmap the drawing contexts cannot write fails the job before anything is read or
+    // placed, so the neighbours' label records stay as they were.
+    if (!AGGPaint::isCanvas(*bitmap))
         return false;
     currentTile = job->tile;
     const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& identity = job->jobParameters->theme;

@@ -2,6 +2,7 @@
 
 #include "core/EngineHash.h"
 
+#include <cmath>
 #include <tuple>
 
 namespace MapGenerator {
@@ -62,16 +63,81 @@ bool MapGeneratorJob::operator==(const MapGeneratorJob& other) const
     return true;
 }
 
+namespace {
+
+// Three-way comparisons for the comparator below: negative, zero or positive.
+template <class T> int order(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// An absent part sorts before a present one; two absent parts are alike.
+int orderPresence(const void* a, const void* b)
+{
+    return order(a != nullptr, b != nullptr);
+}
+
+int orderTiles(const MapCore::Tile* a, const MapCore::Tile* b)
+{
+    if (!a || !b || a == b)
+        return orderPresence(a, b);
+    return order(std::tie(a->tileX, a->tileY, a->zoomLevel), std::tie(b->tileX, b->tileY, b->zoomLevel));
+}
+
+// The prefix takes part although theme equality ignores it: it decides where the symbols
+// are read from, and so how the tile looks.
+int orderThemes(const MapRenderTheme::XmlRenderTheme* a, const MapRenderTheme::XmlRenderTheme* b)
+{
+    if (!a || !b || a == b)
+        return orderPresence(a, b);
+    return order(std::tie(a->path, a->lastModified, a->relativePathPrefix),
+        std::tie(b->path, b->lastModified, b->relativePathPrefix));
+}
+
+// Exact, unlike parameter equality: a tolerance is not transitive, and an order must be.
+// Every NaN is alike and sorts after every number.
+int orderTextScales(float a, float b)
+{
+    const bool aNaN = std::isnan(a);
+    const bool bNaN = std::isnan(b);
+    if (aNaN || bNaN)
+        return order(aNaN, bNaN);
+    return order(a, b);
+}
+
+int orderParameters(const JobParameters* a, const JobParameters* b)
+{
+    if (!a || !b || a == b)
+        return orderPresence(a, b);
+    if (const int c = orderThemes(a->theme.get(), b->theme.get()))
+        return c;
+    return orderTextScales(a->textScale, b->textScale);
+}
+
+// By the hash code of the flags given at construction, which tells all eight flag sets
+// apart and never changes: the flags may be rewritten in place, and a key whose order
+// changed while it sits in a cache's map would break that map.
+int orderDebugSettings(const DebugSettings* a, const DebugSettings* b)
+{
+    if (!a || !b || a == b)
+        return orderPresence(a, b);
+    return order(a->hashCode, b->hashCode);
+}
+
+} // namespace
+
 bool MapGeneratorJob::s_MapGeneratorJobComparator::operator()(
     const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const
 {
     if (a->hashCode != b->hashCode)
         return a->hashCode < b->hashCode;
-    // A job without a tile sorts before every job with one.
-    if (!a->tile || !b->tile)
-        return !a->tile && b->tile;
-    return std::make_tuple(a->tile->tileX, a->tile->tileY, a->tile->zoomLevel)
-        < std::make_tuple(b->tile->tileX, b->tile->tileY, b->tile->zoomLevel);
+    if (const int c = orderTiles(a->tile.get(), b->tile.get()))
+        return c < 0;
+    if (const int c = a->mapSourceId.compare(b->mapSourceId))
+        return c < 0;
+    if (const int c = orderParameters(a->jobParameters.get(), b->jobParameters.get()))
+        return c < 0;
+    return orderDebugSettings(a->debugSettings.get(), b->debugSettings.get()) < 0;
 }
 
 } // namespace MapGenerator

@@ -26,8 +26,11 @@ public:
     bool operator!=(const MapGeneratorJob& other) const { return !(*this == other); }
 
     // The order of the tile caches: by hash code as a signed integer first (the order in
-    // which the disk cache writes its index), then by the tile, so that the jobs of two
-    // tiles whose hash codes collide stay two keys.
+    // which the disk cache writes its index), then by the whole job: tile, map source, theme
+    // identity and text scale, debug settings. Hash codes collide (the same tile at the text
+    // scales 1.0 and 1.5 may share one), and two jobs that would draw different tiles must
+    // never be one cache entry. An absent part sorts first, so a job rebuilt from nothing but
+    // a tile and a stored hash code comes first among the jobs of that hash code and tile.
     struct s_MapGeneratorJobComparator {
         bool operator()(
             const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const;

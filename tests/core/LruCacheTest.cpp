@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,4 +142,58 @@ TEST(LruCacheTest, SubclassesSeeTheEvictedValue)
     cache.put(key("C"), 30);
     EXPECT_EQ(cache.released, (std::vector<int> { 10, 20 }));
     EXPECT_TRUE(cache.contains(key("C")));
+}
+
+namespace {
+
+struct ByName {
+    bool operator()(const Key* a, const Key* b) const { return a->name < b->name; }
+};
+
+// Renews an entry's age only when the very key object stored is put again, as the tile
+// caches do with their job objects.
+class SameObjectRenewsCache : public LruCacheTemplate<const Key*, int, ByName> {
+public:
+    explicit SameObjectRenewsCache(int capacity) : LruCacheTemplate(capacity) {}
+
+protected:
+    bool renewsAgeOf(const Key* const& stored, const Key* const& key) const override { return stored == key; }
+};
+
+} // namespace
+
+TEST(LruCacheTest, ASubclassMayRenewOnlyForTheStoredKeyObject)
+{
+    const Key a { "A", 1 };
+    const Key equalToA { "A", 1 };
+    const Key b { "B", 2 };
+    const Key c { "C", 3 };
+
+    SameObjectRenewsCache other(2);
+    other.put(&a, 1);
+    other.put(&b, 2);
+    other.put(&equalToA, 3); // an equal key object: A keeps its value and its age
+    other.put(&c, 4);
+    EXPECT_FALSE(other.contains(&a));
+    EXPECT_EQ(other.ageQueue().size(), 2u);
+
+    SameObjectRenewsCache same(2);
+    same.put(&a, 1);
+    same.put(&b, 2);
+    same.put(&a, 3); // the stored object again: A becomes the latest
+    same.put(&c, 4);
+    ASSERT_TRUE(same.contains(&a));
+    EXPECT_EQ(*same.find(&a), 1);
+    EXPECT_FALSE(same.contains(&b));
+}
+
+TEST(LruCacheTest, ForEachEntryWalksInComparatorOrder)
+{
+    Cache cache(4);
+    for (const char* name : { "KK3", "K1", "KK2" })
+        cache.put(key(name), 0);
+    std::vector<int> hashes;
+    cache.forEachEntry([&](const Key& k, int) { hashes.push_back(k.hash); });
+    EXPECT_TRUE(std::is_sorted(hashes.begin(), hashes.end()));
+    EXPECT_EQ(hashes.size(), 3u);
 }

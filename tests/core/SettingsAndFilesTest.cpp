@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,20 @@ TEST(MapSettingsTest, ScaleFactorSetsTheScaledTileSize)
         EXPECT_EQ(MapSettings::getScaleFactor(), factor);
         EXPECT_EQ(MapSettings::getTileSizeScaled(), 256.0f * factor);
         EXPECT_EQ(MapSettings::getUserScaleFactor(), 1.0f);
+    }
+    MapSettings::setScaleFactor(1.0f);
+}
+
+TEST(MapSettingsTest, IntegerTileSizeTruncatesAndStaysAtLeastOnePixel)
+{
+    const struct {
+        float factor;
+        int expected;
+    } cases[] = { { 1.0f, 256 }, { 1.1f, 281 }, { 0.3f, 76 }, { 2.0f, 512 }, { 0.001f, 1 }, { 0.0f, 1 },
+                  { -1.0f, 1 }, { NAN, 1 }, { 1e30f, 1 << 16 } };
+    for (const auto& c : cases) {
+        MapSettings::setScaleFactor(c.factor);
+        EXPECT_EQ(MapSettings::getTileSizeScaledInt(), c.expected) << "scale factor " << c.factor;
     }
     MapSettings::setScaleFactor(1.0f);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ImagingFixtures;
@@ -328,6 +329,33 @@ TEST(AGGPaint, CanvasAndPatternBitmapsAreHeld)
     EXPECT_EQ(paint.getBitmapShader(), pattern);
     paint.setBitmapShader(nullptr);
     EXPECT_FALSE(paint.getBitmapShader());
+}
+
+TEST(AGGPaint, ACanvasWithoutFourBytesPerPixelIsRefusedAndDrawsNowhere)
+{
+    AGGPaint paint;
+    paint.setStyle(RenderDefs::Style::FILL);
+    paint.setColor(0xFF0000FF);
+    auto previous = clearedBitmap(16, 16);
+    ASSERT_TRUE(paint.setCanvasShader(previous));
+
+    for (int bytesPerPixel : { 3, 1 }) {
+        SCOPED_TRACE(bytesPerPixel);
+        auto wrong = std::make_shared<AGGBitmap>(16, 16, bytesPerPixel);
+        const size_t size = 16 * 16 * static_cast<size_t>(bytesPerPixel);
+        std::memset(wrong->getPixels(), 0, size);
+        EXPECT_FALSE(AGGPaint::isCanvas(*wrong));
+        EXPECT_FALSE(paint.setCanvasShader(wrong));
+        EXPECT_FALSE(paint.m_canvas);
+        // Under AddressSanitizer a context writing 4 bytes per pixel into these rows fails here.
+        fillSquare(paint, -4, -4, 20, 20);
+        EXPECT_EQ(std::count(wrong->getPixels(), wrong->getPixels() + size, 0), static_cast<long>(size));
+        EXPECT_EQ(pixelAt(previous->getPixels(), 16, 8, 8).a, 0) << "the last canvas stays untouched";
+    }
+    EXPECT_TRUE(AGGPaint::isCanvas(*previous));
+    EXPECT_TRUE(paint.setCanvasShader(previous));
+    fillSquare(paint, 0, 0, 16, 16);
+    EXPECT_EQ(pixelAt(previous->getPixels(), 16, 8, 8).r, 255);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -229,6 +230,75 @@ TEST_F(CanvasRastererTest, PatternsFillAreasAndStrokeLines)
     EXPECT_TRUE(near(pixel(*bitmap, 32, 48), BLUE, 40));
     EXPECT_EQ(pixel(*bitmap, 32, 56), WHITE);
     EXPECT_EQ(pixel(*bitmap, 32, 40), WHITE);
+}
+
+TEST_F(CanvasRastererTest, LinePatternsScaleToTheStrokeWidthOrDrawNothingBelowAPixel)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        float strokeWidth;
+        int band; // rows of the line's band, 0 for nothing drawn
+    };
+    const Case cases[] = {
+        { "16 x 16 at width 0.5", 16, 16, 0.5f, 0 },
+        { "1 x 16 at width 8: scaled height 0.5", 1, 16, 8.0f, 0 },
+        { "negative width", 16, 16, -4.0f, 0 },
+        { "16 x 8 at width 4: 4 x 8", 16, 8, 4.0f, 8 },
+        { "8 x 8 at width 2: 2 x 2", 8, 8, 2.0f, 2 },
+        { "16 x 6 at width 16: unscaled", 16, 6, 16.0f, 6 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rasterer.fill(static_cast<int>(WHITE));
+        auto line = paint(RenderDefs::Style::STROKE, RED, c.strokeWidth);
+        line->setBitmapShader(solid(c.width, c.height, BLUE));
+        CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+        auto road = std::make_shared<WayContainer>(
+            std::vector<std::vector<Point>> { { Point(-10, 32), Point(80, 32) } });
+        ways[0][0].push_back(std::make_shared<ShapePaintContainer>(road, line.get()));
+        rasterer.drawWays(ways);
+        const auto drawn = RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; });
+        if (c.band == 0) {
+            EXPECT_EQ(drawn.count, 0);
+            continue;
+        }
+        ASSERT_GT(drawn.count, 0);
+        // The band's edge pixels are blended; its thickness is the scaled height.
+        EXPECT_NEAR(drawn.bottom - drawn.top + 1, c.band, 2);
+        EXPECT_TRUE(near(pixel(*bitmap, 32, 32), BLUE, 60));
+    }
+}
+
+TEST_F(CanvasRastererTest, ACanvasWithoutFourBytesPerPixelIsRefusedAndNothingIsDrawn)
+{
+    auto red = paint(RenderDefs::Style::FILL, RED);
+    keep = { red };
+    CanvasRasterer::WayLists ways(1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+    ways[0][0].push_back(std::make_shared<ShapePaintContainer>(square(-8, -8, 80), red.get()));
+    std::vector<std::shared_ptr<SymbolContainer>> symbols {
+        std::make_shared<SymbolContainer>(solid(10, 10, GREEN), Point(30, 30), false, 0.0f, false, 0),
+    };
+    MapCore::Tile tile(1, 2, 3);
+
+    auto threeBytes = std::make_shared<AGGBitmap>(64, 64, 3);
+    const size_t size = 64 * 64 * 3;
+    std::memset(threeBytes->getPixels(), 0x5A, size);
+    EXPECT_FALSE(rasterer.setCanvasBitmap(threeBytes));
+    EXPECT_FALSE(rasterer.canvasBitmap);
+    rasterer.fill(static_cast<int>(BLUE));
+    rasterer.drawWays(ways);
+    rasterer.drawSymbols(symbols);
+    rasterer.drawTileFrame();
+    rasterer.drawTileCoordinates(tile);
+    EXPECT_EQ(std::count(threeBytes->getPixels(), threeBytes->getPixels() + size, 0x5A),
+        static_cast<long>(size));
+    EXPECT_EQ(RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; }).count, 0)
+        << "the last canvas stays untouched";
+
+    EXPECT_TRUE(rasterer.setCanvasBitmap(bitmap));
+    rasterer.drawWays(ways);
+    EXPECT_EQ(pixel(*bitmap, 5, 5), RED);
 }
 
 TEST_F(CanvasRastererTest, SymbolsTurnFromOneDegreeOnAndAreThenCentredOnTheirPoint)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -327,6 +328,15 @@ TEST_F(DatabaseRendererTest, StartPositionZoomAndRelease)
     job->jobParameters = nullptr;
     EXPECT_FALSE(renderer.executeJob(job, bitmap));
     EXPECT_FALSE(renderer.executeJob(makeJob(theme, 0, 0, 5), nullptr));
+
+    // So does a bitmap whose pixels are not 4 bytes wide: nothing is drawn into it.
+    auto threeBytes = std::make_shared<AGGBitmap>(256, 256, 3);
+    const size_t size = 256 * 256 * 3;
+    std::memset(threeBytes->getPixels(), 0x5A, size);
+    EXPECT_FALSE(renderer.executeJob(makeJob(theme, 0, 0, 5), threeBytes));
+    EXPECT_EQ(std::count(threeBytes->getPixels(), threeBytes->getPixels() + size, 0x5A),
+        static_cast<long>(size));
+    EXPECT_TRUE(renderer.executeJob(makeJob(theme, 0, 0, 5), bitmap)) << "the next job draws again";
 }
 
 } // namespace

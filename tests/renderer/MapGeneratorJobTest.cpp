@@ -185,25 +185,92 @@ TEST(MapGeneratorJobTest, JobsOfCollidingTilesAreToldApart)
     EXPECT_EQ(cache[std::make_shared<MapGeneratorJob>(tile(6, 9, 10), "m", nullptr, nullptr)], 2);
 }
 
-TEST(MapGeneratorJobTest, ComparatorOrdersByHashFirst)
+TEST(MapGeneratorJobTest, ComparatorOrdersByHashThenByTheWholeJob)
 {
-    // The disk cache rebuilds jobs with a stored hash and nothing but the tile: they must
-    // meet the live jobs of the same tile and hash.
-    auto live = std::make_shared<MapGeneratorJob>(tile(2, 3, 4), "/maps/a.map",
-        std::make_shared<JobParameters>(theme("/t.xml"), 1.0f),
-        std::make_shared<DebugSettings>(false, false, false));
-    auto rebuilt = std::make_shared<MapGeneratorJob>(tile(2, 3, 4), "", nullptr, nullptr);
-    rebuilt->hashCode = live->hashCode;
     MapGeneratorJob::s_MapGeneratorJobComparator less;
-    EXPECT_FALSE(less(live, rebuilt));
-    EXPECT_FALSE(less(rebuilt, live));
-
-    auto low = std::make_shared<MapGeneratorJob>(tile(100, 0, 1), "", nullptr, nullptr);
-    auto high = std::make_shared<MapGeneratorJob>(tile(0, 0, 1), "", nullptr, nullptr);
+    auto low = std::make_shared<MapGeneratorJob>(tile(100, 0, 1), "z", nullptr, nullptr);
+    auto high = std::make_shared<MapGeneratorJob>(tile(0, 0, 1), "a", nullptr, nullptr);
     low->hashCode = -5;
     high->hashCode = 3;
     EXPECT_TRUE(less(low, high));
     EXPECT_FALSE(less(high, low));
+
+    // A job rebuilt from a stored hash code and its tile alone is a key of its own, and
+    // comes first among the jobs of that hash code and tile.
+    auto live = std::make_shared<MapGeneratorJob>(tile(2, 3, 4), "/maps/a.map",
+        std::make_shared<JobParameters>(theme("/t.xml"), 1.0f),
+        std::make_shared<DebugSettings>(false, false, false));
+    auto rebuilt = std::make_shared<MapGeneratorJob>(tile(2, 3, 4), "", nullptr, nullptr);
+    auto otherTile = std::make_shared<MapGeneratorJob>(tile(1, 3, 4), "", nullptr, nullptr);
+    rebuilt->hashCode = live->hashCode;
+    otherTile->hashCode = live->hashCode;
+    EXPECT_TRUE(less(rebuilt, live));
+    EXPECT_FALSE(less(live, rebuilt));
+    EXPECT_TRUE(less(otherTile, rebuilt));
+    EXPECT_TRUE(less(otherTile, live));
+
+    auto copy = std::make_shared<MapGeneratorJob>(*live);
+    copy->jobParameters = std::make_shared<JobParameters>(theme("/t.xml"), 1.0f);
+    copy->debugSettings = std::make_shared<DebugSettings>(false, false, false);
+    copy->priority = 9;
+    EXPECT_FALSE(less(live, copy)) << "equal parts in other objects are one key";
+    EXPECT_FALSE(less(copy, live));
+}
+
+TEST(MapGeneratorJobTest, JobsThatDifferInAnyPartAreDifferentEntries)
+{
+    auto t = tile(8800, 5370, 14);
+    auto themeA = theme("/themes/a.xml");
+    auto parameters = std::make_shared<JobParameters>(themeA, 1.0f);
+    auto debug = std::make_shared<DebugSettings>(false, false, false);
+    auto job = [&](std::shared_ptr<JobParameters> p, std::shared_ptr<DebugSettings> d,
+                   const std::string& source = "/maps/a.map",
+                   std::shared_ptr<MapCore::Tile> onTile = nullptr) {
+        return std::make_shared<MapGeneratorJob>(onTile ? onTile : t, source, std::move(p), std::move(d));
+    };
+    auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<MapGeneratorJob> first;
+        std::shared_ptr<MapGeneratorJob> second;
+        bool hashesCollide; // without forcing them equal
+    };
+    const Case cases[] = {
+        { "text scale 1.0 and 1.5", job(parameters, debug),
+            job(std::make_shared<JobParameters>(themeA, 1.5f), debug), true },
+        // "Aa" and "BB" have the same text hash.
+        { "themes with colliding paths",
+            job(std::make_shared<JobParameters>(theme("/t/Aa.xml"), 1.0f), debug),
+            job(std::make_shared<JobParameters>(theme("/t/BB.xml"), 1.0f), debug), true },
+        { "map sources with colliding names", job(parameters, debug, "/maps/Aa"),
+            job(parameters, debug, "/maps/BB"), true },
+        { "theme symbol prefix", job(parameters, debug),
+            job(std::make_shared<JobParameters>(
+                    std::make_shared<MapRenderTheme::XmlRenderTheme>("/themes/a.xml", "/x/"), 1.0f),
+                debug),
+            true },
+        { "text scale NaN and 1.0", job(parameters, debug),
+            job(std::make_shared<JobParameters>(themeA, nan), debug), false },
+        { "parameters missing", job(parameters, debug), job(nullptr, debug), false },
+        { "debug flags", job(parameters, debug),
+            job(parameters, std::make_shared<DebugSettings>(true, false, false)), false },
+        { "debug settings missing", job(parameters, debug), job(parameters, nullptr), false },
+        { "tile missing", job(parameters, debug),
+            std::make_shared<MapGeneratorJob>(nullptr, "/maps/a.map", parameters, debug), false },
+    };
+    for (const Case& c : cases) {
+        if (c.hashesCollide)
+            EXPECT_EQ(c.first->hashCode, c.second->hashCode) << c.name;
+        else
+            c.second->hashCode = c.first->hashCode;
+        std::map<std::shared_ptr<MapGeneratorJob>, int, MapGeneratorJob::s_MapGeneratorJobComparator> cache;
+        cache[c.first] = 1;
+        cache[c.second] = 2;
+        EXPECT_EQ(cache.size(), 2u) << c.name;
+        EXPECT_EQ(cache[std::make_shared<MapGeneratorJob>(*c.first)], 1) << c.name;
+        EXPECT_EQ(cache[std::make_shared<MapGeneratorJob>(*c.second)], 2) << c.name;
+    }
 }
 
 namespace {
