@@ -4,6 +4,8 @@
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
@@ -11,6 +13,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapWorker.h"
+#include "mapview/SQLMapRenderer.h"
 #include "mapview/TileCache.h"
 #include "renderer/DatabaseRenderer.h"
 #include "rendertheme/XmlRenderTheme.h"
@@ -62,6 +65,13 @@ int32_t MapView::computeMapIdentifier(const std::string& path)
 
 bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path)
 {
+    std::shared_ptr<DownloadMapSource> source;
+    return switchMapGenerator(type, id, parent, path, source);
+}
+
+bool MapView::switchMapGenerator(
+    int type, int32_t id, QObject* parent, const std::string& path, std::shared_ptr<DownloadMapSource>& source)
+{
     if (id < 0)
         id = computeMapIdentifier(path);
     destroy();
@@ -69,16 +79,50 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
     initialize(type, parent);
     onSizeChanged(getWidth(), getHeight());
 
-    if (type != MapJobProcessor::VECTOR_MAP) {
-        // SQLite tile files and online servers bring their own tile source and worker.
+    if (type == MapJobProcessor::VECTOR_MAP) {
+        const auto result = setMapFile(path);
+        if (result == MapReader::FileOpenResult::SUCCESS)
+            return true;
         m_mapPath.clear();
         return false;
     }
-    const auto result = setMapFile(path);
-    if (result == MapReader::FileOpenResult::SUCCESS)
-        return true;
-    m_mapPath.clear();
-    return false;
+    if (type == MapJobProcessor::SQLITE_TILES) {
+        auto* tiles = dynamic_cast<SQLMapRenderer*>(m_mapGenerator.get());
+        if (!tiles || !tiles->setDatabase(path)) {
+            m_lastOpenResult = MapReader::FileOpenResult::failure("cannot open the tile file for reading: " + path);
+            m_mapPath.clear();
+            return false;
+        }
+    } else if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get())) {
+        if (!source)
+            source = onlineSourceFor(path);
+        online->setSource(source);
+    }
+    m_mapPath = path;
+    return setupNonFileMap();
+}
+
+std::shared_ptr<DownloadMapSource> MapView::onlineSourceFor(const std::string& urlTemplate)
+{
+    std::vector<std::shared_ptr<DownloadMapSource>> builtIn;
+    DownloadMapRenderer::getAvailableDownloadSources(builtIn);
+    for (const auto& candidate : builtIn)
+        if (candidate->urlTemplate == urlTemplate)
+            return candidate;
+    // Described as the built-in OpenStreetMap source is.
+    const auto standard = DownloadMapRenderer::getDefaultOnlineMap();
+    return std::make_shared<DownloadMapSource>("Custom map", urlTemplate, 0, 22, standard->userAgent, "auto",
+        standard->copyright, 0, -1);
+}
+
+bool MapView::setupNonFileMap()
+{
+    pauseClearAndProceed();
+    moveToStartPosition();
+    m_jobQueue->clear();
+    m_frameBuffer->clear(true);
+    redraw();
+    return true;
 }
 
 void MapView::initialize(int type, QObject* parent)
@@ -98,10 +142,17 @@ void MapView::initialize(int type, QObject* parent)
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
-        m_mapWorker = std::make_unique<MapWorker>(this, parent);
-        m_mapWorker->start(QThread::InheritPriority);
-        m_mapWorker->setDatabaseRenderer(m_mapGenerator);
+    } else if (type == MapJobProcessor::SQLITE_TILES) {
+        m_mapGenerator = std::make_shared<SQLMapRenderer>(type);
+    } else {
+        m_mapGenerator = std::make_shared<DownloadMapRenderer>(type);
     }
+    if (type == MapJobProcessor::VECTOR_MAP || type == MapJobProcessor::SQLITE_TILES)
+        m_mapWorker = std::make_unique<MapWorker>(this, parent);
+    else
+        m_mapWorker = std::make_unique<DownloadMapWorker>(this, parent);
+    m_mapWorker->start(QThread::InheritPriority);
+    m_mapWorker->setDatabaseRenderer(m_mapGenerator);
 
     if (!m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
         && isReadableFile(m_settings->renderThemeFile))
@@ -158,12 +209,15 @@ void MapView::pauseClearAndProceed()
 
 void MapView::moveToStartPosition()
 {
+    // No redraw between centre and zoom level: it would queue the tiles of the new centre
+    // at the old zoom level, which the worker may start on before the queue is cleared.
+    // Both callers clear and redraw right after.
     if (m_settings->startPosition) {
-        m_mapViewPosition->setCenter(m_settings->startPosition->geoPoint);
-        m_mapViewPosition->setZoomLevel(m_settings->startPosition->zoomLevel);
+        m_mapViewPosition->setCenterInternal(m_settings->startPosition->geoPoint);
+        m_mapViewPosition->setZoomLevelInternal(m_settings->startPosition->zoomLevel);
     } else if (m_mapGenerator) {
-        m_mapViewPosition->setCenter(m_mapGenerator->getStartPoint());
-        m_mapViewPosition->setZoomLevel(m_mapGenerator->getStartZoomLevel());
+        m_mapViewPosition->setCenterInternal(m_mapGenerator->getStartPoint());
+        m_mapViewPosition->setZoomLevelInternal(m_mapGenerator->getStartZoomLevel());
     }
 }
 
@@ -362,6 +416,8 @@ bool MapView::isIdle()
 {
     if (!m_jobQueue || !m_mapWorker)
         return true;
+    if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get()); online && !online->isIdle())
+        return false;
     return m_jobQueue->isEmpty() && m_mapWorker->isAsleep();
 }
 

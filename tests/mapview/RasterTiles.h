@@ -124,3 +124,30 @@ inline size_t differingPixels(MapRenderTheme::Bitmap& bitmap, const std::string&
 }
 
 } // namespace RasterTiles
+
+namespace RasterTiles {
+
+// The pixels of a tile placed at (tileLeft, tileTop) in a view picture of the given size
+// that differ from the tile's image; the part outside the picture is not compared.
+inline size_t differingTilePixels(const unsigned char* picture, int width, int height, const QImage& tile,
+    long long tileLeft, long long tileTop)
+{
+    size_t differing = 0;
+    for (int y = 0; y < tile.height(); ++y) {
+        const long long py = tileTop + y;
+        if (py < 0 || py >= height)
+            continue;
+        for (int x = 0; x < tile.width(); ++x) {
+            const long long px = tileLeft + x;
+            if (px < 0 || px >= width)
+                continue;
+            const unsigned char* p = picture + (size_t(py) * size_t(width) + size_t(px)) * 4;
+            const QRgb expected = tile.pixel(x, y);
+            differing += p[0] != qBlue(expected) || p[1] != qGreen(expected) || p[2] != qRed(expected)
+                || p[3] != qAlpha(expected);
+        }
+    }
+    return differing;
+}
+
+} // namespace RasterTiles
