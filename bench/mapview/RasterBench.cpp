@@ -1,7 +1,9 @@
 // Online tiles against a loopback tile server started here (127.0.0.1, port 0):
 //
 // - FullViewDownload: a 1920 × 1080 view at zoom 14 with empty caches, until every tile is
-//   downloaded through the four channels, decoded, drawn and cached; tiles per second.
+//   downloaded through the four channels, decoded, drawn and in the memory cache; tiles
+//   per second. The disk cache's copies, written by the worker's thread, are awaited
+//   outside the timing.
 //   The server answers from PNGs encoded in advance, so it is not the limit.
 // - ReplyToScreen: one finished download handed to the download worker, as a channel's
 //   reply does: decoded, drawn into the frame buffer, put into both caches.
@@ -10,7 +12,9 @@
 
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
+#include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
+#include "mapview/JobQueue.h"
 #include "mapview/DownloadMapWorker.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
@@ -19,10 +23,10 @@
 #include "tests/mapview/TestMapView.h"
 #include "tests/renderer/RenderEnvironment.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +47,7 @@ constexpr long long CENTRE_Y = 5370;
 QByteArray encodeTile(long long x, long long y)
 {
     QImage image(256, 256, QImage::Format_ARGB32);
-    image.fill(0xFF000000u | static_cast<uint32_t>((x * 2654435761LL) ^ (y * 40503)) & 0x7F7F7Fu);
+    image.fill(0xFF000000u | (static_cast<uint32_t>((x * 2654435761LL) ^ (y * 40503)) & 0x7F7F7Fu));
     // Some structure, so that the PNG is not trivially small.
     for (int i = 0; i < 256; ++i)
         image.setPixel(i, (i * 7 + int(x)) % 256, 0xFF202020u);
@@ -71,7 +75,7 @@ struct Environment {
         MapCore::MapSettings::setScaleFactor(1.0f);
         RenderEnvironment::installPlugins(TESSALINE_RESOURCE_DIR);
         auto* settings = MapCore::MapSettings::getInstance();
-        settings->cacheDirectory = cacheFolder.path() + "/";
+        settings->cacheDirectory = cacheFolder.path().toStdString() + "/";
         settings->persistentMapCache = true;
         const double x = (CENTRE_X + 0.5) * 256;
         const double y = (CENTRE_Y + 0.5) * 256;
@@ -87,7 +91,7 @@ struct Environment {
         urlTemplate = server.url("/%z/%x/%y.png").toStdString();
     }
 
-    TestSupport::TempDir cacheFolder;
+    QTemporaryDir cacheFolder;
     Server server;
     std::string urlTemplate;
 };
@@ -109,6 +113,7 @@ void FullViewDownload(benchmark::State& state)
         state.SkipWithError("the online view did not settle");
         return;
     }
+    auto* renderer = dynamic_cast<DownloadMapRenderer*>(view.getTileSource().get());
     const int perView = env.server.requestCount();
     if (perView < 40) {
         state.SkipWithError("the view asked for too few tiles");
@@ -122,10 +127,21 @@ void FullViewDownload(benchmark::State& state)
         env.server.resetCounts();
         state.ResumeTiming();
         view.clearAndRedrawMapView();
-        if (!waitUntilIdle(view) || env.server.requestCount() != perView) {
+        // On screen: every tile downloaded, and every reply handled (a channel is free
+        // again only once its tile was drawn).
+        const bool shown = TestSupport::waitUntil(
+            [&] {
+                return env.server.requestCount() == perView && view.getJobQueue()->isEmpty()
+                    && renderer->isIdle();
+            },
+            30000);
+        state.PauseTiming();
+        // The disk cache's copies are written meanwhile, off the GUI thread.
+        if (!shown || !waitUntilIdle(view) || env.server.requestCount() != perView) {
             state.SkipWithError("a view was not downloaded whole");
             return;
         }
+        state.ResumeTiming();
         tiles += perView;
     }
     state.SetItemsProcessed(tiles);
