@@ -17,6 +17,7 @@ DownloadMapWorker::DownloadMapWorker(MapView* mapView, QObject* parent)
     , m_fileSystemTileCache(mapView->getDiskTileCache())
     , m_inMemoryTileCache(mapView->getMemoryTileCache())
     , m_jobQueue(mapView->getJobQueue())
+    , m_frameBuffer(mapView->getFrameBuffer())
 {
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
     m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
@@ -93,11 +94,29 @@ void DownloadMapWorker::doWork()
     auto job = m_jobQueue->poll();
     if (!job || !job->tile || !source)
         return;
-    // Another job object for the same tile, or a redraw that found it on disk meanwhile.
-    if ((m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
-        || (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job)))
+    // Another job object for the same tile, or a redraw that found it meanwhile.
+    if (m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
+        return;
+    if (drawFromDiskCache(job))
         return;
     source->executeJob(job, nullptr);
+}
+
+bool DownloadMapWorker::drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>& job)
+{
+    if (!m_fileSystemTileCache || !m_fileSystemTileCache->containsKey(job))
+        return false;
+    lock(__FILE__, __LINE__);
+    const auto stored = m_fileSystemTileCache->get(job);
+    if (stored && !isInterrupted()) {
+        if (m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, stored) && m_inMemoryTileCache)
+            m_inMemoryTileCache->put(job, *stored);
+    }
+    unlock(__FILE__, __LINE__);
+    if (stored && !isInterrupted())
+        m_mapView->requestPaint();
+    // A file that no longer decodes has dropped its entry: the tile is downloaded anew.
+    return stored != nullptr;
 }
 
 bool DownloadMapWorker::writeOnePendingTile()

@@ -12,13 +12,14 @@
 namespace MapGenerator {
 
 class DownloadMapRenderer;
+class FrameBuffer;
 class JobQueue;
 class MapView;
 class TileCache;
 
-// The tile worker of online maps. Its thread hands queued jobs to free download channels
-// (a job whose tile reached a cache meanwhile is dropped) and sleeps while all channels are
-// busy; the renderer wakes it when a channel comes free. Finished downloads come to
+// The tile worker of online maps. Its thread draws queued tiles that the disk cache holds
+// and hands the others to free download channels (a job whose tile reached the memory
+// cache meanwhile is dropped); it sleeps while all channels are busy; the renderer wakes it when a channel comes free. Finished downloads come to
 // downloadedJob on the GUI thread, which decodes the tile into the worker's one tile
 // bitmap, draws it into the frame buffer, keeps it in the memory cache if it was drawn and
 // requests a repaint. A download that failed or does not decode changes nothing, so the
@@ -63,6 +64,9 @@ private:
 
     bool canStartDownload();
     bool mayWriteToDisk();
+    // Draws the job's tile from the disk cache and keeps it in the memory cache; false
+    // when the disk cache does not hold it.
+    bool drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>& job);
     // Writes the oldest pending tile to the disk cache; false when none is pending.
     bool writeOnePendingTile();
 
@@ -73,6 +77,8 @@ private:
     std::shared_ptr<TileCache> m_fileSystemTileCache;
     std::shared_ptr<TileCache> m_inMemoryTileCache;
     std::shared_ptr<JobQueue> m_jobQueue;
+    // The view's, for the worker's thread; the GUI thread asks the view.
+    std::shared_ptr<FrameBuffer> m_frameBuffer;
     std::shared_ptr<AGGBitmap> m_tileBitmap;
     // Decodes pending tiles on the worker's thread.
     std::shared_ptr<AGGBitmap> m_diskBitmap;

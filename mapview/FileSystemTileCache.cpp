@@ -27,7 +27,10 @@ const size_t ENTRY_HEADER_SIZE = 8 + 8 + 1 + 4 + 4;
 
 class FileCloser {
 public:
-    explicit FileCloser(FILE* file) : m_file(file) { }
+    explicit FileCloser(FILE* file)
+        : m_file(file)
+    {
+    }
     ~FileCloser()
     {
         if (m_file)
@@ -231,7 +234,8 @@ bool FileSystemTileCache::serializeMap(const std::string& directory, const std::
     return written && closed;
 }
 
-std::shared_ptr<MapGeneratorJob> FileSystemTileCache::indexedKey(const std::shared_ptr<MapGeneratorJob>& job) const
+std::shared_ptr<MapGeneratorJob> FileSystemTileCache::indexedKey(
+    const std::shared_ptr<MapGeneratorJob>& job) const
 {
     if (!job)
         return nullptr;
@@ -243,7 +247,8 @@ std::shared_ptr<MapGeneratorJob> FileSystemTileCache::indexedKey(const std::shar
     return m_map->contains(restored) ? restored : nullptr;
 }
 
-void FileSystemTileCache::dropOtherEntriesOfFile(const std::shared_ptr<MapGeneratorJob>& job, const std::string& path)
+void FileSystemTileCache::dropOtherEntriesOfFile(
+    const std::shared_ptr<MapGeneratorJob>& job, const std::string& path)
 {
     const MapGeneratorJob::s_MapGeneratorJobComparator less;
     std::vector<std::shared_ptr<MapGeneratorJob>> others;

@@ -19,12 +19,13 @@ JobFileMap::~JobFileMap()
 
 void JobFileMap::deleteAllFiles()
 {
-    forEachEntry([this](const std::shared_ptr<MapGeneratorJob>&, const std::string& path) { deleteFile(path); });
+    forEachEntry(
+        [this](const std::shared_ptr<MapGeneratorJob>&, const std::string& path) { deleteFile(path); });
 }
 
 void JobFileMap::printMap() const
 {
-    forEachEntry([](const std::shared_ptr<MapGeneratorJob>&, const std::string&) { });
+    forEachEntry([](const std::shared_ptr<MapGeneratorJob>&, const std::string&) {});
 }
 
 void JobFileMap::forgetFailedDeletion(const std::string& path)

@@ -10,7 +10,8 @@ JobMap::JobMap(int capacity, TileBitmapPool* bitmapPool)
 
 void JobMap::printMap() const
 {
-    forEachEntry([](const std::shared_ptr<MapGeneratorJob>&, const std::shared_ptr<MapRenderTheme::Bitmap>&) { });
+    forEachEntry(
+        [](const std::shared_ptr<MapGeneratorJob>&, const std::shared_ptr<MapRenderTheme::Bitmap>&) {});
 }
 
 bool JobMap::removeEldestEntry()

@@ -19,8 +19,9 @@ public:
     virtual bool containsKey(const std::shared_ptr<MapGeneratorJob>& job) = 0;
     // Releases what the cache holds ahead of its destructor.
     virtual void destroy() = 0;
-    // The cached tile, or null. The bitmap may be reused by the cache once its entry is
-    // gone (see the concrete caches), so a caller draws or copies it at once.
+    // The cached tile, or null. The bitmap belongs to the cache (a pooled or a decode
+    // bitmap): a caller draws or copies it at once and lets go of it. The cache does not
+    // write into a bitmap while a caller still holds it.
     virtual std::shared_ptr<MapRenderTheme::Bitmap> get(const std::shared_ptr<MapGeneratorJob>& job) = 0;
     // In tiles.
     virtual int getCapacity() = 0;

@@ -24,7 +24,10 @@ std::string cacheLocation()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
 }
 
-std::string home() { return StorageTestEnvironment::homeFolder().toStdString(); }
+std::string home()
+{
+    return StorageTestEnvironment::homeFolder().toStdString();
+}
 
 bool isDirectory(const std::string& path)
 {
@@ -56,8 +59,8 @@ TEST(ClearAllCachesTest, RefusesFoldersOutsideTheCacheLocation)
         EXPECT_EQ(FileSystemTileCache::cachedMapsFolderToDelete(root), "") << root;
 
     const std::string refused[] = { "", home(), home() + "/", home() + "/.", elsewhere.file("maps"),
-        elsewhere.file("maps/"), cacheLocation(), cacheLocation() + "/", cacheLocation() + "/maps/../..", link,
-        link + "/1", "relative/maps/" };
+        elsewhere.file("maps/"), cacheLocation(), cacheLocation() + "/", cacheLocation() + "/maps/../..",
+        link, link + "/1", "relative/maps/" };
     for (const std::string& path : refused)
         EXPECT_FALSE(FileSystemTileCache::deleteAllCachedMaps(path)) << "'" << path << "'";
     EXPECT_EQ(TestSupport::readFile(homeSentinel), "keep");
@@ -76,7 +79,8 @@ TEST(ClearAllCachesTest, EmptiesTheTileCacheDirectoryAndMakesItAgain)
 
     EXPECT_TRUE(FileSystemTileCache::deleteAllCachedMaps(maps));
     EXPECT_TRUE(isDirectory(maps));
-    EXPECT_TRUE(QDir(QString::fromStdString(maps)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(
+        QDir(QString::fromStdString(maps)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 
     // A folder that does not exist yet is made.
     EXPECT_TRUE(FileSystemTileCache::deleteAllCachedMaps(cacheLocation() + "/other-maps"));

@@ -44,8 +44,8 @@ protected:
     std::string mapFolder(int32_t mapId) const { return cacheRoot() + std::to_string(mapId); }
     std::string tileFile(int32_t mapId, long long x, long long y, int zoom) const
     {
-        return mapFolder(mapId) + "/" + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(zoom)
-            + ".tile";
+        return mapFolder(mapId) + "/" + std::to_string(x) + "_" + std::to_string(y) + "_"
+            + std::to_string(zoom) + ".tile";
     }
     // A folder beside the tile cache directory, outside every map's folder.
     std::string outside(const std::string& name) const { return m_temp.path() + "/" + name; }

@@ -61,7 +61,8 @@ TEST_F(FileSystemTileCacheTest, RestartRestoresTheIndexAndEvictsByAscendingHashC
         EXPECT_EQ(valueOf(second, job(x, 7, 9)), opaque(uint32_t(x + 1))) << "column " << x;
 
     auto byHash = jobs;
-    std::sort(byHash.begin(), byHash.end(), [](const auto& a, const auto& b) { return a->hashCode < b->hashCode; });
+    std::sort(
+        byHash.begin(), byHash.end(), [](const auto& a, const auto& b) { return a->hashCode < b->hashCode; });
     for (int i = 0; i < 2; ++i)
         putTile(second, job(100 + i, 7, 9), opaque(7));
     for (size_t i = 0; i < byHash.size(); ++i) {
@@ -227,7 +228,8 @@ TEST_F(FileSystemTileCacheTest, SmallerCapacityEvictsTheLowestHashCodes)
     cache.setCapacity(4);
     EXPECT_EQ(cache.getCapacity(), 4);
     EXPECT_EQ(cache.getEntryCount(), 4u);
-    std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a->hashCode < b->hashCode; });
+    std::sort(
+        jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a->hashCode < b->hashCode; });
     for (size_t i = 0; i < jobs.size(); ++i) {
         EXPECT_EQ(cache.containsKey(jobs[i]), i >= 2) << "hash rank " << i;
         EXPECT_EQ(exists(tileFile(15, jobs[i]->tile->tileX, 3, 8)), i >= 2) << "hash rank " << i;

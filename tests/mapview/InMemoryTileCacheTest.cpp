@@ -23,8 +23,8 @@ protected:
     void TearDown() override { MapCore::MapSettings::setScaleFactor(1.0f); }
 
     // Puts a tile whose pixels all hold value.
-    static void putTile(InMemoryTileCache& cache, const std::shared_ptr<MapGenerator::MapGeneratorJob>& j,
-        uint32_t value)
+    static void putTile(
+        InMemoryTileCache& cache, const std::shared_ptr<MapGenerator::MapGeneratorJob>& j, uint32_t value)
     {
         cache.put(j, *tileBitmap(256, value));
     }

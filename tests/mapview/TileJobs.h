@@ -17,9 +17,10 @@ namespace TileJobs {
 inline std::shared_ptr<MapGenerator::MapGeneratorJob> job(long long tileX, long long tileY, uint8_t zoom,
     const std::string& themePath = "/themes/a.xml", float textScale = 1.0f)
 {
-    return std::make_shared<MapGenerator::MapGeneratorJob>(std::make_shared<MapCore::Tile>(tileX, tileY, zoom),
-        "map", std::make_shared<MapGenerator::JobParameters>(
-                   std::make_shared<MapRenderTheme::XmlRenderTheme>(themePath, ""), textScale),
+    return std::make_shared<MapGenerator::MapGeneratorJob>(
+        std::make_shared<MapCore::Tile>(tileX, tileY, zoom), "map",
+        std::make_shared<MapGenerator::JobParameters>(
+            std::make_shared<MapRenderTheme::XmlRenderTheme>(themePath, ""), textScale),
         std::make_shared<MapGenerator::DebugSettings>(false, false, false));
 }
 
