@@ -4,6 +4,7 @@
 #include "core/MercatorProjection.h"
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/TileCache.h"
 #include "renderer/DatabaseRenderer.h"
@@ -250,7 +251,12 @@ TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
     const auto image = view.getMapAsImage();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getWidth(), 320);
-    EXPECT_EQ(std::memcmp(image->getPixels(), frontPixels(view).data(), 320 * 200 * 4), 0);
+    // The picture as shown, with the scale bar in the lower left corner: equal to the front
+    // bitmap above the bar's rows, different within them.
+    const int barTop = 200 - MapScaleBar::BITMAP_HEIGHT - 5;
+    const auto front = frontPixels(view);
+    EXPECT_EQ(std::memcmp(image->getPixels(), front.data(), static_cast<size_t>(barTop) * 320 * 4), 0);
+    EXPECT_NE(std::memcmp(image->getPixels(), front.data(), 320 * 200 * 4), 0);
     ASSERT_TRUE(view.saveMapToImage(folder.file("map.png")));
     AGGBitmap readBack(320, 200, 4);
     EXPECT_TRUE(readBack.loadFromFile(folder.file("map.png"), "png"));
