@@ -97,9 +97,10 @@ bool OverlayController::changeSize()
     }
     m_waitingForSize = false;
     if (width == m_width && height == m_height) {
+        // Nothing to resize. A redraw asked for meanwhile (the map moved) still runs: the
+        // shown picture would otherwise keep a stale place until the next one.
         m_resizeRequested = false;
-        m_redrawRequested = false;
-        return false;
+        return true;
     }
     auto front = std::make_shared<AGGBitmap>(width, height, 4);
     auto back = std::make_shared<AGGBitmap>(width, height, 4);

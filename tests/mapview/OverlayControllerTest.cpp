@@ -92,8 +92,11 @@ protected:
         return pixelAt(*controller().m_frontBitmap, x, y);
     }
 
+    // Once the thread has made its bitmaps and drawn what was asked, it pauses.
     void pauseOverlayThread()
     {
+        ASSERT_TRUE(eventually(
+            [&] { return !controller().isResizeRequested() && !controller().isRedrawRequested(); }));
         controller().pause();
         controller().awaitPausing();
     }
@@ -133,8 +136,8 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     EXPECT_EQ(view.getOverlays().front().get(), static_cast<Overlay*>(location.get()));
     location->m_marker->setBitmap(solidBitmap(12, 12, kRed));
     view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
-    controller().requestRedraw();
     const int repaints = view.repaints;
+    controller().requestRedraw();
     ASSERT_TRUE(eventually([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
     EXPECT_EQ(shownPixel(200, 150).a, 0) << "not shown yet";
 
@@ -165,15 +168,23 @@ TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
     EXPECT_EQ(pixelAt(*image, 5, 5), (Rgba { 0xEE, 0xEE, 0xEE, 0xFF })) << "no overlay there";
 }
 
-TEST_F(OverlayViewTest, UnchangedSizeCancelsAPendingRedraw)
+TEST_F(OverlayViewTest, UnchangedSizeKeepsAPendingRedraw)
 {
-    ASSERT_TRUE(eventually([&] { return !controller().isResizeRequested(); }));
+    // A size change that changes nothing, while a pan's redraw waits: the redraw still
+    // runs and shows the picture in place.
     pauseOverlayThread();
-    controller().m_redrawRequested = true;
-    controller().m_resizeRequested = true;
-    EXPECT_FALSE(controller().checkSize());
-    EXPECT_FALSE(controller().isRedrawRequested());
+    view.getMapViewPosition()->moveCenter(40, 0);
+    view.resize(400, 300);
+    EXPECT_TRUE(controller().isRedrawRequested());
+    EXPECT_TRUE(controller().checkSize());
+    EXPECT_TRUE(controller().isRedrawRequested());
     EXPECT_FALSE(controller().isResizeRequested());
+    controller().proceed();
+    ASSERT_TRUE(eventually([&] {
+        CoreMutexLocker locker(controller().m_mutex);
+        return !controller().isRedrawRequested() && controller().m_matrix->isIdentity();
+    }));
+    pauseOverlayThread();
 
     // A new size makes new bitmaps and asks for a redraw.
     view.resize(500, 320);
@@ -238,8 +249,6 @@ TEST_F(OverlayViewTest, PictureDrawnForAnEarlierPositionShowsWhereThatPositionLi
 
 TEST_F(OverlayViewTest, ShownPictureFollowsTheFrameBufferUntilTheNextRedraw)
 {
-    ASSERT_TRUE(
-        eventually([&] { return !controller().isRedrawRequested() && !controller().isResizeRequested(); }));
     pauseOverlayThread();
     view.getMapViewPosition()->moveCenter(30, -20);
     {
@@ -344,5 +353,6 @@ TEST(OverlayTeardownTest, ViewDestroyedWhileTheThreadDraws)
         view.reset();
     }
     EXPECT_EQ(line.use_count(), 1) << "the view let go of its overlays";
-    EXPECT_TRUE(eventually([&] { return threadCount() == threadsBefore; })) << "no thread left behind";
+    // A thread of the warm-up may still have been ending when the count was taken.
+    EXPECT_TRUE(eventually([&] { return threadCount() <= threadsBefore; })) << "no thread left behind";
 }
