@@ -34,7 +34,8 @@ void FrameBuffer::getViewOrigin(
     const uint8_t zoom = position.zoomLevel;
     const double centreX
         = MapCore::MercatorProjection::longitudeToPixelX(position.geoPoint.longitude, zoom, tileSize);
-    const double centreY = MapCore::MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
+    const double centreY
+        = MapCore::MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
     left = static_cast<long long>(std::floor(centreX)) - width / 2;
     top = static_cast<long long>(std::floor(centreY)) - height / 2;
 }
@@ -110,8 +111,8 @@ void FrameBuffer::bakeTransform()
     }
     eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
     attachCanvas(m_backBitmap);
-    Agg2D::Image front(
-        m_frontBitmap->getPixels(), static_cast<unsigned>(m_width), static_cast<unsigned>(m_height), m_width * 4);
+    Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
+        static_cast<unsigned>(m_height), m_width * 4);
     const agg::trans_affine& m = m_matrix->m_matrix;
     // Pans move the picture by whole pixels: a plain offset copy gives the same pixels as
     // the filtered blend (the front bitmap is opaque: tiles are blended onto an opaque
@@ -198,6 +199,12 @@ void FrameBuffer::destroy(bool lock)
     attachCanvas(nullptr);
     if (lock)
         m_lock.unlock(__FILE__, __LINE__);
+}
+
+bool FrameBuffer::hasPicture()
+{
+    CoreMutexLocker locker(m_lock);
+    return m_frontBitmap != nullptr;
 }
 
 bool FrameBuffer::compress(const std::string& path, int quality, const std::string& format)

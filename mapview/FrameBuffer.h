@@ -59,8 +59,11 @@ public:
     // The top-left corner of the view in map pixels of the position's zoom level: the
     // centre's map pixel, rounded down to a whole pixel, less half the view's size in
     // whole pixels. The redraw and the frame buffer place tiles by it alike.
-    static void getViewOrigin(const MapCore::MapPosition& position, int width, int height, long long& left,
-                              long long& top);
+    static void getViewOrigin(
+        const MapCore::MapPosition& position, int width, int height, long long& left, long long& top);
+
+    // Whether the frame buffer has bitmaps to draw into.
+    bool hasPicture();
 
     // For readers, under getLock().
     AGGMutex& getLock() { return m_lock; }

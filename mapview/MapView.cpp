@@ -55,7 +55,10 @@ MapView::MapView(QObject*)
     m_overlays.push_back(m_locationOverlay);
 }
 
-MapView::~MapView() { destroy(); }
+MapView::~MapView()
+{
+    destroy();
+}
 
 int32_t MapView::computeMapIdentifier(const std::string& path)
 {
@@ -90,7 +93,8 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
 void MapView::initialize(int type, QObject* parent)
 {
     m_debugSettings = std::make_shared<DebugSettings>(false, false, false);
-    m_fileSystemTileCache = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
+    m_fileSystemTileCache
+        = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
     m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
     m_frameBuffer = std::make_shared<FrameBuffer>(this);
     m_inMemoryTileCache = std::make_shared<InMemoryTileCache>(m_settings->memoryCacheCapacity);
@@ -264,11 +268,14 @@ void MapView::redraw()
         long long top;
         FrameBuffer::getViewOrigin(*position, width, height, left, top);
         const uint8_t zoom = position->zoomLevel;
-        const long long firstColumn = MercatorProjection::pixelXToTileX(static_cast<double>(left), zoom, tileSize);
+        const long long firstColumn
+            = MercatorProjection::pixelXToTileX(static_cast<double>(left), zoom, tileSize);
         const long long lastColumn
             = MercatorProjection::pixelXToTileX(static_cast<double>(left + width), zoom, tileSize);
-        const long long firstRow = MercatorProjection::pixelYToTileY(static_cast<double>(top), zoom, tileSize);
-        const long long lastRow = MercatorProjection::pixelYToTileY(static_cast<double>(top + height), zoom, tileSize);
+        const long long firstRow
+            = MercatorProjection::pixelYToTileY(static_cast<double>(top), zoom, tileSize);
+        const long long lastRow
+            = MercatorProjection::pixelYToTileY(static_cast<double>(top + height), zoom, tileSize);
 
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
@@ -306,13 +313,15 @@ void MapView::onSizeChanged(int width, int height)
 {
     if (!m_frameBuffer || !m_overlayController || width < 1 || height < 1)
         return;
-    m_sized = true;
     {
         CoreMutexLocker locker(m_lock);
         m_frameBuffer->destroy(true);
         m_frameBuffer->onSizeChanged();
         m_overlayController->requestResize();
     }
+    // A size too large for a picture leaves nothing to draw into: such a view does not
+    // redraw (and queues no tiles) until a usable size comes.
+    m_sized = m_frameBuffer->hasPicture();
     redraw();
 }
 
@@ -336,7 +345,10 @@ std::shared_ptr<JobParameters> MapView::getJobParameters()
     return m_jobParameters;
 }
 
-int MapView::getLoadedMapType() { return m_mapGenerator ? m_mapGenerator->mapType : 0; }
+int MapView::getLoadedMapType()
+{
+    return m_mapGenerator ? m_mapGenerator->mapType : 0;
+}
 
 void MapView::onPause()
 {

@@ -63,7 +63,8 @@ public:
     virtual int getHeight() = 0;
     virtual void requestPaint() = 0;
     // Gives the frame buffer bitmaps of the new size and redraws; ignored before a map is
-    // opened and for a size below one pixel.
+    // opened and for a size below one pixel. A size too large for a picture leaves the view
+    // without one, not redrawing, until a usable size comes.
     virtual void onSizeChanged(int width, int height);
 
     // The identifier of a map path: its bytes, taken as signed, through h = 31·h + byte in

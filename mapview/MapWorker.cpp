@@ -22,7 +22,10 @@ MapWorker::MapWorker(MapView* mapView, QObject* parent)
     m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
 }
 
-MapWorker::~MapWorker() { interruptAndWait(); }
+MapWorker::~MapWorker()
+{
+    interruptAndWait();
+}
 
 void MapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
 {
@@ -31,7 +34,10 @@ void MapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
     unlock(__FILE__, __LINE__);
 }
 
-bool MapWorker::hasWork() { return m_jobQueue && !m_jobQueue->isEmpty(); }
+bool MapWorker::hasWork()
+{
+    return m_jobQueue && !m_jobQueue->isEmpty();
+}
 
 void MapWorker::doWork()
 {
@@ -47,7 +53,8 @@ void MapWorker::doWork()
     if (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job))
         stored = m_fileSystemTileCache->get(job);
     if (stored) {
-        if (!isInterrupted() && m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, stored) && m_inMemoryTileCache)
+        if (!isInterrupted() && m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, stored)
+            && m_inMemoryTileCache)
             m_inMemoryTileCache->put(job, *stored);
     } else {
         renderTile(job);
@@ -60,7 +67,8 @@ void MapWorker::doWork()
 
 void MapWorker::renderTile(const std::shared_ptr<MapGeneratorJob>& job)
 {
-    const bool ok = m_mapGenerator && m_tileBitmap->getPixels() && m_mapGenerator->executeJob(job, m_tileBitmap);
+    const bool ok
+        = m_mapGenerator && m_tileBitmap->getPixels() && m_mapGenerator->executeJob(job, m_tileBitmap);
     if (isInterrupted())
         return;
     if (!ok) {

@@ -6,7 +6,8 @@
 // step's (the old picture scaled through the filtered blend).
 //
 // BM_OpenToCompleteFrame: a 1280 × 800 view at zoom 14 around Vaduz, from the map switch
-// to the last tile of the frame, with an empty (cold) or filled (warm) disk cache.
+// to the last tile of the frame, with an empty (cold) or filled (warm) disk cache, and cold
+// without a disk cache (disk=0: the worker renders but encodes and writes no tile files).
 // Reports how long the caller's thread was held by the switch and by the longest redraw.
 //
 // BM_PanByOneTile: the same view panned by 256 pixels: how long the redraw holds the
@@ -110,7 +111,8 @@ void BM_ComposeFrame(benchmark::State& state)
     }
     MapCore::MapSettings::getInstance()->persistentMapCache = false;
     TimedView view(1920, 1080);
-    if (!view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, TESTDATA + "/real/liechtenstein.map")
+    if (!view.switchMapGenerator(
+            MapJobProcessor::VECTOR_MAP, -1, nullptr, TESTDATA + "/real/liechtenstein.map")
         || !view.waitUntilIdle() || !coversTheView(view)) {
         state.SkipWithError("the view did not render a complete frame");
         return;
@@ -153,6 +155,8 @@ void BM_OpenToCompleteFrame(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
+    // Without the disk cache the worker only renders: what the tile encoding costs.
+    MapCore::MapSettings::getInstance()->persistentMapCache = state.range(1) != 0;
     const std::string path = TESTDATA + "/real/liechtenstein.map";
     double switchMs = 0;
     double longestRedrawMs = 0;
@@ -205,7 +209,8 @@ void BM_PanByOneTile(benchmark::State& state)
     MapCore::MapSettings::getInstance()->startPosition
         = std::make_shared<MapCore::MapPosition>(GeoPoint(47.21, 9.5209), 14);
     TimedView view(1280, 800);
-    if (!view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, TESTDATA + "/real/liechtenstein.map")
+    if (!view.switchMapGenerator(
+            MapJobProcessor::VECTOR_MAP, -1, nullptr, TESTDATA + "/real/liechtenstein.map")
         || !view.waitUntilIdle()) {
         state.SkipWithError("the map did not open");
         return;
@@ -223,7 +228,13 @@ void BM_PanByOneTile(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ComposeFrame)->ArgName("change")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenToCompleteFrame)->ArgName("warm")->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToCompleteFrame)
+    ->ArgNames({ "warm", "disk" })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->Args({ 0, 0 })
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanByOneTile)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,10 +1,10 @@
 // The frame buffer: tiles placed at their exact whole-pixel positions, the display
 // transform baked in at the next tile, clearing, erasing and saving.
 
+#include "mapview/FrameBuffer.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "graphics/QtImageProcessor.h"
-#include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/mapview/TileJobs.h"
@@ -26,8 +26,9 @@ namespace {
 // colour with red in the high byte.
 uint32_t stored(uint32_t rgba)
 {
-    const unsigned char bytes[4] = { static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba >> 16),
-        static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba) };
+    const unsigned char bytes[4]
+        = { static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba >> 16),
+              static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba) };
     uint32_t value;
     std::memcpy(&value, bytes, 4);
     return value;
@@ -194,6 +195,17 @@ TEST_F(FrameBufferTest, ClearEraseAndCompress)
     EXPECT_EQ(early->getFrontBitmap(), nullptr);
     TestSupport::TempDir folder;
     EXPECT_FALSE(early->compress(folder.file("early.png"), 100, "png"));
+
+    // A view larger than any picture may be gets none, as before its first size change.
+    TestMapView huge(100000, 100000);
+    huge.initialize(MapJobProcessor::VECTOR_MAP, nullptr);
+    huge.resize(100000, 100000);
+    EXPECT_EQ(huge.getFrameBuffer()->getFrontBitmap(), nullptr);
+    EXPECT_FALSE(huge.getFrameBuffer()->drawBitmap(Tile(0, 0, 0), TileJobs::tileBitmap(256, 0xFF123456u)));
+    EXPECT_EQ(huge.getMapAsImage(), nullptr);
+    const int repaints = huge.repaints;
+    huge.redraw();
+    EXPECT_EQ(huge.repaints, repaints) << "no picture, no redraw";
 
     auto view = viewAt(300, 200, 256 * 100, 256 * 200);
     auto frameBuffer = view->getFrameBuffer();

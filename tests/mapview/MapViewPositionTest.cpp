@@ -1,10 +1,10 @@
 // The view position and projection: pixel round trips, moves that stop at the map's edge,
 // zoom limits and what the picture does on each change.
 
+#include "mapview/MapViewPosition.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
-#include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "tests/mapview/TestMapView.h"
 

@@ -15,7 +15,8 @@ namespace {
 
 int countEntries(const char* folder)
 {
-    return static_cast<int>(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(
+        QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 // Threads and open files of the process; a thread that has been joined may take a moment
@@ -41,7 +42,8 @@ protected:
         if (IsSkipped())
             return;
         TestMapView warmUp(64, 64);
-        ASSERT_TRUE(warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
+        ASSERT_TRUE(
+            warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     }
 };
 
@@ -71,7 +73,8 @@ TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
     const int threads = countEntries("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);
-        ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+        ASSERT_TRUE(
+            view->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
         EXPECT_FALSE(view->isIdle()) << "the worker has a whole view to render";
         view.reset();
     }
@@ -82,7 +85,8 @@ TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 TEST_F(MapViewTeardown, SwitchingWhilePaused)
 {
     TestMapView view(256, 256);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     view.onPause();
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     EXPECT_TRUE(view.getJobQueue()->isEmpty()) << "a paused view does not redraw";
