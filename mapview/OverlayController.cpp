@@ -2,6 +2,7 @@
 
 #include "core/CoordinatesUtil.h"
 #include "core/CoreMutex.h"
+#include "graphics/ImageLimits.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
@@ -102,15 +103,31 @@ bool OverlayController::changeSize()
         m_resizeRequested = false;
         return true;
     }
-    auto front = std::make_shared<AGGBitmap>(width, height, 4);
-    auto back = std::make_shared<AGGBitmap>(width, height, 4);
+    std::shared_ptr<AGGBitmap> front, back;
+    // A size beyond what an image may have (or memory gives) leaves no picture, as the frame
+    // buffer has none: nothing is drawn until a usable size comes.
+    if (isAcceptableImageSize(width, height)) {
+        front = std::make_shared<AGGBitmap>(width, height, 4);
+        back = std::make_shared<AGGBitmap>(width, height, 4);
+        if (!front->getPixels() || !back->getPixels()) {
+            front.reset();
+            back.reset();
+        }
+    }
+    if (!front) {
+        CoreMutexLocker locker(m_mutex);
+        m_width = width;
+        m_height = height;
+        m_frontBitmap.reset();
+        m_backBitmap.reset();
+        m_resizeRequested = false;
+        return false;
+    }
     // Transparent until the first redraw has drawn into them.
     for (AGGBitmap* bitmap : { front.get(), back.get() }) {
-        if (bitmap->getPixels()) {
-            Agg2D agg;
-            agg.attach(bitmap->getPixels(), unsigned(width), unsigned(height), width * 4);
-            agg.clearAll(0, 0, 0, 0);
-        }
+        Agg2D agg;
+        agg.attach(bitmap->getPixels(), unsigned(width), unsigned(height), width * 4);
+        agg.clearAll(0, 0, 0, 0);
     }
     {
         CoreMutexLocker locker(m_mutex);

@@ -221,6 +221,27 @@ TEST(OverlayControllerSizeTest, ViewWithoutSizeGetsNoPictureUntilItHasOne)
     EXPECT_EQ(controller.m_backBitmap->getHeight(), 48);
 }
 
+TEST(OverlayControllerSizeTest, ViewTooLargeForAPictureGetsNone)
+{
+    TestMapView view(20000, 20000);
+    openWithoutMap(view);
+    OverlayController& controller = *view.getOverlayController();
+    controller.requestRedraw();
+    ASSERT_TRUE(eventually([&] { return !controller.isResizeRequested() && controller.isAsleep(); }));
+    {
+        CoreMutexLocker locker(controller.m_mutex);
+        EXPECT_EQ(controller.m_frontBitmap, nullptr);
+        EXPECT_EQ(controller.m_backBitmap, nullptr);
+    }
+    EXPECT_EQ(view.getMapAsImage(), nullptr);
+    // A usable size brings the picture.
+    view.resize(320, 200);
+    ASSERT_TRUE(eventually([&] {
+        CoreMutexLocker locker(controller.m_mutex);
+        return controller.m_frontBitmap && controller.m_frontBitmap->getWidth() == 320;
+    }));
+}
+
 TEST_F(OverlayViewTest, PictureDrawnForAnEarlierPositionShowsWhereThatPositionLiesNow)
 {
     pauseOverlayThread();
