@@ -62,7 +62,8 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
         }
         EXPECT_TRUE(view.waitUntilIdle());
         EXPECT_EQ(view.getMapPath(), maps[1]);
-        EXPECT_EQ(countEntries("/proc/self/task"), threads + 1) << "one tile worker";
+        EXPECT_EQ(countEntries("/proc/self/task"), threads + 3)
+            << "one tile worker, one panning thread and one zoom animation thread";
     }
     EXPECT_TRUE(settlesAt("/proc/self/task", threads));
     EXPECT_TRUE(settlesAt("/proc/self/fd", files));
