@@ -1,8 +1,10 @@
 #include "core/CNumbers.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace MapCore {
@@ -29,16 +31,50 @@ double strtod(const char* text, char** end)
     return strtod_l(text, end, cLocale());
 }
 
-double atof(const char* text) { return strtod(text, nullptr); }
+double atof(const char* text)
+{
+    if (!text)
+        return 0.0;
+    // Plain decimal numbers take the fast, locale-free std::from_chars, which rounds as
+    // strtod does. Everything else (a sign '+', hexadecimal, a result out of range) goes
+    // through strtod_l, so the value is always the one the "C" locale's atof gives.
+    const char* start = text;
+    while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
+        ++start;
+    if ((*start >= '0' && *start <= '9') || *start == '-' || *start == '.') {
+        double value = 0.0;
+        const auto result = std::from_chars(start, start + std::strlen(start), value);
+        if (result.ec == std::errc() && *result.ptr != 'x' && *result.ptr != 'X')
+            return value;
+    }
+    return strtod(text, nullptr);
+}
 
 std::string formatDouble(double value, int decimals)
 {
+    std::string text;
+    appendDouble(text, value, decimals);
+    return text;
+}
+
+void appendDouble(std::string& out, double value, int decimals)
+{
+    // to_chars rounds exactly as printf does in the "C" locale and never looks at the
+    // locale; its buffer holds every double with up to 60 decimals.
+    char buffer[400];
+    if (decimals >= 0 && decimals <= 60) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+        if (result.ec == std::errc()) {
+            out.append(buffer, result.ptr);
+            return;
+        }
+    }
     // uselocale switches only this thread, and only for the duration of the call.
     const locale_t previous = uselocale(cLocale());
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     uselocale(previous);
-    return buffer;
+    if (length > 0)
+        out.append(buffer, static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length) : sizeof buffer - 1);
 }
 
 } // namespace CNumbers

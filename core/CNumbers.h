@@ -20,6 +20,9 @@ inline double atof(const std::string& text) { return atof(text.c_str()); }
 // printf("%f")-style formatting with a decimal point whatever the locale.
 std::string formatDouble(double value, int decimals);
 
+// Appends what formatDouble gives, without a temporary text (for writers of long files).
+void appendDouble(std::string& out, double value, int decimals);
+
 } // namespace CNumbers
 
 } // namespace MapCore

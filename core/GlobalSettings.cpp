@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cstdlib>
 
 namespace {
@@ -39,6 +40,16 @@ double atLeastSmallestFactor(double value, double fallback)
 std::string toUtf8(const QString& text)
 {
     return text.toUtf8().toStdString();
+}
+
+// The shortest decimal text that reads back as the same float, with a decimal point in
+// every locale. The store writes a float variant as binary ("@Variant(...)"), and its
+// double widening as digits no one typed (1.1f as 1.100000023841858).
+QString floatText(float value)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
 }
 
 QString applicationFolder()
@@ -254,7 +265,7 @@ void CGlobalSettings::saveSettings()
     settings.setValue(QStringLiteral("mapsettings/USE_UNIFONT"), mapSettings->useUnifont);
     settings.setValue(QStringLiteral("mapsettings/persistentMapCache"), mapSettings->persistentMapCache);
     settings.setValue(QStringLiteral("mapsettings/useMetricUnits"), mapSettings->useMetricUnits);
-    settings.setValue(QStringLiteral("mapsettings/mapScaleFactor"), MapCore::MapSettings::getScaleFactor());
+    settings.setValue(QStringLiteral("mapsettings/mapScaleFactor"), floatText(MapCore::MapSettings::getScaleFactor()));
 
     settings.setValue(QStringLiteral("onlineMapUserAgent"), onlineMapUserAgent);
 

@@ -5,6 +5,7 @@
 #include "graphics/AGGBitmap.h"
 #include "graphics/AGGPaint.h"
 #include "renderer/PaintFontLock.h"
+#include "renderer/TileBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,38 +55,6 @@ void addPath(Agg2D& agg, const std::vector<std::vector<Point>>& blocks)
             agg.lineTo(block[i].x, block[i].y);
     }
 }
-
-// The tile grown by a margin, in tile pixels.
-struct TileBox {
-    double left, top, right, bottom;
-
-    // True when both ends lie beyond the same side.
-    bool outside(const Point& a, const Point& b) const
-    {
-        return (a.x < left && b.x < left) || (a.x > right && b.x > right) || (a.y < top && b.y < top)
-            || (a.y > bottom && b.y > bottom);
-    }
-
-    // False when the bounding box of all points with two or more to their block lies
-    // beyond the box.
-    bool reachedBy(const std::vector<std::vector<Point>>& blocks) const
-    {
-        double minX = right, minY = bottom, maxX = left, maxY = top;
-        bool any = false;
-        for (const auto& block : blocks) {
-            if (block.size() < 2)
-                continue;
-            for (const Point& p : block) {
-                minX = std::min(minX, p.x);
-                maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y);
-                maxY = std::max(maxY, p.y);
-                any = true;
-            }
-        }
-        return any && minX <= right && maxX >= left && minY <= bottom && maxY >= top;
-    }
-};
 
 // As addPath, without the segments whose two ends lie beyond the same side of the box: the
 // path breaks there and starts again at the segment that comes back.
@@ -174,6 +143,23 @@ std::shared_ptr<MapRenderTheme::Bitmap> linePattern(
     auto scaled = AGGBitmap::scaleBitmap(
         source, static_cast<int>(strokeWidth), static_cast<int>(scaledHeight), false);
     return scaled ? std::shared_ptr<MapRenderTheme::Bitmap>(scaled) : pattern;
+}
+
+// How far a paint's marks reach beyond the points of its path, in tile pixels, with room
+// for the antialiased edge. A stroke's caps and round joins stay within its width. A line
+// pattern's band is as thick as the pattern drawn, which is at most the larger of its own
+// height and the height it is scaled to at the stroke width (linePattern). A fill stays
+// inside its points. Not finite for a stroke width that is not.
+double reachBeyondPath(AGGPaint& paint, MapRenderTheme::Bitmap* pattern)
+{
+    const double strokeWidth = std::fabs(static_cast<double>(paint.getStrokeWidth()));
+    double reach = strokeWidth;
+    if (pattern && paint.m_style != Agg2D::FillOnly && pattern->getHeight() > 0) {
+        const double height = pattern->getHeight();
+        const double scaledHeight = pattern->getWidth() / height * strokeWidth;
+        reach = std::max({ strokeWidth, height, scaledHeight });
+    }
+    return reach + 2.0;
 }
 
 std::vector<unsigned int> codePoints(const std::string& text)
@@ -272,14 +258,16 @@ void CanvasRasterer::drawShape(ShapePaintContainer& container, AGGPaint& paint)
     case WAY: {
         auto& way = static_cast<WayContainer&>(*container.shape);
         std::shared_ptr<MapRenderTheme::Bitmap> pattern = paint.getBitmapShader();
-        // Ways reach far beyond the tile they are drawn for. Stroking the parts outside
-        // costs most of a tile's time, so a plain stroke leaves out the segments that lie
-        // wholly beyond one side of the tile, grown by more than the stroke reaches past
-        // a vertex. Dashes and line patterns keep the whole way: their phase runs from
-        // its first point, and neighbouring tiles must agree on it.
-        // A way that lies wholly beyond the tile is not drawn at all, whatever its paint.
+        // Ways reach far beyond the tile they are drawn for, and drawing the parts outside
+        // costs most of a tile's time. A way that cannot reach into the tile, grown by what
+        // its paint draws beyond its points, is not drawn at all, whatever its paint. Of
+        // the others, a plain stroke leaves out the segments that lie wholly beyond one side
+        // of that box, and a dashed one the runs before it first comes near and after it
+        // last leaves, keeping the dashes' phase. Fills and line patterns keep the whole
+        // way: a pattern's phase runs from its first point, and neighbouring tiles must
+        // agree on it.
         const bool plainStroke = !pattern && paint.m_style == Agg2D::StrokeOnly && !agg.m_dashesEnabled;
-        const double margin = std::fabs(static_cast<double>(paint.getStrokeWidth())) + 2.0;
+        const double margin = reachBeyondPath(paint, pattern.get());
         if (!std::isfinite(margin)) {
             addPath(agg, way.coordinates);
         } else {

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -36,20 +35,26 @@ QString documentsFolder()
     return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name)
-        : m_previous(std::setlocale(LC_ALL, nullptr))
-        , m_active(std::setlocale(LC_ALL, name) != nullptr)
-    {
+// The text each key has in the store's file, as a person editing it sees it: keys outside
+// [General] carry their section as a prefix.
+QMap<QString, QString> storedTexts()
+{
+    QFile file(openStore().fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QMap<QString, QString> texts;
+    QString section;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            texts[(section == "General" ? QString() : section + "/") + line.left(equals)] = line.mid(equals + 1);
     }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active;
-};
+    return texts;
+}
 
 // Every test starts from an empty store and a settings object not yet created.
 class GlobalSettingsTest : public ::testing::Test {
@@ -107,6 +112,13 @@ TEST_F(GlobalSettingsTest, TheStoreLivesInTheTestFolder)
 
 TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
 {
+    // The coordinates have defaults of their own, which show once the position flag is set.
+    store({ { "positionIsDefined", true } });
+    const std::shared_ptr<MapCore::MapPosition> flagOnly = reload()->mapSettings->startPosition;
+    ASSERT_NE(flagOnly, nullptr);
+    openStore().clear();
+    delete CGlobalSettings::m_Settings;
+
     CGlobalSettings* s = CGlobalSettings::getInstance();
     ASSERT_EQ(s, CGlobalSettings::m_Settings);
     ASSERT_EQ(s->mapSettings, MapSettings::m_Settings);
@@ -147,9 +159,9 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
         { "selectedTrackColor", s->selectedTrackColor, QColor(255, 0, 0, 255) },
         { "trackWidth", s->trackWidth, 4.0 },
         { "positionIsDefined", engine->startPosition == nullptr, true },
-        { "mapLatitude", engine->startPosition == nullptr, true },
-        { "mapLongitude", engine->startPosition == nullptr, true },
-        { "mapZoom", engine->startPosition == nullptr, true },
+        { "mapLatitude", flagOnly->geoPoint.latitude, 0.0 },
+        { "mapLongitude", flagOnly->geoPoint.longitude, 0.0 },
+        { "mapZoom", static_cast<int>(flagOnly->zoomLevel), 0 },
         { "mapsettings/USE_UNIFONT", engine->useUnifont, false },
         { "mapsettings/persistentMapCache", engine->persistentMapCache, true },
         { "mapsettings/useMetricUnits", engine->useMetricUnits, true },
@@ -422,8 +434,27 @@ void checkSaveLoadRoundTrip(CGlobalSettings* s)
     keys.sort();
     expected.sort();
     EXPECT_EQ(keys, expected);
-    EXPECT_EQ(stored.value("trackWidth").toString(), "2.5") << "a decimal point whatever the locale";
-    EXPECT_EQ(stored.value("trackColor").toUInt(), 0x280A141Eu) << "packed as alpha, red, green, blue";
+    // Every number as plain decimal text, with a decimal point whatever the locale; colours
+    // packed as alpha, red, green, blue.
+    const QMap<QString, QString> texts = storedTexts();
+    const struct {
+        const char* key;
+        const char* text;
+    } numbers[] = {
+        { "lastMapType", "1" },
+        { "trackColor", "671749150" }, // 0x280A141E
+        { "selectedTrackColor", "4291322930" }, // 0xFFC86432
+        { "trackWidth", "2.5" },
+        { "mapLatitude", "47.1416" },
+        { "mapLongitude", "-9.5215" },
+        { "mapZoom", "14" },
+        { "mapsettings/mapScaleFactor", "1.5" },
+        { "routing_cyclingFactor", "1.75" },
+        { "routing_routeTypeIdx", "2" },
+        { "routing_gradeIdx", "1" },
+    };
+    for (const auto& number : numbers)
+        EXPECT_EQ(utf8(texts.value(number.key)), number.text) << number.key;
 
     delete CGlobalSettings::m_Settings;
     CGlobalSettings* loaded = CGlobalSettings::getInstance();
@@ -444,9 +475,8 @@ TEST_F(GlobalSettingsTest, SaveThenLoadRoundTripsEveryKey)
 
 TEST_F(GlobalSettingsTest, SaveThenLoadRoundTripsUnderADecimalCommaLocale)
 {
-    LocaleGuard guard("de_DE.UTF-8");
-    if (!guard.active())
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    TestSupport::LocaleScope decimalComma(TestSupport::DECIMAL_COMMA_LOCALE);
+    TESSALINE_REQUIRE_LOCALE(decimalComma);
     checkSaveLoadRoundTrip(CGlobalSettings::getInstance());
 }
 

@@ -2,13 +2,16 @@
 #include "core/CoordinatesUtil.h"
 #include "core/StringHelpers.h"
 #include "core/TimeUtilities.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <string>
 
 using namespace MapCore;
@@ -52,26 +55,10 @@ TEST(CoordinatesUtilTest, ParseCoordinateString)
     EXPECT_EQ(out.size(), 5u);
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name)
-    {
-        m_previous = std::setlocale(LC_ALL, nullptr);
-        m_active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
-
 TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
 {
-    LocaleGuard guard("de_DE.UTF-8");
-    if (!guard.active())
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    TestSupport::LocaleScope decimalComma(TestSupport::DECIMAL_COMMA_LOCALE);
+    TESSALINE_REQUIRE_LOCALE(decimalComma);
     EXPECT_EQ(CNumbers::atof("0.25"), 0.25);
     EXPECT_EQ(CNumbers::atof("  -1.5e2xyz"), -150.0);
     EXPECT_EQ(CNumbers::atof("abc"), 0.0);
@@ -79,6 +66,40 @@ TEST(CNumbersTest, DecimalPointUnderADecimalCommaLocale)
     std::vector<double> out;
     EXPECT_TRUE(CoordinatesUtil::parseCoordinateString("47.1,9.5", 2, out));
     EXPECT_EQ(out[0], 47.1);
+}
+
+TEST(CNumbersTest, AtofGivesWhatStrtodGivesInTheCLocale)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* const texts[] = { "47.115033000000004", "-122.585721893", "0.000", "1e999", "-1e999", "4e-320",
+                                  "1e-400", "0x10", "0X1p3", "+1.5", "+-1", "-", ".", "-.5", "  7", "\t\n8",
+                                  "1.5x", "1.5e3xyz", "nan", "-nan", "inf", "-inf", "infinity", "1e", "1e+", "",
+                                  "abc", "00012", "-0", "1,5", "9.544754,47.115180" };
+    for (const char* text : texts) {
+        const double expected = strtod_l(text, nullptr, c);
+        const double got = CNumbers::atof(text);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(got)) << text;
+        else
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << ": " << got << " vs " << expected;
+    }
+    freelocale(c);
+}
+
+TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)
+{
+    const double values[] = { 0.0, -0.0, 48.2, 16.37, -179.999999999, 1.000000005, 0.125, 2.5, -2.5,
+                              1e300, -1e-300, 123456789.987654321, NAN, -INFINITY, INFINITY };
+    for (const double value : values) {
+        for (const int decimals : { 0, 6, 8 }) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+            std::string text = "x";
+            CNumbers::appendDouble(text, value, decimals);
+            EXPECT_EQ(text, std::string("x") + expected) << value << " with " << decimals;
+            EXPECT_EQ(CNumbers::formatDouble(value, decimals), expected);
+        }
+    }
 }
 
 TEST(StringHelpersTest, Utf8ToCodePoints)
@@ -132,21 +153,23 @@ private:
     std::string m_old;
 };
 
-TEST(TimeUtilitiesTest, UtcTimeStampsWhateverTheTimeZone)
+TEST(TimeUtilitiesTest, UtcTimeStampsWhateverTheTimeZoneAndLocale)
 {
-    for (const char* tz : { "UTC", "Europe/Vaduz", "America/New_York", "Asia/Kathmandu" }) {
-        TimeZoneGuard guard(tz);
+    TestSupport::inEachLocale([] {
+        for (const char* tz : { "UTC", "Europe/Vaduz", "America/New_York", "Asia/Kathmandu" }) {
+            TimeZoneGuard guard(tz);
+            TimeUtilities time;
+            EXPECT_EQ(time.getTimeStampForStandardTimeString("1970-01-02T00:00:00Z"), 86400) << tz;
+            EXPECT_EQ(time.convertTimeStampToStandardTimeString(0), "1970-01-01T00:00:00Z") << tz;
+            // A summer date, where daylight-saving time would shift a local conversion.
+            const long long summer = time.getTimeStampForStandardTimeString("2013-08-03T14:05:09Z");
+            EXPECT_EQ(summer, 1375538709) << tz;
+            EXPECT_EQ(time.convertTimeStampToStandardTimeString(summer), "2013-08-03T14:05:09Z") << tz;
+        }
         TimeUtilities time;
-        EXPECT_EQ(time.getTimeStampForStandardTimeString("1970-01-02T00:00:00Z"), 86400) << tz;
-        EXPECT_EQ(time.convertTimeStampToStandardTimeString(0), "1970-01-01T00:00:00Z") << tz;
-        // A summer date, where daylight-saving time would shift a local conversion.
-        const long long summer = time.getTimeStampForStandardTimeString("2013-08-03T14:05:09Z");
-        EXPECT_EQ(summer, 1375538709) << tz;
-        EXPECT_EQ(time.convertTimeStampToStandardTimeString(summer), "2013-08-03T14:05:09Z") << tz;
-    }
-    TimeUtilities time;
-    EXPECT_EQ(time.getTimeStampForStandardTimeString("not a time"), 0);
-    EXPECT_EQ(time.getTimeStampForStandardTimeString(nullptr), 0);
-    const long long now = time.getTimeInMS();
-    EXPECT_GT(now, 1700000000000LL);
+        EXPECT_EQ(time.getTimeStampForStandardTimeString("not a time"), 0);
+        EXPECT_EQ(time.getTimeStampForStandardTimeString(nullptr), 0);
+        const long long now = time.getTimeInMS();
+        EXPECT_GT(now, 1700000000000LL);
+    });
 }

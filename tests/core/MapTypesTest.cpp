@@ -16,8 +16,11 @@ TEST(TileTest, HashCodesFollowTheEngineHash)
     EXPECT_EQ(Tile(1, 2, 3).hashCode(), ((7 * 31 + 1) * 31 + 2) * 31 + 3);
     // The high half of a 64-bit column is XORed into the low half.
     EXPECT_EQ(Tile(1LL << 32, 0, 0).hashCode(), Tile(1, 0, 0).hashCode());
-    // Wrapping arithmetic, no overflow trap: a huge row still hashes.
-    EXPECT_EQ(Tile(0, -1, 255).hashCode(), Tile(0, -1, 255).hashCode());
+    // A row of -1 folds to 0: its two halves cancel.
+    EXPECT_EQ(Tile(0, -1, 255).hashCode(), 208537 + 255);
+    // Wrapping 32-bit arithmetic: 31 * (31 * (31 * 7 + 2^31 - 1) + 2^31 - 1) + 255 is
+    // 2130303986616, which is 207800 modulo 2^32.
+    EXPECT_EQ(Tile(0x7FFFFFFF, 0x7FFFFFFF, 255).hashCode(), 207800);
 }
 
 TEST(TileTest, TilesWithEqualHashesStayDistinct)

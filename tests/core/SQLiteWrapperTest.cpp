@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -285,18 +284,10 @@ TEST_F(SQLiteWrapperTest, TablesReadTheirCells)
     EXPECT_FALSE(table.setRow(4));
     EXPECT_TRUE(table.setRow(3));
     EXPECT_EQ(table.getIntField(0, 0), 4);
-    EXPECT_EQ(table.getFloatField("x", 0), -0.5);
+    // Numbers are read from the cells' texts with a decimal point whatever the locale.
+    TestSupport::inEachLocale([&] { EXPECT_EQ(table.getFloatField("x", 0), -0.5); });
     EXPECT_EQ(table.fieldValue(3), nullptr);
     EXPECT_TRUE(table.fieldIsNull(-1));
-
-    {
-        // Numbers read from the texts with a decimal point whatever the locale.
-        const std::string previous = std::setlocale(LC_ALL, nullptr);
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-            EXPECT_EQ(table.getFloatField("x", 0), -0.5);
-            std::setlocale(LC_ALL, previous.c_str());
-        }
-    }
 
     CppSQLite3Table empty = m_db.getTable("SELECT id FROM t WHERE id > 99");
     EXPECT_EQ(empty.numRows(), 0);

@@ -133,12 +133,20 @@ TEST(Agg2DState, NegativeStrideMakesRowZeroTheLastRowInMemory)
 
 TEST(Agg2DState, DetachedContextDrawsNothing)
 {
-    Agg2D ctx;
-    ctx.attach(nullptr, 100, 100, 400);
-    ctx.clearAll(255, 0, 0, 255);
-    ctx.rectangle(0, 0, 50, 50);
-    ctx.line(0, 0, 100, 100);
-    SUCCEED();
+    // Attaching no pixels detaches the context from the buffer it drew on before: nothing
+    // drawn afterwards reaches that buffer, whatever size the call claims.
+    Canvas c(100, 100);
+    c.clearBlack();
+    c.ctx.attach(nullptr, 100, 100, 400);
+    c.ctx.clearAll(255, 0, 0, 255);
+    c.ctx.fillColor(255, 0, 0, 255);
+    c.ctx.lineColor(255, 0, 0, 255);
+    c.ctx.rectangle(0, 0, 50, 50);
+    c.ctx.line(0, 0, 100, 100);
+    EXPECT_EQ(c.countRed(0), 0);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(c.at(x, y), (Pixel { 0, 0, 0, 255 })) << x << "," << y;
 }
 
 TEST(Agg2DClip, ClipBoxIsOrderedIntersectedAndClearsRespectIt)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -227,7 +228,9 @@ TEST(Agg2DText, DegenerateTextInputDrawsNothing)
     c.ctx.text(5, 20, text);
     EXPECT_LT(c.countRed(), 10);
     c.ctx.setFontHeight(1e12f);
-    EXPECT_GE(c.ctx.textWidth(text), 0.0);
+    const double huge = c.ctx.textWidth(text);
+    EXPECT_TRUE(std::isfinite(huge));
+    EXPECT_GT(huge, 0.0) << "a text of three glyphs has a width";
 }
 
 TEST(Agg2DFontEngine, FaceTableSharesFacesKeepsItsLimitAndEvictsTheOldestUnusedFace)

@@ -7,6 +7,7 @@
 #include "mapview/AbstractMapWorker.h"
 #include "mapview/JobQueue.h"
 #include "mapview/MapView.h"
+#include "mapview/ZoomAnimator.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +39,19 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!isIdle()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Waits until the zoom animation has ended, its last redraw included, and its thread
+    // sleeps again; false after 5 seconds.
+    bool finishZoomAnimation()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (isZoomAnimatorRunning() || (getZoomAnimator() && !getZoomAnimator()->isAsleep())) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

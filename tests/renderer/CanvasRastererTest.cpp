@@ -7,6 +7,7 @@
 #include "graphics/AGGGraphics.h"
 #include "graphics/AGGPaint.h"
 #include "renderer/CanvasRasterer.h"
+#include "renderer/TileBox.h"
 #include "tests/renderer/RenderEnvironment.h"
 #include "tests/renderer/RenderProbes.h"
 #include "tests/renderer/TileTestFixture.h"
@@ -80,6 +81,47 @@ protected:
             p[3] = colour & 0xFF;
         }
         return b;
+    }
+
+    // The way drawn whole, without any shortcut, through the paint's own context onto a
+    // white bitmap of the canvas's size; with a pattern, the one given (a line pattern as
+    // the rasteriser scales it).
+    std::shared_ptr<AGGBitmap> drawnWhole(Paint& themePaint, const std::vector<std::vector<Point>>& blocks,
+        const std::shared_ptr<AGGBitmap>& pattern = nullptr) const
+    {
+        const int size = bitmap->getWidth();
+        auto whole = std::make_shared<AGGBitmap>(size, size, 4);
+        std::memset(whole->getPixels(), 0xFF, static_cast<size_t>(size) * size * 4);
+        auto& context = static_cast<AGGPaint&>(themePaint);
+        context.setCanvasShader(whole);
+        Agg2D& agg = context.m_agg2d;
+        agg.resetPath();
+        for (const auto& block : blocks) {
+            agg.moveTo(block[0].x, block[0].y);
+            for (size_t i = 1; i < block.size(); ++i)
+                agg.lineTo(block[i].x, block[i].y);
+        }
+        if (!pattern) {
+            agg.drawPath(static_cast<Agg2D::DrawPathFlag>(context.m_style));
+            return whole;
+        }
+        Agg2D::Image view(pattern->getPixels(), static_cast<unsigned>(pattern->getWidth()),
+            static_cast<unsigned>(pattern->getHeight()), pattern->getWidth() * 4);
+        if (context.m_style == Agg2D::FillOnly)
+            agg.patternFill(view);
+        else
+            agg.patternStroke(view);
+        return whole;
+    }
+
+    // Pixels of the canvas that differ from the other bitmap by more than rounding.
+    int differingPixels(AGGBitmap& other) const
+    {
+        int differing = 0;
+        for (int y = 0; y < bitmap->getHeight(); ++y)
+            for (int x = 0; x < bitmap->getWidth(); ++x)
+                differing += !near(pixel(*bitmap, x, y), pixel(other, x, y), 2);
+        return differing;
     }
 
     std::shared_ptr<AGGBitmap> bitmap;
@@ -183,22 +225,7 @@ TEST_F(CanvasRastererTest, WaysReachingFarBeyondTheTileStillDrawTheirPartsInside
                 EXPECT_TRUE(stroke != plain || pixel(*bitmap, int(p.x), int(p.y)) != WHITE) << p.toString();
 
             // The same pixels as the whole way stroked as it is: dashes keep their phase.
-            auto whole = std::make_shared<AGGBitmap>(64, 64, 4);
-            std::memset(whole->getPixels(), 0xFF, 64 * 64 * 4);
-            auto& context = static_cast<AGGPaint&>(*stroke);
-            context.setCanvasShader(whole);
-            context.m_agg2d.resetPath();
-            for (const auto& block : c.blocks) {
-                context.m_agg2d.moveTo(block[0].x, block[0].y);
-                for (size_t i = 1; i < block.size(); ++i)
-                    context.m_agg2d.lineTo(block[i].x, block[i].y);
-            }
-            context.m_agg2d.drawPath(Agg2D::StrokeOnly);
-            int differing = 0;
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x)
-                    differing += !near(pixel(*bitmap, x, y), pixel(*whole, x, y), 2);
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(differingPixels(*drawnWhole(*stroke, c.blocks)), 0);
             EXPECT_GT(RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; }).count, 0);
         }
     }
@@ -210,6 +237,112 @@ TEST_F(CanvasRastererTest, WaysReachingFarBeyondTheTileStillDrawTheirPartsInside
         plain.get()));
     rasterer.drawWays(ways);
     EXPECT_EQ(RenderProbes::extentOf(*bitmap, [](uint32_t p) { return p != WHITE; }).count, 0);
+}
+
+TEST_F(CanvasRastererTest, FillsPatternsAndDashesBeyondTheTileDrawWhatTheWholeWayDraws)
+{
+    // Two colours, so that a pattern's phase shows.
+    auto striped = [](int width, int height) {
+        auto b = solid(width, height, GREEN);
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memset(b->getPixels() + (y * width + x) * 4, 0, 3);
+        return b;
+    };
+    auto area = paint(RenderDefs::Style::FILL, RED);
+    auto patternArea = paint(RenderDefs::Style::FILL, RED);
+    patternArea->setBitmapShader(striped(8, 8));
+    // 48 x 8 at width 8 is drawn 8 wide and 48 high: a band reaching 24 pixels to each side.
+    auto band = paint(RenderDefs::Style::STROKE, RED, 8);
+    auto bandPattern = striped(48, 8);
+    band->setBitmapShader(bandPattern);
+    auto bandAsDrawn = AGGBitmap::scaleBitmap(bandPattern, 8, 48, false);
+    ASSERT_TRUE(bandAsDrawn);
+    auto dashed = paint(RenderDefs::Style::STROKE, BLUE, 3);
+    std::vector<float> dashes { 6, 3 };
+    dashed->setDashPathEffect(dashes);
+    keep = { area, patternArea, band, dashed };
+
+    struct Drawn {
+        const char* name;
+        std::shared_ptr<Paint> paint;
+        std::shared_ptr<AGGBitmap> pattern;
+    };
+    const Drawn paints[] = {
+        { "area", area, nullptr },
+        { "pattern area", patternArea, std::static_pointer_cast<AGGBitmap>(patternArea->getBitmapShader()) },
+        { "pattern band", band, bandAsDrawn },
+        { "dashed line", dashed, nullptr },
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point>> blocks;
+        std::vector<const char*> inking; // the paints that draw into the tile
+    };
+    auto box = [](double left, double top, double right, double bottom) {
+        return std::vector<Point> { Point(left, top), Point(right, top), Point(right, bottom),
+            Point(left, bottom), Point(left, top) };
+    };
+    const std::vector<Case> cases {
+        { "far beyond the right", { box(1000, -300, 1400, 300) }, {} },
+        { "far beyond the top, in two blocks",
+            { box(-500, -900, 500, -700), { Point(-400, -60), Point(400, -60) } }, {} },
+        { "20 above the tile", { { Point(-300, -20), Point(300, -20) } }, { "pattern band" } },
+        { "40 above the tile", { { Point(-300, -40), Point(300, -40) } }, {} },
+        { "around the whole tile", { box(-700, -600, 800, 900) }, { "area", "pattern area" } },
+        { "across from far away", { { Point(-5000, 32), Point(5000, 40) } },
+            { "pattern band", "dashed line" } },
+    };
+    for (const Case& c : cases) {
+        for (const Drawn& d : paints) {
+            SCOPED_TRACE(std::string(c.name) + ", " + d.name);
+            rasterer.fill(static_cast<int>(WHITE));
+            CanvasRasterer::WayLists ways(
+                1, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(1));
+            ways[0][0].push_back(std::make_shared<ShapePaintContainer>(
+                std::make_shared<WayContainer>(c.blocks), d.paint.get()));
+            rasterer.drawWays(ways);
+
+            const auto whole = drawnWhole(*d.paint, c.blocks, d.pattern);
+            EXPECT_EQ(differingPixels(*whole), 0);
+            const bool inks = std::find_if(c.inking.begin(), c.inking.end(), [&](const char* name) {
+                return std::string(name) == d.name;
+            }) != c.inking.end();
+            const int inked = RenderProbes::extentOf(*whole, [](uint32_t p) { return p != WHITE; }).count;
+            EXPECT_EQ(inked > 0, inks) << inked << " pixels";
+        }
+    }
+}
+
+TEST(TileBoxTest, AWayReachesTheBoxWhenItsBoundingBoxMeetsIt)
+{
+    const TileBox box { -10, -10, 74, 74 };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point>> blocks;
+        bool reaches;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases {
+        { "inside", { { Point(10, 10), Point(20, 20) } }, true },
+        { "across", { { Point(-500, 30), Point(500, 30) } }, true },
+        { "around", { { Point(-500, -500), Point(500, -500), Point(500, 500), Point(-500, 500) } }, true },
+        { "its bounding box only", { { Point(-100, 30), Point(-100, -100), Point(30, -100) } }, true },
+        { "on the edge", { { Point(74, 30), Point(90, 30) } }, true },
+        { "beyond the right", { { Point(75, 0), Point(900, 64) } }, false },
+        { "beyond the left", { { Point(-900, 0), Point(-11, 64) } }, false },
+        { "beyond the top", { { Point(0, -900), Point(64, -11) } }, false },
+        { "beyond the bottom", { { Point(0, 75), Point(64, 900) } }, false },
+        { "beyond a corner", { { Point(-100, -100), Point(-11, -11) } }, false },
+        { "single points count for nothing", { { Point(30, 30) }, { Point(100, 100), Point(200, 200) } },
+            false },
+        { "a later block inside", { { Point(100, 100), Point(200, 200) }, { Point(5, 5), Point(6, 6) } },
+            true },
+        { "no points", { {} }, false },
+        { "NaN passed over", { { Point(nan, nan), Point(100, 100), Point(200, 100) } }, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box.reachedBy(c.blocks), c.reaches) << c.name;
 }
 
 TEST_F(CanvasRastererTest, PatternsFillAreasAndStrokeLines)

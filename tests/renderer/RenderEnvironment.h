@@ -6,12 +6,7 @@
 // embedded resources. Free of the test framework so that the benchmark can use it.
 
 #include "core/SimpleCFile.h"
-#include "graphics/AGGBitmap.h"
-#include "graphics/AGGPaint.h"
-#include "graphics/QtImageProcessor.h"
-#include "graphics/QtSVGProcessor.h"
-#include "graphics/SimpleImageScaler.h"
-#include "graphics/StandardFontProvider.h"
+#include "graphics/StandardPlugins.h"
 #include "mapreader/MapDatabase.h"
 #include "renderer/MapGeneratorJob.h"
 
@@ -26,13 +21,7 @@ namespace RenderEnvironment {
 
 inline void installPlugins(const std::string& resourceDir)
 {
-    const std::string fonts = resourceDir + "/fonts/";
-    MapGenerator::AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(fonts.c_str());
-    auto qtCodec = std::make_shared<QtImageProcessor>();
-    MapGenerator::AGGBitmap::m_pngProcessor = qtCodec;
-    MapGenerator::AGGBitmap::m_jpgProcessor = qtCodec;
-    MapGenerator::AGGBitmap::m_svgProcessor = std::make_shared<QtSVGProcessor>();
-    MapGenerator::AGGBitmap::m_imageScaler = std::make_shared<SimpleImageScaler>(1);
+    MapGenerator::installStandardPlugins(resourceDir + "/fonts/");
 }
 
 // Registers the resource file of the sample theme's images once per process; false when

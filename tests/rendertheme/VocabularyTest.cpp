@@ -4,10 +4,10 @@
 #include "rendertheme/RenderDefs.h"
 #include "rendertheme/TextKey.h"
 #include "rendertheme/XmlUtils.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 
 using namespace MapRenderTheme;
@@ -142,14 +142,12 @@ TEST(XmlUtils, BooleansAndFloatLists)
 
 TEST(XmlUtils, NumbersIgnoreTheProcessLocale)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    TestSupport::LocaleScope decimalComma(TestSupport::DECIMAL_COMMA_LOCALE);
+    TESSALINE_REQUIRE_LOCALE(decimalComma);
     const float value = XmlUtils::parseFloat("x", "0.25");
     std::vector<float> list;
     XmlUtils::parseFloatArray("x", "1.5,2.5", list, 1.0f);
     const float nonNegative = XmlUtils::parseNonNegativeFloat("x", "12.75");
-    std::setlocale(LC_ALL, previous.c_str());
 
     EXPECT_EQ(value, 0.25f);
     EXPECT_EQ(list, (std::vector<float> { 1.5f, 2.5f }));

@@ -1,9 +1,18 @@
 #include "tests/support/TestSupport.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+namespace {
+
+// Tests never open windows on a display: Qt's offscreen platform unless the caller chose
+// another. Set before any test's main runs, so it holds however the executable is started.
+const bool g_offscreenByDefault = ::setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
+
+} // namespace
 
 namespace TestSupport {
 
@@ -61,6 +70,34 @@ bool writeFile(const std::string& path, const std::string& data)
         return false;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
+}
+
+const char* const DECIMAL_COMMA_LOCALE = "de_DE.UTF-8";
+
+LocaleScope::LocaleScope(const char* name)
+    : m_previous(std::setlocale(LC_ALL, nullptr))
+    , m_active(std::setlocale(LC_ALL, name) != nullptr)
+{
+}
+
+LocaleScope::~LocaleScope()
+{
+    std::setlocale(LC_ALL, m_previous.c_str());
+}
+
+void inEachLocale(const std::function<void()>& checks)
+{
+    {
+        SCOPED_TRACE(std::string("locale ") + std::setlocale(LC_ALL, nullptr));
+        checks();
+    }
+    LocaleScope decimalComma(DECIMAL_COMMA_LOCALE);
+    if (!decimalComma.active()) {
+        ADD_FAILURE() << "locale " << DECIMAL_COMMA_LOCALE << " is not installed (scripts/setup generates it)";
+        return;
+    }
+    SCOPED_TRACE(std::string("locale ") + DECIMAL_COMMA_LOCALE);
+    checks();
 }
 
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace TestSupport {
@@ -34,7 +35,38 @@ std::string readFile(const std::string& path);
 // Writes a whole file; false on failure.
 bool writeFile(const std::string& path, const std::string& data);
 
+// The decimal-comma locale under which number- and time-sensitive code is tested once;
+// scripts/setup generates it.
+extern const char* const DECIMAL_COMMA_LOCALE;
+
+// Sets the whole C locale of the process (LC_ALL) for the object's lifetime.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name);
+    ~LocaleScope();
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+    // False when the locale is not installed; the process keeps its locale then.
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previous;
+    bool m_active;
+};
+
+// Runs the checks in the process's locale, then once more under DECIMAL_COMMA_LOCALE. A
+// missing locale is a failure, not a skip: the second run is what the test is for.
+void inEachLocale(const std::function<void()>& checks);
+
 } // namespace TestSupport
+
+// Fails the current test when the locale scope could not be entered.
+#define TESSALINE_REQUIRE_LOCALE(scope)                                                      \
+    do {                                                                                     \
+        if (!(scope).active())                                                               \
+            FAIL() << "locale " << TestSupport::DECIMAL_COMMA_LOCALE                         \
+                   << " is not installed (scripts/setup generates it)";                     \
+    } while (0)
 
 // Skips the current test when the shared test data folder is absent.
 #define TESSALINE_REQUIRE_TESTDATA()                                                         \

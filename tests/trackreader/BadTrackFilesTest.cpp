@@ -1,0 +1,207 @@
+#include "TrackFixtures.h"
+
+#include "trackreader/GPXFileHandler.h"
+#include "trackreader/KMLFileHandler.h"
+#include "trackreader/TrackXmlReading.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+using namespace MapTrack;
+using TrackFixtures::allPoints;
+using TrackFixtures::openText;
+
+namespace {
+
+const char* const COMPLETE_GPX = "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>";
+const char* const COMPLETE_KML = "<kml><Placemark><LineString><coordinates>2,1,0</coordinates></LineString></Placemark>";
+
+const std::string BILLION_LAUGHS = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n"
+                                   " <!ENTITY lol \"lol\">\n"
+                                   " <!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+                                   " <!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
+                                   " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+                                   " <!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
+                                   " <!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
+                                   " <!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
+                                   " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
+                                   " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
+                                   " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
+                                   "]>\n";
+
+// Writes `repeat` copies of piece after head and before tail, a block at a time.
+bool writeRepeated(const std::string& path, const std::string& head, const std::string& piece, size_t repeat,
+                   const std::string& tail)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        return false;
+    std::string block;
+    for (size_t i = 0; i < 65536 / piece.size(); ++i)
+        block += piece;
+    const size_t perBlock = block.size() / piece.size();
+    bool ok = std::fwrite(head.data(), 1, head.size(), file.get()) == head.size();
+    for (size_t written = 0; ok && written < repeat; written += perBlock) {
+        const size_t count = std::min(perBlock, repeat - written) * piece.size();
+        ok = std::fwrite(block.data(), 1, count, file.get()) == count;
+    }
+    return ok && std::fwrite(tail.data(), 1, tail.size(), file.get()) == tail.size();
+}
+
+} // namespace
+
+// Broken files never crash: they give no track, or the complete parts read before the break.
+TEST(BadTrackFilesTest, MalformedDocuments)
+{
+    TestSupport::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string gpx;
+        std::string kml;
+        size_t expectedPoints; // with a track; SIZE_MAX: no track at all
+    };
+    const Case cases[] = {
+        { "an empty file", "", "", SIZE_MAX },
+        { "no XML", "GPX 1.1 lat=1 lon=2\n", "\x89PNG\r\n\x1a\n\0\0\0", SIZE_MAX },
+        { "only white space", "   \n\n", "\t", SIZE_MAX },
+        { "cut off before anything complete", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>",
+          "<kml><Placemark><LineString><coordinates>2,1,0 4,3", SIZE_MAX },
+        { "cut off after a complete part", std::string(COMPLETE_GPX) + "<trk><trkseg><trkpt lat=\"3\"",
+          std::string(COMPLETE_KML) + "<Placemark><LineString><coordinates>4,3,0", 1 },
+        { "garbage after a complete part", std::string(COMPLETE_GPX) + "<<<>>>&&&", std::string(COMPLETE_KML) + "</a>", 1 },
+        { "mismatched end tags", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkseg></trkpt></gpx>",
+          "<kml><Placemark><LineString></Placemark></LineString></kml>", SIZE_MAX },
+        { "a billion laughs", BILLION_LAUGHS + "<gpx><wpt lat=\"1\" lon=\"2\"><name>&lol9;</name></wpt></gpx>",
+          BILLION_LAUGHS + "<kml><Placemark><name>&lol9;</name></Placemark></kml>", SIZE_MAX },
+        { "an external entity",
+          "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]><gpx><wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>",
+          "<!DOCTYPE kml [<!ENTITY x SYSTEM \"/etc/passwd\">]><kml><Placemark><name>&x;</name></Placemark></kml>",
+          SIZE_MAX },
+        { "an undeclared entity after a complete part", std::string(COMPLETE_GPX) + "<trk><name>&nope;</name></trk></gpx>",
+          std::string(COMPLETE_KML) + "<Placemark><name>&nope;</name></Placemark></kml>", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, text] : { std::make_pair("bad.gpx", c.gpx), std::make_pair("bad.kml", c.kml) }) {
+            SCOPED_TRACE(name);
+            const auto track = openText(dir, name, text);
+            if (c.expectedPoints == SIZE_MAX) {
+                EXPECT_EQ(track, nullptr);
+            } else {
+                ASSERT_NE(track, nullptr);
+                const auto points = allPoints(*track);
+                ASSERT_EQ(points.size(), c.expectedPoints);
+                EXPECT_EQ(points[0]->latitude, 1);
+                EXPECT_EQ(points[0]->longitude, 2);
+            }
+        }
+    }
+}
+
+// A folder under a track name, and a file in another encoding.
+TEST(BadTrackFilesTest, FoldersAndEncodings)
+{
+    TestSupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("folder.gpx"));
+    std::filesystem::create_directory(dir.file("folder.kml"));
+    std::filesystem::create_directory(dir.file("folder.kmz"));
+    EXPECT_EQ(TrackManager::openFile(dir.file("folder.gpx")), nullptr);
+    EXPECT_EQ(TrackManager::openFile(dir.file("folder.kml")), nullptr);
+    EXPECT_EQ(TrackManager::openFile(dir.file("folder.kmz")), nullptr);
+    GpsTrack track;
+    EXPECT_FALSE(TrackManager::exportTrackToFile(dir.file("folder.gpx"), &track));
+    EXPECT_FALSE(TrackManager::exportTrackToFile(dir.file("folder.kmz"), &track));
+
+    const auto latin1 = openText(dir, "latin1.gpx",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>Caf\xE9</name></wpt></gpx>");
+    ASSERT_NE(latin1, nullptr);
+    ASSERT_EQ(latin1->waypoints.size(), 1u);
+    EXPECT_EQ(latin1->waypoints[0]->name, "Caf\xC3\xA9") << "names come back as UTF-8";
+}
+
+// Deeply nested elements stop the parse at a stated depth: memory and time stay bounded
+// whatever the file's size, and what was complete before stands.
+TEST(BadTrackFilesTest, DeepNestingIsBounded)
+{
+    TestSupport::TempDir dir;
+    const size_t repeat = 4 << 20; // 4 Mi open elements, about 20 MB
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string piece;
+    };
+    const Case cases[] = {
+        { "unknown elements in GPX", std::string(COMPLETE_GPX) + "<trk>", "<ext>" },
+        { "known elements in GPX", std::string(COMPLETE_GPX), "<trk><rte><trkseg><name>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("deep.gpx");
+        ASSERT_TRUE(writeRepeated(path, c.head, c.piece, repeat, "</gpx>"));
+        GPXFileHandler handler;
+        TrackXml::Parser parser(handler);
+        EXPECT_EQ(parser.parseFile(path), TrackXml::ParseResult::Broken);
+        EXPECT_LE(handler.elementStack.size(), size_t(TrackXml::MAX_ELEMENT_DEPTH));
+        EXPECT_EQ(handler.parseState.depth, TrackXml::MAX_ELEMENT_DEPTH);
+        const auto track = TrackManager::openFile(path);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(allPoints(*track).size(), 1u);
+    }
+    const std::string kmlPath = dir.file("deep.kml");
+    ASSERT_TRUE(writeRepeated(kmlPath, COMPLETE_KML, "<Folder><Placemark>", repeat, "</kml>"));
+    KMLFileHandler handler;
+    TrackXml::Parser parser(handler);
+    EXPECT_EQ(parser.parseFile(kmlPath), TrackXml::ParseResult::Broken);
+    EXPECT_LE(handler.elementStack.size(), size_t(TrackXml::MAX_ELEMENT_DEPTH));
+    EXPECT_EQ(handler.track->segments.size(), 1u);
+}
+
+// A text beyond the stated length keeps its first MAX_TEXT_LENGTH bytes, cut at a
+// character boundary.
+TEST(BadTrackFilesTest, HugeTextIsCut)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("long.gpx");
+    ASSERT_TRUE(writeRepeated(path, "<gpx><wpt lat=\"1\" lon=\"2\"><name>x", "\xC3\xA9", 2 * TrackXml::MAX_TEXT_LENGTH,
+                              "</name></wpt><wpt lat=\"3\" lon=\"4\"><name>next</name></wpt></gpx>"));
+    const auto track = TrackManager::openFile(path);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->waypoints.size(), 2u);
+    EXPECT_EQ(track->waypoints[1]->name, "next") << "the next text is read in full again";
+    const std::string& name = track->waypoints[0]->name;
+    EXPECT_LE(name.size(), TrackXml::MAX_TEXT_LENGTH);
+    EXPECT_GE(name.size(), TrackXml::MAX_TEXT_LENGTH - 1);
+    EXPECT_EQ(name.size() % 2, 1u) << "\"x\" and whole two-byte characters";
+    EXPECT_EQ(name.substr(name.size() - 2), "\xC3\xA9");
+}
+
+// Writing touches the chosen file only, and a failed write is reported.
+TEST(BadTrackFilesTest, WritersStayInTheChosenFile)
+{
+    TestSupport::TempDir dir;
+    GpsTrack track;
+    track.name = "../../escape";
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "/etc/passwd";
+    segment->points.push_back(std::make_shared<TrackPoint>(1, 2, 3, 4, 5, 6, 7, -1));
+    track.segments.push_back(segment);
+    for (const char* name : { "a.gpx", "b.kml", "c.kmz" })
+        ASSERT_TRUE(TrackManager::exportTrackToFile(dir.file(name), &track)) << name;
+    size_t files = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir.path())) {
+        EXPECT_TRUE(item.path().filename() == "a.gpx" || item.path().filename() == "b.kml"
+                    || item.path().filename() == "c.kmz")
+            << item.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 3u);
+
+    // A full device: the write fails and says so.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_FALSE(GPXFileHandler::saveTrackToFile("/dev/full", &track));
+        EXPECT_FALSE(KMLFileHandler::saveTrackToFile("/dev/full", &track));
+    }
+}

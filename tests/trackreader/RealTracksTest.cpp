@@ -1,0 +1,200 @@
+#include "TrackFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace MapTrack;
+using TrackFixtures::allPoints;
+
+namespace {
+
+std::shared_ptr<GpsTrack> openTestFile(const std::string& name)
+{
+    return TrackManager::openFile(TestSupport::testDataPath("tracks/" + name));
+}
+
+// Great-circle distance by the haversine formula on the mean earth radius, written out
+// here independently of the statistics.
+double haversineKm(double lat1, double lon1, double lat2, double lon2)
+{
+    const double rad = M_PI / 180;
+    const double a = std::pow(std::sin((lat2 - lat1) * rad / 2), 2)
+        + std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin((lon2 - lon1) * rad / 2), 2);
+    return 2 * 6371.0 * std::asin(std::sqrt(a));
+}
+
+// The segment with the most points.
+std::shared_ptr<TrackSegment> longest(const GpsTrack& track)
+{
+    std::shared_ptr<TrackSegment> best;
+    for (const auto& segment : track.segments) {
+        if (!best || segment->points.size() > best->points.size())
+            best = segment;
+    }
+    return best;
+}
+
+} // namespace
+
+TEST(RealTracksTest, MalbunDriveGpx)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const auto track = openTestFile("malbun-drive.gpx");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->name, "Vaduz \xE2\x80\x93 Malbun & back");
+    ASSERT_EQ(track->waypoints.size(), 2u);
+    EXPECT_EQ(track->waypoints[0]->name, "Vaduz St\xC3\xA4" "dtle");
+    EXPECT_EQ(track->waypoints[0]->altitude, 455);
+    EXPECT_EQ(track->waypoints[0]->time, 1375514940);
+    EXPECT_EQ(track->waypoints[1]->name, "Malbun, Hotel & Caf\xC3\xA9");
+    EXPECT_EQ(track->waypoints[1]->description, "A <b>break</b>");
+
+    // The route comes first as an unnamed segment, then the two track segments.
+    ASSERT_EQ(track->segments.size(), 3u);
+    EXPECT_EQ(track->segments[0]->name, "");
+    EXPECT_EQ(track->segments[0]->points.size(), 5u);
+    EXPECT_EQ(track->segments[1]->name, "Segment 1");
+    EXPECT_EQ(track->segments[2]->name, "Segment 2");
+    const size_t drivePoints = track->segments[1]->points.size() + track->segments[2]->points.size();
+    EXPECT_EQ(drivePoints, 309u);
+    const TrackPoint& first = *track->segments[1]->points.front();
+    EXPECT_EQ(first.latitude, 47.11518);
+    EXPECT_EQ(first.longitude, 9.544754);
+    EXPECT_EQ(first.altitude, 460.0f);
+    EXPECT_EQ(first.time, 1375515000);
+    const TrackPoint& last = *track->segments[2]->points.back();
+    EXPECT_EQ(last.latitude, 47.10692);
+    EXPECT_EQ(last.longitude, 9.602314);
+    EXPECT_EQ(last.altitude, 725.9f);
+    EXPECT_EQ(last.time, 1375517121);
+
+    // The statistics of each drive segment against a computation written out here.
+    for (int s = 1; s <= 2; ++s) {
+        SCOPED_TRACE(s);
+        TrackSegment& segment = *track->segments[s];
+        segment.calculateTrackMetrics(true, true);
+        double distance = 0;
+        double ascent = 0;
+        double descent = 0;
+        long long total = 0;
+        long long moving = 0;
+        const auto& points = segment.points;
+        for (size_t i = 1; i < points.size(); ++i) {
+            const TrackPoint& a = *points[i - 1];
+            const TrackPoint& b = *points[i];
+            const double step = haversineKm(a.latitude, a.longitude, b.latitude, b.longitude);
+            distance += step;
+            const double rise = double(b.altitude) - double(a.altitude);
+            (rise > 0 ? ascent : descent) += std::fabs(rise);
+            const long long dt = std::llabs(b.time - a.time);
+            total += dt;
+            if (dt > 0 && step > 0)
+                moving += dt;
+        }
+        EXPECT_GT(distance, 1.0);
+        EXPECT_NEAR(segment.distance, distance, distance * 0.005);
+        EXPECT_NEAR(segment.ascent, ascent, 0.5);
+        EXPECT_NEAR(segment.descent, descent, 0.5);
+        EXPECT_EQ(segment.totalDuration, total);
+        EXPECT_EQ(segment.movingDuration, moving);
+        EXPECT_EQ(segment.startTime, points.front()->time);
+        EXPECT_NEAR(segment.avgSpeed, segment.distance / (total / 3600.0), 1e-3);
+        EXPECT_EQ(points.back()->distance, segment.distance);
+    }
+    // The break between the segments is no part of either.
+    EXPECT_GE(track->segments[2]->points.front()->time - track->segments[1]->points.back()->time, 25 * 60);
+}
+
+TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSamePoints)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const auto gpx = openTestFile("malbun-drive.gpx");
+    const auto kml = openTestFile("malbun-drive.kml");
+    const auto kmz = openTestFile("malbun-drive.kmz");
+    ASSERT_NE(gpx, nullptr);
+    ASSERT_NE(kml, nullptr);
+    ASSERT_NE(kmz, nullptr);
+    EXPECT_EQ(kml->name, "malbun-drive.kml");
+    EXPECT_EQ(kmz->name, "malbun-drive.kmz");
+
+    std::vector<std::shared_ptr<TrackPoint>> drive = gpx->segments[1]->points;
+    drive.insert(drive.end(), gpx->segments[2]->points.begin(), gpx->segments[2]->points.end());
+    for (const auto& track : { kml, kmz }) {
+        SCOPED_TRACE(track->name);
+        const auto path = longest(*track);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->name, "Path");
+        ASSERT_EQ(path->points.size(), drive.size());
+        for (size_t i = 0; i < drive.size(); ++i) {
+            EXPECT_NEAR(path->points[i]->latitude, drive[i]->latitude, 1e-6) << i;
+            EXPECT_NEAR(path->points[i]->longitude, drive[i]->longitude, 1e-6) << i;
+            EXPECT_NEAR(path->points[i]->altitude, drive[i]->altitude, 0.01) << i;
+        }
+    }
+    // The KMZ holds the very same document.
+    ASSERT_EQ(kmz->segments.size(), kml->segments.size());
+    for (size_t s = 0; s < kml->segments.size(); ++s) {
+        EXPECT_EQ(kmz->segments[s]->name, kml->segments[s]->name);
+        EXPECT_EQ(kmz->segments[s]->points.size(), kml->segments[s]->points.size());
+    }
+}
+
+TEST(RealTracksTest, LinesAsKmlAndGpx)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const auto kml = openTestFile("lines.kml");
+    const auto gpx = openTestFile("lines.gpx");
+    ASSERT_NE(kml, nullptr);
+    ASSERT_NE(gpx, nullptr);
+    EXPECT_EQ(kml->segments.size(), 1397u);
+    EXPECT_EQ(gpx->segments.size(), 1397u);
+    const auto kmlPoints = allPoints(*kml);
+    const auto gpxPoints = allPoints(*gpx);
+    EXPECT_EQ(kmlPoints.size(), 36522u);
+    ASSERT_EQ(gpxPoints.size(), 36522u);
+    for (size_t i = 0; i < gpxPoints.size() && i < kmlPoints.size(); ++i) {
+        ASSERT_NEAR(kmlPoints[i]->latitude, gpxPoints[i]->latitude, 1e-6) << i;
+        ASSERT_NEAR(kmlPoints[i]->longitude, gpxPoints[i]->longitude, 1e-6) << i;
+    }
+    const auto samplesKml = openTestFile("kmlsamples.kml");
+    const auto samplesGpx = openTestFile("kmlsamples.gpx");
+    ASSERT_NE(samplesKml, nullptr);
+    ASSERT_NE(samplesGpx, nullptr);
+    EXPECT_EQ(samplesKml->segments.size(), 20u);
+    EXPECT_EQ(samplesGpx->segments.size(), 15u);
+    EXPECT_EQ(allPoints(*samplesGpx).size(), 172u);
+    EXPECT_EQ(samplesGpx->waypoints.size(), 4u);
+}
+
+// Points, polygons, styles, folders and time stamps are walked past; every Placemark is
+// a segment and only LineString coordinates give points (counted here from the text).
+TEST(RealTracksTest, KmlSamplesReadTheirLines)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const std::string text = TestSupport::readFile(TestSupport::testDataPath("tracks/KML_Samples.kml"));
+    std::vector<size_t> expected;
+    for (size_t at = text.find("<LineString>"); at != std::string::npos; at = text.find("<LineString>", at + 1)) {
+        const size_t start = text.find("<coordinates>", at) + 13;
+        const size_t end = text.find("</coordinates>", start);
+        std::istringstream tuples(text.substr(start, end - start));
+        size_t count = 0;
+        for (std::string tuple; tuples >> tuple;)
+            count += std::count(tuple.begin(), tuple.end(), ',') == 2 ? 1 : 0;
+        expected.push_back(count);
+    }
+    ASSERT_EQ(expected.size(), 6u);
+
+    const auto track = openTestFile("KML_Samples.kml");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->name, "KML_Samples.kml");
+    EXPECT_EQ(track->segments.size(), 20u);
+    std::vector<size_t> got;
+    for (const auto& segment : track->segments) {
+        if (!segment->points.empty())
+            got.push_back(segment->points.size());
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(track->waypoints.empty());
+}

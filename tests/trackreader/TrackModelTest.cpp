@@ -1,0 +1,246 @@
+#include "trackreader/GpsTrack.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace MapTrack;
+
+namespace {
+
+std::shared_ptr<TrackPoint> fix(double latitude, double longitude, float altitude, int64_t time)
+{
+    return std::make_shared<TrackPoint>(latitude, longitude, altitude, time, -1.0f, -1, 0.0f, -1);
+}
+
+// Degrees of latitude that the statistics' haversine (radius 6367 km) counts as km.
+double degreesForKm(double km) { return km / 6367.0 * 180.0 / M_PI; }
+
+// Every statistic of a segment, in field order.
+std::vector<double> statisticsOf(const TrackSegment& s)
+{
+    return { s.ascent, s.descent, s.minAltitude, s.maxAltitude, double(s.startTime), double(s.ascentDuration),
+             double(s.descentDuration), double(s.flatDuration), double(s.movingDuration), double(s.totalDuration),
+             s.distance, s.ascentDistance, s.descentDistance, s.flatDistance, s.maxSpeed, s.avgSpeed,
+             s.avgMovingSpeed, s.ascentSpeed, s.descentSpeed, s.flatSpeed };
+}
+
+TrackSegment segmentOf(const std::vector<std::shared_ptr<TrackPoint>>& points)
+{
+    TrackSegment segment;
+    segment.points = points;
+    segment.calculateTrackMetrics(true, true);
+    return segment;
+}
+
+} // namespace
+
+TEST(TrackModelTest, ConstructorsAndInstanceNumbers)
+{
+    GpsTrack first;
+    GpsTrack second;
+    EXPECT_EQ(second.instanceNumber, first.instanceNumber + 1);
+    EXPECT_EQ(first.dbRowId, -1);
+    EXPECT_EQ(first.time, -1);
+    EXPECT_TRUE(first.name.empty() && first.filePath.empty() && first.segments.empty());
+
+    TrackWayPoint a(47.1, 9.5, 455.0f, 1000, "Vaduz", "Town", 7, false);
+    TrackWayPoint b(0, 0, 0, 0, "", "", -1, true);
+    EXPECT_EQ(b.instanceNumber, a.instanceNumber + 1);
+    EXPECT_EQ(a.type, -1);
+    EXPECT_EQ(a.kind, 0);
+    EXPECT_TRUE(a.url.empty());
+    EXPECT_EQ(a.dbRowId, 7);
+    EXPECT_FALSE(a.visible);
+
+    TrackSegment segment;
+    EXPECT_EQ(segment.dbRowId, -1);
+    EXPECT_EQ(statisticsOf(segment), std::vector<double>(20, 0.0)) << "all statistics 0 after construction";
+
+    // The payload interface converts back to the model object.
+    auto waypoint = std::make_shared<TrackWayPoint>(1, 2, 3, 4, "w", "", -1, true);
+    MapGenerator::PayloadInterface* payload = waypoint.get();
+    EXPECT_EQ(dynamic_cast<TrackWayPoint*>(payload), waypoint.get());
+    EXPECT_EQ(dynamic_cast<TrackSegment*>(payload), nullptr);
+}
+
+TEST(TrackModelTest, WaypointsByIdentityAndRowId)
+{
+    GpsTrack track;
+    auto a = std::make_shared<TrackWayPoint>(1, 2, 0, 0, "same", "", 11, true);
+    auto b = std::make_shared<TrackWayPoint>(1, 2, 0, 0, "same", "", 12, true);
+    auto c = std::make_shared<TrackWayPoint>(3, 4, 0, 0, "other", "", 12, true);
+    track.waypoints = { a, b, c };
+
+    track.removeWaypoint(std::make_shared<TrackWayPoint>(1, 2, 0, 0, "same", "", 11, true));
+    EXPECT_EQ(track.waypoints.size(), 3u) << "equal values are not the same waypoint";
+    EXPECT_EQ(track.getWaypointWithDBRowId(12), b) << "the first with the row id";
+    EXPECT_EQ(track.getWaypointWithDBRowId(99), nullptr);
+
+    track.removeWaypoint(b);
+    EXPECT_EQ(track.waypoints, (std::vector<std::shared_ptr<TrackWayPoint>> { a, c }));
+}
+
+TEST(TrackModelTest, SegmentStatistics)
+{
+    const double tenKm = degreesForKm(10);
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<TrackPoint>> points;
+        std::function<void(const TrackSegment&)> check;
+    };
+    const Case cases[] = {
+        { "no points: the reset values", {},
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.minAltitude, 3.4028235e38f);
+              EXPECT_EQ(s.maxAltitude, 1.1754944e-38f);
+              EXPECT_EQ(s.distance, 0);
+              EXPECT_EQ(s.totalDuration, 0);
+          } },
+        { "one point", { fix(47, 9, 250, 1000) },
+          [](const TrackSegment& s) {
+              std::vector<double> expected(20, 0.0);
+              expected[2] = expected[3] = 250; // min and max altitude
+              expected[4] = 1000;              // start time
+              EXPECT_EQ(statisticsOf(s), expected);
+          } },
+        { "10 km and 100 m up in an hour", { fix(0, 0, 500, 1000), fix(tenKm, 0, 600, 4600) },
+          [tenKm](const TrackSegment& s) {
+              EXPECT_EQ(s.totalDuration, 3600);
+              EXPECT_NEAR(s.distance, 10, 1e-4);
+              EXPECT_NEAR(s.avgSpeed, 10, 1e-4);
+              EXPECT_EQ(s.ascent, 100);
+              EXPECT_EQ(s.ascentDuration, 3600);
+              EXPECT_NEAR(s.ascentDistance, 10, 1e-4);
+              EXPECT_NEAR(s.ascentSpeed, 10, 1e-4);
+              EXPECT_EQ(s.movingDuration, 3600);
+              EXPECT_NEAR(s.avgMovingSpeed, 10, 1e-4);
+              // The step speed is the law-of-cosines distance (111.19 km per degree).
+              EXPECT_NEAR(s.maxSpeed, tenKm * 60 * 1.1515 * 1.609344, 1e-3);
+              EXPECT_EQ(s.descent, 0);
+              EXPECT_EQ(s.descentDuration + s.flatDuration, 0);
+              EXPECT_EQ(s.descentDistance + s.flatDistance, 0);
+              EXPECT_EQ(s.minAltitude, 500);
+              EXPECT_EQ(s.maxAltitude, 600);
+              EXPECT_EQ(s.startTime, 1000);
+          } },
+        { "86001 s apart: a pause, but the distance counts", { fix(0, 0, 5, 1), fix(tenKm, 0, 5, 86002) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.totalDuration, 0);
+              EXPECT_EQ(s.movingDuration, 0);
+              EXPECT_EQ(s.flatDuration, 0);
+              EXPECT_EQ(s.maxSpeed, 0);
+              EXPECT_EQ(s.points[1]->speed, 0) << "step speed 0";
+              EXPECT_NEAR(s.distance, 10, 1e-4);
+              EXPECT_NEAR(s.flatDistance, 10, 1e-4);
+              EXPECT_EQ(s.avgSpeed, 0);
+          } },
+        { "exactly 86000 s apart counts", { fix(0, 0, 5, 1), fix(tenKm, 0, 5, 86001) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.totalDuration, 86000);
+              EXPECT_EQ(s.movingDuration, 86000);
+              EXPECT_EQ(s.flatDuration, 86000);
+          } },
+        { "no times", { fix(0, 0, 5, 0), fix(tenKm, 0, 9, 0), fix(2 * tenKm, 0, 1, 0) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.totalDuration + s.movingDuration + s.ascentDuration + s.descentDuration, 0);
+              EXPECT_EQ(s.avgSpeed, 0);
+              EXPECT_EQ(s.avgMovingSpeed, 0);
+              EXPECT_EQ(s.maxSpeed, 0);
+              EXPECT_EQ(s.ascent, 4);
+              EXPECT_EQ(s.descent, 8);
+              EXPECT_NEAR(s.distance, 20, 1e-3);
+              EXPECT_EQ(s.startTime, 0);
+          } },
+        { "times in reverse order count without sign", { fix(0, 0, 5, 5000), fix(tenKm, 0, 1, 1400) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.totalDuration, 3600);
+              EXPECT_EQ(s.descentDuration, 3600);
+              EXPECT_EQ(s.descent, 4);
+              EXPECT_NEAR(s.descentSpeed, 10, 1e-4);
+          } },
+        { "times compared on their low 32 bits", { fix(0, 0, 5, 5), fix(tenKm, 0, 5, (int64_t(1) << 32) + 65) },
+          [](const TrackSegment& s) { EXPECT_EQ(s.totalDuration, 60); } },
+        { "standing still: speed 0, not moving", { fix(47.1, 9.5, 5, 100), fix(47.1, 9.5, 5, 160) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.points[1]->speed, 0) << "identical fixes give 0 km/h, not NaN";
+              EXPECT_EQ(s.movingDuration, 0);
+              EXPECT_EQ(s.totalDuration, 60);
+              EXPECT_EQ(s.maxSpeed, 0);
+              EXPECT_EQ(s.avgMovingSpeed, 0);
+          } },
+        { "a NaN altitude makes its steps flat", { fix(0, 0, 5, 0), fix(tenKm, 0, NAN, 3600), fix(0, 0, 9, 7200) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.flatDuration, 7200);
+              EXPECT_EQ(s.ascent + s.descent, 0);
+              EXPECT_EQ(s.maxAltitude, 9);
+          } },
+        { "altitude range tests only the current point", { fix(0, 0, 100, 0), fix(0, 0.01, 50, 0), fix(0, 0.02, 300, 0) },
+          [](const TrackSegment& s) {
+              EXPECT_EQ(s.minAltitude, 50);
+              EXPECT_EQ(s.maxAltitude, 300);
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(segmentOf(c.points));
+    }
+}
+
+TEST(TrackModelTest, RecomputationKeepsStartTimeWithoutAFirstTimeAndStoresOnRequest)
+{
+    TrackSegment segment;
+    segment.startTime = 77;
+    segment.points = { fix(0, 0, 1, 0), fix(0, 0.1, 2, 60) };
+    segment.calculateTrackMetrics(false, false);
+    EXPECT_EQ(segment.startTime, 77);
+    EXPECT_EQ(segment.points[1]->distance, 0) << "storeDistance off";
+    EXPECT_EQ(segment.points[1]->speed, -1) << "storeSpeed off";
+
+    segment.calculateTrackMetrics(true, true);
+    EXPECT_EQ(segment.points[0]->distance, 0) << "the first point is not touched";
+    EXPECT_EQ(segment.points[0]->speed, -1);
+    EXPECT_EQ(segment.points[1]->distance, segment.distance);
+    EXPECT_GT(segment.points[1]->speed, 0);
+}
+
+TEST(TrackModelTest, AddingPointsOneByOneEqualsRecomputation)
+{
+    TrackSegment incremental;
+    std::vector<std::shared_ptr<TrackPoint>> copies;
+    for (int i = 0; i < 50; ++i) {
+        const double lat = 47.0 + 0.001 * i + 0.0003 * std::sin(i);
+        const double lon = 9.5 + 0.0007 * i;
+        const float alt = static_cast<float>(500 + 30 * std::sin(i * 0.7));
+        const int64_t time = 1375515000 + 3 * i + (i == 20 ? 90000 : 0) + (i > 20 ? 90000 : 0);
+        incremental.addTrackPoint(fix(lat, lon, alt, time));
+        copies.push_back(fix(lat, lon, alt, time));
+    }
+    const TrackSegment full = segmentOf(copies);
+    EXPECT_EQ(statisticsOf(incremental), statisticsOf(full));
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(incremental.points[i]->distance, full.points[i]->distance) << i;
+        EXPECT_EQ(incremental.points[i]->speed, full.points[i]->speed) << i;
+    }
+}
+
+TEST(TrackModelTest, PointsAsGeoPoints)
+{
+    TrackSegment segment;
+    segment.points = { fix(95, 9.5, 0, 0), fix(47.1, 181, 0, 0), fix(NAN, 9.6, 0, 0), fix(-33.9, 151.2, 0, 0) };
+    std::vector<MapCore::GeoPoint> out { MapCore::GeoPoint(1, 2) };
+    segment.getPointsAsGeoPoints(out);
+    ASSERT_EQ(out.size(), 5u) << "appends to what is there";
+    EXPECT_EQ(out[0].latitude, 1);
+    EXPECT_EQ(out[1].latitude, 0);
+    EXPECT_EQ(out[1].longitude, 9.5);
+    EXPECT_EQ(out[2].latitude, 47.1);
+    EXPECT_EQ(out[2].longitude, 0);
+    EXPECT_EQ(out[3].latitude, 0);
+    EXPECT_EQ(out[3].longitude, 9.6);
+    EXPECT_EQ(out[4].latitude, -33.9);
+    EXPECT_EQ(out[4].longitude, 151.2);
+}

@@ -1,0 +1,258 @@
+#include "trackreader/GPXFileHandler.h"
+
+#include "core/CNumbers.h"
+#include "core/TimeUtilities.h"
+#include "trackreader/TrackFileUtils.h"
+#include "trackreader/TrackTextWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace MapTrack {
+
+namespace {
+
+// The element's code, or -1 for an element the reader does not know.
+int elementCode(const char* name)
+{
+    static const char* const names[] = { "wpt", "trk", "trkseg", "trkpt", "name",
+                                         "ele", "time", "desc", "rte", "rtept" };
+    char lower[16];
+    const size_t length = TrackXml::lowerElementName(name, lower, sizeof lower);
+    return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 10);
+}
+
+// An elevation as the file gives it; one that is not finite counts as absent (0).
+float elevationOf(const std::string& text)
+{
+    const double value = MapCore::CNumbers::atof(text);
+    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+}
+
+} // namespace
+
+GPXFileHandler::GPXFileHandler() : track(std::make_shared<GpsTrack>()) { }
+
+std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
+{
+    GPXFileHandler handler;
+    handler.track->name = getFileNameFromPath(path);
+    TrackXml::Parser parser(handler);
+    const TrackXml::ParseResult result = parser.parseFile(path);
+    if (result == TrackXml::ParseResult::Unreadable)
+        return nullptr;
+    // A file broken before anything complete was read is not a track.
+    if (result == TrackXml::ParseResult::Broken && handler.track->segments.empty()
+        && handler.track->waypoints.empty())
+        return nullptr;
+    return handler.track;
+}
+
+void GPXFileHandler::start_element(void* userData, const char* name, const char** attributes)
+{
+    if (userData && name)
+        static_cast<GPXFileHandler*>(userData)->startElement(name, attributes);
+}
+
+void GPXFileHandler::end_element(void* userData, const char* name)
+{
+    if (userData && name)
+        static_cast<GPXFileHandler*>(userData)->endElement(name);
+}
+
+void GPXFileHandler::handle_data(void* userData, const char* text, int length)
+{
+    if (!userData || !text || length <= 0)
+        return;
+    auto* handler = static_cast<GPXFileHandler*>(userData);
+    int parent;
+    int top;
+    if (handler->topPair(parent, top) && (top == NAME || top == ELE || top == TIME || top == DESC))
+        handler->m_text.append(text, length);
+}
+
+bool GPXFileHandler::topPair(int& parent, int& top) const
+{
+    if (elementStack.size() < 2)
+        return false;
+    top = elementStack.back();
+    parent = elementStack[elementStack.size() - 2];
+    return true;
+}
+
+void GPXFileHandler::startElement(const char* name, const char** attributes)
+{
+    if (!parseState.enterElement())
+        return;
+    const int code = elementCode(name);
+    if (code < 0)
+        return;
+    // Text belongs to the innermost known element only.
+    m_text.clear();
+
+    double latitude = 0;
+    double longitude = 0;
+    if ((code == WPT || code == TRKPT || code == RTEPT) && attributes) {
+        for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2) {
+            if (std::strcmp(attributes[i], "lat") == 0)
+                latitude = MapCore::CNumbers::atof(attributes[i + 1]);
+            else if (std::strcmp(attributes[i], "lon") == 0)
+                longitude = MapCore::CNumbers::atof(attributes[i + 1]);
+        }
+    }
+
+    switch (code) {
+    case WPT:
+        currentWaypoint = std::make_shared<TrackWayPoint>(latitude, longitude, 0.0f, 0, "", "", -1, true);
+        break;
+    case TRKPT:
+    case RTEPT:
+        currentPoint = std::make_shared<TrackPoint>(latitude, longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+        break;
+    case TRKSEG: {
+        currentSegment = std::make_shared<TrackSegment>();
+        char segmentName[32];
+        std::snprintf(segmentName, sizeof segmentName, "Segment %d", static_cast<int>(track->segments.size()));
+        currentSegment->name = segmentName;
+        break;
+    }
+    case RTE:
+        currentSegment = std::make_shared<TrackSegment>();
+        break;
+    default:
+        break;
+    }
+    elementStack.push_back(code);
+}
+
+void GPXFileHandler::endElement(const char* name)
+{
+    parseState.leaveElement();
+    const int code = elementCode(name);
+    if (code < 0)
+        return;
+
+    switch (code) {
+    case WPT:
+        // An end tag without its object adds nothing; neither does a position no map can show.
+        if (currentWaypoint && TrackXml::isValidPosition(currentWaypoint->latitude, currentWaypoint->longitude))
+            track->waypoints.push_back(currentWaypoint);
+        currentWaypoint.reset();
+        break;
+    case TRKPT:
+    case RTEPT:
+        // A point outside any trkseg or rte has no segment to join: it is dropped.
+        if (currentPoint && currentSegment
+            && TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
+            currentSegment->points.push_back(currentPoint);
+        currentPoint.reset();
+        break;
+    case TRKSEG:
+    case RTE:
+        if (currentSegment)
+            track->segments.push_back(currentSegment);
+        currentSegment.reset();
+        break;
+    case NAME:
+    case ELE:
+    case TIME:
+    case DESC: {
+        int parent;
+        int top;
+        if (m_text.present() && topPair(parent, top))
+            applyText(parent, top);
+        break;
+    }
+    default:
+        break;
+    }
+    m_text.clear();
+    pop();
+}
+
+void GPXFileHandler::applyText(int parent, int top)
+{
+    const std::string& text = m_text.text();
+    TimeUtilities timeUtilities;
+    if (parent == WPT && currentWaypoint) {
+        switch (top) {
+        case NAME:
+            currentWaypoint->name = text;
+            break;
+        case ELE:
+            currentWaypoint->altitude = elevationOf(text);
+            break;
+        case TIME:
+            currentWaypoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
+            break;
+        case DESC:
+            currentWaypoint->description = text;
+            break;
+        default:
+            break;
+        }
+    } else if (parent == TRK || parent == RTE) {
+        if (top == NAME)
+            track->name = text;
+        else if (top == DESC)
+            track->description = text;
+    } else if (parent == TRKPT && currentPoint) {
+        if (top == TIME)
+            currentPoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
+        else if (top == ELE)
+            currentPoint->altitude = elevationOf(text);
+    }
+}
+
+bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
+{
+    if (!track)
+        return false;
+    TrackTextWriter out;
+    if (!out.openFile(path))
+        return false;
+    TimeUtilities timeUtilities;
+    out.text("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    out.text("<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"");
+    out.text(TrackTextWriter::WEBSITE_HOST);
+    out.text("\">\n");
+    out.text("<metadata>\n<name>").escaped(track->name).text("</name>\n</metadata>\n");
+
+    for (const auto& waypoint : track->waypoints) {
+        out.text("<wpt lat=\"").number(waypoint->latitude, 8).text("\" lon=\"").number(waypoint->longitude, 8);
+        out.text("\">\n<ele>").number(waypoint->altitude, 6).text("</ele>\n");
+        if (!waypoint->name.empty())
+            out.text("<name>").escaped(waypoint->name).text("</name>\n");
+        if (!waypoint->description.empty())
+            out.text("<desc>").escaped(waypoint->description).text("</desc>\n");
+        if (waypoint->time > 0)
+            out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(waypoint->time)).text("</time>\n");
+        out.text("</wpt>\n");
+    }
+
+    out.text("<trk>");
+    if (!track->name.empty())
+        out.text("<name>").escaped(track->name).text("</name>\n");
+    if (!track->description.empty())
+        out.text("<desc>").escaped(track->description).text("</desc>\n");
+    for (const auto& segment : track->segments) {
+        out.text("<trkseg>\n");
+        for (const auto& point : segment->points) {
+            out.text("<trkpt lat=\"").number(point->latitude, 8).text("\" lon=\"").number(point->longitude, 8);
+            out.text("\">\n<ele>").number(point->altitude, 6).text("</ele>\n");
+            if (point->time > 0)
+                out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
+            if (point->speed >= 0)
+                out.text("<speed>").number(point->speed, 6).text("</speed>\n");
+            if (point->course >= 0)
+                out.text("<course>").integer(point->course).text("</course>\n");
+            out.text("</trkpt>\n");
+        }
+        out.text("</trkseg>\n");
+    }
+    out.text("</trk>\n</gpx>");
+    return out.close();
+}
+
+} // namespace MapTrack

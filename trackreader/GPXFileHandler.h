@@ -1,0 +1,56 @@
+#pragma once
+
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackXmlReading.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MapTrack {
+
+// GPX 1.1 files: the reader builds one track from every track, route and waypoint of a
+// file; the writer writes a track's waypoints and segments as one "trk".
+class GPXFileHandler {
+public:
+    // Element codes of the element stack.
+    enum Element { WPT = 0, TRK = 1, TRKSEG = 2, TRKPT = 3, NAME = 4, ELE = 5, TIME = 6, DESC = 7, RTE = 8, RTEPT = 9 };
+
+    GPXFileHandler();
+
+    // The track of the file, named after the file unless it names its track or route; an
+    // empty pointer when the file cannot be read, or is malformed before anything complete.
+    static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
+    // Writes the track; false when the file cannot be created or written.
+    static bool saveTrackToFile(const std::string& path, GpsTrack* track);
+
+    // The parser's handlers; userData is the handler, and null does nothing.
+    static void start_element(void* userData, const char* name, const char** attributes);
+    static void end_element(void* userData, const char* name);
+    static void handle_data(void* userData, const char* text, int length);
+
+    std::shared_ptr<GpsTrack> track;
+    std::shared_ptr<TrackSegment> currentSegment;
+    std::shared_ptr<TrackPoint> currentPoint;
+    std::shared_ptr<TrackWayPoint> currentWaypoint;
+    std::vector<int> elementStack;
+
+    TrackXml::ParseState parseState;
+
+private:
+    void startElement(const char* name, const char** attributes);
+    void endElement(const char* name);
+    // The innermost code and its parent; false when fewer than two are open.
+    bool topPair(int& parent, int& top) const;
+    // Applies the gathered text of the element that ends to what (parent, top) names.
+    void applyText(int parent, int top);
+    void pop()
+    {
+        if (!elementStack.empty())
+            elementStack.pop_back();
+    }
+
+    TrackXml::TextGatherer m_text;
+};
+
+} // namespace MapTrack

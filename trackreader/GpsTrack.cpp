@@ -1,0 +1,35 @@
+#include "trackreader/GpsTrack.h"
+
+#include <algorithm>
+
+namespace MapTrack {
+
+int32_t GpsTrack::s_trackCnt = 0;
+int32_t TrackWayPoint::s_wpCnt = 0;
+
+TrackWayPoint::TrackWayPoint(double latitude, double longitude, float altitude, int64_t time,
+                             const std::string& name, const std::string& description, int64_t dbRowId, bool visible)
+    : latitude(latitude), longitude(longitude), altitude(altitude), time(time), name(name), description(description),
+      visible(visible), dbRowId(dbRowId), instanceNumber(s_wpCnt++)
+{
+}
+
+GpsTrack::GpsTrack() : instanceNumber(s_trackCnt++) { }
+
+void GpsTrack::removeWaypoint(std::shared_ptr<TrackWayPoint> waypoint)
+{
+    const auto found = std::find(waypoints.begin(), waypoints.end(), waypoint);
+    if (found != waypoints.end())
+        waypoints.erase(found);
+}
+
+std::shared_ptr<TrackWayPoint> GpsTrack::getWaypointWithDBRowId(int64_t rowId) const
+{
+    for (const auto& waypoint : waypoints) {
+        if (waypoint->dbRowId == rowId)
+            return waypoint;
+    }
+    return nullptr;
+}
+
+} // namespace MapTrack

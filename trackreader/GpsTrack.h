@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/MapTypes.h"
+#include "mapview/PayloadInterface.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MapTrack {
+
+// One fix of a segment. Degrees, metres, seconds since 1970 (0 or less: unknown), km/h
+// (-1: unknown), degrees (-1: unknown) and kilometres from the start of the segment.
+class TrackPoint {
+public:
+    TrackPoint(double latitude, double longitude, float altitude, int64_t time, float speed, int16_t course,
+               float distance, int64_t dbRowId)
+        : latitude(latitude), longitude(longitude), altitude(altitude), time(time), speed(speed), course(course),
+          distance(distance), dbRowId(dbRowId)
+    {
+    }
+
+    double latitude;
+    double longitude;
+    float altitude;
+    int64_t time;
+    float speed;
+    int16_t course;
+    float distance;
+    int64_t dbRowId;
+};
+
+// A named position of a track, or a global bookmark (kind 2). Overlay markers carry it as
+// their payload.
+class TrackWayPoint final : public MapGenerator::PayloadInterface {
+public:
+    TrackWayPoint(double latitude, double longitude, float altitude, int64_t time, const std::string& name,
+                  const std::string& description, int64_t dbRowId, bool visible);
+
+    void dummy() override { }
+
+    double latitude;
+    double longitude;
+    float altitude;
+    int64_t time;
+    std::string name;
+    std::string description;
+    std::string url;
+    int32_t type = -1;
+    bool visible;
+    int64_t dbRowId;
+    // 0 an ordinary waypoint, 1 a waypoint of a route shown on the map, 2 a bookmark.
+    int32_t kind = 0;
+    int32_t instanceNumber;
+
+    static int32_t s_wpCnt;
+};
+
+// An ordered list of fixes with the statistics the segment keeps of them. Distances in
+// kilometres, durations in seconds, speeds in km/h, altitudes in metres.
+class TrackSegment final : public MapGenerator::PayloadInterface {
+public:
+    TrackSegment() = default;
+
+    void dummy() override { }
+
+    // Appends the point and adds its step to the statistics.
+    void addTrackPoint(std::shared_ptr<TrackPoint> point);
+    // Recomputes every statistic from the points; storeDistance and storeSpeed write the
+    // running distance and the step speed into every point after the first.
+    void calculateTrackMetrics(bool storeDistance, bool storeSpeed);
+    // Adds the step from previous to current to the statistics.
+    void updateMetrics(TrackPoint* previous, TrackPoint* current, bool storeDistance, bool storeSpeed);
+    // Appends one position per point (not cleared first); out-of-range coordinates become 0.
+    void getPointsAsGeoPoints(std::vector<MapCore::GeoPoint>& out) const;
+
+    // The reset values of the altitude range: the largest float and the smallest positive
+    // normal float.
+    static const float MIN_ALTITUDE_RESET;
+    static const float MAX_ALTITUDE_RESET;
+    // A step longer than this many seconds counts as a pause: no duration, no speed.
+    static constexpr int64_t MAX_STEP_SECONDS = 86000;
+
+    std::string name;
+    std::string description;
+    std::vector<std::shared_ptr<TrackPoint>> points;
+    float ascent = 0;
+    float descent = 0;
+    float minAltitude = 0;
+    float maxAltitude = 0;
+    int64_t startTime = 0;
+    int64_t ascentDuration = 0;
+    int64_t descentDuration = 0;
+    int64_t flatDuration = 0;
+    int64_t movingDuration = 0;
+    int64_t totalDuration = 0;
+    float distance = 0;
+    float ascentDistance = 0;
+    float descentDistance = 0;
+    float flatDistance = 0;
+    float maxSpeed = 0;
+    float avgSpeed = 0;
+    float avgMovingSpeed = 0;
+    float ascentSpeed = 0;
+    float descentSpeed = 0;
+    float flatSpeed = 0;
+    int64_t dbRowId = -1;
+};
+
+// A track: waypoints and segments, read from a file, a track database or made in the
+// editor. Every track takes a process-wide instance number that orders the shown tracks.
+class GpsTrack {
+public:
+    GpsTrack();
+
+    // Removes the first entry holding this very object; equal values do not count.
+    void removeWaypoint(std::shared_ptr<TrackWayPoint> waypoint);
+    // The first waypoint with this row id, or an empty pointer.
+    std::shared_ptr<TrackWayPoint> getWaypointWithDBRowId(int64_t rowId) const;
+
+    std::string name;
+    std::string description;
+    std::string filePath;
+    std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    std::vector<std::shared_ptr<TrackSegment>> segments;
+    int64_t dbRowId = -1;
+    int64_t time = -1;
+    int32_t instanceNumber;
+
+    static int32_t s_trackCnt;
+};
+
+} // namespace MapTrack

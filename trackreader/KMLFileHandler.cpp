@@ -1,0 +1,252 @@
+#include "trackreader/KMLFileHandler.h"
+
+#include "core/CNumbers.h"
+#include "core/ZipArchive.h"
+#include "trackreader/TrackFileUtils.h"
+#include "trackreader/TrackTextWriter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace MapTrack {
+
+const char* const KMLFileHandler::KMZ_ENTRY_NAME = "doc.kml";
+
+namespace {
+
+// The element's code, or -1 for an element the reader does not know.
+int elementCode(const char* name)
+{
+    static const char* const names[] = { "placemark", "name", "description", "multigeometry", "linestring",
+                                         "coordinates" };
+    char lower[16];
+    const size_t length = TrackXml::lowerElementName(name, lower, sizeof lower);
+    return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 6);
+}
+
+bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+std::shared_ptr<GpsTrack> resultOf(TrackXml::ParseResult result, const std::shared_ptr<GpsTrack>& track)
+{
+    if (result == TrackXml::ParseResult::Unreadable)
+        return nullptr;
+    // A document broken before anything complete was read is not a track.
+    if (result == TrackXml::ParseResult::Broken && track->segments.empty())
+        return nullptr;
+    return track;
+}
+
+} // namespace
+
+std::string stripCData(const std::string& text)
+{
+    static const char marker[] = "<![CDATA[";
+    const size_t start = text.find(marker);
+    if (start == std::string::npos)
+        return text;
+    std::string inner = text.substr(start + sizeof marker - 1);
+    const size_t end = inner.rfind("]]");
+    if (end != std::string::npos)
+        inner.resize(end);
+    return inner;
+}
+
+KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
+
+std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
+{
+    KMLFileHandler handler;
+    handler.track->name = getFileNameFromPath(path);
+    TrackXml::Parser parser(handler);
+    if (!endsWithKmz(path))
+        return resultOf(parser.parseFile(path), handler.track);
+
+    mz_zip_archive archive;
+    if (!mz_zip_reader_init_file(&archive, path.c_str(), 0))
+        return nullptr;
+    char entryName[2048];
+    mz_zip_reader_get_filename(&archive, 0, entryName, sizeof entryName);
+    mz_zip_reader_end(&archive);
+    size_t size = 0;
+    void* data = mz_zip_extract_archive_file_to_heap(path.c_str(), entryName, &size, 0);
+    if (!data || size == 0) {
+        mz_free(data);
+        return nullptr;
+    }
+    const TrackXml::ParseResult result = parser.parseBuffer(static_cast<const char*>(data), size, path + "/" + entryName);
+    mz_free(data);
+    return resultOf(result, handler.track);
+}
+
+void KMLFileHandler::start_element(void* userData, const char* name, const char**)
+{
+    if (userData && name)
+        static_cast<KMLFileHandler*>(userData)->startElement(name);
+}
+
+void KMLFileHandler::end_element(void* userData, const char* name)
+{
+    if (userData && name)
+        static_cast<KMLFileHandler*>(userData)->endElement(name);
+}
+
+void KMLFileHandler::handle_data(void* userData, const char* text, int length)
+{
+    if (userData && text && length > 0)
+        static_cast<KMLFileHandler*>(userData)->data(text, length);
+}
+
+bool KMLFileHandler::topPair(int& parent, int& top) const
+{
+    if (elementStack.size() < 2)
+        return false;
+    top = elementStack.back();
+    parent = elementStack[elementStack.size() - 2];
+    return true;
+}
+
+void KMLFileHandler::startElement(const char* name)
+{
+    if (!parseState.enterElement())
+        return;
+    const int code = elementCode(name);
+    if (code < 0)
+        return;
+    m_text.clear();
+    if (code == PLACEMARK) {
+        currentSegment = std::make_shared<TrackSegment>();
+        char segmentName[32];
+        std::snprintf(segmentName, sizeof segmentName, "Segment %d", static_cast<int>(track->segments.size()));
+        currentSegment->name = segmentName;
+    } else if (code == COORDINATES) {
+        m_coordinates.start();
+    }
+    elementStack.push_back(code);
+}
+
+void KMLFileHandler::endElement(const char* name)
+{
+    parseState.leaveElement();
+    const int code = elementCode(name);
+    if (code < 0)
+        return;
+    int parent;
+    int top;
+    const bool paired = topPair(parent, top);
+    if (code == PLACEMARK) {
+        if (currentSegment)
+            track->segments.push_back(currentSegment);
+        currentSegment.reset();
+    } else if (paired && currentSegment) {
+        if (parent == LINESTRING && top == COORDINATES)
+            m_coordinates.finish(*currentSegment);
+        else if (parent == PLACEMARK && top == NAME && m_text.present())
+            currentSegment->name = stripCData(m_text.text());
+        else if (parent == PLACEMARK && top == DESCRIPTION && m_text.present())
+            currentSegment->description = stripCData(m_text.text());
+    }
+    m_text.clear();
+    pop();
+}
+
+void KMLFileHandler::data(const char* text, int length)
+{
+    int parent;
+    int top;
+    if (!currentSegment || !topPair(parent, top))
+        return;
+    if (parent == LINESTRING && top == COORDINATES)
+        m_coordinates.feed(text, length, *currentSegment);
+    else if (parent == PLACEMARK && (top == NAME || top == DESCRIPTION))
+        m_text.append(text, length);
+}
+
+void KMLFileHandler::CoordinateReader::start()
+{
+    m_value.clear();
+    m_values.clear();
+    m_spoiled = false;
+}
+
+void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackSegment& segment)
+{
+    for (int i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (isXmlSpace(c)) {
+            endToken(segment);
+        } else if (c == ',') {
+            endValue();
+        } else if (m_value.size() < MAX_VALUE_LENGTH) {
+            m_value.push_back(c);
+        } else {
+            m_spoiled = true;
+        }
+    }
+}
+
+void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment) { endToken(segment); }
+
+void KMLFileHandler::CoordinateReader::endValue()
+{
+    // Every comma ends a value, an empty one too.
+    m_values.push_back(MapCore::CNumbers::atof(m_value));
+    m_value.clear();
+}
+
+void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
+{
+    // A value after the last comma counts; a comma at the end adds no empty value.
+    if (!m_value.empty())
+        endValue();
+    if (!m_spoiled && m_values.size() % 3 == 0) {
+        for (size_t i = 0; i < m_values.size(); i += 3) {
+            const double longitude = m_values[i];
+            const double latitude = m_values[i + 1];
+            const double altitude = m_values[i + 2];
+            if (!TrackXml::isValidPosition(latitude, longitude))
+                continue;
+            segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude,
+                std::isfinite(altitude) ? static_cast<float>(altitude) : 0.0f, 0, -1.0f, -1, 0.0f, -1));
+        }
+    }
+    m_values.clear();
+    m_spoiled = false;
+}
+
+bool KMLFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
+{
+    if (!track)
+        return false;
+    TrackTextWriter out;
+    if (!(endsWithKmz(path) ? out.openZipEntry(path, KMZ_ENTRY_NAME) : out.openFile(path)))
+        return false;
+    out.text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    out.text("<kml xmlns=\"http://earth.google.com/kml/2.1\">\n");
+    out.text("<Document>\n<name>").text(TrackTextWriter::WEBSITE_HOST).text("</name>\n");
+    out.text("<Folder>\n");
+    if (!track->name.empty())
+        out.text("<name>").escaped(track->name).text("</name>\n");
+    if (!track->description.empty())
+        out.text("<description>").escaped(track->description).text("</description>\n");
+    for (const auto& segment : track->segments) {
+        out.text("<Placemark>\n");
+        if (!segment->name.empty())
+            out.text("<name>").escaped(segment->name).text("</name>\n");
+        if (!segment->description.empty())
+            out.text("<description>").escaped(segment->description).text("</description>\n");
+        out.text("<MultiGeometry>\n<LineString>\n<coordinates>");
+        for (const auto& point : segment->points) {
+            out.number(point->longitude, 8).text(",").number(point->latitude, 8).text(",");
+            out.number(point->altitude, 6).text(" ");
+        }
+        out.text("</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n");
+    }
+    out.text("</Folder>\n");
+    out.text("</Document>\n</kml>");
+    return out.close();
+}
+
+} // namespace MapTrack

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackXmlReading.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MapTrack {
+
+// KML documents and KMZ archives. Only line geometry is read: every Placemark becomes a
+// segment and the coordinates of its LineStrings its points. The writer writes a track's
+// segments as Placemarks of a KML 2.1 document, inside a ZIP archive for a ".kmz" name.
+class KMLFileHandler {
+public:
+    // Element codes of the element stack.
+    enum Element { PLACEMARK = 0, NAME = 1, DESCRIPTION = 2, MULTIGEOMETRY = 3, LINESTRING = 4, COORDINATES = 5 };
+
+    // The entry a KMZ archive written here holds.
+    static const char* const KMZ_ENTRY_NAME;
+
+    KMLFileHandler();
+
+    // The track of a KML file, or of the first entry of a KMZ archive (by a ".kmz" name in
+    // any case); an empty pointer when it cannot be read, or is malformed before anything
+    // complete.
+    static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
+    // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
+    // when the file cannot be created or written.
+    static bool saveTrackToFile(const std::string& path, GpsTrack* track);
+
+    // The parser's handlers; userData is the handler, and null does nothing.
+    static void start_element(void* userData, const char* name, const char** attributes);
+    static void end_element(void* userData, const char* name);
+    static void handle_data(void* userData, const char* text, int length);
+
+    std::shared_ptr<GpsTrack> track;
+    std::shared_ptr<TrackSegment> currentSegment;
+    std::vector<int> elementStack;
+
+    TrackXml::ParseState parseState;
+
+private:
+    // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as
+    // it arrives: tuples are separated by white space, a token of 3n comma-separated values
+    // gives n points, any other token is skipped whole.
+    class CoordinateReader {
+    public:
+        void start();
+        void feed(const char* text, int length, TrackSegment& segment);
+        void finish(TrackSegment& segment);
+
+    private:
+        void endValue();
+        void endToken(TrackSegment& segment);
+
+        // Longer value texts are no numbers: their token is skipped.
+        static constexpr size_t MAX_VALUE_LENGTH = 128;
+        std::string m_value;
+        std::vector<double> m_values;
+        bool m_spoiled = false;
+    };
+
+    void startElement(const char* name);
+    void endElement(const char* name);
+    void data(const char* text, int length);
+    bool topPair(int& parent, int& top) const;
+    void pop()
+    {
+        if (!elementStack.empty())
+            elementStack.pop_back();
+    }
+
+    TrackXml::TextGatherer m_text;
+    CoordinateReader m_coordinates;
+};
+
+// A name or description without the CDATA wrapper that reached it as plain text: the part
+// after the first "<![CDATA[", cut before the last "]]" of that part; unchanged without it.
+std::string stripCData(const std::string& text);
+
+} // namespace MapTrack

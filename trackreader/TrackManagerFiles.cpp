@@ -1,0 +1,54 @@
+#include "trackreader/GPXFileHandler.h"
+#include "trackreader/KMLFileHandler.h"
+#include "trackreader/TrackFileUtils.h"
+#include "trackreader/TrackManager.h"
+
+namespace MapTrack {
+
+namespace {
+
+enum class TrackFormat { Unknown, Gpx, Kml };
+
+TrackFormat formatOf(const std::string& path)
+{
+    if (pathEndsWith(path, ".gpx"))
+        return TrackFormat::Gpx;
+    if (pathEndsWith(path, ".kml") || pathEndsWith(path, ".kmz"))
+        return TrackFormat::Kml;
+    return TrackFormat::Unknown;
+}
+
+} // namespace
+
+std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path)
+{
+    std::shared_ptr<GpsTrack> track;
+    switch (formatOf(path)) {
+    case TrackFormat::Gpx:
+        track = GPXFileHandler::loadFile(path);
+        break;
+    case TrackFormat::Kml:
+        track = KMLFileHandler::loadFile(path);
+        break;
+    case TrackFormat::Unknown:
+        break;
+    }
+    if (track)
+        track->filePath = path;
+    return track;
+}
+
+bool TrackManager::exportTrackToFile(const std::string& path, GpsTrack* track)
+{
+    switch (formatOf(path)) {
+    case TrackFormat::Gpx:
+        return GPXFileHandler::saveTrackToFile(path, track);
+    case TrackFormat::Kml:
+        return KMLFileHandler::saveTrackToFile(path, track);
+    case TrackFormat::Unknown:
+        break;
+    }
+    return false;
+}
+
+} // namespace MapTrack

@@ -1,0 +1,119 @@
+#include "trackreader/GpsTrack.h"
+
+#include "core/CoordinatesUtil.h"
+
+#include <cfloat>
+#include <cstdlib>
+
+namespace MapTrack {
+
+const float TrackSegment::MIN_ALTITUDE_RESET = FLT_MAX;
+const float TrackSegment::MAX_ALTITUDE_RESET = FLT_MIN;
+
+namespace {
+
+// Seconds between two time stamps as the statistics count them: the difference of their
+// low 32 bits as a signed 32-bit number, without sign; longer than a day counts as 0.
+int64_t stepSeconds(int64_t previous, int64_t current)
+{
+    const uint32_t difference = static_cast<uint32_t>(current) - static_cast<uint32_t>(previous);
+    const int64_t seconds = std::llabs(static_cast<int64_t>(static_cast<int32_t>(difference)));
+    return seconds > TrackSegment::MAX_STEP_SECONDS ? 0 : seconds;
+}
+
+// Adds one step to the distance, duration and speed of one altitude class.
+void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& classDistance, float& speed)
+{
+    duration += dt;
+    classDistance = static_cast<float>(classDistance + stepDistance);
+    if (duration != 0)
+        speed = static_cast<float>(classDistance / (duration / 3600.0));
+}
+
+} // namespace
+
+void TrackSegment::addTrackPoint(std::shared_ptr<TrackPoint> point)
+{
+    points.push_back(std::move(point));
+    if (points.size() == 1)
+        calculateTrackMetrics(true, true);
+    else
+        updateMetrics(points[points.size() - 2].get(), points.back().get(), true, true);
+}
+
+void TrackSegment::calculateTrackMetrics(bool storeDistance, bool storeSpeed)
+{
+    ascent = 0;
+    descent = 0;
+    minAltitude = MIN_ALTITUDE_RESET;
+    maxAltitude = MAX_ALTITUDE_RESET;
+    ascentDuration = descentDuration = flatDuration = movingDuration = totalDuration = 0;
+    distance = ascentDistance = descentDistance = flatDistance = 0;
+    maxSpeed = avgSpeed = avgMovingSpeed = ascentSpeed = descentSpeed = flatSpeed = 0;
+    if (points.empty())
+        return;
+
+    const TrackPoint& first = *points.front();
+    minAltitude = first.altitude;
+    maxAltitude = first.altitude;
+    if (first.time > 0)
+        startTime = first.time;
+    for (size_t i = 1; i < points.size(); ++i)
+        updateMetrics(points[i - 1].get(), points[i].get(), storeDistance, storeSpeed);
+}
+
+void TrackSegment::updateMetrics(TrackPoint* previous, TrackPoint* current, bool storeDistance, bool storeSpeed)
+{
+    const int64_t dt = stepSeconds(previous->time, current->time);
+    totalDuration += dt;
+
+    const double stepDistance = MapCore::CoordinatesUtil::getHaversineDistanceKM(
+        current->latitude, current->longitude, previous->latitude, previous->longitude);
+    distance = static_cast<float>(static_cast<double>(distance) + stepDistance);
+
+    const double speed = dt == 0 ? 0.0
+                                 : MapCore::CoordinatesUtil::getRawSpeedKMH(current->latitude, current->longitude,
+                                       previous->latitude, previous->longitude, static_cast<int>(dt));
+    if (speed > maxSpeed)
+        maxSpeed = static_cast<float>(speed);
+
+    if (storeDistance)
+        current->distance = distance;
+    if (storeSpeed)
+        current->speed = static_cast<float>(speed);
+
+    // A NaN speed is not 0: such a step counts as moving.
+    if (speed != 0)
+        movingDuration += dt;
+
+    const float p = previous->altitude;
+    const float c = current->altitude;
+    if (p > c) {
+        descent += p - c;
+        addToClass(dt, stepDistance, descentDuration, descentDistance, descentSpeed);
+    } else if (c > p) {
+        ascent += c - p;
+        addToClass(dt, stepDistance, ascentDuration, ascentDistance, ascentSpeed);
+    } else {
+        addToClass(dt, stepDistance, flatDuration, flatDistance, flatSpeed);
+    }
+
+    if (c > maxAltitude)
+        maxAltitude = c;
+    else if (c < minAltitude)
+        minAltitude = c;
+
+    if (totalDuration != 0)
+        avgSpeed = static_cast<float>(distance / (totalDuration / 3600.0));
+    if (movingDuration != 0)
+        avgMovingSpeed = static_cast<float>(distance / (movingDuration / 3600.0));
+}
+
+void TrackSegment::getPointsAsGeoPoints(std::vector<MapCore::GeoPoint>& out) const
+{
+    out.reserve(out.size() + points.size());
+    for (const auto& point : points)
+        out.emplace_back(point->latitude, point->longitude);
+}
+
+} // namespace MapTrack

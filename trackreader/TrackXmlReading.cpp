@@ -1,0 +1,134 @@
+#include "trackreader/TrackXmlReading.h"
+
+#include <QtGlobal>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace MapTrack {
+namespace TrackXml {
+
+bool ParseState::enterElement()
+{
+    if (depth >= MAX_ELEMENT_DEPTH) {
+        stop("elements nested too deep");
+        return false;
+    }
+    ++depth;
+    return true;
+}
+
+void ParseState::stop(const char* reason)
+{
+    if (stopReason.empty())
+        stopReason = reason;
+    if (parser)
+        XML_StopParser(parser, XML_FALSE);
+}
+
+void TextGatherer::append(const char* text, int length)
+{
+    if (!text || length <= 0)
+        return;
+    m_present = true;
+    if (m_full)
+        return;
+    size_t take = static_cast<size_t>(length);
+    if (m_text.size() + take > MAX_TEXT_LENGTH) {
+        take = MAX_TEXT_LENGTH - m_text.size();
+        // Back off to the start of a UTF-8 sequence so the kept text stays valid.
+        while (take > 0 && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80)
+            --take;
+        m_full = true;
+    }
+    m_text.append(text, take);
+}
+
+size_t lowerElementName(const char* name, char* buffer, size_t bufferSize)
+{
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i) {
+        if (i + 1 >= bufferSize)
+            return 0;
+        const char c = name[i];
+        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    buffer[i] = '\0';
+    return i;
+}
+
+int indexOfName(const char* lowerName, size_t length, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (names[i][0] == lowerName[0] && std::strlen(names[i]) == length
+            && std::memcmp(names[i], lowerName, length) == 0)
+            return i;
+    }
+    return -1;
+}
+
+Parser::Parser(void* userData, ParseState& state, XML_StartElementHandler start, XML_EndElementHandler end,
+               XML_CharacterDataHandler data, XML_EntityDeclHandler entities)
+    : m_parser(XML_ParserCreate(nullptr)), m_state(state)
+{
+    state.parser = m_parser;
+    if (!m_parser)
+        return;
+    XML_SetUserData(m_parser, userData);
+    XML_SetElementHandler(m_parser, start, end);
+    XML_SetCharacterDataHandler(m_parser, data);
+    XML_SetEntityDeclHandler(m_parser, entities);
+}
+
+Parser::~Parser()
+{
+    m_state.parser = nullptr;
+    if (m_parser)
+        XML_ParserFree(m_parser);
+}
+
+ParseResult Parser::failed(const std::string& source)
+{
+    const std::string reason = !m_state.stopReason.empty() ? m_state.stopReason
+                                                            : std::string(XML_ErrorString(XML_GetErrorCode(m_parser)));
+    qWarning("track file %s: %s at line %lu", source.c_str(), reason.c_str(),
+             static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser)));
+    return ParseResult::Broken;
+}
+
+ParseResult Parser::parseFile(const std::string& path)
+{
+    if (!m_parser)
+        return ParseResult::Unreadable;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return ParseResult::Unreadable;
+    while (true) {
+        // Read straight into the parser's own buffer: no copy of the block.
+        void* block = XML_GetBuffer(m_parser, static_cast<int>(READ_BLOCK_SIZE));
+        if (!block)
+            return failed(path);
+        const size_t count = std::fread(block, 1, READ_BLOCK_SIZE, file.get());
+        if (std::ferror(file.get()))
+            return ParseResult::Unreadable;
+        const bool final = count < READ_BLOCK_SIZE && std::feof(file.get());
+        if (XML_ParseBuffer(m_parser, static_cast<int>(count), final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+            return failed(path);
+        if (final)
+            return ParseResult::Complete;
+    }
+}
+
+ParseResult Parser::parseBuffer(const char* data, size_t size, const std::string& source)
+{
+    if (!m_parser || size > static_cast<size_t>(INT_MAX))
+        return ParseResult::Unreadable;
+    if (XML_Parse(m_parser, data, static_cast<int>(size), XML_TRUE) != XML_STATUS_OK)
+        return failed(source);
+    return ParseResult::Complete;
+}
+
+} // namespace TrackXml
+} // namespace MapTrack
