@@ -74,21 +74,24 @@ void parser::parse(const char* fname)
     if (!fd)
         throw exception("Couldn't open file %s", fname);
 
-    std::size_t total = 0;
-    bool done = false;
-    do {
+    // The whole document goes to expat in one piece: fed in small blocks, expat scans a
+    // token that spans many blocks again for every block, which makes one long attribute
+    // (megabytes of path data) cost quadratic time.
+    std::vector<char> document;
+    for (;;) {
         const std::size_t len = std::fread(m_buf.get(), 1, buf_size, fd.get());
-        total += len;
-        if (total > max_document_bytes)
+        if (document.size() + len > max_document_bytes)
             throw exception("parse: Document too large");
-        done = len < buf_size;
-        const XML_Status status = XML_Parse(m_xml, m_buf.get(), int(len), done);
-        if (m_error)
-            std::rethrow_exception(m_error);
-        if (status != XML_STATUS_OK)
-            throw exception("%s at line %d\n", XML_ErrorString(XML_GetErrorCode(m_xml)),
-                            int(XML_GetCurrentLineNumber(m_xml)));
-    } while (!done);
+        document.insert(document.end(), m_buf.get(), m_buf.get() + len);
+        if (len < buf_size)
+            break;
+    }
+    const XML_Status status = XML_Parse(m_xml, document.data(), int(document.size()), XML_TRUE);
+    if (m_error)
+        std::rethrow_exception(m_error);
+    if (status != XML_STATUS_OK)
+        throw exception("%s at line %d\n", XML_ErrorString(XML_GetErrorCode(m_xml)),
+                        int(XML_GetCurrentLineNumber(m_xml)));
     m_xml = nullptr;
 
     for (unsigned i = 0; i < m_title_len; ++i)
