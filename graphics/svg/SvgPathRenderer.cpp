@@ -35,9 +35,9 @@ path_attributes::path_attributes(const path_attributes& attr, unsigned idx)
 namespace {
 
 // Stops a vertex source once the rendering's budget of vertices is spent.
-template <class VertexSource> class vertex_budget {
+template <class VertexSource> class budget_guard {
 public:
-    vertex_budget(VertexSource& source, std::size_t& remaining)
+    budget_guard(VertexSource& source, std::size_t& remaining)
         : m_source(source)
         , m_remaining(remaining)
     {
@@ -403,12 +403,12 @@ struct path_renderer::render_state {
     typedef renderer_base<svg_pixfmt> base_renderer;
     typedef rasterizer_scanline_aa<rasterizer_sl_clip_dbl> rasterizer;
 
-    explicit render_state(rendering_buffer& buffer)
+    render_state(rendering_buffer& buffer, std::size_t vertex_budget)
         : pixf(buffer)
         , base(pixf)
         , width(buffer.width())
         , height(buffer.height())
-        , remaining(max_rendered_vertices)
+        , remaining(vertex_budget)
     {
         ras.clip_box(0, 0, width, height);
     }
@@ -479,9 +479,9 @@ bool path_renderer::render_paint(render_state& state, const path_attributes& att
     return true;
 }
 
-bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_mtx)
+bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_mtx, std::size_t vertex_budget)
 {
-    render_state state(buffer);
+    render_state state(buffer, vertex_budget);
     conv_curve<path_storage> curved(m_storage);
 
     for (const path_attributes& attr : m_attr_storage) {
@@ -500,7 +500,7 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             transformed_t transformed(curved, mtx);
             conv_contour<transformed_t> contour(transformed);
             contour.miter_limit(attr.miter_limit);
-            vertex_budget<conv_contour<transformed_t>> budgeted(contour, state.remaining);
+            budget_guard<conv_contour<transformed_t>> budgeted(contour, state.remaining);
             state.ras.reset();
             state.ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
             state.ras.add_path(budgeted, attr.index);
@@ -524,7 +524,7 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             if (pixel_width > 1.0)
                 curved.angle_tolerance(0.2);
             conv_transform<stroked_t> transformed(stroked, mtx);
-            vertex_budget<conv_transform<stroked_t>> budgeted(transformed, state.remaining);
+            budget_guard<conv_transform<stroked_t>> budgeted(transformed, state.remaining);
             state.ras.reset();
             state.ras.filling_rule(fill_non_zero);
             state.ras.add_path(budgeted, attr.index);

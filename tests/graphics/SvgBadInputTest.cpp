@@ -3,6 +3,8 @@
 
 #include "graphics/svg/AGGSVGRenderer.h"
 #include "graphics/svg/SvgLimits.h"
+#include "graphics/svg/SvgParser.h"
+#include "graphics/svg/SvgPathRenderer.h"
 #include "tests/graphics/SvgFixtures.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,26 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
             break;
         }
     }
+}
+
+// The rendering stops, as a failure, once it has handed its budget of vertices to the
+// rasteriser: wide round joins make many vertices of few.
+TEST(SvgBadInput, RenderingStopsAtItsVertexBudget)
+{
+    TestSupport::TempDir dir;
+    const std::string path = writeDocument(
+        dir, "joins.svg",
+        document("<path fill='none' stroke='red' stroke-width='40' stroke-linejoin='round' d='M0 0" +
+                 repeat(" l1 9 1 -9", 2000) + "'/>"));
+    agg::svg::path_renderer paths;
+    agg::svg::parser parser(paths);
+    parser.parse(path.c_str());
+    std::vector<unsigned char> pixels(20 * 20 * 4);
+    agg::rendering_buffer buffer(pixels.data(), 20, 20, 20 * 4);
+    const agg::trans_affine identity;
+    EXPECT_TRUE(paths.render(buffer, identity, 1000000));
+    EXPECT_FALSE(paths.render(buffer, identity, 10000));
+    EXPECT_LT(paths.storage().total_vertices(), 10000u);
 }
 
 // Every prefix of a small document is malformed XML and is refused.
