@@ -42,23 +42,23 @@ bool documentSide(float side, int& pixels)
 bool SvgFileReader::getImageDimensions(const char* path, int& width, int& height)
 {
     int w = 0, h = 0;
-    if (!holdDocument(path) || !documentSide(m_renderer->getWidth(), w) ||
-        !documentSide(m_renderer->getHeight(), h))
+    if (!holdDocument(path) || !documentSide(m_renderer->getWidth(), w)
+        || !documentSide(m_renderer->getHeight(), h))
         return false;
     width = w;
     height = h;
     return true;
 }
 
-unsigned char* SvgFileReader::loadImageFromFile(const char* path, int& width, int& height, unsigned char* buffer,
-                                                int requestedWidth, int requestedHeight)
+unsigned char* SvgFileReader::loadImageFromFile(
+    const char* path, int& width, int& height, unsigned char* buffer, int requestedWidth, int requestedHeight)
 {
     if (!holdDocument(path))
         return nullptr;
     int w = requestedWidth;
     int h = requestedHeight;
-    if ((w < 1 || h < 1) &&
-        !(documentSide(m_renderer->getWidth(), w) && documentSide(m_renderer->getHeight(), h)))
+    if ((w < 1 || h < 1)
+        && !(documentSide(m_renderer->getWidth(), w) && documentSide(m_renderer->getHeight(), h)))
         return nullptr;
     if (!MapGenerator::isAcceptableImageSize(w, h))
         return nullptr;
@@ -84,4 +84,7 @@ unsigned char* SvgFileReader::loadImageFromMemory(unsigned char*, int, int&, int
     return nullptr;
 }
 
-bool SvgFileReader::saveToFile(const char*, unsigned char*, int, int, int, const char*) { return false; }
+bool SvgFileReader::saveToFile(const char*, unsigned char*, int, int, int, const char*)
+{
+    return false;
+}

@@ -23,13 +23,13 @@ public:
     // size, or at its own size when a requested side is below 1. Null when the document
     // cannot be read or its rendering fails.
     unsigned char* loadImageFromFile(const char* path, int& width, int& height, unsigned char* buffer,
-                                     int requestedWidth, int requestedHeight) override;
+        int requestedWidth, int requestedHeight) override;
     // SVG is read only from files: always null.
     unsigned char* loadImageFromMemory(unsigned char* data, int size, int& width, int& height,
-                                       unsigned char* buffer, int requestedWidth, int requestedHeight) override;
+        unsigned char* buffer, int requestedWidth, int requestedHeight) override;
     // SVG is never written: always false.
     bool saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
-                    const char* format) override;
+        const char* format) override;
 
 private:
     bool holdDocument(const char* path);

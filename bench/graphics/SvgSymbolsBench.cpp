@@ -28,9 +28,9 @@ bool rasteriseAll(ImageFormatInterface& codec, std::vector<unsigned char>& buffe
 {
     for (const SymbolSources::Symbol& symbol : symbols()) {
         int w = 0, h = 0;
-        if (codec.loadImageFromFile(symbol.svg.c_str(), w, h, buffer.data(), symbol.width, symbol.height) !=
-                buffer.data() ||
-            w != symbol.width || h != symbol.height)
+        if (codec.loadImageFromFile(symbol.svg.c_str(), w, h, buffer.data(), symbol.width, symbol.height)
+                != buffer.data()
+            || w != symbol.width || h != symbol.height)
             return false;
     }
     return true;

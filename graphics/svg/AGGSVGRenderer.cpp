@@ -53,7 +53,8 @@ bool AGGSVGRenderer::renderImage(unsigned char* buffer, int width, int height)
     std::memset(buffer, 0, MapGenerator::imageByteSize(width, height, 4));
     try {
         agg::rendering_buffer rbuf(buffer, unsigned(width), unsigned(height), width * 4);
-        const agg::trans_affine mtx = agg::trans_affine_scaling(width / double(m_width), height / double(m_height));
+        const agg::trans_affine mtx
+            = agg::trans_affine_scaling(width / double(m_width), height / double(m_height));
         return m_path.render(rbuf, mtx);
     } catch (...) {
         return false;

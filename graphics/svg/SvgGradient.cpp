@@ -20,7 +20,7 @@ gradient::~gradient() = default;
 
 void gradient::add_stop(double offset, rgba8 color)
 {
-    m_stops.push_back(stop{offset, color});
+    m_stops.push_back(stop { offset, color });
     ++m_num_stops;
 }
 
@@ -43,7 +43,10 @@ double gradient::number_attribute(const char* name, double fallback) const
 namespace {
 
 // A table position of an offset in 0 … 1: 0 … 256, rounded.
-int tablePosition(double offset) { return int(std::lround(offset * gradient::table_size)); }
+int tablePosition(double offset)
+{
+    return int(std::lround(offset * gradient::table_size));
+}
 
 } // namespace
 
@@ -51,10 +54,11 @@ void gradient::build_table(double opacity)
 {
     m_opacity = opacity;
     std::vector<stop> stops = m_stops;
-    std::stable_sort(stops.begin(), stops.end(), [](const stop& a, const stop& b) { return a.offset < b.offset; });
+    std::stable_sort(
+        stops.begin(), stops.end(), [](const stop& a, const stop& b) { return a.offset < b.offset; });
     stops.erase(std::unique(stops.begin(), stops.end(),
-                            [](const stop& a, const stop& b) { return a.offset == b.offset; }),
-                stops.end());
+                    [](const stop& a, const stop& b) { return a.offset == b.offset; }),
+        stops.end());
     m_has_table = !stops.empty();
     if (!m_has_table)
         return;
@@ -86,7 +90,7 @@ void linear_gradient::realize()
     const double y1 = number_attribute("y1", -128.0);
     const double x2 = number_attribute("x2", 128.0);
     const double y2 = number_attribute("y2", -128.0);
-    const double parallelogram[6] = {x1, y1, x2, y2, x2 - (y2 - y1), y2 + (x2 - x1)};
+    const double parallelogram[6] = { x1, y1, x2, y2, x2 - (y2 - y1), y2 + (x2 - x1) };
     trans_affine mapping(-128.0, -128.0, 128.0, 128.0, parallelogram);
     mapping.multiply(m_transform);
     m_transform = mapping;
@@ -99,7 +103,7 @@ void radial_gradient::realize()
     const double cx = number_attribute("cx", 0.0);
     const double cy = number_attribute("cy", 0.0);
     const double r = number_attribute("r", 100.0);
-    const double square[6] = {cx - r, cy - r, cx + r, cy - r, cx + r, cy + r};
+    const double square[6] = { cx - r, cy - r, cx + r, cy - r, cx + r, cy + r };
     trans_affine mapping(-128.0, -128.0, 128.0, 128.0, square);
     mapping.multiply(m_transform);
     m_transform = mapping;

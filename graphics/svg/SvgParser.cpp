@@ -35,11 +35,20 @@ struct xml_parser_freer {
     void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool is_transform_numeric(char c) { return (c >= '0' && c <= '9') || std::strchr("+-.eE", c) != nullptr; }
+bool is_transform_numeric(char c)
+{
+    return (c >= '0' && c <= '9') || std::strchr("+-.eE", c) != nullptr;
+}
 
-bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool starts_with(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 } // namespace
 
@@ -50,7 +59,7 @@ parser::parser(path_renderer& path)
     , m_title_flag(false)
     , m_path_flag(false)
     , m_stop_color(rgba8(0, 0, 0, 255))
-    , m_view_box{0.0, 0.0, -1.0, -1.0}
+    , m_view_box { 0.0, 0.0, -1.0, -1.0 }
     , m_xml(nullptr)
 {
     m_title[0] = 0;
@@ -91,7 +100,7 @@ void parser::parse(const char* fname)
         std::rethrow_exception(m_error);
     if (status != XML_STATUS_OK)
         throw exception("%s at line %d\n", XML_ErrorString(XML_GetErrorCode(m_xml)),
-                        int(XML_GetCurrentLineNumber(m_xml)));
+            int(XML_GetCurrentLineNumber(m_xml)));
     m_xml = nullptr;
 
     for (unsigned i = 0; i < m_title_len; ++i)
@@ -603,8 +612,8 @@ void parser::parse_gradient_stop(const char** attr)
         const char* name = attr[i];
         if (std::strcmp(name, "offset") == 0)
             offset = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "style") == 0 || std::strcmp(name, "stop-color") == 0 ||
-                 std::strcmp(name, "stop-opacity") == 0)
+        else if (std::strcmp(name, "style") == 0 || std::strcmp(name, "stop-color") == 0
+            || std::strcmp(name, "stop-opacity") == 0)
             parse_attr(name, attr[i + 1]);
     }
     g->add_stop(std::min(std::max(offset, 0.0), 1.0), m_stop_color);
@@ -669,7 +678,7 @@ unsigned parser::parse_transform_args(const char* str, double* args, unsigned ma
 
 unsigned parser::parse_matrix(const char* str, trans_affine& mtx)
 {
-    double args[6] = {0, 0, 0, 0, 0, 0};
+    double args[6] = { 0, 0, 0, 0, 0, 0 };
     unsigned na = 0;
     const unsigned len = parse_transform_args(str, args, 6, &na);
     if (na != 6)
@@ -680,7 +689,7 @@ unsigned parser::parse_matrix(const char* str, trans_affine& mtx)
 
 unsigned parser::parse_translate(const char* str, trans_affine& mtx)
 {
-    double args[2] = {0, 0};
+    double args[2] = { 0, 0 };
     unsigned na = 0;
     const unsigned len = parse_transform_args(str, args, 2, &na);
     mtx = trans_affine_translation(args[0], args[1]);
@@ -689,7 +698,7 @@ unsigned parser::parse_translate(const char* str, trans_affine& mtx)
 
 unsigned parser::parse_rotate(const char* str, trans_affine& mtx)
 {
-    double args[3] = {0, 0, 0};
+    double args[3] = { 0, 0, 0 };
     unsigned na = 0;
     const unsigned len = parse_transform_args(str, args, 3, &na);
     if (na == 1) {
@@ -706,7 +715,7 @@ unsigned parser::parse_rotate(const char* str, trans_affine& mtx)
 
 unsigned parser::parse_scale(const char* str, trans_affine& mtx)
 {
-    double args[2] = {0, 0};
+    double args[2] = { 0, 0 };
     unsigned na = 0;
     const unsigned len = parse_transform_args(str, args, 2, &na);
     if (na == 1)

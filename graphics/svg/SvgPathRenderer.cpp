@@ -161,9 +161,15 @@ void path_renderer::line_to(double x, double y, bool rel)
     check_vertex_count();
 }
 
-void path_renderer::hline_to(double x, bool rel) { line_to(rel ? m_cur_x + x : x, m_cur_y); }
+void path_renderer::hline_to(double x, bool rel)
+{
+    line_to(rel ? m_cur_x + x : x, m_cur_y);
+}
 
-void path_renderer::vline_to(double y, bool rel) { line_to(m_cur_x, rel ? m_cur_y + y : y); }
+void path_renderer::vline_to(double y, bool rel)
+{
+    line_to(m_cur_x, rel ? m_cur_y + y : y);
+}
 
 void path_renderer::curve3(double x1, double y1, double x, double y, bool rel)
 {
@@ -225,8 +231,8 @@ void path_renderer::curve4(double x2, double y2, double x, double y, bool rel)
     check_vertex_count();
 }
 
-void path_renderer::arc_to(double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double x,
-                           double y, bool rel)
+void path_renderer::arc_to(
+    double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double x, double y, bool rel)
 {
     if (rel) {
         x += m_cur_x;
@@ -276,9 +282,15 @@ void path_renderer::fill(const rgba8& color)
     attr.fill_gradient_id[0] = 0;
 }
 
-void path_renderer::fill_none() { cur_attr().fill_flag = false; }
+void path_renderer::fill_none()
+{
+    cur_attr().fill_flag = false;
+}
 
-void path_renderer::fill_url(const char* id) { copy_id(cur_attr().fill_gradient_id, id); }
+void path_renderer::fill_url(const char* id)
+{
+    copy_id(cur_attr().fill_gradient_id, id);
+}
 
 void path_renderer::fill_opacity(double op)
 {
@@ -294,9 +306,15 @@ void path_renderer::stroke(const rgba8& color)
     attr.stroke_gradient_id[0] = 0;
 }
 
-void path_renderer::stroke_none() { cur_attr().stroke_flag = false; }
+void path_renderer::stroke_none()
+{
+    cur_attr().stroke_flag = false;
+}
 
-void path_renderer::stroke_url(const char* id) { copy_id(cur_attr().stroke_gradient_id, id); }
+void path_renderer::stroke_url(const char* id)
+{
+    copy_id(cur_attr().stroke_gradient_id, id);
+}
 
 void path_renderer::stroke_opacity(double op)
 {
@@ -304,19 +322,40 @@ void path_renderer::stroke_opacity(double op)
         cur_attr().stroke_color.a = int8u(op * 255.0 + 0.5);
 }
 
-void path_renderer::even_odd(bool flag) { cur_attr().even_odd_flag = flag; }
+void path_renderer::even_odd(bool flag)
+{
+    cur_attr().even_odd_flag = flag;
+}
 
-void path_renderer::stroke_width(double w) { cur_attr().stroke_width = w; }
+void path_renderer::stroke_width(double w)
+{
+    cur_attr().stroke_width = w;
+}
 
-void path_renderer::line_join(line_join_e join) { cur_attr().line_join = join; }
+void path_renderer::line_join(line_join_e join)
+{
+    cur_attr().line_join = join;
+}
 
-void path_renderer::line_cap(line_cap_e cap) { cur_attr().line_cap = cap; }
+void path_renderer::line_cap(line_cap_e cap)
+{
+    cur_attr().line_cap = cap;
+}
 
-void path_renderer::miter_limit(double ml) { cur_attr().miter_limit = ml; }
+void path_renderer::miter_limit(double ml)
+{
+    cur_attr().miter_limit = ml;
+}
 
-void path_renderer::opacity(double op) { cur_attr().opacity *= op; }
+void path_renderer::opacity(double op)
+{
+    cur_attr().opacity *= op;
+}
 
-trans_affine& path_renderer::transform() { return cur_attr().transform; }
+trans_affine& path_renderer::transform()
+{
+    return cur_attr().transform;
+}
 
 void path_renderer::start_gradient(bool radial)
 {
@@ -324,7 +363,7 @@ void path_renderer::start_gradient(bool radial)
         throw exception("start_gradient: Too many gradients");
     if (m_gradient)
         std::fprintf(stderr, "path_renderer::StartGradient() - ERROR: previous gradient (%s) not finished!\n",
-                     m_gradient->id().c_str());
+            m_gradient->id().c_str());
     if (radial)
         m_gradients.push_back(std::make_unique<radial_gradient>());
     else
@@ -342,7 +381,10 @@ void path_renderer::end_gradient()
     m_gradient = nullptr;
 }
 
-void path_renderer::arrange_orientations() { m_storage.arrange_orientations_all_paths(path_flags_ccw); }
+void path_renderer::arrange_orientations()
+{
+    m_storage.arrange_orientations_all_paths(path_flags_ccw);
+}
 
 bool path_renderer::bounding_rect(double* x1, double* y1, double* x2, double* y2)
 {
@@ -364,7 +406,7 @@ bool path_renderer::bounding_rect(double* x1, double* y1, double* x2, double* y2
     return found;
 }
 
-const gradient* path_renderer::find_gradient(const char* id) const
+gradient* path_renderer::find_gradient(const char* id)
 {
     for (const auto& g : m_gradients)
         if (g->id() == id)
@@ -423,29 +465,30 @@ struct path_renderer::render_state {
     std::size_t remaining;
 };
 
-bool path_renderer::render_paint(render_state& state, const path_attributes& attr, const char* gradient_id,
-                                 rgba8 color, const trans_affine& mtx)
+void path_renderer::render_paint(render_state& state, const path_attributes& attr, const char* gradient_id,
+    rgba8 color, const trans_affine& mtx)
 {
     if (!gradient_id[0]) {
         render_scanlines_aa_solid(state.ras, state.sl, state.base, with_opacity(color, attr.opacity));
-        return true;
+        return;
     }
-    const gradient* found = find_gradient(gradient_id);
+    // A missing gradient paints nothing. One without stops borrows the table of the
+    // gradient its reference names (one step only, so references cannot loop).
+    gradient* found = find_gradient(gradient_id);
     if (!found)
-        return true;
-    // A gradient without stops borrows the table of the gradient its reference names.
-    gradient* colors = const_cast<gradient*>(found);
+        return;
+    gradient* colors = found;
     if (found->stop_count() == 0) {
         const char* href = found->attribute("xlink:href");
         const char* hash = href ? std::strchr(href, '#') : nullptr;
-        colors = hash ? const_cast<gradient*>(find_gradient(hash + 1)) : nullptr;
+        colors = hash ? find_gradient(hash + 1) : nullptr;
         if (!colors)
-            return true;
+            return;
     }
     if (colors->table_opacity() != attr.opacity && colors->stop_count() > 0)
         colors->build_table(attr.opacity);
     if (!colors->has_table())
-        return true;
+        return;
 
     // Pixels to gradient space. A degenerate gradient, or one so small that the image
     // spans more gradient units than AGG's integer arithmetic holds, is not painted.
@@ -453,20 +496,20 @@ bool path_renderer::render_paint(render_state& state, const path_attributes& att
     span_mtx.multiply(mtx);
     const double det = span_mtx.determinant();
     if (!std::isfinite(det) || std::fabs(det) < 1e-12)
-        return true;
+        return;
     span_mtx.invert();
-    const double corners[4][2] = {{0, 0}, {double(state.width), 0}, {0, double(state.height)},
-                                  {double(state.width), double(state.height)}};
+    const double corners[4][2] = { { 0, 0 }, { double(state.width), 0 }, { 0, double(state.height) },
+        { double(state.width), double(state.height) } };
     for (const auto& corner : corners) {
         double x = corner[0], y = corner[1];
         span_mtx.transform(&x, &y);
         if (!(std::fabs(x) <= max_gradient_coordinate && std::fabs(y) <= max_gradient_coordinate))
-            return true;
+            return;
     }
 
     typedef span_interpolator_linear<trans_affine> interpolator;
     interpolator inter(span_mtx);
-    color_table table{colors->table()};
+    color_table table { colors->table() };
     if (found->kind() == 1) {
         gradient_circle shape;
         span_gradient<rgba8, interpolator, gradient_circle, color_table> spans(inter, shape, table, 0, 128);
@@ -476,7 +519,6 @@ bool path_renderer::render_paint(render_state& state, const path_attributes& att
         span_gradient<rgba8, interpolator, gradient_x, color_table> spans(inter, shape, table, -128, 128);
         render_scanlines_aa(state.ras, state.sl, state.base, state.alloc, spans);
     }
-    return true;
 }
 
 bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_mtx, std::size_t vertex_budget)

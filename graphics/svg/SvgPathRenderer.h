@@ -67,7 +67,7 @@ public:
     void curve4(double x2, double y2, double x, double y, bool rel = false);
     // An SVG elliptical arc; the angle in degrees.
     void arc_to(double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double x, double y,
-                bool rel = false);
+        bool rel = false);
     void close_subpath();
     // Appends the vertices of an AGG vertex source (a shape) to the current path.
     template <class VertexSource> void add_shape(VertexSource& source)
@@ -109,8 +109,8 @@ public:
     // Rasterises every path, in document order, through `mtx` (user space to pixels).
     // False when a path is too large to render or more than `vertex_budget` vertices would
     // reach the rasteriser; the buffer then holds what was drawn before.
-    bool render(rendering_buffer& buffer, const trans_affine& mtx,
-                std::size_t vertex_budget = max_rendered_vertices);
+    bool render(
+        rendering_buffer& buffer, const trans_affine& mtx, std::size_t vertex_budget = max_rendered_vertices);
 
     const path_storage& storage() const { return m_storage; }
     unsigned path_count() const { return unsigned(m_attr_storage.size()); }
@@ -123,9 +123,9 @@ private:
     void ensure_sub_path();
     void check_vertex_count() const;
     bool path_extent_fits(unsigned path_id, const trans_affine& mtx) const;
-    const gradient* find_gradient(const char* id) const;
-    bool render_paint(render_state& state, const path_attributes& attr, const char* gradient_id, rgba8 color,
-                      const trans_affine& mtx);
+    gradient* find_gradient(const char* id);
+    void render_paint(render_state& state, const path_attributes& attr, const char* gradient_id, rgba8 color,
+        const trans_affine& mtx);
 
     path_storage m_storage;
     std::vector<path_attributes> m_attr_storage;

@@ -52,41 +52,56 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
     const std::string redHalf = "<rect x='10' width='10' height='20' fill='red'/>";
 
     const std::vector<BadCase> cases = {
-        {"truncated document", "<svg viewBox='0 0 20 20'><rect width='5' height='5'/><path d='M0 0 L", Outcome::Refused},
-        {"unterminated path", document("<path d='M 0 0 L 10 10 L 5'/>"), Outcome::Refused},
-        {"unterminated attribute", document("<path d='M 0 0 L 10 10/>"), Outcome::Refused},
-        {"100,000 nested groups", document(repeat("<g>", 100000) + "<rect width='5' height='5'/>" + repeat("</g>", 100000)),
-         Outcome::Refused},
-        {"10 million path commands", document("<path d='M0 0" + repeat("h1", 10000000) + "'/>"), Outcome::Refused},
-        {"a path of 10 million numbers", document("<path d='M0 0 " + repeat("1 ", 10000000) + "'/>"), Outcome::Refused},
-        {"63-byte gradient id",
-         document("<linearGradient id='" + id63 + "'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/>"
-                  "</linearGradient><rect width='20' height='20' fill='url(#" + id63 + ")'/>"),
-         Outcome::Renders, 255, 255, 255, 255},
-        {"64-byte gradient id", document("<rect width='20' height='20' fill='url(#" + id64 + ")'/>"), Outcome::Refused},
-        {"1e999 as a length", document("<rect width='1e999' height='10'/>"), Outcome::Refused},
-        {"1e999 in path data", document("<path d='M0 0 L1e999 5 L5 5 z'/>"), Outcome::Refused},
-        {"1e999 in a transform", document("<rect width='5' height='5' transform='scale(1e999)'/>"), Outcome::Refused},
-        {"nan as a radius", document("<circle cx='5' cy='5' r='nan'/>"), Outcome::Refused},
-        {"nan in path data", document("<path d='M nan 0 L 5 5'/>"), Outcome::Refused},
-        {"nan in the view box", "<svg viewBox='0 0 nan 10'><rect width='5' height='5'/></svg>", Outcome::Refused},
-        {"unknown element, its children read", document("<blink><rect width='20' height='20' fill='red'/></blink>"),
-         Outcome::Renders, 255, 255, 255, 255},
-        {"gradient referring to itself",
-         document("<linearGradient id='g' xlink:href='#g'/><rect width='10' height='20' fill='url(#g)'/>" + redHalf),
-         Outcome::Renders, 0, 0, 255, 255},
-        {"gradients referring to each other",
-         document("<linearGradient id='a' xlink:href='#b'/><linearGradient id='b' xlink:href='#a'/>"
-                  "<rect width='10' height='20' fill='url(#a)' stroke='url(#b)'/>" + redHalf),
-         Outcome::Renders, 0, 0, 255, 255},
-        {"entity expansion bomb", bomb, Outcome::Refused},
-        {"path far beyond the image", document("<rect width='900000000' height='900000000' fill='red'/>" + redHalf),
-         Outcome::RenderFails},
-        {"stroke far wider than the image",
-         document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='900000000'/>"), Outcome::RenderFails},
-        {"transforms that overflow when composed",
-         document(repeat("<g transform='scale(1e8)'>", 50) + "<rect width='1' height='1'/>" + repeat("</g>", 50)),
-         Outcome::RenderFails},
+        { "truncated document", "<svg viewBox='0 0 20 20'><rect width='5' height='5'/><path d='M0 0 L",
+            Outcome::Refused },
+        { "unterminated path", document("<path d='M 0 0 L 10 10 L 5'/>"), Outcome::Refused },
+        { "unterminated attribute", document("<path d='M 0 0 L 10 10/>"), Outcome::Refused },
+        { "100,000 nested groups",
+            document(repeat("<g>", 100000) + "<rect width='5' height='5'/>" + repeat("</g>", 100000)),
+            Outcome::Refused },
+        { "10 million path commands", document("<path d='M0 0" + repeat("h1", 10000000) + "'/>"),
+            Outcome::Refused },
+        { "a path of 10 million numbers", document("<path d='M0 0 " + repeat("1 ", 10000000) + "'/>"),
+            Outcome::Refused },
+        { "63-byte gradient id",
+            document("<linearGradient id='" + id63
+                + "'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/>"
+                  "</linearGradient><rect width='20' height='20' fill='url(#"
+                + id63 + ")'/>"),
+            Outcome::Renders, 255, 255, 255, 255 },
+        { "64-byte gradient id", document("<rect width='20' height='20' fill='url(#" + id64 + ")'/>"),
+            Outcome::Refused },
+        { "1e999 as a length", document("<rect width='1e999' height='10'/>"), Outcome::Refused },
+        { "1e999 in path data", document("<path d='M0 0 L1e999 5 L5 5 z'/>"), Outcome::Refused },
+        { "1e999 in a transform", document("<rect width='5' height='5' transform='scale(1e999)'/>"),
+            Outcome::Refused },
+        { "nan as a radius", document("<circle cx='5' cy='5' r='nan'/>"), Outcome::Refused },
+        { "nan in path data", document("<path d='M nan 0 L 5 5'/>"), Outcome::Refused },
+        { "nan in the view box", "<svg viewBox='0 0 nan 10'><rect width='5' height='5'/></svg>",
+            Outcome::Refused },
+        { "unknown element, its children read",
+            document("<blink><rect width='20' height='20' fill='red'/></blink>"), Outcome::Renders, 255, 255,
+            255, 255 },
+        { "gradient referring to itself",
+            document("<linearGradient id='g' xlink:href='#g'/><rect width='10' height='20' fill='url(#g)'/>"
+                + redHalf),
+            Outcome::Renders, 0, 0, 255, 255 },
+        { "gradients referring to each other",
+            document("<linearGradient id='a' xlink:href='#b'/><linearGradient id='b' xlink:href='#a'/>"
+                     "<rect width='10' height='20' fill='url(#a)' stroke='url(#b)'/>"
+                + redHalf),
+            Outcome::Renders, 0, 0, 255, 255 },
+        { "entity expansion bomb", bomb, Outcome::Refused },
+        { "path far beyond the image",
+            document("<rect width='900000000' height='900000000' fill='red'/>" + redHalf),
+            Outcome::RenderFails },
+        { "stroke far wider than the image",
+            document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='900000000'/>"),
+            Outcome::RenderFails },
+        { "transforms that overflow when composed",
+            document(repeat("<g transform='scale(1e8)'>", 50) + "<rect width='1' height='1'/>"
+                + repeat("</g>", 50)),
+            Outcome::RenderFails },
     };
 
     TestSupport::TempDir dir;
@@ -125,10 +140,9 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
 TEST(SvgBadInput, RenderingStopsAtItsVertexBudget)
 {
     TestSupport::TempDir dir;
-    const std::string path = writeDocument(
-        dir, "joins.svg",
-        document("<path fill='none' stroke='red' stroke-width='40' stroke-linejoin='round' d='M0 0" +
-                 repeat(" l1 9 1 -9", 2000) + "'/>"));
+    const std::string path = writeDocument(dir, "joins.svg",
+        document("<path fill='none' stroke='red' stroke-width='40' stroke-linejoin='round' d='M0 0"
+            + repeat(" l1 9 1 -9", 2000) + "'/>"));
     agg::svg::path_renderer paths;
     agg::svg::parser parser(paths);
     parser.parse(path.c_str());
@@ -162,10 +176,11 @@ TEST(SvgBadInput, EveryTruncationIsRefused)
 // refused as a whole, and a document that reads has a positive size.
 TEST(SvgBadInput, FlippedBytesNeverBreakTheReader)
 {
-    const std::string text = document("<g stroke='#123' stroke-width='2'><path d='M2 2 l6 0 0 6 z m9 9 h5 v5'/>"
-                                      "<rect x='1' y='12' width='6' height='6' rx='2'/>"
-                                      "<polygon points='12,2 18,2 15,8' transform='skewX(10)'/></g>");
-    const char replacements[] = {'\0', '<', '\'', '9', '-', ')'};
+    const std::string text
+        = document("<g stroke='#123' stroke-width='2'><path d='M2 2 l6 0 0 6 z m9 9 h5 v5'/>"
+                   "<rect x='1' y='12' width='6' height='6' rx='2'/>"
+                   "<polygon points='12,2 18,2 15,8' transform='skewX(10)'/></g>");
+    const char replacements[] = { '\0', '<', '\'', '9', '-', ')' };
     TestSupport::TempDir dir;
     int opened = 0, refused = 0;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -27,22 +27,23 @@ struct Rendering {
     Rgba at(int x, int y) const
     {
         const unsigned char* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-        return Rgba{p[2], p[1], p[0], p[3]};
+        return Rgba { p[2], p[1], p[0], p[3] };
     }
 };
 
 // A document of the given body inside an svg element with a 20 × 20 view box (or the
 // given opening tag).
 inline std::string document(const std::string& body,
-                            const std::string& svgTag = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                                                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-                                                        "viewBox=\"0 0 20 20\">")
+    const std::string& svgTag = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                "viewBox=\"0 0 20 20\">")
 {
     return svgTag + body + "</svg>";
 }
 
 // Writes `text` into a file of the folder and returns its path.
-inline std::string writeDocument(const TestSupport::TempDir& dir, const std::string& name, const std::string& text)
+inline std::string writeDocument(
+    const TestSupport::TempDir& dir, const std::string& name, const std::string& text)
 {
     const std::string path = dir.file(name);
     TestSupport::writeFile(path, text);

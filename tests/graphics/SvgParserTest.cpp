@@ -1,9 +1,9 @@
 // The SVG reader's parsing: stored geometry and attributes, document sizes, and the error
 // texts of malformed documents.
 
+#include "graphics/svg/SvgParser.h"
 #include "graphics/svg/AGGSVGRenderer.h"
 #include "graphics/svg/SvgException.h"
-#include "graphics/svg/SvgParser.h"
 #include "graphics/svg/SvgPathRenderer.h"
 #include "graphics/svg/SvgValues.h"
 #include "tests/graphics/SvgFixtures.h"
@@ -28,7 +28,7 @@ std::vector<Vertex> pathVertices(const agg::svg::path_renderer& paths, unsigned 
     std::vector<Vertex> vertices;
     const agg::path_storage& storage = paths.storage();
     for (unsigned i = paths.attributes(index).index; i < storage.total_vertices(); ++i) {
-        Vertex v{0, 0, 0};
+        Vertex v { 0, 0, 0 };
         v.cmd = storage.vertex(i, &v.x, &v.y);
         if (agg::is_stop(v.cmd))
             break;
@@ -79,8 +79,8 @@ TEST(SvgParser, PathDataBecomesMovesLinesAndCloses)
 {
     agg::svg::path_renderer paths;
     ASSERT_EQ(parseText(document("<path d='M 0 0 10 0 10 10 z'/><path d='m 1 1 2 2'/><path d='M1 1 M5 5'/>"),
-                        paths),
-              "");
+                  paths),
+        "");
     const std::vector<Vertex> triangle = pathVertices(paths, 0);
     ASSERT_EQ(triangle.size(), 4u);
     EXPECT_TRUE(agg::is_move_to(triangle[0].cmd));
@@ -106,13 +106,14 @@ TEST(SvgParser, PathDataBecomesMovesLinesAndCloses)
 TEST(SvgParser, AttributesCollectThroughGroupsAndStyles)
 {
     agg::svg::path_renderer paths;
-    ASSERT_EQ(parseText(document("<g opacity='0.5' stroke='blue' stroke-width='3'>"
-                                 "<rect width='1' height='1' transform='translate(10,0) scale(2)' opacity='0.5'/>"
-                                 "<g style='stroke-linecap:round;stroke-linejoin:bevel;fill-rule:nonzero;"
-                                 "stroke-miterlimit:7;fill:none'><rect width='1' height='1'/></g></g>"
-                                 "<rect width='1' height='1' stroke='url(#grad)' fill='url(#other)'/>"),
-                        paths),
-              "");
+    ASSERT_EQ(
+        parseText(document("<g opacity='0.5' stroke='blue' stroke-width='3'>"
+                           "<rect width='1' height='1' transform='translate(10,0) scale(2)' opacity='0.5'/>"
+                           "<g style='stroke-linecap:round;stroke-linejoin:bevel;fill-rule:nonzero;"
+                           "stroke-miterlimit:7;fill:none'><rect width='1' height='1'/></g></g>"
+                           "<rect width='1' height='1' stroke='url(#grad)' fill='url(#other)'/>"),
+            paths),
+        "");
     ASSERT_EQ(paths.path_count(), 3u);
     const agg::svg::path_attributes& first = paths.attributes(0);
     EXPECT_DOUBLE_EQ(first.opacity, 0.25);
@@ -149,9 +150,15 @@ TEST(SvgParser, ColoursByNameHexAndRgb)
         int r, g, b, a;
     };
     const ColourCase cases[] = {
-        {"red", 255, 0, 0, 255},        {"rgb(255,0,0)", 255, 0, 0, 255}, {"#f00", 255, 0, 0, 255},
-        {"  #ff0000", 255, 0, 0, 255},  {"aliceblue", 240, 248, 255, 255}, {"yellowgreen", 154, 205, 50, 255},
-        {"rgb(10,20)", 10, 20, 0, 255}, {"#12", 0, 0, 0x12, 255},          {"zzzzzzzzzzz", 0, 0, 0, 0},
+        { "red", 255, 0, 0, 255 },
+        { "rgb(255,0,0)", 255, 0, 0, 255 },
+        { "#f00", 255, 0, 0, 255 },
+        { "  #ff0000", 255, 0, 0, 255 },
+        { "aliceblue", 240, 248, 255, 255 },
+        { "yellowgreen", 154, 205, 50, 255 },
+        { "rgb(10,20)", 10, 20, 0, 255 },
+        { "#12", 0, 0, 0x12, 255 },
+        { "zzzzzzzzzzz", 0, 0, 0, 0 },
     };
     for (const ColourCase& c : cases) {
         const agg::rgba8 colour = agg::svg::parse_color(c.text);
@@ -162,9 +169,10 @@ TEST(SvgParser, ColoursByNameHexAndRgb)
     }
     // The table is sorted for its binary search and holds the 147 keywords and the end mark.
     for (size_t i = 1; i < agg::svg::color_count; ++i)
-        EXPECT_TRUE(agg::svg::cmp_color(agg::svg::colors[i - 1], agg::svg::colors[i])) << agg::svg::colors[i].name;
+        EXPECT_TRUE(agg::svg::cmp_color(agg::svg::colors[i - 1], agg::svg::colors[i]))
+            << agg::svg::colors[i].name;
 
-    const char* unknown[] = {"Red", "notacolour", "averyveryverylongcolourname"};
+    const char* unknown[] = { "Red", "notacolour", "averyveryverylongcolourname" };
     for (const char* text : unknown)
         EXPECT_THROW(agg::svg::parse_color(text), agg::svg::exception) << text;
 }
@@ -177,11 +185,11 @@ TEST(SvgParser, NumbersAndReferences)
     EXPECT_DOUBLE_EQ(agg::svg::parse_double("+1e2"), 100);
     EXPECT_DOUBLE_EQ(agg::svg::parse_double("abc"), 0);
     EXPECT_DOUBLE_EQ(agg::svg::parse_double("1e-999"), 0);
-    for (const char* bad : {"1e999", "nan", "-inf", "5e9"})
+    for (const char* bad : { "1e999", "nan", "-inf", "5e9" })
         EXPECT_THROW(agg::svg::parse_double(bad), agg::svg::exception) << bad;
 
-    for (const auto& c : std::vector<std::pair<const char*, const char*>>{
-             {"url(#grad)", "grad"}, {"url( #a b )", "a b "}, {"url(#open", ""}, {"url(nohash)", ""}}) {
+    for (const auto& c : std::vector<std::pair<const char*, const char*>> { { "url(#grad)", "grad" },
+             { "url( #a b )", "a b " }, { "url(#open", "" }, { "url(nohash)", "" } }) {
         std::unique_ptr<char[]> id(agg::svg::parse_url(c.first));
         EXPECT_STREQ(id.get(), c.second) << c.first;
     }
@@ -196,15 +204,16 @@ TEST(SvgParser, DocumentSizeFromTheViewBoxOrElseTheCoordinates)
         float width, height;
     };
     const SizeCase cases[] = {
-        {"view box", "<svg viewBox='0 0 24 16' width='48' height='32'><rect width='1' height='1'/></svg>", true, 24,
-         16},
-        {"view box with commas", "<svg viewBox='0,0,14,14'><rect width='1' height='1'/></svg>", true, 14, 14},
-        {"coordinates as written, before transforms",
-         "<svg><path d='M2 3 L12 8' transform='scale(5)'/><rect x='4' y='4' width='1' height='1'/></svg>", true, 10,
-         5},
-        {"no svg element", "<g><rect x='1' y='1' width='3' height='2'/></g>", true, 3, 2},
-        {"no extent", "<svg><path d='M2 3 L2 8'/></svg>", false, 0, 0},
-        {"empty view box and no paths", "<svg viewBox='0 0 0 0'/>", false, 0, 0},
+        { "view box", "<svg viewBox='0 0 24 16' width='48' height='32'><rect width='1' height='1'/></svg>",
+            true, 24, 16 },
+        { "view box with commas", "<svg viewBox='0,0,14,14'><rect width='1' height='1'/></svg>", true, 14,
+            14 },
+        { "coordinates as written, before transforms",
+            "<svg><path d='M2 3 L12 8' transform='scale(5)'/><rect x='4' y='4' width='1' height='1'/></svg>",
+            true, 10, 5 },
+        { "no svg element", "<g><rect x='1' y='1' width='3' height='2'/></g>", true, 3, 2 },
+        { "no extent", "<svg><path d='M2 3 L2 8'/></svg>", false, 0, 0 },
+        { "empty view box and no paths", "<svg viewBox='0 0 0 0'/>", false, 0, 0 },
     };
     TestSupport::TempDir dir;
     for (const SizeCase& c : cases) {
@@ -223,31 +232,34 @@ TEST(SvgParser, MalformedDocumentsThrowTheirMessages)
     };
     const std::string stopStyle = "<linearGradient id='g'><stop style='fill:red'/></linearGradient>";
     const ErrorCase cases[] = {
-        {"<path d='M 0 0 L 10'/>", "parse_path: Unexpected end of path"},
-        {"<path d='M 0 0 L 10 Z'/>", "parse_path: Command L: bad or missing parameters"},
-        {"<path d='M 0 0 F 1 1'/>", "parse_path: Invalid Command F"},
-        {"<path d='M 0 0 p'/>", "parse_path: Invalid Command p"},
-        {"<path d='10 10'/>", "parse_path: Invalid Command 1"},
-        {"<path d='M 0 0 L 1 x'/>", "path_tokenizer::next : Invalid Character x"},
-        {"<path d='M0 0'><path d='M0 0'/></path>", "start_element: Nested path"},
-        {"<svg viewBox='0 0 10'/>", "parse_svg (viewBox): Too few coordinates"},
-        {"<svg width='-1'/>", "parse_svg: Invalid width or height\n"},
-        {"<circle r='-1'/>", "parse_circle: Invalid radius: -1.000000"},
-        {"<ellipse rx='-2' ry='1'/>", "parse_ellipse: Invalid x-radius: -2.000000"},
-        {"<ellipse rx='2' ry='-1'/>", "parse_ellipse: Invalid y-radius: -1.000000"},
-        {"<rect width='-3' height='1'/>", "parse_rect: Invalid width: -3.000000"},
-        {"<rect width='3' height='-1'/>", "parse_rect: Invalid height: -1.000000"},
-        {"<polygon points='1,2,3'/>", "parse_poly: Odd number of coordinates"},
-        {"<polyline points=''/>", "parse_poly: Too few coordinates"},
-        {"<rect width='1' height='1' transform='matrix(1 2 3)'/>", "parse_matrix: Invalid number of arguments"},
-        {"<rect width='1' height='1' transform='rotate(1 2)'/>", "parse_rotate: Invalid number of arguments"},
-        {"<rect width='1' height='1' transform='translate 10'/>", "parse_transform_args: Invalid syntax"},
-        {"<rect width='1' height='1' transform='scale(1 2 3)'/>", "parse_transform_args: Too many arguments"},
-        {"<rect width='1' height='1' fill='Red'/>", "parse_color: Invalid color name 'Red'"},
-        {"<stop offset='0'/>", "parse_gradient_stop() outside of gradient tag!\n"},
-        {stopStyle, "cur_attr : Attribute stack is empty"},
-        {"<svg viewBox='0 0 1 1'><g><rect/>", "no element found at line 1\n"},
-        {"<g></svg>", "mismatched tag at line 1\n"},
+        { "<path d='M 0 0 L 10'/>", "parse_path: Unexpected end of path" },
+        { "<path d='M 0 0 L 10 Z'/>", "parse_path: Command L: bad or missing parameters" },
+        { "<path d='M 0 0 F 1 1'/>", "parse_path: Invalid Command F" },
+        { "<path d='M 0 0 p'/>", "parse_path: Invalid Command p" },
+        { "<path d='10 10'/>", "parse_path: Invalid Command 1" },
+        { "<path d='M 0 0 L 1 x'/>", "path_tokenizer::next : Invalid Character x" },
+        { "<path d='M0 0'><path d='M0 0'/></path>", "start_element: Nested path" },
+        { "<svg viewBox='0 0 10'/>", "parse_svg (viewBox): Too few coordinates" },
+        { "<svg width='-1'/>", "parse_svg: Invalid width or height\n" },
+        { "<circle r='-1'/>", "parse_circle: Invalid radius: -1.000000" },
+        { "<ellipse rx='-2' ry='1'/>", "parse_ellipse: Invalid x-radius: -2.000000" },
+        { "<ellipse rx='2' ry='-1'/>", "parse_ellipse: Invalid y-radius: -1.000000" },
+        { "<rect width='-3' height='1'/>", "parse_rect: Invalid width: -3.000000" },
+        { "<rect width='3' height='-1'/>", "parse_rect: Invalid height: -1.000000" },
+        { "<polygon points='1,2,3'/>", "parse_poly: Odd number of coordinates" },
+        { "<polyline points=''/>", "parse_poly: Too few coordinates" },
+        { "<rect width='1' height='1' transform='matrix(1 2 3)'/>",
+            "parse_matrix: Invalid number of arguments" },
+        { "<rect width='1' height='1' transform='rotate(1 2)'/>",
+            "parse_rotate: Invalid number of arguments" },
+        { "<rect width='1' height='1' transform='translate 10'/>", "parse_transform_args: Invalid syntax" },
+        { "<rect width='1' height='1' transform='scale(1 2 3)'/>",
+            "parse_transform_args: Too many arguments" },
+        { "<rect width='1' height='1' fill='Red'/>", "parse_color: Invalid color name 'Red'" },
+        { "<stop offset='0'/>", "parse_gradient_stop() outside of gradient tag!\n" },
+        { stopStyle, "cur_attr : Attribute stack is empty" },
+        { "<svg viewBox='0 0 1 1'><g><rect/>", "no element found at line 1\n" },
+        { "<g></svg>", "mismatched tag at line 1\n" },
     };
     for (const ErrorCase& c : cases) {
         agg::svg::path_renderer paths;

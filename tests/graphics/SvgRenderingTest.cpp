@@ -20,11 +20,11 @@ struct Probe {
     Rgba expected;
 };
 
-constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kRed{255, 0, 0, 255};
-constexpr Rgba kLime{0, 255, 0, 255};
-constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kClear { 0, 0, 0, 0 };
+constexpr Rgba kBlack { 0, 0, 0, 255 };
+constexpr Rgba kRed { 255, 0, 0, 255 };
+constexpr Rgba kLime { 0, 255, 0, 255 };
+constexpr Rgba kBlue { 0, 0, 255, 255 };
 
 struct Case {
     const char* name;
@@ -40,7 +40,8 @@ void expectProbes(const Rendering& image, const std::vector<Probe>& probes, cons
     for (const Probe& probe : probes) {
         const Rgba got = image.at(probe.x, probe.y);
         const Rgba& want = probe.expected;
-        const std::string where = name + " at (" + std::to_string(probe.x) + ", " + std::to_string(probe.y) + ")";
+        const std::string where
+            = name + " at (" + std::to_string(probe.x) + ", " + std::to_string(probe.y) + ")";
         if (want.a == 0) {
             EXPECT_EQ(got.a, 0) << where;
             continue;
@@ -56,89 +57,111 @@ TEST(SvgRendering, DocumentsGiveTheirPixels)
 {
     const std::vector<Case> cases = {
         // Path data.
-        {"absolute path", "<path d='M2 2 L18 2 L18 18 L2 18 Z' fill='#f00'/>",
-         {{10, 10, kRed}, {3, 16, kRed}, {0, 0, kClear}, {19, 10, kClear}}},
-        {"relative path", "<path d='m2 2 h16 v16 h-16 z' fill='#00f'/>", {{10, 10, kBlue}, {0, 19, kClear}}},
-        {"pairs after a move are lines", "<path d='m2 2 16 0 0 16 -16 0 z' fill='#00f'/>",
-         {{10, 10, kBlue}, {16, 16, kBlue}}},
-        {"relative move after close starts at the closed sub-path's start",
-         "<path d='M2 2 h6 v6 h-6 z m10 0 h6 v6 h-6 z' fill='lime'/>",
-         {{5, 5, kLime}, {15, 5, kLime}, {15, 12, kClear}}},
-        {"line after close starts at the closed sub-path's start",
-         "<path d='M2 2 h6 v6 h-6 z l0 10 h6 z' fill='lime'/>", {{3, 10, kLime}, {17, 15, kClear}}},
-        {"cubic curve", "<path d='M2 18 C2 2 18 2 18 18 Z'/>", {{10, 14, kBlack}, {2, 3, kClear}, {17, 3, kClear}}},
-        {"smooth cubic reflects its control point", "<path d='M2 10 C2 2 10 2 10 10 S18 18 18 10 Z'/>",
-         {{5, 7, kBlack}, {14, 12, kBlack}, {5, 12, kClear}, {14, 7, kClear}}},
-        {"quadratic and smooth quadratic", "<path d='M2 10 Q6 0 10 10 T18 10 Z'/>",
-         {{6, 7, kBlack}, {14, 12, kBlack}, {14, 7, kClear}}},
-        {"arc with sweep", "<path d='M2 10 A8 8 0 0 1 18 10 Z'/>", {{10, 5, kBlack}, {10, 15, kClear}}},
-        {"arc without sweep, relative", "<path d='M2 10 a8 8 0 0 0 16 0 Z'/>", {{10, 15, kBlack}, {10, 5, kClear}}},
-        {"even-odd by default", "<path d='M2 2 h16 v16 h-16 z M6 6 h8 v8 h-8 z'/>",
-         {{4, 10, kBlack}, {10, 10, kClear}}},
-        {"non-zero on request, inner polygon turned", "<path d='M2 2 h16 v16 h-16 z M6 6 v8 h8 v-8 z' fill-rule='nonzero'/>",
-         {{4, 10, kBlack}, {10, 10, kBlack}}},
+        { "absolute path", "<path d='M2 2 L18 2 L18 18 L2 18 Z' fill='#f00'/>",
+            { { 10, 10, kRed }, { 3, 16, kRed }, { 0, 0, kClear }, { 19, 10, kClear } } },
+        { "relative path", "<path d='m2 2 h16 v16 h-16 z' fill='#00f'/>",
+            { { 10, 10, kBlue }, { 0, 19, kClear } } },
+        { "pairs after a move are lines", "<path d='m2 2 16 0 0 16 -16 0 z' fill='#00f'/>",
+            { { 10, 10, kBlue }, { 16, 16, kBlue } } },
+        { "relative move after close starts at the closed sub-path's start",
+            "<path d='M2 2 h6 v6 h-6 z m10 0 h6 v6 h-6 z' fill='lime'/>",
+            { { 5, 5, kLime }, { 15, 5, kLime }, { 15, 12, kClear } } },
+        { "line after close starts at the closed sub-path's start",
+            "<path d='M2 2 h6 v6 h-6 z l0 10 h6 z' fill='lime'/>", { { 3, 10, kLime }, { 17, 15, kClear } } },
+        { "cubic curve", "<path d='M2 18 C2 2 18 2 18 18 Z'/>",
+            { { 10, 14, kBlack }, { 2, 3, kClear }, { 17, 3, kClear } } },
+        { "smooth cubic reflects its control point", "<path d='M2 10 C2 2 10 2 10 10 S18 18 18 10 Z'/>",
+            { { 5, 7, kBlack }, { 14, 12, kBlack }, { 5, 12, kClear }, { 14, 7, kClear } } },
+        { "quadratic and smooth quadratic", "<path d='M2 10 Q6 0 10 10 T18 10 Z'/>",
+            { { 6, 7, kBlack }, { 14, 12, kBlack }, { 14, 7, kClear } } },
+        { "arc with sweep", "<path d='M2 10 A8 8 0 0 1 18 10 Z'/>",
+            { { 10, 5, kBlack }, { 10, 15, kClear } } },
+        { "arc without sweep, relative", "<path d='M2 10 a8 8 0 0 0 16 0 Z'/>",
+            { { 10, 15, kBlack }, { 10, 5, kClear } } },
+        { "even-odd by default", "<path d='M2 2 h16 v16 h-16 z M6 6 h8 v8 h-8 z'/>",
+            { { 4, 10, kBlack }, { 10, 10, kClear } } },
+        { "non-zero on request, inner polygon turned",
+            "<path d='M2 2 h16 v16 h-16 z M6 6 v8 h8 v-8 z' fill-rule='nonzero'/>",
+            { { 4, 10, kBlack }, { 10, 10, kBlack } } },
         // Shapes.
-        {"circle", "<circle cx='10' cy='10' r='6' fill='red'/>", {{10, 10, kRed}, {10, 5, kRed}, {10, 2, kClear}, {4, 4, kClear}}},
-        {"ellipse", "<ellipse cx='10' cy='10' rx='8' ry='3'/>", {{3, 10, kBlack}, {10, 5, kClear}, {10, 15, kClear}}},
-        {"rect", "<rect x='4' y='4' width='12' height='6'/>", {{10, 7, kBlack}, {10, 12, kClear}, {1, 7, kClear}}},
-        {"rounded rect", "<rect x='2' y='2' width='16' height='16' rx='6'/>",
-         {{10, 10, kBlack}, {10, 2, kBlack}, {2, 2, kClear}, {17, 17, kClear}}},
-        {"line", "<line x1='2' y1='10' x2='18' y2='10' stroke='#000' stroke-width='4'/>",
-         {{10, 10, kBlack}, {10, 9, kBlack}, {10, 5, kClear}, {0, 10, kClear}}},
-        {"polyline", "<polyline points='2,2 18,2 18,18' fill='none' stroke='blue' stroke-width='2'/>",
-         {{10, 2, kBlue}, {18, 10, kBlue}, {10, 10, kClear}}},
-        {"polygon", "<polygon points='2,2 18,2 10,18' fill='lime'/>", {{10, 8, kLime}, {3, 16, kClear}}},
+        { "circle", "<circle cx='10' cy='10' r='6' fill='red'/>",
+            { { 10, 10, kRed }, { 10, 5, kRed }, { 10, 2, kClear }, { 4, 4, kClear } } },
+        { "ellipse", "<ellipse cx='10' cy='10' rx='8' ry='3'/>",
+            { { 3, 10, kBlack }, { 10, 5, kClear }, { 10, 15, kClear } } },
+        { "rect", "<rect x='4' y='4' width='12' height='6'/>",
+            { { 10, 7, kBlack }, { 10, 12, kClear }, { 1, 7, kClear } } },
+        { "rounded rect", "<rect x='2' y='2' width='16' height='16' rx='6'/>",
+            { { 10, 10, kBlack }, { 10, 2, kBlack }, { 2, 2, kClear }, { 17, 17, kClear } } },
+        { "line", "<line x1='2' y1='10' x2='18' y2='10' stroke='#000' stroke-width='4'/>",
+            { { 10, 10, kBlack }, { 10, 9, kBlack }, { 10, 5, kClear }, { 0, 10, kClear } } },
+        { "polyline", "<polyline points='2,2 18,2 18,18' fill='none' stroke='blue' stroke-width='2'/>",
+            { { 10, 2, kBlue }, { 18, 10, kBlue }, { 10, 10, kClear } } },
+        { "polygon", "<polygon points='2,2 18,2 10,18' fill='lime'/>",
+            { { 10, 8, kLime }, { 3, 16, kClear } } },
         // Groups and transforms.
-        {"nested groups compose their transforms",
-         "<g transform='translate(10,0)'><g transform='scale(2)'><rect width='2' height='2' fill='red'/></g></g>",
-         {{12, 2, kRed}, {8, 2, kClear}, {16, 2, kClear}}},
-        {"the later function of a list applies first",
-         "<rect width='2' height='2' fill='red' transform='translate(10,0) scale(2)'/>",
-         {{12, 2, kRed}, {8, 2, kClear}, {16, 2, kClear}}},
-        {"rotation about a point", "<rect x='8' y='2' width='4' height='8' transform='rotate(90 10 10)'/>",
-         {{14, 10, kBlack}, {10, 4, kClear}}},
-        {"matrix", "<rect width='4' height='4' transform='matrix(1 0 0 1 12 12)'/>", {{14, 14, kBlack}, {2, 2, kClear}}},
-        {"a group's attributes reach its children and end with it",
-         "<g fill='red'><rect width='10' height='10'/></g><rect x='10' y='10' width='10' height='10'/>",
-         {{5, 5, kRed}, {15, 15, kBlack}}},
+        { "nested groups compose their transforms",
+            "<g transform='translate(10,0)'><g transform='scale(2)'><rect width='2' height='2' "
+            "fill='red'/></g></g>",
+            { { 12, 2, kRed }, { 8, 2, kClear }, { 16, 2, kClear } } },
+        { "the later function of a list applies first",
+            "<rect width='2' height='2' fill='red' transform='translate(10,0) scale(2)'/>",
+            { { 12, 2, kRed }, { 8, 2, kClear }, { 16, 2, kClear } } },
+        { "rotation about a point", "<rect x='8' y='2' width='4' height='8' transform='rotate(90 10 10)'/>",
+            { { 14, 10, kBlack }, { 10, 4, kClear } } },
+        { "matrix", "<rect width='4' height='4' transform='matrix(1 0 0 1 12 12)'/>",
+            { { 14, 14, kBlack }, { 2, 2, kClear } } },
+        { "a group's attributes reach its children and end with it",
+            "<g fill='red'><rect width='10' height='10'/></g><rect x='10' y='10' width='10' height='10'/>",
+            { { 5, 5, kRed }, { 15, 15, kBlack } } },
         // Colours and opacity.
-        {"colour by name", "<rect width='20' height='20' fill='orange'/>", {{10, 10, {255, 165, 0, 255}}}},
-        {"colour as #rgb", "<rect width='20' height='20' fill='#abc'/>", {{10, 10, {0xaa, 0xbb, 0xcc, 255}}}},
-        {"colour as #rrggbb", "<rect width='20' height='20' fill='#123456'/>", {{10, 10, {0x12, 0x34, 0x56, 255}}}},
-        {"colour as rgb() keeps each value's low byte", "<rect width='20' height='20' fill='rgb(1, 2,300)'/>",
-         {{10, 10, {1, 2, 44, 255}}}},
-        {"the last name of the table is transparent", "<rect width='20' height='20' fill='zzzzzzzzzzz'/>",
-         {{10, 10, kClear}}},
-        {"opacity of a group and a path multiply", "<g opacity='0.5'><rect width='20' height='20' fill='red' opacity='0.5'/></g>",
-         {{10, 10, {255, 0, 0, 64}}}},
-        {"fill-opacity", "<rect width='20' height='20' fill='red' fill-opacity='0.5'/>", {{10, 10, {255, 0, 0, 128}}}},
-        {"fill-opacity in percent", "<rect width='20' height='20' fill='red' fill-opacity='50%'/>",
-         {{10, 10, {255, 0, 0, 128}}}},
-        {"fill-opacity beyond 1 is ignored", "<rect width='20' height='20' fill='red' fill-opacity='1.5'/>",
-         {{10, 10, kRed}}},
-        {"style pairs, trimmed", "<rect width='20' height='20' style=' fill : #00f ; fill-opacity:0.5 '/>",
-         {{10, 10, {0, 0, 255, 128}}}},
-        {"stroke-opacity", "<rect x='5' y='5' width='10' height='10' fill='none' stroke='lime' stroke-width='2' stroke-opacity='0.5'/>",
-         {{5, 10, {0, 255, 0, 128}}, {10, 10, kClear}}},
-        {"fill none", "<rect width='20' height='20' fill='none'/>", {{10, 10, kClear}}},
+        { "colour by name", "<rect width='20' height='20' fill='orange'/>",
+            { { 10, 10, { 255, 165, 0, 255 } } } },
+        { "colour as #rgb", "<rect width='20' height='20' fill='#abc'/>",
+            { { 10, 10, { 0xaa, 0xbb, 0xcc, 255 } } } },
+        { "colour as #rrggbb", "<rect width='20' height='20' fill='#123456'/>",
+            { { 10, 10, { 0x12, 0x34, 0x56, 255 } } } },
+        { "colour as rgb() keeps each value's low byte",
+            "<rect width='20' height='20' fill='rgb(1, 2,300)'/>", { { 10, 10, { 1, 2, 44, 255 } } } },
+        { "the last name of the table is transparent", "<rect width='20' height='20' fill='zzzzzzzzzzz'/>",
+            { { 10, 10, kClear } } },
+        { "opacity of a group and a path multiply",
+            "<g opacity='0.5'><rect width='20' height='20' fill='red' opacity='0.5'/></g>",
+            { { 10, 10, { 255, 0, 0, 64 } } } },
+        { "fill-opacity", "<rect width='20' height='20' fill='red' fill-opacity='0.5'/>",
+            { { 10, 10, { 255, 0, 0, 128 } } } },
+        { "fill-opacity in percent", "<rect width='20' height='20' fill='red' fill-opacity='50%'/>",
+            { { 10, 10, { 255, 0, 0, 128 } } } },
+        { "fill-opacity beyond 1 is ignored", "<rect width='20' height='20' fill='red' fill-opacity='1.5'/>",
+            { { 10, 10, kRed } } },
+        { "style pairs, trimmed", "<rect width='20' height='20' style=' fill : #00f ; fill-opacity:0.5 '/>",
+            { { 10, 10, { 0, 0, 255, 128 } } } },
+        { "stroke-opacity",
+            "<rect x='5' y='5' width='10' height='10' fill='none' stroke='lime' stroke-width='2' "
+            "stroke-opacity='0.5'/>",
+            { { 5, 10, { 0, 255, 0, 128 } }, { 10, 10, kClear } } },
+        { "fill none", "<rect width='20' height='20' fill='none'/>", { { 10, 10, kClear } } },
         // Gradients.
-        {"a missing gradient draws nothing, the rest renders",
-         "<rect width='10' height='20' fill='url(#nothing)'/><rect x='10' width='10' height='20' fill='red'/>",
-         {{5, 10, kClear}, {15, 10, kRed}}},
-        {"a colour replaces an inherited gradient",
-         "<defs><linearGradient id='g'><stop offset='0' stop-color='lime'/><stop offset='1' stop-color='lime'/></linearGradient></defs>"
-         "<g fill='url(#g)'><rect width='20' height='20' fill='red'/></g>",
-         {{10, 10, kRed}}},
+        { "a missing gradient draws nothing, the rest renders",
+            "<rect width='10' height='20' fill='url(#nothing)'/><rect x='10' width='10' height='20' "
+            "fill='red'/>",
+            { { 5, 10, kClear }, { 15, 10, kRed } } },
+        { "a colour replaces an inherited gradient",
+            "<defs><linearGradient id='g'><stop offset='0' stop-color='lime'/><stop offset='1' "
+            "stop-color='lime'/></linearGradient></defs>"
+            "<g fill='url(#g)'><rect width='20' height='20' fill='red'/></g>",
+            { { 10, 10, kRed } } },
         // Strokes.
-        {"butt cap ends at the end point", "<line x1='5' y1='10' x2='15' y2='10' stroke='#000' stroke-width='4' stroke-linecap='butt'/>",
-         {{3, 10, kClear}, {10, 10, kBlack}}},
-        {"square cap extends by half the width", "<line x1='5' y1='10' x2='15' y2='10' stroke='#000' stroke-width='4' stroke-linecap='square'/>",
-         {{3, 10, kBlack}, {3, 8, kBlack}}},
+        { "butt cap ends at the end point",
+            "<line x1='5' y1='10' x2='15' y2='10' stroke='#000' stroke-width='4' stroke-linecap='butt'/>",
+            { { 3, 10, kClear }, { 10, 10, kBlack } } },
+        { "square cap extends by half the width",
+            "<line x1='5' y1='10' x2='15' y2='10' stroke='#000' stroke-width='4' stroke-linecap='square'/>",
+            { { 3, 10, kBlack }, { 3, 8, kBlack } } },
         // View box.
-        {"view box stretched to twice its size", "<rect width='10' height='10' fill='red'/>",
-         {{18, 18, kRed}, {22, 22, kClear}}, 40, 40},
-        {"view box squeezed vertically", "<rect width='10' height='10' fill='red'/>",
-         {{18, 8, kRed}, {22, 8, kClear}, {18, 12, kClear}}, 40, 20},
+        { "view box stretched to twice its size", "<rect width='10' height='10' fill='red'/>",
+            { { 18, 18, kRed }, { 22, 22, kClear } }, 40, 40 },
+        { "view box squeezed vertically", "<rect width='10' height='10' fill='red'/>",
+            { { 18, 8, kRed }, { 22, 8, kClear }, { 18, 12, kClear } }, 40, 20 },
     };
     for (const Case& c : cases) {
         const Rendering image = renderText(document(c.body), c.width, c.height);
@@ -150,14 +173,19 @@ TEST(SvgRendering, DocumentsGiveTheirPixels)
 }
 
 // Mean alpha of a pixel block.
-int alphaAt(const Rendering& image, int x, int y) { return image.at(x, y).a; }
+int alphaAt(const Rendering& image, int x, int y)
+{
+    return image.at(x, y).a;
+}
 
 TEST(SvgRendering, RoundCapsAndJoinsLieBetweenTheSquareAndTheFlatOnes)
 {
     auto capAlpha = [](const char* cap) {
         const Rendering image = renderText(
-            document(std::string("<line x1='5' y1='10' x2='15' y2='10' stroke='#000' stroke-width='4' stroke-linecap='") +
-                     cap + "'/>"),
+            document(
+                std::string(
+                    "<line x1='5' y1='10' x2='15' y2='10' stroke='#000' stroke-width='4' stroke-linecap='")
+                + cap + "'/>"),
             20, 20);
         EXPECT_TRUE(image.ok) << cap;
         // Just beyond the end point, off the axis.
@@ -170,9 +198,10 @@ TEST(SvgRendering, RoundCapsAndJoinsLieBetweenTheSquareAndTheFlatOnes)
 
     auto joinAlpha = [](const char* join) {
         const Rendering image = renderText(
-            document(std::string("<polyline points='2,18 10,4 18,18' fill='none' stroke='#000' stroke-width='3' "
-                                 "stroke-linejoin='") +
-                     join + "'/>"),
+            document(
+                std::string("<polyline points='2,18 10,4 18,18' fill='none' stroke='#000' stroke-width='3' "
+                            "stroke-linejoin='")
+                + join + "'/>"),
             20, 20);
         EXPECT_TRUE(image.ok) << join;
         // Above the apex at (10, 4), where only the miter's tip reaches far.
@@ -204,7 +233,8 @@ TEST(SvgRendering, LinearGradientRunsFromItsFirstToItsLastStop)
     for (const char* pattern : gradients) {
         std::string defs = pattern;
         defs.replace(defs.find("%s"), 2, stops);
-        const Rendering image = renderText(document(defs + "<rect width='20' height='20' fill='url(#g)'/>"), 20, 20);
+        const Rendering image
+            = renderText(document(defs + "<rect width='20' height='20' fill='url(#g)'/>"), 20, 20);
         ASSERT_TRUE(image.ok) << pattern;
         const Rgba left = image.at(0, 10), middle = image.at(10, 10), right = image.at(19, 10);
         EXPECT_GT(left.r, 230) << pattern;

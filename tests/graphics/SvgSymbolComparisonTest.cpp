@@ -87,8 +87,8 @@ TEST(SvgSymbolComparison, OurRasterisingLooksLikeQtsOnTheDefaultThemesSymbols)
     if (!std::filesystem::is_directory(cartoDir))
         GTEST_SKIP() << "the CC0 carto icons are not at " << cartoDir
                      << " (scripts/setup extracts them; TESSALINE_CARTO_ICONS points elsewhere)";
-    const std::vector<SymbolSources::Symbol> symbols =
-        SymbolSources::readSymbols(TESSALINE_IMAGE_LIST, cartoDir, TESSALINE_PROJECT_IMAGES_DIR);
+    const std::vector<SymbolSources::Symbol> symbols
+        = SymbolSources::readSymbols(TESSALINE_IMAGE_LIST, cartoDir, TESSALINE_PROJECT_IMAGES_DIR);
     ASSERT_FALSE(symbols.empty()) << "no symbols listed in " << TESSALINE_IMAGE_LIST;
 
     // The sheet: one row per symbol, Qt's rendering left and ours right, four times enlarged
@@ -112,7 +112,8 @@ TEST(SvgSymbolComparison, OurRasterisingLooksLikeQtsOnTheDefaultThemesSymbols)
         ASSERT_EQ(ow, symbol.width) << symbol.name;
         ASSERT_EQ(oh, symbol.height) << symbol.name;
 
-        const double distance = meanCellDistance(cellAverages(mine.get(), ow, oh), cellAverages(theirs.get(), qw, qh));
+        const double distance
+            = meanCellDistance(cellAverages(mine.get(), ow, oh), cellAverages(theirs.get(), qw, qh));
         EXPECT_LT(distance, kMaxMeanCellDistance) << symbol.name << " from " << symbol.svg;
         total += distance;
         if (distance > worst) {
@@ -127,8 +128,8 @@ TEST(SvgSymbolComparison, OurRasterisingLooksLikeQtsOnTheDefaultThemesSymbols)
     painter.end();
     const std::string sheetPath = std::string(TESSALINE_SVG_SHEET_DIR) + "/svg_symbols_qt_vs_ours.png";
     EXPECT_TRUE(sheet.save(QString::fromStdString(sheetPath)));
-    std::printf("%zu symbols, mean cell distance %.2f on average, worst %.2f (%s); sheet: %s\n", symbols.size(),
-                total / double(symbols.size()), worst, worstName.c_str(), sheetPath.c_str());
+    std::printf("%zu symbols, mean cell distance %.2f on average, worst %.2f (%s); sheet: %s\n",
+        symbols.size(), total / double(symbols.size()), worst, worstName.c_str(), sheetPath.c_str());
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace SymbolSources {
 
 struct Symbol {
     std::string name; // "symbols/cafe.png"
-    std::string svg;  // the source document
+    std::string svg; // the source document
     int width = 0;
     int height = 0;
 };
@@ -21,8 +21,8 @@ struct Symbol {
 // The "symbols/" lines of `listPath` (fields: resource path, width, height, source, style),
 // with "carto:" sources below `cartoDir` and "project:" ones below `projectDir`. Empty when
 // the list cannot be read.
-inline std::vector<Symbol> readSymbols(const std::string& listPath, const std::string& cartoDir,
-                                       const std::string& projectDir)
+inline std::vector<Symbol> readSymbols(
+    const std::string& listPath, const std::string& cartoDir, const std::string& projectDir)
 {
     std::vector<Symbol> symbols;
     std::ifstream list(listPath);
