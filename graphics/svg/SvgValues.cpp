@@ -1,10 +1,10 @@
 #include "graphics/svg/SvgValues.h"
 
+#include "core/CNumbers.h"
 #include "graphics/svg/SvgException.h"
 #include "graphics/svg/SvgLimits.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -175,11 +175,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 const char* skipSpaces(const char* p)
 {
     while (isSpace(*p))
@@ -219,47 +214,17 @@ bool readInt(const char*& p, std::uint32_t& value)
 
 double read_number(const char* text, const char** end)
 {
-    // The extent of the number is found first, so that reading one number never looks
-    // further than the number itself (path data may be megabytes without a space).
-    const char* start = text;
-    if (*start == '+')
-        ++start;
-    const char* p = start;
-    if (*p == '-')
-        ++p;
-    const char* mantissa = p;
-    while (isDigit(*p))
-        ++p;
-    if (*p == '.')
-        for (++p; isDigit(*p); ++p) { }
-    const bool hasMantissa = p - mantissa > (*mantissa == '.' ? 1 : 0);
-    if (!hasMantissa) {
-        const char c = *mantissa;
-        if (c == 'n' || c == 'N' || c == 'i' || c == 'I')
-            throw exception("parse_number: Number out of range '%.32s'", text);
+    char* stop = nullptr;
+    const double value = MapCore::CNumbers::strtod(text, &stop);
+    if (stop == text) {
         if (end)
             *end = text;
-        return 0;
+        return 0.0;
     }
-    bool negativeExponent = false;
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-')
-            negativeExponent = *q++ == '-';
-        if (isDigit(*q)) {
-            while (isDigit(*q))
-                ++q;
-            p = q;
-        }
-    }
-    double value = 0;
-    const std::from_chars_result result = std::from_chars(start, p, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range && negativeExponent)
-        value = 0; // too small to represent: zero, as strtod gives
-    else if (result.ec != std::errc() || !std::isfinite(value) || std::fabs(value) > max_number)
+    if (!std::isfinite(value) || std::fabs(value) > max_number)
         throw exception("parse_number: Number out of range '%.32s'", text);
     if (end)
-        *end = p;
+        *end = stop;
     return value;
 }
 

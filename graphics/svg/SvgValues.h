@@ -35,9 +35,9 @@ double parse_double(const char* text);
 // text when either is missing.
 char* parse_url(const char* text);
 
-// The number at the start of `text` (no leading spaces skipped), read like atof but
-// independent of the locale: 0 when no number starts there. Sets `end` past the number.
-// Throws for "inf", "nan", overflow and magnitudes beyond max_number.
+// The number at the start of `text`, read like strtod in the "C" locale whatever the
+// process locale: 0 when no number starts there. Sets `end` past the number. Throws for
+// "inf", "nan", overflow and magnitudes beyond max_number.
 double read_number(const char* text, const char** end = nullptr);
 
 } // namespace svg

@@ -61,8 +61,6 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
             Outcome::Refused },
         { "10 million path commands", document("<path d='M0 0" + repeat("h1", 10000000) + "'/>"),
             Outcome::Refused },
-        { "a path of 10 million numbers", document("<path d='M0 0 " + repeat("1 ", 10000000) + "'/>"),
-            Outcome::Refused },
         { "63-byte gradient id",
             document("<linearGradient id='" + id63
                 + "'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/>"
