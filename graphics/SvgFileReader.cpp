@@ -28,10 +28,11 @@ bool SvgFileReader::holdDocument(const char* path)
 
 namespace {
 
-// A document size in whole pixels, truncated; false when it does not fit an image side.
+// A document size in whole pixels, truncated; false when it does not fit an int. Whether
+// an image of that size may be made is decided where one is made.
 bool documentSide(float side, int& pixels)
 {
-    if (!(side >= 0.0f && side <= float(MapGenerator::MAX_IMAGE_SIDE)))
+    if (!(side >= 0.0f && side < 2147483648.0f))
         return false;
     pixels = int(side);
     return true;

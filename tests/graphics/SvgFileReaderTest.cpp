@@ -121,6 +121,14 @@ TEST(SvgFileReader, RefusesMemoryWritingAndImpossibleSizes)
     EXPECT_EQ(w, 0);
     EXPECT_FALSE(render(reader, tiny, -1, -1).ok);
     EXPECT_TRUE(render(reader, tiny, 8, 8).ok);
+    // One too large for an image at its own size still tells its size and renders smaller.
+    const std::string huge = writeDocument(
+        dir, "huge.svg", document("<rect width='1' height='1'/>", "<svg viewBox='0 0 100000 50000'>"));
+    ASSERT_TRUE(reader.getImageDimensions(huge.c_str(), w, h));
+    EXPECT_EQ(w, 100000);
+    EXPECT_EQ(h, 50000);
+    EXPECT_FALSE(render(reader, huge, -1, -1).ok);
+    EXPECT_TRUE(render(reader, huge, 20, 10).ok);
 }
 
 TEST(SvgFileReader, AFailedRenderingIsNoImage)

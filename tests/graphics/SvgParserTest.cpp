@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,24 @@ TEST(SvgParser, NumbersAndReferences)
         std::unique_ptr<char[]> id(agg::svg::parse_url(c.first));
         EXPECT_STREQ(id.get(), c.second) << c.first;
     }
+}
+
+TEST(SvgParser, NumbersKeepTheirDecimalPointUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (scripts/setup generates it)";
+    agg::svg::path_renderer paths;
+    const std::string error = parseText(
+        document("<circle cx='50.5' cy='50' r='10' opacity='0.5' transform='translate(0.25)'/>"), paths);
+    const double opacity = paths.path_count() ? paths.attributes(0).opacity : 0.0;
+    const std::vector<Vertex> v = paths.path_count() ? pathVertices(paths, 0) : std::vector<Vertex>();
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_EQ(error, "");
+    EXPECT_DOUBLE_EQ(opacity, 0.5);
+    ASSERT_GE(v.size(), 2u);
+    EXPECT_DOUBLE_EQ(v[0].x, 50.5);
+    EXPECT_DOUBLE_EQ(v[1].x, 56.1);
 }
 
 TEST(SvgParser, DocumentSizeFromTheViewBoxOrElseTheCoordinates)
