@@ -414,27 +414,30 @@ void parser::parse_style(const char* str)
     }
 }
 
-void parser::parse_rect(const char** attr)
+void parser::parse_shape_attributes(
+    const char** attr, const char* const* names, double* values, unsigned count)
 {
-    double x = 0, y = 0, w = 0, h = 0, rx = -1, ry = -1;
-    m_path.begin_path();
     for (unsigned i = 0; attr[i]; i += 2) {
         if (parse_attr(attr[i], attr[i + 1]))
             continue;
-        const char* name = attr[i];
-        if (std::strcmp(name, "x") == 0)
-            x = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "y") == 0)
-            y = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "width") == 0)
-            w = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "height") == 0)
-            h = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "rx") == 0)
-            rx = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "ry") == 0)
-            ry = parse_double(attr[i + 1]);
+        for (unsigned k = 0; k < count; ++k) {
+            if (std::strcmp(attr[i], names[k]) == 0) {
+                values[k] = parse_double(attr[i + 1]);
+                break;
+            }
+        }
     }
+}
+
+void parser::parse_rect(const char** attr)
+{
+    static const char* const names[] = { "x", "y", "width", "height", "rx", "ry" };
+    // A radius below 0 stands for one not given.
+    double v[] = { 0, 0, 0, 0, -1, -1 };
+    m_path.begin_path();
+    parse_shape_attributes(attr, names, v, 6);
+    const double x = v[0], y = v[1], w = v[2], h = v[3];
+    double rx = v[4], ry = v[5];
     if (w < 0.0)
         throw exception("parse_rect: Invalid width: %f", w);
     if (h < 0.0)
@@ -464,23 +467,12 @@ void parser::parse_rect(const char** attr)
 
 void parser::parse_line(const char** attr)
 {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    static const char* const names[] = { "x1", "y1", "x2", "y2" };
+    double v[] = { 0, 0, 0, 0 };
     m_path.begin_path();
-    for (unsigned i = 0; attr[i]; i += 2) {
-        if (parse_attr(attr[i], attr[i + 1]))
-            continue;
-        const char* name = attr[i];
-        if (std::strcmp(name, "x1") == 0)
-            x1 = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "y1") == 0)
-            y1 = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "x2") == 0)
-            x2 = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "y2") == 0)
-            y2 = parse_double(attr[i + 1]);
-    }
-    m_path.move_to(x1, y1);
-    m_path.line_to(x2, y2);
+    parse_shape_attributes(attr, names, v, 4);
+    m_path.move_to(v[0], v[1]);
+    m_path.line_to(v[2], v[3]);
     // A line encloses no area; filled, the fill's half-pixel contour would draw a sliver
     // with miter spikes beyond its ends.
     m_path.fill_none();
@@ -507,49 +499,31 @@ void add_elliptic_outline(path_renderer& path, double cx, double cy, double rx, 
 
 void parser::parse_circle(const char** attr)
 {
-    double cx = 0, cy = 0, r = 0;
+    static const char* const names[] = { "cx", "cy", "r" };
+    double v[] = { 0, 0, 0 };
     m_path.begin_path();
-    for (unsigned i = 0; attr[i]; i += 2) {
-        if (parse_attr(attr[i], attr[i + 1]))
-            continue;
-        const char* name = attr[i];
-        if (std::strcmp(name, "cx") == 0)
-            cx = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "cy") == 0)
-            cy = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "r") == 0)
-            r = parse_double(attr[i + 1]);
-    }
+    parse_shape_attributes(attr, names, v, 3);
+    const double r = v[2];
     if (r < 0.0)
         throw exception("parse_circle: Invalid radius: %f", r);
     if (r != 0.0)
-        add_elliptic_outline(m_path, cx, cy, r, r);
+        add_elliptic_outline(m_path, v[0], v[1], r, r);
     m_path.end_path();
 }
 
 void parser::parse_ellipse(const char** attr)
 {
-    double cx = 0, cy = 0, rx = 0, ry = 0;
+    static const char* const names[] = { "cx", "cy", "rx", "ry" };
+    double v[] = { 0, 0, 0, 0 };
     m_path.begin_path();
-    for (unsigned i = 0; attr[i]; i += 2) {
-        if (parse_attr(attr[i], attr[i + 1]))
-            continue;
-        const char* name = attr[i];
-        if (std::strcmp(name, "cx") == 0)
-            cx = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "cy") == 0)
-            cy = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "rx") == 0)
-            rx = parse_double(attr[i + 1]);
-        else if (std::strcmp(name, "ry") == 0)
-            ry = parse_double(attr[i + 1]);
-    }
+    parse_shape_attributes(attr, names, v, 4);
+    const double rx = v[2], ry = v[3];
     if (rx < 0.0)
         throw exception("parse_ellipse: Invalid x-radius: %f", rx);
     if (ry < 0.0)
         throw exception("parse_ellipse: Invalid y-radius: %f", ry);
     if (rx != 0.0 && ry != 0.0)
-        add_elliptic_outline(m_path, cx, cy, rx, ry);
+        add_elliptic_outline(m_path, v[0], v[1], rx, ry);
     m_path.end_path();
 }
 

@@ -45,6 +45,9 @@ private:
     unsigned parse_transform_args(const char* str, double* args, unsigned max_na, unsigned* na);
     void parse_path(const char** attr);
     void parse_poly(const char** attr, bool close_flag);
+    // Applies a shape's presentation attributes and reads the numbers of its geometry
+    // attributes `names` into `values` (left as they are when absent).
+    void parse_shape_attributes(const char** attr, const char* const* names, double* values, unsigned count);
     void parse_rect(const char** attr);
     void parse_line(const char** attr);
     void parse_circle(const char** attr);

@@ -136,29 +136,36 @@ void path_renderer::ensure_sub_path()
         m_storage.move_to(m_cur_x, m_cur_y);
 }
 
-void path_renderer::move_to(double x, double y, bool rel)
+void path_renderer::to_absolute(double& x, double& y, bool rel) const
 {
     if (rel) {
         x += m_cur_x;
         y += m_cur_y;
     }
-    m_storage.move_to(x, y);
-    m_cur_x = m_start_x = x;
-    m_cur_y = m_start_y = y;
+}
+
+void path_renderer::end_segment(double x, double y)
+{
+    m_cur_x = x;
+    m_cur_y = y;
     check_vertex_count();
+}
+
+void path_renderer::move_to(double x, double y, bool rel)
+{
+    to_absolute(x, y, rel);
+    m_storage.move_to(x, y);
+    m_start_x = x;
+    m_start_y = y;
+    end_segment(x, y);
 }
 
 void path_renderer::line_to(double x, double y, bool rel)
 {
-    if (rel) {
-        x += m_cur_x;
-        y += m_cur_y;
-    }
+    to_absolute(x, y, rel);
     ensure_sub_path();
     m_storage.line_to(x, y);
-    m_cur_x = x;
-    m_cur_y = y;
-    check_vertex_count();
+    end_segment(x, y);
 }
 
 void path_renderer::hline_to(double x, bool rel)
@@ -173,76 +180,47 @@ void path_renderer::vline_to(double y, bool rel)
 
 void path_renderer::curve3(double x1, double y1, double x, double y, bool rel)
 {
-    if (rel) {
-        x1 += m_cur_x;
-        y1 += m_cur_y;
-        x += m_cur_x;
-        y += m_cur_y;
-    }
+    to_absolute(x1, y1, rel);
+    to_absolute(x, y, rel);
     ensure_sub_path();
     m_storage.curve3(x1, y1, x, y);
-    m_cur_x = x;
-    m_cur_y = y;
-    check_vertex_count();
+    end_segment(x, y);
 }
 
 void path_renderer::curve3(double x, double y, bool rel)
 {
-    if (rel) {
-        x += m_cur_x;
-        y += m_cur_y;
-    }
+    to_absolute(x, y, rel);
     ensure_sub_path();
     m_storage.curve3(x, y);
-    m_cur_x = x;
-    m_cur_y = y;
-    check_vertex_count();
+    end_segment(x, y);
 }
 
 void path_renderer::curve4(double x1, double y1, double x2, double y2, double x, double y, bool rel)
 {
-    if (rel) {
-        x1 += m_cur_x;
-        y1 += m_cur_y;
-        x2 += m_cur_x;
-        y2 += m_cur_y;
-        x += m_cur_x;
-        y += m_cur_y;
-    }
+    to_absolute(x1, y1, rel);
+    to_absolute(x2, y2, rel);
+    to_absolute(x, y, rel);
     ensure_sub_path();
     m_storage.curve4(x1, y1, x2, y2, x, y);
-    m_cur_x = x;
-    m_cur_y = y;
-    check_vertex_count();
+    end_segment(x, y);
 }
 
 void path_renderer::curve4(double x2, double y2, double x, double y, bool rel)
 {
-    if (rel) {
-        x2 += m_cur_x;
-        y2 += m_cur_y;
-        x += m_cur_x;
-        y += m_cur_y;
-    }
+    to_absolute(x2, y2, rel);
+    to_absolute(x, y, rel);
     ensure_sub_path();
     m_storage.curve4(x2, y2, x, y);
-    m_cur_x = x;
-    m_cur_y = y;
-    check_vertex_count();
+    end_segment(x, y);
 }
 
 void path_renderer::arc_to(
     double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double x, double y, bool rel)
 {
-    if (rel) {
-        x += m_cur_x;
-        y += m_cur_y;
-    }
+    to_absolute(x, y, rel);
     ensure_sub_path();
     m_storage.arc_to(rx, ry, deg2rad(angle), large_arc_flag, sweep_flag, x, y);
-    m_cur_x = x;
-    m_cur_y = y;
-    check_vertex_count();
+    end_segment(x, y);
 }
 
 void path_renderer::close_subpath()

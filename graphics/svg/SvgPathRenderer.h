@@ -121,6 +121,9 @@ private:
 
     // Begins a new sub-path at the current point when a drawing command follows a close.
     void ensure_sub_path();
+    void to_absolute(double& x, double& y, bool rel) const;
+    // Makes (x, y) the current point once a command has added its vertices.
+    void end_segment(double x, double y);
     void check_vertex_count() const;
     bool path_extent_fits(unsigned path_id, const trans_affine& mtx) const;
     gradient* find_gradient(const char* id);
