@@ -265,9 +265,13 @@ void path_renderer::fill_none()
     cur_attr().fill_flag = false;
 }
 
+// A gradient paint switches its flag on like a colour does: stroking is off by default, and
+// a stroke given only as a gradient would otherwise never be drawn.
 void path_renderer::fill_url(const char* id)
 {
-    copy_id(cur_attr().fill_gradient_id, id);
+    path_attributes& attr = cur_attr();
+    copy_id(attr.fill_gradient_id, id);
+    attr.fill_flag = true;
 }
 
 void path_renderer::fill_opacity(double op)
@@ -291,7 +295,9 @@ void path_renderer::stroke_none()
 
 void path_renderer::stroke_url(const char* id)
 {
-    copy_id(cur_attr().stroke_gradient_id, id);
+    path_attributes& attr = cur_attr();
+    copy_id(attr.stroke_gradient_id, id);
+    attr.stroke_flag = true;
 }
 
 void path_renderer::stroke_opacity(double op)

@@ -145,6 +145,11 @@ TEST(SvgRendering, DocumentsGiveTheirPixels)
             "<rect width='10' height='20' fill='url(#nothing)'/><rect x='10' width='10' height='20' "
             "fill='red'/>",
             { { 5, 10, kClear }, { 15, 10, kRed } } },
+        { "a stroke given only as a gradient is drawn",
+            "<linearGradient id='g'><stop offset='0' stop-color='lime'/><stop offset='1' "
+            "stop-color='lime'/></linearGradient>"
+            "<rect x='5' y='5' width='10' height='10' fill='none' stroke='url(#g)' stroke-width='2'/>",
+            { { 5, 10, kLime }, { 10, 10, kClear } } },
         { "a colour replaces an inherited gradient",
             "<defs><linearGradient id='g'><stop offset='0' stop-color='lime'/><stop offset='1' "
             "stop-color='lime'/></linearGradient></defs>"
