@@ -61,6 +61,13 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
             Outcome::Refused },
         { "10 million path commands", document("<path d='M0 0" + repeat("h1", 10000000) + "'/>"),
             Outcome::Refused },
+        { "100,001 paths", document(repeat("<path d='M0 0 h5 v5'/>", 100001)), Outcome::Refused },
+        { "1,025 gradients", document(repeat("<linearGradient/>", 1025) + "<rect width='5' height='5'/>"),
+            Outcome::Refused },
+        { "257 stops in one gradient",
+            document("<linearGradient>" + repeat("<stop offset='0.5'/>", 257)
+                + "</linearGradient><rect width='5' height='5'/>"),
+            Outcome::Refused },
         { "63-byte gradient id",
             document("<linearGradient id='" + id63
                 + "'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/>"
