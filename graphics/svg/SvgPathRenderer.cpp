@@ -509,6 +509,10 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
 {
     render_state state(buffer, vertex_budget);
     conv_curve<path_storage> curved(m_storage);
+    // The flattened curves are counted too: the contour and stroke generators gather a whole
+    // polygon before they give out its first vertex.
+    typedef budget_guard<conv_curve<path_storage>> counted_t;
+    counted_t counted(curved, state.remaining);
 
     for (const path_attributes& attr : m_attr_storage) {
         trans_affine mtx = attr.transform;
@@ -522,8 +526,8 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
         if (attr.fill_flag) {
             // The fill runs through AGG's contour generator at its default width, which
             // offsets every outline by half a pixel.
-            typedef conv_transform<conv_curve<path_storage>> transformed_t;
-            transformed_t transformed(curved, mtx);
+            typedef conv_transform<counted_t> transformed_t;
+            transformed_t transformed(counted, mtx);
             conv_contour<transformed_t> contour(transformed);
             contour.miter_limit(attr.miter_limit);
             budget_guard<conv_contour<transformed_t>> budgeted(contour, state.remaining);
@@ -539,8 +543,8 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             const double pixel_width = attr.stroke_width * scale;
             if (!(pixel_width <= max_pixel_extent))
                 return false;
-            typedef conv_stroke<conv_curve<path_storage>> stroked_t;
-            stroked_t stroked(curved);
+            typedef conv_stroke<counted_t> stroked_t;
+            stroked_t stroked(counted);
             stroked.width(attr.stroke_width);
             stroked.line_join(attr.line_join);
             stroked.line_cap(attr.line_cap);
