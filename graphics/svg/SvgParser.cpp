@@ -60,7 +60,6 @@ parser::parser(path_renderer& path)
     , m_path_flag(false)
     , m_stop_color(rgba8(0, 0, 0, 255))
     , m_view_box { 0.0, 0.0, -1.0, -1.0 }
-    , m_xml(nullptr)
 {
     m_title[0] = 0;
 }
@@ -72,12 +71,14 @@ void parser::parse(const char* fname)
     std::unique_ptr<XML_ParserStruct, xml_parser_freer> xml(XML_ParserCreate(nullptr));
     if (!xml)
         throw exception("Couldn't allocate memory for parser");
-    m_xml = xml.get();
     m_error = nullptr;
-    XML_SetUserData(m_xml, this);
-    XML_SetElementHandler(m_xml, start_element, end_element);
-    XML_SetCharacterDataHandler(m_xml, content);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(m_xml, entity_expansion_threshold);
+    // The callbacks receive expat's parser, which they need to stop it on an error, and
+    // find this object as its user data.
+    XML_SetUserData(xml.get(), this);
+    XML_UseParserAsHandlerArg(xml.get());
+    XML_SetElementHandler(xml.get(), start_element, end_element);
+    XML_SetCharacterDataHandler(xml.get(), content);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(xml.get(), entity_expansion_threshold);
 
     std::unique_ptr<std::FILE, file_closer> fd(std::fopen(fname, "rb"));
     if (!fd)
@@ -95,13 +96,12 @@ void parser::parse(const char* fname)
         if (len < buf_size)
             break;
     }
-    const XML_Status status = XML_Parse(m_xml, document.data(), int(document.size()), XML_TRUE);
+    const XML_Status status = XML_Parse(xml.get(), document.data(), int(document.size()), XML_TRUE);
     if (m_error)
         std::rethrow_exception(m_error);
     if (status != XML_STATUS_OK)
-        throw exception("%s at line %d\n", XML_ErrorString(XML_GetErrorCode(m_xml)),
-            int(XML_GetCurrentLineNumber(m_xml)));
-    m_xml = nullptr;
+        throw exception("%s at line %d\n", XML_ErrorString(XML_GetErrorCode(xml.get())),
+            int(XML_GetCurrentLineNumber(xml.get())));
 
     for (unsigned i = 0; i < m_title_len; ++i)
         if (static_cast<unsigned char>(m_title[i]) < ' ')
@@ -110,33 +110,35 @@ void parser::parse(const char* fname)
 
 void parser::start_element(void* data, const char* el, const char** attr)
 {
-    parser& self = *static_cast<parser*>(data);
+    XML_Parser xml = static_cast<XML_Parser>(data);
+    parser& self = *static_cast<parser*>(XML_GetUserData(xml));
     if (self.m_error)
         return;
     try {
         self.on_start(el, attr);
     } catch (...) {
         self.m_error = std::current_exception();
-        XML_StopParser(self.m_xml, XML_FALSE);
+        XML_StopParser(xml, XML_FALSE);
     }
 }
 
 void parser::end_element(void* data, const char* el)
 {
-    parser& self = *static_cast<parser*>(data);
+    XML_Parser xml = static_cast<XML_Parser>(data);
+    parser& self = *static_cast<parser*>(XML_GetUserData(xml));
     if (self.m_error)
         return;
     try {
         self.on_end(el);
     } catch (...) {
         self.m_error = std::current_exception();
-        XML_StopParser(self.m_xml, XML_FALSE);
+        XML_StopParser(xml, XML_FALSE);
     }
 }
 
 void parser::content(void* data, const char* s, int len)
 {
-    parser& self = *static_cast<parser*>(data);
+    parser& self = *static_cast<parser*>(XML_GetUserData(static_cast<XML_Parser>(data)));
     if (!self.m_title_flag || len <= 0)
         return;
     const unsigned room = title_size - 1 - self.m_title_len;

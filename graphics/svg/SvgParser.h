@@ -6,8 +6,6 @@
 #include <exception>
 #include <memory>
 
-struct XML_ParserStruct;
-
 namespace agg {
 namespace svg {
 
@@ -82,7 +80,6 @@ private:
     rgba8 m_stop_color;
     double m_view_box[4];
 
-    XML_ParserStruct* m_xml;
     // An error raised inside an expat callback: kept here and thrown once expat has
     // returned, so that no exception unwinds through expat's C frames.
     std::exception_ptr m_error;
