@@ -21,6 +21,7 @@ public:
     parser(const parser&) = delete;
     parser& operator=(const parser&) = delete;
 
+    // Reads the file (at most max_document_bytes) into the path renderer.
     void parse(const char* fname);
 
     const char* title() const { return m_title; }
@@ -40,7 +41,6 @@ private:
 
     void parse_svg(const char** attr);
     void parse_attr(const char** attr);
-    unsigned parse_transform_args(const char* str, double* args, unsigned max_na, unsigned* na);
     void parse_path(const char** attr);
     void parse_poly(const char** attr, bool close_flag);
     // Applies a shape's presentation attributes and reads the numbers of its geometry
@@ -53,6 +53,7 @@ private:
     void parse_gradient(const char** attr, bool radial);
     void parse_gradient_stop(const char** attr);
     void parse_style(const char* str);
+    // A transform list, its later functions applied to the coordinates first.
     void parse_transform(const char* str, trans_affine& mtx);
     void parse_path_data(const char* str);
 
@@ -61,6 +62,10 @@ private:
     // One "name: value" pair of a style attribute, trimmed.
     bool parse_name_value(const char* nv_start, const char* nv_end);
 
+    // The numbers between the parentheses that follow `str`, at most `max_na` of them;
+    // returns the length read up to and with the ")".
+    unsigned parse_transform_args(const char* str, double* args, unsigned max_na, unsigned* na);
+    // One transform function each: sets `mtx` and returns the length read.
     unsigned parse_matrix(const char* str, trans_affine& mtx);
     unsigned parse_translate(const char* str, trans_affine& mtx);
     unsigned parse_rotate(const char* str, trans_affine& mtx);
