@@ -2,6 +2,7 @@
 
 #include "core/GlobalSettings.h"
 #include "dialogs/DateScaleDraw.h"
+#include "mapview/MapScaleBar.h"
 #include "trackreader/GpsTrack.h"
 
 #include "ui_TrackStatisticsDialog.h"
@@ -25,9 +26,7 @@
 
 namespace {
 
-// The scale bar's unit ratios: metres per foot and kilometres per mile.
-constexpr double METER_FOOT_RATIO = 0.3048;
-constexpr double KM_MILE_RATIO = 1.609344;
+using MapGenerator::MapScaleBar;
 
 constexpr int TABLE_ROWS = 30;
 constexpr int VALUE_COLUMN_WIDTH = 130;
@@ -163,7 +162,7 @@ QString TrackStatisticsDialog::convertMeterToImperialIfNecessary(double metres) 
         return QString();
     if (useMetricUnits())
         return QStringLiteral("%1m").arg(number(metres));
-    return QStringLiteral("%1ft").arg(number(metres / METER_FOOT_RATIO));
+    return QStringLiteral("%1ft").arg(number(metres / MapScaleBar::METER_FOOT_RATIO));
 }
 
 QString TrackStatisticsDialog::convertKMToImperialIfNecessary(double km, bool perHour) const
@@ -171,7 +170,7 @@ QString TrackStatisticsDialog::convertKMToImperialIfNecessary(double km, bool pe
     if (!std::isfinite(km))
         return QString();
     QString text = useMetricUnits() ? QStringLiteral("%1 km").arg(number(km))
-                                    : QStringLiteral("%1 miles").arg(number(km / KM_MILE_RATIO));
+                                    : QStringLiteral("%1 miles").arg(number(km / MapScaleBar::KM_MILE_RATIO));
     if (perHour)
         text += QLatin1String("/h");
     return text;
@@ -201,7 +200,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     } else {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
-        plot->setAxisScale(QwtPlot::xBottom, 0, metric ? s.distance : s.distance / KM_MILE_RATIO);
+        plot->setAxisScale(QwtPlot::xBottom, 0, metric ? s.distance : s.distance / MapScaleBar::KM_MILE_RATIO);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Distance"));
     }
 
@@ -216,9 +215,9 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     const double startMs = static_cast<double>(s.startTime) * 1000.0;
     for (const auto& point : s.points) {
         const double x = checked ? static_cast<double>(point->time) * 1000.0 - startMs
-                                 : (metric ? point->distance : point->distance / KM_MILE_RATIO);
-        altitudes.append(QPointF(x, metric ? point->altitude : point->altitude / METER_FOOT_RATIO));
-        speeds.append(QPointF(x, metric ? point->speed : point->speed / KM_MILE_RATIO));
+                                 : (metric ? point->distance : point->distance / MapScaleBar::KM_MILE_RATIO);
+        altitudes.append(QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
+        speeds.append(QPointF(x, metric ? point->speed : point->speed / MapScaleBar::KM_MILE_RATIO));
     }
 
     m_speedCurve->setSamples(speeds);
