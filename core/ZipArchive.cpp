@@ -4,132 +4,275 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// minizip: 1 compares names with regard to case, 2 without.
-int caseSensitivity(mz_uint flags) { return (flags & MZ_ZIP_FLAG_CASE_SENSITIVE) ? 1 : 2; }
+constexpr unsigned CREATOR_UNIX = 3;
+constexpr uint32_t DOS_DIRECTORY_ATTRIBUTE = 0x10;
+constexpr unsigned FLAG_ENCRYPTED = 0x1;
+constexpr size_t READ_CHUNK = 64 * 1024;
+// Unpacked files are readable by everyone, as files the user copies are.
+constexpr mode_t UNPACKED_FILE_MODE = 0644;
 
-} // namespace
-
-bool mz_zip_reader_init_file(mz_zip_archive* archive, const char* path, mz_uint)
+unzFile handleOf(void* handle)
 {
-    if (!archive || !path)
-        return false;
-    archive->m_handle = unzOpen64(path);
-    return archive->m_handle != nullptr;
+    return static_cast<unzFile>(handle);
 }
 
-mz_uint mz_zip_reader_get_filename(mz_zip_archive* archive, mz_uint index, char* name, mz_uint size)
+std::string folderOf(const std::string& path)
 {
-    if (name && size > 0)
-        name[0] = '\0';
-    if (!archive || !archive->m_handle)
-        return 0;
-    unzFile file = archive->m_handle;
-    if (unzGoToFirstFile(file) != UNZ_OK)
-        return 0;
-    for (mz_uint i = 0; i < index; ++i) {
-        if (unzGoToNextFile(file) != UNZ_OK)
-            return 0;
-    }
-    unz_file_info64 info;
-    char whole[65536];
-    if (unzGetCurrentFileInfo64(file, &info, whole, sizeof whole, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return 0;
-    const size_t length = info.size_filename < sizeof whole ? info.size_filename : sizeof whole - 1;
-    whole[length] = '\0';
-    if (name && size > 0) {
-        const size_t copied = length < size - 1 ? length : size - 1;
-        std::memcpy(name, whole, copied);
-        name[copied] = '\0';
-    }
-    return static_cast<mz_uint>(length + 1);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool mz_zip_reader_end(mz_zip_archive* archive)
+bool writeAll(int fd, const char* data, size_t length)
 {
-    if (!archive || !archive->m_handle)
-        return false;
-    unzClose(archive->m_handle);
-    archive->m_handle = nullptr;
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
     return true;
 }
 
-void* MapCore::extractZipEntryToHeap(const char* path, const char* name, size_t* size, mz_uint flags, size_t limit)
+struct EndRecord {
+    bool complete = false;
+    // The total number of entries and the size of the central directory in bytes, as the
+    // record gives them (all ones where a ZIP64 record holds the real values).
+    unsigned entries = 0;
+    uint32_t directorySize = 0;
+};
+
+// The end-of-central-directory record that closes the file, with its comment. minizip
+// reads the record's fields without noticing a short read (a cut record yields made-up
+// counts and offsets), so an archive cut there is refused here; and it never finds the
+// record at the very start of a file, so an empty archive is recognised here.
+EndRecord readEndRecord(const std::string& path)
 {
-    if (size)
-        *size = 0;
-    if (!path || !name)
-        return nullptr;
-    unzFile file = unzOpen64(path);
+    constexpr size_t RECORD_SIZE = 22;
+    constexpr size_t MAX_COMMENT = 0xFFFF;
+    EndRecord record;
+    FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return nullptr;
-    char* data = nullptr;
-    size_t used = 0;
-    bool ok = unzLocateFile(file, name, caseSensitivity(flags)) == UNZ_OK && unzOpenCurrentFile(file) == UNZ_OK;
-    if (ok) {
-        // The declared size only sizes the first allocation (within reason); the inflated
-        // bytes decide.
-        unz_file_info64 info;
-        size_t capacity = 65536;
-        ok = unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
-        if (ok && info.uncompressed_size < std::min(limit, size_t(16) << 20))
-            capacity = static_cast<size_t>(info.uncompressed_size) + 1;
-        data = ok ? static_cast<char*>(std::malloc(capacity)) : nullptr;
-        ok = data != nullptr;
-        while (ok) {
-            if (used == capacity) {
-                if (capacity > limit) {
-                    ok = false;
-                    break;
+        return record;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size >= static_cast<long>(RECORD_SIZE)) {
+            const size_t tail = std::min(static_cast<size_t>(size), RECORD_SIZE + MAX_COMMENT);
+            std::vector<unsigned char> bytes(tail);
+            if (std::fseek(file, size - static_cast<long>(tail), SEEK_SET) == 0
+                && std::fread(bytes.data(), 1, tail, file) == tail) {
+                // The last signature is the one minizip takes.
+                for (size_t at = tail - 3; at-- > 0;) {
+                    if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 5
+                        && bytes[at + 3] == 6) {
+                        if (at + RECORD_SIZE <= tail) {
+                            const size_t comment = bytes[at + 20] | (size_t(bytes[at + 21]) << 8);
+                            record.complete = at + RECORD_SIZE + comment <= tail;
+                            record.entries = bytes[at + 10] | (unsigned(bytes[at + 11]) << 8);
+                            record.directorySize = bytes[at + 12] | (uint32_t(bytes[at + 13]) << 8)
+                                | (uint32_t(bytes[at + 14]) << 16) | (uint32_t(bytes[at + 15]) << 24);
+                        }
+                        break;
+                    }
                 }
-                capacity *= 2;
-                char* grown = static_cast<char*>(std::realloc(data, capacity));
-                if (!grown) {
-                    ok = false;
-                    break;
-                }
-                data = grown;
             }
-            const size_t room = capacity - used < INT_MAX ? capacity - used : INT_MAX;
-            const int read = unzReadCurrentFile(file, data + used, static_cast<unsigned>(room));
-            if (read < 0)
-                ok = false;
-            else if (read == 0)
-                break;
-            else
-                used += static_cast<size_t>(read);
         }
-        // A damaged entry inflates to another length or checksum than its header says;
-        // minizip compares the checksum only once the declared length was read.
-        if (used > limit || used != info.uncompressed_size)
-            ok = false;
-        if (unzCloseCurrentFile(file) != UNZ_OK)
-            ok = false;
     }
-    unzClose(file);
-    if (!ok) {
-        std::free(data);
-        return nullptr;
-    }
-    if (size)
-        *size = used;
-    return data;
+    std::fclose(file);
+    return record;
 }
 
-void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, size_t* size, mz_uint flags)
-{
-    return MapCore::extractZipEntryToHeap(path, name, size, flags, MZ_MAX_HEAP_EXTRACT_SIZE);
-}
-
-void mz_free(void* data) { std::free(data); }
+} // namespace
 
 namespace MapCore {
+
+ZipArchiveReader::~ZipArchiveReader()
+{
+    close();
+}
+
+bool ZipArchiveReader::open(const std::string& path)
+{
+    close();
+    const EndRecord end = readEndRecord(path);
+    if (!end.complete)
+        return false;
+    // No entries and no directory: an empty archive. No entries beside a directory is a
+    // damaged record.
+    if (end.entries == 0)
+        return end.directorySize == 0;
+    unzFile file = unzOpen64(path.c_str());
+    if (!file)
+        return false;
+    m_handle = file;
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(file, &global) != UNZ_OK || global.number_entry > MAX_ENTRY_COUNT) {
+        close();
+        return false;
+    }
+    // A ZIP64 record may give no entries; minizip would read a first header all the same.
+    if (global.number_entry == 0)
+        return true;
+    int status = unzGoToFirstFile(file);
+    while (status == UNZ_OK) {
+        if (m_positions.size() >= MAX_ENTRY_COUNT) {
+            close();
+            return false;
+        }
+        unz64_file_pos position;
+        if (unzGetFilePos64(file, &position) != UNZ_OK) {
+            close();
+            return false;
+        }
+        m_positions.push_back({ position.pos_in_zip_directory, position.num_of_file });
+        status = unzGoToNextFile(file);
+    }
+    // The walk ends with "end of list" after the last entry; anything else is a damaged
+    // central directory.
+    if (status != UNZ_END_OF_LIST_OF_FILE) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ZipArchiveReader::close()
+{
+    if (m_handle)
+        unzClose(handleOf(m_handle));
+    m_handle = nullptr;
+    m_positions.clear();
+}
+
+bool ZipArchiveReader::goToEntry(size_t index)
+{
+    if (!m_handle || index >= m_positions.size())
+        return false;
+    unz64_file_pos position;
+    position.pos_in_zip_directory = m_positions[index].directoryOffset;
+    position.num_of_file = m_positions[index].entryNumber;
+    return unzGoToFilePos64(handleOf(m_handle), &position) == UNZ_OK;
+}
+
+bool ZipArchiveReader::entryStat(size_t index, EntryStat& stat)
+{
+    if (!goToEntry(index))
+        return false;
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(handleOf(m_handle), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if (info.size_filename == 0 || info.size_filename > MAX_NAME_LENGTH)
+        return false;
+    std::string name(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(
+            handleOf(m_handle), &info, &name[0], static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0)
+        != UNZ_OK)
+        return false;
+    stat.index = index;
+    stat.name = std::move(name);
+    stat.compressedSize = info.compressed_size;
+    stat.uncompressedSize = info.uncompressed_size;
+    stat.creatorSystem = static_cast<unsigned>((info.version >> 8) & 0xFF);
+    stat.externalAttributes = static_cast<uint32_t>(info.external_fa);
+    stat.encrypted = (info.flag & FLAG_ENCRYPTED) != 0;
+    return true;
+}
+
+bool ZipArchiveReader::isDirectory(const EntryStat& stat)
+{
+    if (!stat.name.empty() && stat.name.back() == '/')
+        return true;
+    if (stat.creatorSystem == CREATOR_UNIX && S_ISDIR(stat.externalAttributes >> 16))
+        return true;
+    return (stat.externalAttributes & DOS_DIRECTORY_ATTRIBUTE) != 0;
+}
+
+bool ZipArchiveReader::isSpecialFile(const EntryStat& stat)
+{
+    if (stat.creatorSystem != CREATOR_UNIX)
+        return false;
+    const mode_t mode = static_cast<mode_t>(stat.externalAttributes >> 16);
+    // Archivers that know no Unix modes leave the type bits 0.
+    const mode_t type = mode & S_IFMT;
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
+}
+
+bool ZipArchiveReader::inflateEntry(
+    size_t index, uint64_t maxBytes, const std::function<bool(const char*, size_t)>& consume)
+{
+    EntryStat stat;
+    if (!entryStat(index, stat) || stat.encrypted || stat.uncompressedSize > maxBytes || isDirectory(stat)
+        || isSpecialFile(stat))
+        return false;
+    unzFile file = handleOf(m_handle);
+    if (unzOpenCurrentFile(file) != UNZ_OK)
+        return false;
+    bool ok = true;
+    uint64_t total = 0;
+    std::vector<char> buffer(READ_CHUNK);
+    while (ok) {
+        const int read = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (read < 0) {
+            ok = false;
+        } else if (read == 0) {
+            break;
+        } else {
+            // minizip stops at the declared size; the count guards that promise.
+            total += static_cast<uint64_t>(read);
+            ok = total <= stat.uncompressedSize && consume(buffer.data(), static_cast<size_t>(read));
+        }
+    }
+    // The checksum is compared only when the declared size was read whole.
+    if (total != stat.uncompressedSize)
+        ok = false;
+    if (unzCloseCurrentFile(file) != UNZ_OK)
+        ok = false;
+    return ok;
+}
+
+bool ZipArchiveReader::extractToMemory(size_t index, std::string& data, uint64_t maxBytes)
+{
+    data.clear();
+    const bool ok = inflateEntry(index, maxBytes, [&data](const char* bytes, size_t length) {
+        data.append(bytes, length);
+        return true;
+    });
+    if (!ok)
+        std::string().swap(data);
+    return ok;
+}
+
+bool ZipArchiveReader::extractToFile(size_t index, const std::string& path, uint64_t maxBytes)
+{
+    std::string temporary = folderOf(path) + "/.tessaline-unzip-XXXXXX";
+    const int fd = ::mkstemp(&temporary[0]);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, UNPACKED_FILE_MODE) == 0
+        && inflateEntry(
+            index, maxBytes, [fd](const char* bytes, size_t length) { return writeAll(fd, bytes, length); });
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
 
 ZipFileWriter::~ZipFileWriter()
 {
@@ -163,7 +306,7 @@ bool ZipFileWriter::beginEntry(const std::string& name)
         info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     }
     if (zipOpenNewFileInZip64(m_handle, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 1)
+            Z_DEFAULT_COMPRESSION, 1)
         != ZIP_OK) {
         m_failed = true;
         return false;

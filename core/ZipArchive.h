@@ -1,49 +1,87 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
-// ZIP archives over zlib's minizip. The reading side offers the few calls of the miniz
-// reader API that the track files use, with miniz's names and meaning; the writing side
-// streams entries into a new archive.
+// ZIP archives over zlib's minizip: a reader that lists the entries of an archive and
+// unpacks one at a time (into memory or into a file), and a writer that streams entries
+// into a new archive. Paths are the bytes of the file names (UTF-8). One thread at a time
+// per object.
 
-using mz_uint = unsigned int;
+namespace MapCore {
 
-// Compare entry names with regard to case (without it, names match whatever their case).
-constexpr mz_uint MZ_ZIP_FLAG_CASE_SENSITIVE = 0x0100;
+// Reads a ZIP archive by the index of its entries in the central directory. Every size the
+// archive declares is compared with what inflating actually gives, so a lying or damaged
+// entry fails instead of growing without bound.
+class ZipArchiveReader {
+public:
+    // Archives with more entries are refused whole (no theme or track holds that many).
+    static constexpr size_t MAX_ENTRY_COUNT = 20000;
+    // Longer entry names are refused (longer than any path the file system takes).
+    static constexpr size_t MAX_NAME_LENGTH = 4096;
 
-// An archive opened for reading. Zero-initialise it before mz_zip_reader_init_file.
-struct mz_zip_archive {
+    // What the central directory says about one entry.
+    struct EntryStat {
+        size_t index = 0;
+        // The name as stored: bytes, "/" between folders, a folder ending with "/".
+        std::string name;
+        uint64_t compressedSize = 0;
+        uint64_t uncompressedSize = 0;
+        // The creating system (high byte of "version made by"; 3 is Unix) and the external
+        // attributes, whose high 16 bits hold a Unix file mode on Unix.
+        unsigned creatorSystem = 0;
+        uint32_t externalAttributes = 0;
+        bool encrypted = false;
+    };
+
+    ZipArchiveReader() = default;
+    ~ZipArchiveReader();
+    ZipArchiveReader(const ZipArchiveReader&) = delete;
+    ZipArchiveReader& operator=(const ZipArchiveReader&) = delete;
+
+    // Opens the archive at path and walks its central directory; false when it cannot be
+    // read as a ZIP archive (a file cut anywhere among them) or holds too many entries. An
+    // empty archive opens with no entries.
+    bool open(const std::string& path);
+    void close();
+
+    size_t entryCount() const { return m_positions.size(); }
+    // False for an index beyond the last entry or an entry whose header cannot be read.
+    bool entryStat(size_t index, EntryStat& stat);
+
+    // A folder entry: its name ends with "/" or its attributes mark a directory.
+    static bool isDirectory(const EntryStat& stat);
+    // A symbolic link, device or other entry that is neither a plain file nor a folder.
+    static bool isSpecialFile(const EntryStat& stat);
+
+    // Both unpack a plain, unencrypted file entry that declares at most maxBytes, and
+    // succeed only when it inflated completely to its declared size with a matching
+    // checksum; folders, links and other special entries are refused.
+    //
+    // Into data, which is replaced (and left empty on failure).
+    bool extractToMemory(size_t index, std::string& data, uint64_t maxBytes);
+    // Into the file at path, which is created or replaced only on success: the bytes go to
+    // a hidden temporary file in the same folder first, renamed over path at the end (a
+    // link at path is replaced, never followed).
+    bool extractToFile(size_t index, const std::string& path, uint64_t maxBytes);
+
+private:
+    struct Position {
+        uint64_t directoryOffset;
+        uint64_t entryNumber;
+    };
+
+    bool goToEntry(size_t index);
+    // Inflates the entry chunk by chunk into consume, which returns false to stop.
+    bool inflateEntry(
+        size_t index, uint64_t maxBytes, const std::function<bool(const char*, size_t)>& consume);
+
     void* m_handle = nullptr;
+    std::vector<Position> m_positions;
 };
-
-// Opens the archive at path (UTF-8); false when it cannot be opened or is not a ZIP archive.
-bool mz_zip_reader_init_file(mz_zip_archive* archive, const char* path, mz_uint flags);
-
-// Copies the name of entry `index` (central-directory order) into name, at most size - 1
-// bytes and a terminating zero, and returns the length of the whole name plus one. An
-// index beyond the last entry gives 0 and an empty name.
-mz_uint mz_zip_reader_get_filename(mz_zip_archive* archive, mz_uint index, char* name, mz_uint size);
-
-// Closes the archive; false when it was not open.
-bool mz_zip_reader_end(mz_zip_archive* archive);
-
-// The largest entry mz_zip_extract_archive_file_to_heap unpacks (bytes after inflation).
-constexpr size_t MZ_MAX_HEAP_EXTRACT_SIZE = size_t(512) << 20;
-
-// Unpacks the entry called name into memory, released with mz_free, and stores its size.
-// Null when the archive or the entry cannot be read, the entry is damaged (its checksum
-// does not match) or it inflates beyond MZ_MAX_HEAP_EXTRACT_SIZE.
-void* mz_zip_extract_archive_file_to_heap(const char* path, const char* name, size_t* size, mz_uint flags);
-
-namespace MapCore {
-// mz_zip_extract_archive_file_to_heap with another limit of the inflated size.
-void* extractZipEntryToHeap(const char* path, const char* name, size_t* size, mz_uint flags, size_t limit);
-} // namespace MapCore
-
-void mz_free(void* data);
-
-namespace MapCore {
 
 // Writes a new ZIP archive, one deflated entry after another. Every call after a failure
 // fails too; close() reports whether the whole archive was written.
@@ -54,7 +92,7 @@ public:
     ZipFileWriter(const ZipFileWriter&) = delete;
     ZipFileWriter& operator=(const ZipFileWriter&) = delete;
 
-    // Creates (or truncates) the archive at path (UTF-8).
+    // Creates (or truncates) the archive at path.
     bool open(const std::string& path);
     // Starts an entry; the previous one is finished first.
     bool beginEntry(const std::string& name);

@@ -1,9 +1,11 @@
 #include "dialogs/ZipArchiveExtractor.h"
 
 #include "core/FileSystemUtils.h"
-#include "dialogs/ZipArchiveReader.h"
+#include "core/ZipArchive.h"
 
 #include <vector>
+
+using MapCore::ZipArchiveReader;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
@@ -58,8 +59,10 @@ bool endsWithXml(const std::string& path)
 MapView::MapView(QObject*)
     : m_settings(MapCore::MapSettings::getInstance())
     , m_locationOverlay(std::make_shared<LocationOverlay>())
+    , m_bookmarksOverlay(std::make_shared<BookmarksOverlay>())
 {
     m_overlays.push_back(m_locationOverlay);
+    m_overlays.push_back(m_bookmarksOverlay);
 }
 
 MapView::~MapView()
@@ -190,9 +193,10 @@ void MapView::destroy()
 {
     if (!m_frameBuffer)
         return;
-    // Every thread is stopped before any is released: the tile worker's, the panning
-    // thread's and the zoom animation's redraws ask whether the zoom animation runs, wake
-    // the tile worker and ask the overlay thread to redraw.
+    // The overlay thread stops first. Every thread is stopped before any is released: the
+    // tile worker and the panning thread's redraws ask whether the zoom animation runs,
+    // those redraws wake the tile worker and ask the overlay thread to redraw, and the
+    // frame buffer passes the panning thread's moves on to the overlay thread.
     if (m_overlayController)
         m_overlayController->interruptAndWait();
     if (m_zoomAnimator)

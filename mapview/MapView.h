@@ -28,6 +28,7 @@ class TrackManager;
 namespace MapGenerator {
 
 class AbstractMapWorker;
+class BookmarksOverlay;
 class AGGBitmap;
 class DownloadMapSource;
 class FrameBuffer;
@@ -151,18 +152,6 @@ public:
     // tile worker sleeps.
     bool isIdle();
 
-    // The overlay thread, null while no map was opened. Its lock guards the overlay list
-    // and the overlays' items: change them under it, then ask the thread to redraw.
-    OverlayController* getOverlayController() const { return m_overlayController.get(); }
-    // The overlays, drawn in this order: the location overlay first, then the owners'.
-    std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
-    std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
-    // The item under a view pixel: the first overlay in list order that reports one.
-    std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
-    // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
-    // to the bearing (degrees); with follow the map centres on the location.
-    void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow);
-
     // The view's track manager: the tracks shown on this view and the track being edited.
     // The view knows the manager only by name; the track library defines these three
     // (trackreader/MapViewTracks.cpp), so only a program that links it calls them. The
@@ -181,6 +170,20 @@ public:
     MapMover* getMapMover() const { return m_mapMover.get(); }
     std::shared_ptr<TouchEventHandler> getTouchEventHandler() const { return m_touchEventHandler; }
     std::shared_ptr<MapScaleBar> getMapScaleBar() const { return m_mapScaleBar; }
+
+    // The overlay thread, null while no map was opened. Its lock guards the overlay list
+    // and the overlays' items: change them under it, then ask the thread to redraw.
+    OverlayController* getOverlayController() const { return m_overlayController.get(); }
+    // The overlays, drawn in this order: the location overlay, the bookmarks overlay, then
+    // the owners'.
+    std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
+    std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
+    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay() const { return m_bookmarksOverlay; }
+    // The item under a view pixel: the first overlay in list order that reports one.
+    std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
+    // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
+    // to the bearing (degrees); with follow the map centres on the location.
+    void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow);
 
 private:
     // The built-in online source whose template is exactly the URL template, else a
@@ -223,6 +226,7 @@ private:
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::shared_ptr<LocationOverlay> m_locationOverlay;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
+    std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
 };
 
 } // namespace MapGenerator

@@ -15,6 +15,9 @@ const char* const KMLFileHandler::KMZ_ENTRY_NAME = "doc.kml";
 
 namespace {
 
+// The largest KML document a KMZ archive may inflate to.
+constexpr uint64_t MAX_KMZ_DOCUMENT_BYTES = uint64_t(512) << 20;
+
 // The element's code, or -1 for an element the reader does not know.
 int elementCode(const char* name)
 {
@@ -64,20 +67,15 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
     if (!endsWithKmz(path))
         return resultOf(parser.parseFile(path), handler.track);
 
-    mz_zip_archive archive;
-    if (!mz_zip_reader_init_file(&archive, path.c_str(), 0))
+    // The document is the archive's first entry, read in memory only.
+    MapCore::ZipArchiveReader archive;
+    MapCore::ZipArchiveReader::EntryStat entry;
+    std::string document;
+    if (!archive.open(path) || !archive.entryStat(0, entry)
+        || !archive.extractToMemory(0, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
         return nullptr;
-    char entryName[2048];
-    mz_zip_reader_get_filename(&archive, 0, entryName, sizeof entryName);
-    mz_zip_reader_end(&archive);
-    size_t size = 0;
-    void* data = mz_zip_extract_archive_file_to_heap(path.c_str(), entryName, &size, 0);
-    if (!data || size == 0) {
-        mz_free(data);
-        return nullptr;
-    }
-    const TrackXml::ParseResult result = parser.parseBuffer(static_cast<const char*>(data), size, path + "/" + entryName);
-    mz_free(data);
+    const TrackXml::ParseResult result
+        = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
     return resultOf(result, handler.track);
 }
 

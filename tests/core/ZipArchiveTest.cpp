@@ -1,5 +1,9 @@
+// The ZIP adapter: archives the writer makes read back entry by entry, limits and damage
+// refuse an entry, and files that are no whole archive do not open.
+
 #include "core/ZipArchive.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+using MapCore::ZipArchiveReader;
+
 namespace {
 
+// Writes the archive through the product's writer.
 bool writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
 {
     MapCore::ZipFileWriter zip;
@@ -22,15 +29,29 @@ bool writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     return zip.close();
 }
 
-std::string extract(const std::string& path, const char* name, mz_uint flags, size_t limit)
+std::string nameOf(ZipArchiveReader& reader, size_t index)
 {
-    size_t size = 0;
-    void* data = MapCore::extractZipEntryToHeap(path.c_str(), name, &size, flags, limit);
-    if (!data)
+    ZipArchiveReader::EntryStat stat;
+    return reader.entryStat(index, stat) ? stat.name : "(none)";
+}
+
+std::string extract(const std::string& path, size_t index, uint64_t limit)
+{
+    ZipArchiveReader reader;
+    std::string data;
+    if (!reader.open(path) || !reader.extractToMemory(index, data, limit))
         return "(none)";
-    std::string text(static_cast<const char*>(data), size);
-    mz_free(data);
-    return text;
+    return data;
+}
+
+std::string pseudoRandomDigits(size_t count)
+{
+    std::string digits;
+    for (uint32_t state = 1; digits.size() < count;) {
+        state = state * 1103515245u + 12345u;
+        digits += static_cast<char>('0' + (state >> 16) % 10);
+    }
+    return digits;
 }
 
 } // namespace
@@ -39,21 +60,20 @@ TEST(ZipArchiveTest, EntryNames)
 {
     TestSupport::TempDir dir;
     const std::string path = dir.file("names.zip");
-    ASSERT_TRUE(writeZip(path, { { "first/Entry.kml", "one" }, { "second.txt", "two" } }));
-    mz_zip_archive archive;
-    ASSERT_TRUE(mz_zip_reader_init_file(&archive, path.c_str(), 0));
-    char name[8];
-    EXPECT_EQ(mz_zip_reader_get_filename(&archive, 0, name, sizeof name), 16u) << "the whole length plus one";
-    EXPECT_STREQ(name, "first/E") << "cut to the buffer";
-    EXPECT_EQ(mz_zip_reader_get_filename(&archive, 1, nullptr, 0), 11u);
-    EXPECT_EQ(mz_zip_reader_get_filename(&archive, 2, name, sizeof name), 0u);
-    EXPECT_STREQ(name, "");
-    EXPECT_TRUE(mz_zip_reader_end(&archive));
-    EXPECT_FALSE(mz_zip_reader_end(&archive)) << "closed already";
-
-    ASSERT_TRUE(TestSupport::writeFile(dir.file("plain.zip"), "not an archive"));
-    EXPECT_FALSE(mz_zip_reader_init_file(&archive, dir.file("plain.zip").c_str(), 0));
-    EXPECT_FALSE(mz_zip_reader_init_file(&archive, dir.file("missing.zip").c_str(), 0));
+    const std::string longest(ZipArchiveReader::MAX_NAME_LENGTH, 'n');
+    ASSERT_TRUE(writeZip(path,
+        { { "first/Entry.kml", "one" }, { "second.txt", "two" }, { longest, "" }, { longest + "n", "" } }));
+    ZipArchiveReader reader;
+    ASSERT_TRUE(reader.open(path));
+    ASSERT_EQ(reader.entryCount(), 4u);
+    EXPECT_EQ(nameOf(reader, 0), "first/Entry.kml") << "whole, in the case it was written";
+    EXPECT_EQ(nameOf(reader, 1), "second.txt");
+    EXPECT_EQ(nameOf(reader, 2), longest);
+    EXPECT_EQ(nameOf(reader, 3), "(none)") << "a name beyond the limit";
+    EXPECT_EQ(nameOf(reader, 4), "(none)") << "beyond the last entry";
+    reader.close();
+    EXPECT_EQ(reader.entryCount(), 0u);
+    EXPECT_EQ(nameOf(reader, 0), "(none)") << "closed already";
 }
 
 TEST(ZipArchiveTest, ExtractingToMemory)
@@ -61,29 +81,79 @@ TEST(ZipArchiveTest, ExtractingToMemory)
     TestSupport::TempDir dir;
     const std::string path = dir.file("data.zip");
     const std::string big(2 << 20, 'x');
-    std::string digits;
-    for (uint32_t state = 1; digits.size() < 65536;) {
-        state = state * 1103515245u + 12345u;
-        digits += static_cast<char>('0' + (state >> 16) % 10);
-    }
-    ASSERT_TRUE(writeZip(path, { { "Doc.KML", "<kml/>" }, { "big.bin", big }, { "digits", digits }, { "empty", "" } }));
-    EXPECT_EQ(extract(path, "doc.kml", 0, 1 << 20), "<kml/>") << "names match without regard to case";
-    EXPECT_EQ(extract(path, "doc.kml", MZ_ZIP_FLAG_CASE_SENSITIVE, 1 << 20), "(none)");
-    EXPECT_EQ(extract(path, "Doc.KML", MZ_ZIP_FLAG_CASE_SENSITIVE, 1 << 20), "<kml/>");
-    EXPECT_EQ(extract(path, "missing", 0, 1 << 20), "(none)");
-    EXPECT_EQ(extract(path, "empty", 0, 1 << 20), "");
-    EXPECT_TRUE(extract(path, "big.bin", 0, 1 << 20) == "(none)") << "inflates beyond the limit";
-    EXPECT_TRUE(extract(path, "big.bin", 0, 4 << 20) == big);
+    const std::string digits = pseudoRandomDigits(65536);
+    ASSERT_TRUE(writeZip(
+        path, { { "Doc.KML", "<kml/>" }, { "big.bin", big }, { "digits", digits }, { "empty", "" } }));
+    EXPECT_EQ(extract(path, 0, 1 << 20), "<kml/>");
+    EXPECT_EQ(extract(path, 4, 1 << 20), "(none)") << "beyond the last entry";
+    EXPECT_EQ(extract(path, 3, 1 << 20), "");
+    EXPECT_TRUE(extract(path, 1, 1 << 20) == "(none)") << "inflates beyond the limit";
+    EXPECT_TRUE(extract(path, 1, 4 << 20) == big);
 
     // A damaged entry is refused, not handed out.
     std::string bytes = TestSupport::readFile(path);
-    EXPECT_TRUE(extract(path, "digits", 0, 1 << 20) == digits);
+    EXPECT_TRUE(extract(path, 2, 1 << 20) == digits);
     const size_t start = bytes.find("digits") + 6;
     const size_t end = bytes.find("PK\x03\x04", start);
     ASSERT_NE(end, std::string::npos);
     for (size_t at = start + (end - start) / 2; at < start + (end - start) / 2 + 8; ++at)
         bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
     ASSERT_TRUE(TestSupport::writeFile(dir.file("damaged.zip"), bytes));
-    EXPECT_TRUE(extract(dir.file("damaged.zip"), "digits", 0, 1 << 20) == "(none)");
-    EXPECT_EQ(extract(dir.file("damaged.zip"), "doc.kml", 0, 1 << 20), "<kml/>");
+    EXPECT_TRUE(extract(dir.file("damaged.zip"), 2, 1 << 20) == "(none)");
+    EXPECT_EQ(extract(dir.file("damaged.zip"), 0, 1 << 20), "<kml/>");
+
+    // Entries that are no plain file, or that lie about their size, are refused too.
+    const std::string hostile = dir.file("hostile.zip");
+    ASSERT_TRUE(ZipFixtures::writeZip(hostile,
+        { ZipFixtures::folder("theme/"), { "theme/link", "/tmp", ZipFixtures::Entry::Kind::SymbolicLink, {} },
+            { "theme/liar.png", std::string(1 << 20, 'z'), ZipFixtures::Entry::Kind::File, 1000 },
+            ZipFixtures::file("theme/ok.xml", "fine") }));
+    EXPECT_EQ(extract(hostile, 0, 1 << 20), "(none)") << "folder";
+    EXPECT_EQ(extract(hostile, 1, 1 << 20), "(none)") << "link";
+    EXPECT_EQ(extract(hostile, 2, 1 << 20), "(none)") << "inflates beyond its declared size";
+    EXPECT_EQ(extract(hostile, 3, 1 << 20), "fine");
+}
+
+TEST(ZipArchiveTest, OnlyWholeArchivesOpen)
+{
+    TestSupport::TempDir dir;
+    const std::string good = dir.file("good.zip");
+    ASSERT_TRUE(writeZip(good, { { "t/theme.xml", "<rendertheme/>" }, { "t/d", pseudoRandomDigits(300) } }));
+    const std::string bytes = TestSupport::readFile(good);
+    ASSERT_GT(bytes.size(), 22u);
+    // The end record gives no entries beside a central directory that has some.
+    std::string noEntries = bytes;
+    const size_t record = noEntries.rfind("PK\x05\x06");
+    ASSERT_NE(record, std::string::npos);
+    noEntries.replace(record + 8, 4, std::string(4, '\0'));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "plain text", "not an archive" },
+        { "an empty file", "" },
+        { "an end record without entries", noEntries },
+    };
+    ZipArchiveReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TestSupport::writeFile(dir.file("case.zip"), c.bytes));
+        EXPECT_FALSE(reader.open(dir.file("case.zip")));
+        EXPECT_EQ(reader.entryCount(), 0u);
+    }
+    EXPECT_FALSE(reader.open(dir.file("missing.zip")));
+    // Cut anywhere, the archive is refused (the sanitizers watch the reading).
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        ASSERT_TRUE(TestSupport::writeFile(dir.file("cut.zip"), bytes.substr(0, length)));
+        EXPECT_FALSE(reader.open(dir.file("cut.zip"))) << "cut at " << length;
+    }
+
+    // An empty archive, which minizip itself cannot open, opens with no entries.
+    ASSERT_TRUE(writeZip(dir.file("empty.zip"), {}));
+    ASSERT_TRUE(reader.open(dir.file("empty.zip")));
+    EXPECT_EQ(reader.entryCount(), 0u);
+    ASSERT_TRUE(reader.open(good)) << "the reader opens another archive after a failure";
+    EXPECT_EQ(reader.entryCount(), 2u);
 }

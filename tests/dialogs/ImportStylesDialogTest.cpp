@@ -3,7 +3,7 @@
 
 #include "tests/dialogs/FolderSnapshot.h"
 #include "tests/dialogs/StyleDialogFixture.h"
-#include "tests/dialogs/ZipFixtures.h"
+#include "tests/support/ZipFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "dialogs/ZipArchiveExtractor.h"
 
 #include "tests/dialogs/FolderSnapshot.h"
-#include "tests/dialogs/ZipFixtures.h"
+#include "tests/support/ZipFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -180,7 +180,7 @@ TEST_F(MapViewPositionTest, SetZoomLevelScalesThePicture)
     const int repaints = view.repaints;
     position->setZoomLevel(10);
     EXPECT_TRUE(pictureUnmoved());
-    // The redraw's own repaint; the overlay thread may add one of its own at any moment.
+    // The view's redraw asks once; the overlay thread may add its own when it has drawn.
     EXPECT_GE(view.repaints, repaints + 1);
 
     position->setZoomLevel(12);

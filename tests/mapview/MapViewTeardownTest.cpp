@@ -32,6 +32,25 @@ bool settlesAt(const char* folder, int expected)
     return true;
 }
 
+// The count once it has held still for 100 ms (at most 5 s): the threads of a view just
+// destroyed can still be on their way out of the list.
+int settledCount(const char* folder)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int count = countEntries(folder);
+    auto stillSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end
+        && std::chrono::steady_clock::now() - stillSince < std::chrono::milliseconds(100)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = countEntries(folder);
+        if (now != count) {
+            count = now;
+            stillSince = std::chrono::steady_clock::now();
+        }
+    }
+    return count;
+}
+
 class MapViewTeardown : public ViewFixture {
 protected:
     // The first threads of a process make bookkeeping that stays (Qt's event file, the
@@ -49,8 +68,8 @@ protected:
 
 TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 {
-    const int threads = countEntries("/proc/self/task");
-    const int files = countEntries("/proc/self/fd");
+    const int threads = settledCount("/proc/self/task");
+    const int files = settledCount("/proc/self/fd");
     {
         // Small, so that each switch finds the worker busy with a tile or two.
         TestMapView view(64, 64);
@@ -62,8 +81,8 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
         }
         EXPECT_TRUE(view.waitUntilIdle());
         EXPECT_EQ(view.getMapPath(), maps[1]);
-        EXPECT_EQ(countEntries("/proc/self/task"), threads + 4)
-            << "one tile worker, one panning thread, one zoom animation thread and one overlay thread";
+        EXPECT_EQ(settledCount("/proc/self/task"), threads + 4)
+            << "the tile worker, the panning, zoom animation and overlay threads";
     }
     EXPECT_TRUE(settlesAt("/proc/self/task", threads));
     EXPECT_TRUE(settlesAt("/proc/self/fd", files));
@@ -71,7 +90,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 
 TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 {
-    const int threads = countEntries("/proc/self/task");
+    const int threads = settledCount("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);
         ASSERT_TRUE(

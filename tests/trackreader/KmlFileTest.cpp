@@ -1,6 +1,7 @@
 #include "TrackFixtures.h"
 
 #include "core/ZipArchive.h"
+#include "tests/support/ZipFixtures.h"
 #include "trackreader/KMLFileHandler.h"
 #include "trackreader/TrackXmlReading.h"
 
@@ -12,6 +13,7 @@
 using namespace MapTrack;
 using TrackFixtures::allPoints;
 using TrackFixtures::openText;
+using ZipFixtures::file;
 
 namespace {
 
@@ -26,19 +28,6 @@ std::string placemark(const std::string& inner) { return "<Placemark>" + inner +
 std::string line(const std::string& coordinates)
 {
     return "<LineString><coordinates>" + coordinates + "</coordinates></LineString>";
-}
-
-// Writes a ZIP archive of (name, content) entries in this order.
-bool writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    MapCore::ZipFileWriter zip;
-    if (!zip.open(path))
-        return false;
-    for (const auto& entry : entries) {
-        if (!zip.beginEntry(entry.first) || !zip.write(entry.second.data(), entry.second.size()))
-            return false;
-    }
-    return zip.close();
 }
 
 } // namespace
@@ -230,20 +219,16 @@ TEST(KmlFileTest, RoundTripsThroughKmlAndKmz)
             EXPECT_EQ(after[i]->altitude, before[i]->altitude) << i;
         }
     }
-    // The KMZ is a real ZIP archive whose first entry is doc.kml.
-    mz_zip_archive archive;
-    ASSERT_TRUE(mz_zip_reader_init_file(&archive, dir.file("trip.kmz").c_str(), 0));
-    char entry[64];
-    EXPECT_EQ(mz_zip_reader_get_filename(&archive, 0, entry, sizeof entry), 8u);
-    EXPECT_STREQ(entry, "doc.kml");
-    EXPECT_EQ(mz_zip_reader_get_filename(&archive, 1, entry, sizeof entry), 0u);
-    EXPECT_STREQ(entry, "");
-    EXPECT_TRUE(mz_zip_reader_end(&archive));
-    size_t size = 0;
-    void* data = mz_zip_extract_archive_file_to_heap(dir.file("trip.kmz").c_str(), "DOC.KML", &size, 0);
-    ASSERT_NE(data, nullptr) << "names compared without regard to case";
-    EXPECT_EQ(std::string(static_cast<const char*>(data), size), TestSupport::readFile(dir.file("trip.kml")));
-    mz_free(data);
+    // The KMZ is a real ZIP archive whose one entry is doc.kml, holding the KML text.
+    MapCore::ZipArchiveReader archive;
+    ASSERT_TRUE(archive.open(dir.file("trip.kmz")));
+    EXPECT_EQ(archive.entryCount(), 1u);
+    MapCore::ZipArchiveReader::EntryStat entry;
+    ASSERT_TRUE(archive.entryStat(0, entry));
+    EXPECT_EQ(entry.name, "doc.kml");
+    std::string document;
+    ASSERT_TRUE(archive.extractToMemory(0, document, 1 << 20));
+    EXPECT_EQ(document, TestSupport::readFile(dir.file("trip.kml")));
 }
 
 TEST(KmlFileTest, KmzArchives)
@@ -253,21 +238,21 @@ TEST(KmlFileTest, KmzArchives)
     const std::string second = kml(placemark("<name>second</name>" + line("4,5,6")));
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<ZipFixtures::Entry> entries;
         const char* expectedName; // null: no track
     };
     const Case cases[] = {
-        { "the first entry, even when more KML follows", { { "a/first.kml", first }, { "doc.kml", second } }, "first" },
-        { "an entry name holding \"..\" is read in memory only", { { "../../escape.kml", first } }, "first" },
+        { "the first entry, even when more KML follows", { file("a/first.kml", first), file("doc.kml", second) }, "first" },
+        { "an entry name holding \"..\" is read in memory only", { file("../../escape.kml", first) }, "first" },
         { "an empty archive", {}, nullptr },
-        { "an empty first entry", { { "doc.kml", "" }, { "other.kml", second } }, nullptr },
-        { "a first entry that is no XML", { { "doc.kml", "PK\x03\x04 not xml" } }, nullptr },
+        { "an empty first entry", { file("doc.kml", ""), file("other.kml", second) }, nullptr },
+        { "a first entry that is no XML", { file("doc.kml", "PK\x03\x04 not xml") }, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TempDir inner;
         const std::string path = inner.file("archive.kmz");
-        ASSERT_TRUE(writeZip(path, c.entries));
+        ASSERT_TRUE(ZipFixtures::writeZip(path, c.entries));
         const auto track = TrackManager::openFile(path);
         if (!c.expectedName) {
             EXPECT_EQ(track, nullptr);

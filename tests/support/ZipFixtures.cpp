@@ -1,4 +1,4 @@
-#include "tests/dialogs/ZipFixtures.h"
+#include "tests/support/ZipFixtures.h"
 
 #include <zip.h>
 #include <zlib.h>
