@@ -52,14 +52,25 @@ public:
 
     // Opens a map file that does not exist: the view gets every thread, a position and a
     // frame buffer, and shows the background, so that the overlays are all there is to see.
-    // False when the open did not fail as it should.
+    // A view with a size returns once the overlay thread has worked off the open's
+    // requests and drawn once more at the new position: a resize step of an unchanged size
+    // drops the redraw requests made before it, so the last picture could otherwise have
+    // been drawn before the move, and a request made meanwhile lost. False when the open did
+    // not fail as it should.
     bool openWithoutMap(const MapCore::GeoPoint& centre, uint8_t zoom)
     {
         if (switchMapGenerator(MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
             return false;
         getMapViewPosition()->setZoomLevel(zoom);
         getMapViewPosition()->setCenter(centre);
-        return getOverlayController() != nullptr;
+        if (!getOverlayController())
+            return false;
+        if (m_width < 1 || m_height < 1)
+            return true;
+        if (!waitUntilOverlaysDrawn())
+            return false;
+        getOverlayController()->requestRedraw();
+        return waitUntilOverlaysDrawn();
     }
 
     // Waits until the overlay thread has drawn every request and sleeps; false after 20
