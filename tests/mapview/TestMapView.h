@@ -59,7 +59,8 @@ public:
     // not fail as it should.
     bool openWithoutMap(const MapCore::GeoPoint& centre, uint8_t zoom)
     {
-        if (switchMapGenerator(MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
+        if (switchMapGenerator(
+                MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
             return false;
         getMapViewPosition()->setZoomLevel(zoom);
         getMapViewPosition()->setCenter(centre);
@@ -79,7 +80,8 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         MapGenerator::OverlayController* controller = getOverlayController();
-        while (controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
+        while (
+            controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
