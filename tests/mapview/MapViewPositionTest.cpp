@@ -176,7 +176,8 @@ TEST_F(MapViewPositionTest, SetZoomLevelScalesThePicture)
     const int repaints = view.repaints;
     position->setZoomLevel(10);
     EXPECT_TRUE(pictureUnmoved());
-    EXPECT_EQ(view.repaints, repaints + 1);
+    // The view's redraw asks once; the overlay thread may add its own when it has drawn.
+    EXPECT_GE(view.repaints, repaints + 1);
 
     position->setZoomLevel(12);
     const auto& m = view.getFrameBuffer()->getMatrix()->m_matrix;

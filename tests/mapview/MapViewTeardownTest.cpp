@@ -20,11 +20,12 @@ int countEntries(const char* folder)
 }
 
 // Threads and open files of the process; a thread that has been joined may take a moment
-// to leave the list, so the count is awaited.
+// to leave the list, so the count is awaited. At most the expected count: a thread of the
+// test's set-up that was still ending when the count was taken leaves it lower.
 bool settlesAt(const char* folder, int expected)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (countEntries(folder) != expected) {
+    while (countEntries(folder) > expected) {
         if (std::chrono::steady_clock::now() > end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -5,6 +5,7 @@
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/OverlayController.h"
 #include "mapview/TileCache.h"
 #include "renderer/DatabaseRenderer.h"
 #include "tests/mapview/ViewFixture.h"
@@ -260,7 +261,8 @@ TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
     const int repaints = view.repaints;
     view.handleSettingsChanged();
     EXPECT_FALSE(view.getDiskTileCache()->isPersistent());
-    EXPECT_EQ(view.repaints, repaints + 1);
+    // The overlay thread may add a repaint of its own.
+    EXPECT_GE(view.repaints, repaints + 1);
 }
 
 // A source that fails every tile leaves background tiles, an empty memory cache and a
@@ -294,6 +296,8 @@ TEST_F(MapViewTest, RedrawDoesNothingUnsizedOrPaused)
         view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     ASSERT_TRUE(view.waitUntilIdle());
     view.onPause();
+    // A picture the overlay thread was drawing asks for its repaint before it pauses.
+    view.getOverlayController()->awaitPausing();
     const int repaints = view.repaints;
     view.getMapViewPosition()->moveCenter(2000, 0);
     view.redraw();

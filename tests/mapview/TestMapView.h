@@ -53,10 +53,9 @@ public:
     // Opens a map file that does not exist: the view gets every thread, a position and a
     // frame buffer, and shows the background, so that the overlays are all there is to see.
     // A view with a size returns once the overlay thread has worked off the open's
-    // requests and drawn once more at the new position: a resize step of an unchanged size
-    // drops the redraw requests made before it, so the last picture could otherwise have
-    // been drawn before the move, and a request made meanwhile lost. False when the open did
-    // not fail as it should.
+    // requests and drawn once more at the new position, so that a test starts from a
+    // settled picture drawn where the view now is. False when the open did not fail as it
+    // should.
     bool openWithoutMap(const MapCore::GeoPoint& centre, uint8_t zoom)
     {
         if (switchMapGenerator(
