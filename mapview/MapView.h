@@ -32,6 +32,8 @@ class AGGBitmap;
 class FrameBuffer;
 class JobQueue;
 class LocationOverlay;
+class MapMover;
+class MapScaleBar;
 class MapViewPosition;
 class MapViewProjection;
 class MapZoomControls;
@@ -39,6 +41,8 @@ class Overlay;
 class OverlayController;
 class OverlayItem;
 class TileCache;
+class TouchEventHandler;
+class ZoomAnimator;
 
 // The controller of one map view: it owns the tile source of the open map, both tile
 // caches, the frame buffer, the job queue, the view position with its projection and zoom
@@ -51,9 +55,7 @@ class TileCache;
 // getHeight() or requestPaint() on a half-destroyed view.
 //
 // Map types without a tile source in this library (SQLite tile files and online servers,
-// which bring their own source and worker) fail to open. The panning and zoom animation
-// threads, the gesture handler and the scale bar are added by their own classes; until
-// then zoom steps are shown at once and isZoomAnimatorRunning() is false.
+// which bring their own source and worker) fail to open.
 class MapView {
 public:
     explicit MapView(QObject* parent = nullptr);
@@ -141,6 +143,13 @@ public:
     // Whether every queued job has been worked off and the tile worker sleeps.
     bool isIdle();
 
+    // The zoom animation and keyboard panning threads, the gesture handler and the scale
+    // bar of the open map; null while no map was opened (the threads also after destroy).
+    ZoomAnimator* getZoomAnimator() const { return m_zoomAnimator.get(); }
+    MapMover* getMapMover() const { return m_mapMover.get(); }
+    std::shared_ptr<TouchEventHandler> getTouchEventHandler() const { return m_touchEventHandler; }
+    std::shared_ptr<MapScaleBar> getMapScaleBar() const { return m_mapScaleBar; }
+
     // The overlay thread, null while no map was opened. Its lock guards the overlay list
     // and the overlays' items: change them under it, then ask the thread to redraw.
     OverlayController* getOverlayController() const { return m_overlayController.get(); }
@@ -169,6 +178,8 @@ private:
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();
+    // The scale bar onto a copy of the picture, where the map widget shows it.
+    void blendScaleBar(AGGBitmap& picture);
     // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
 
@@ -187,10 +198,14 @@ private:
     std::shared_ptr<JobParameters> m_jobParameters;
     std::shared_ptr<JobQueue> m_jobQueue;
     std::shared_ptr<MapReader::MapDatabase> m_mapDatabase;
+    std::unique_ptr<MapMover> m_mapMover;
+    std::shared_ptr<MapScaleBar> m_mapScaleBar;
     std::shared_ptr<MapViewPosition> m_mapViewPosition;
     std::unique_ptr<AbstractMapWorker> m_mapWorker;
     std::shared_ptr<MapZoomControls> m_zoomControls;
     std::shared_ptr<MapViewProjection> m_projection;
+    std::shared_ptr<TouchEventHandler> m_touchEventHandler;
+    std::unique_ptr<ZoomAnimator> m_zoomAnimator;
     std::shared_ptr<MapReader::FileOpenResult> m_lastOpenResult;
     std::atomic<int> m_failedTiles { 0 };
     std::unique_ptr<OverlayController> m_overlayController;

@@ -1,5 +1,6 @@
-// Renders every tile of a real map at zoom levels 12, 14 and 16 with the sample theme, at
-// map scale factors 1 and 2, single-threaded as the tile worker does. One warm-up pass over
+// Renders every tile of a real map at zoom levels 12, 14 and 16 with the sample theme and
+// with the application's default theme, at map scale factors 1 and 2, single-threaded as
+// the tile worker does. One warm-up pass over
 // the tiles loads the theme, fills the caches and checks the result; the timed passes go
 // over the same tiles again. Reports tiles per second and the process's peak memory. A
 // second benchmark renders 5,000 tiles in a row and reports how much the resident memory
@@ -9,6 +10,7 @@
 #include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "renderer/DatabaseRenderer.h"
+#include "tests/gui/ThemeImages.h"
 #include "tests/renderer/RenderEnvironment.h"
 
 #include <benchmark/benchmark.h>
@@ -31,7 +33,7 @@ const std::string TESTDATA = TESSALINE_TESTDATA_DIR;
 
 double peakMegabytes()
 {
-    struct rusage usage {};
+    struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
@@ -50,22 +52,28 @@ struct Setup {
     std::string error;
 };
 
-Setup prepare(float scaleFactor)
+enum Theme { SAMPLE_THEME, DEFAULT_THEME };
+
+Setup prepare(float scaleFactor, Theme theme = SAMPLE_THEME)
 {
     Setup setup;
     MapCore::MapSettings::setScaleFactor(scaleFactor);
     RenderEnvironment::installPlugins(TESSALINE_RESOURCE_DIR);
-    if (!RenderEnvironment::registerThemeResources(TESSALINE_THEME_RCC)) {
+    // Both themes name their images by the same resource paths: only one set is registered.
+    if (theme == SAMPLE_THEME && !ThemeImages::useSample(TESSALINE_THEME_RCC)) {
         setup.error = "the sample theme's resource file was not built";
         return setup;
     }
+    if (theme == DEFAULT_THEME)
+        ThemeImages::useDefault();
     setup.database = RenderEnvironment::openMap(TESTDATA + "/real/liechtenstein.map");
     if (!setup.database) {
         setup.error = "cannot open real/liechtenstein.map";
         return setup;
     }
-    setup.theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(
-        TESTDATA + "/rendertheme-osmarender/osmarender.xml", TESTDATA + "/rendertheme-osmarender/");
+    const std::string folder = theme == SAMPLE_THEME ? TESTDATA + "/rendertheme-osmarender/"
+                                                     : std::string(TESSALINE_RESOURCE_DIR) + "/osmarender/";
+    setup.theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(folder + "osmarender.xml", folder);
     return setup;
 }
 
@@ -84,11 +92,11 @@ std::vector<MapCore::Tile> tilesOf(MapReader::MapDatabase& database, uint8_t zoo
 // Renders the tiles once; false when a job fails. Counts the tiles that hold more than the
 // theme background.
 bool renderAll(DatabaseRenderer& renderer, const Setup& setup, const std::vector<MapCore::Tile>& tiles,
-               const std::shared_ptr<AGGBitmap>& bitmap, size_t* drawnTiles)
+    const std::shared_ptr<AGGBitmap>& bitmap, size_t* drawnTiles)
 {
     for (const MapCore::Tile& tile : tiles) {
-        if (!renderer.executeJob(RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel),
-                                 bitmap))
+        if (!renderer.executeJob(
+                RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel), bitmap))
             return false;
         if (drawnTiles) {
             const uint32_t* pixels = reinterpret_cast<const uint32_t*>(bitmap->getPixels());
@@ -108,7 +116,7 @@ void BM_RenderTiles(benchmark::State& state)
 {
     const uint8_t zoom = static_cast<uint8_t>(state.range(0));
     const float scaleFactor = static_cast<float>(state.range(1));
-    Setup setup = prepare(scaleFactor);
+    Setup setup = prepare(scaleFactor, static_cast<Theme>(state.range(2)));
     if (!setup.error.empty()) {
         state.SkipWithError(setup.error.c_str());
         return;
@@ -131,8 +139,8 @@ void BM_RenderTiles(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.counters["tiles"] = static_cast<double>(tiles.size());
-    state.counters["tiles_per_s"] =
-        benchmark::Counter(static_cast<double>(tiles.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tiles_per_s"] = benchmark::Counter(
+        static_cast<double>(tiles.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_MB"] = peakMegabytes();
     renderer.destroy();
     MapCore::MapSettings::setScaleFactor(1.0f);
@@ -155,8 +163,9 @@ void BM_MemoryOver5000Tiles(benchmark::State& state)
         double afterFirstThousand = 0;
         for (size_t i = 0; i < 5000; ++i) {
             const MapCore::Tile& tile = tiles[i % tiles.size()];
-            if (!renderer.executeJob(RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel),
-                                     bitmap)) {
+            if (!renderer.executeJob(
+                    RenderEnvironment::makeJob(setup.theme, tile.tileX, tile.tileY, tile.zoomLevel),
+                    bitmap)) {
                 state.SkipWithError("a tile failed to render");
                 return;
             }
@@ -172,14 +181,10 @@ void BM_MemoryOver5000Tiles(benchmark::State& state)
 
 } // namespace
 
+// theme 0 is the sample theme, 1 the application's default theme.
 BENCHMARK(BM_RenderTiles)
-    ->ArgNames({ "zoom", "scale" })
-    ->Args({ 12, 1 })
-    ->Args({ 14, 1 })
-    ->Args({ 16, 1 })
-    ->Args({ 12, 2 })
-    ->Args({ 14, 2 })
-    ->Args({ 16, 2 })
+    ->ArgNames({ "zoom", "scale", "theme" })
+    ->ArgsProduct({ { 12, 14, 16 }, { 1, 2 }, { SAMPLE_THEME, DEFAULT_THEME } })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryOver5000Tiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 

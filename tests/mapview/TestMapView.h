@@ -10,6 +10,7 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
+#include "mapview/ZoomAnimator.h"
 #include "renderer/MapJobProcessor.h"
 
 #include <atomic>
@@ -81,6 +82,19 @@ public:
         MapGenerator::OverlayController* controller = getOverlayController();
         while (
             controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Waits until the zoom animation has ended, its last redraw included, and its thread
+    // sleeps again; false after 5 seconds.
+    bool finishZoomAnimation()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (isZoomAnimatorRunning() || (getZoomAnimator() && !getZoomAnimator()->isAsleep())) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -7,8 +7,8 @@
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
-#include "renderer/CanvasRasterer.h"
 #include "renderer/DatabaseRenderer.h"
+#include "tests/renderer/RealMapFixture.h"
 #include "tests/renderer/RenderEnvironment.h"
 #include "tests/renderer/RenderProbes.h"
 #include "tests/renderer/TileTestFixture.h"
@@ -21,75 +21,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 using namespace MapGenerator;
-using MapCore::MercatorProjection;
+using namespace RealMaps;
 using MapRenderTheme::XmlRenderTheme;
 
 namespace {
-
-// What one tile drew, in map pixels of its zoom level.
-struct Drawn {
-    std::string text;
-    double x;
-    double y;
-    double width;
-    double height;
-};
-
-struct TileRecord {
-    std::vector<Drawn> labels;
-    std::vector<Drawn> symbols;
-    size_t wayNames = 0;
-    size_t waySymbols = 0;
-};
-
-// Draws as usual and notes what the tile's labels and symbols are and where.
-class RecordingRasterer : public CanvasRasterer {
-public:
-    void drawSymbols(std::vector<std::shared_ptr<SymbolContainer>>& symbols) override
-    {
-        // The renderer draws the way symbols first, then the point symbols.
-        if (symbolCalls++ == 0) {
-            current.waySymbols = symbols.size();
-        } else {
-            for (const auto& s : symbols)
-                current.symbols.push_back({ std::to_string(reinterpret_cast<uintptr_t>(s->bitmap.get())),
-                                            originX + s->x, originY + s->y, double(s->bitmapWidth()),
-                                            double(s->bitmapHeight()) });
-        }
-        CanvasRasterer::drawSymbols(symbols);
-    }
-    void drawWayNames(std::vector<std::shared_ptr<WayTextContainer>>& wayNames) override
-    {
-        current.wayNames = wayNames.size();
-        CanvasRasterer::drawWayNames(wayNames);
-    }
-    void drawNodes(std::vector<std::shared_ptr<PointTextContainer>>& labels) override
-    {
-        for (const auto& l : labels)
-            current.labels.push_back({ l->text, originX + l->x, originY + l->y, l->width(), l->height() });
-        CanvasRasterer::drawNodes(labels);
-    }
-
-    void startTile(const MapCore::Tile& tile)
-    {
-        current = TileRecord();
-        symbolCalls = 0;
-        const double t = MapCore::MapSettings::getTileSizeScaled();
-        originX = tile.tileX * t;
-        originY = tile.tileY * t;
-    }
-
-    TileRecord current;
-
-private:
-    int symbolCalls = 0;
-    double originX = 0;
-    double originY = 0;
-};
 
 class RealMapRender : public TileTestFixture {
 protected:
@@ -98,68 +36,30 @@ protected:
         TESSALINE_REQUIRE_TESTDATA();
         if (!RenderEnvironment::registerThemeResources(TESSALINE_THEME_RCC))
             GTEST_SKIP() << "the sample theme's resource file was not built";
-        theme = std::make_shared<XmlRenderTheme>(TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml"),
-                                                 TestSupport::testDataPath("rendertheme-osmarender/"));
+        theme = std::make_shared<XmlRenderTheme>(
+            TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml"),
+            TestSupport::testDataPath("rendertheme-osmarender/"));
         outputDir = TESSALINE_RENDER_OUTPUT_DIR;
         QDir().mkpath(QString::fromStdString(outputDir));
     }
 
-    std::shared_ptr<DatabaseRenderer> renderer(const std::string& map)
-    {
-        auto database = RenderEnvironment::openMap(TestSupport::testDataPath("real/" + map));
-        EXPECT_TRUE(database) << map;
-        return std::make_shared<DatabaseRenderer>(database);
-    }
+    std::shared_ptr<DatabaseRenderer> renderer(const std::string& map) { return openRenderer(map); }
 
-    // Loads the theme on a tile far from the map, then watches what the tiles draw.
     std::shared_ptr<RecordingRasterer> record(DatabaseRenderer& renderer, uint8_t zoom)
     {
-        auto bitmap = tileBitmap();
-        EXPECT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, 0, 0, zoom), bitmap));
-        auto recorder = std::make_shared<RecordingRasterer>();
-        renderer.canvasRasterer = recorder;
-        return recorder;
+        return RealMaps::record(renderer, theme, zoom);
     }
 
-    static std::shared_ptr<AGGBitmap> tileBitmap()
+    // Renders the tiles around the centre into one picture (saved when a file name is
+    // given); returns what each tile drew.
+    TileRecords mosaic(DatabaseRenderer& renderer, RecordingRasterer* recorder, const MapCore::Tile& centre,
+        int radius, const std::string& file)
     {
-        const int t = static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
-        return std::make_shared<AGGBitmap>(t, t, 4);
-    }
-
-    static MapCore::Tile tileAt(double latitude, double longitude, uint8_t zoom)
-    {
-        return MapCore::Tile(MercatorProjection::longitudeToTileX(longitude, zoom),
-                             MercatorProjection::latitudeToTileY(latitude, zoom), zoom);
-    }
-
-    // Renders the tiles around the centre, row by row, into one picture (saved when a file
-    // name is given); returns what each tile drew.
-    std::map<std::pair<long long, long long>, TileRecord> mosaic(DatabaseRenderer& renderer, RecordingRasterer* recorder,
-                                                               const MapCore::Tile& centre, int radius,
-                                                               const std::string& file)
-    {
-        const int t = static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
-        const int side = 2 * radius + 1;
-        auto picture = std::make_shared<AGGBitmap>(side * t, side * t, 4);
-        auto bitmap = tileBitmap();
-        std::map<std::pair<long long, long long>, TileRecord> records;
-        for (int row = 0; row < side; ++row) {
-            for (int column = 0; column < side; ++column) {
-                const long long x = centre.tileX - radius + column;
-                const long long y = centre.tileY - radius + row;
-                if (recorder)
-                    recorder->startTile(MapCore::Tile(x, y, centre.zoomLevel));
-                EXPECT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, centre.zoomLevel), bitmap));
-                if (recorder)
-                    records[{ x, y }] = recorder->current;
-                for (int line = 0; line < t; ++line)
-                    std::memcpy(picture->getPixels() + ((size_t(row) * t + line) * side * t + size_t(column) * t) * 4,
-                                bitmap->getPixels() + size_t(line) * t * 4, size_t(t) * 4);
-            }
-        }
+        TileRecords records;
+        auto picture = renderMosaic(renderer, theme, recorder, centre, radius, &records);
         if (!file.empty()) {
-            EXPECT_TRUE(AGGBitmap::saveBitmapToFile(outputDir + "/" + file, picture.get(), "png", 100)) << file;
+            EXPECT_TRUE(AGGBitmap::saveBitmapToFile(outputDir + "/" + file, picture.get(), "png", 100))
+                << file;
         }
         lastPicture = picture;
         return records;
@@ -198,7 +98,7 @@ int pixelsOfPattern(AGGBitmap& picture, const std::string& patternFile, uint32_t
 // Every neighbour in the block that a drawn label or symbol reaches into draws it too, at
 // the same map position. One pixel of slack keeps rounding at the edges out. Returns how
 // many such crossings there were.
-size_t expectSeamsContinue(const std::map<std::pair<long long, long long>, TileRecord>& records)
+size_t expectSeamsContinue(const TileRecords& records)
 {
     const double t = MapCore::MapSettings::getTileSizeScaled();
     size_t crossing = 0;
@@ -221,18 +121,18 @@ size_t expectSeamsContinue(const std::map<std::pair<long long, long long>, TileR
                         return other.text == item.text && std::fabs(other.x - item.x) < 0.5
                             && std::fabs(other.y - item.y) < 0.5;
                     });
-                    EXPECT_TRUE(found) << "'" << item.text << "' of tile " << where.first << "," << where.second
-                                       << " missing from its neighbour " << dx << "," << dy;
+                    EXPECT_TRUE(found) << "'" << item.text << "' of tile " << where.first << ","
+                                       << where.second << " missing from its neighbour " << dx << "," << dy;
                 }
             }
         };
         // Captions start at x and are centred vertically on y; symbols hang from their corner.
         for (const Drawn& label : record.labels)
             expectInNeighbours(label, label.x, label.y - label.height / 2, label.x + label.width,
-                               label.y + label.height / 2, &TileRecord::labels);
+                label.y + label.height / 2, &TileRecord::labels);
         for (const Drawn& symbol : record.symbols)
             expectInNeighbours(symbol, symbol.x, symbol.y, symbol.x + symbol.width, symbol.y + symbol.height,
-                               &TileRecord::symbols);
+                &TileRecord::symbols);
     }
     return crossing;
 }
@@ -266,8 +166,10 @@ TEST_F(RealMapRender, LabelsAndSymbolsCrossingTileBordersContinueInTheNeighbours
         uint8_t zoom;
     };
     const Case cases[] = {
-        { "liechtenstein.map", 47.141, 9.521, 14 }, { "liechtenstein.map", 47.141, 9.521, 15 },
-        { "liechtenstein.map", 47.20, 9.53, 13 },   { "andorra.map", 42.507, 1.521, 14 },
+        { "liechtenstein.map", 47.141, 9.521, 14 },
+        { "liechtenstein.map", 47.141, 9.521, 15 },
+        { "liechtenstein.map", 47.20, 9.53, 13 },
+        { "andorra.map", 42.507, 1.521, 14 },
         { "andorra.map", 42.507, 1.521, 15 },
     };
     size_t crossing = 0;
@@ -301,7 +203,8 @@ TEST_F(RealMapRender, PicturesOfSingleTilesAndOfAreaPatterns)
             SCOPED_TRACE(std::string(c.map) + " zoom " + std::to_string(zoom));
             auto bitmap = tileBitmap();
             const MapCore::Tile tile = tileAt(c.latitude, c.longitude, zoom);
-            ASSERT_TRUE(map->executeJob(RenderEnvironment::makeJob(theme, tile.tileX, tile.tileY, zoom), bitmap));
+            ASSERT_TRUE(
+                map->executeJob(RenderEnvironment::makeJob(theme, tile.tileX, tile.tileY, zoom), bitmap));
             const std::string file = outputDir + "/" + c.name + "-z" + std::to_string(zoom) + ".png";
             EXPECT_TRUE(AGGBitmap::saveBitmapToFile(file, bitmap.get(), "png", 100));
             // A real tile is more than its background.
@@ -352,8 +255,8 @@ bool highwayRunsInside(const std::vector<MapReader::Way>& ways, const MapCore::T
         for (const auto& block : way.geoPoints) {
             for (const MapCore::GeoPoint& p : block) {
                 const uint8_t zoom = tile.zoomLevel;
-                const double x = MercatorProjection::longitudeToPixelX(p.longitude, zoom, t) - tile.tileX * t;
-                const double y = MercatorProjection::latitudeToPixelY(p.latitude, zoom, t) - tile.tileY * t;
+                const double x = MapCore::MercatorProjection::longitudeToPixelX(p.longitude, zoom, t) - tile.tileX * t;
+                const double y = MapCore::MercatorProjection::latitudeToPixelY(p.latitude, zoom, t) - tile.tileY * t;
                 if (x >= 2 && x <= t - 2 && y >= 2 && y <= t - 2)
                     return true;
             }
@@ -362,63 +265,35 @@ bool highwayRunsInside(const std::vector<MapReader::Way>& ways, const MapCore::T
     return false;
 }
 
-// Renders every tile of a zoom level that the map's bounding box touches, or a block of
-// 16 x 16 tiles around its centre where the level has more than 300. A tile where a
-// highway of its data runs differs from the plain background.
-void renderEveryTile(const std::string& mapName, const std::shared_ptr<XmlRenderTheme>& theme)
+// Every tile renders, and a tile where a highway of its data runs differs from the plain
+// background.
+void renderEveryTileWithHighways(const std::string& mapName, const std::shared_ptr<XmlRenderTheme>& theme)
 {
-    auto database = RenderEnvironment::openMap(TestSupport::testDataPath("real/" + mapName));
-    ASSERT_TRUE(database);
-    DatabaseRenderer renderer(database);
-    const auto box = *database->getMapFileInfo()->boundingBox;
-    const int t = static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
-    auto bitmap = std::make_shared<AGGBitmap>(t, t, 4);
-    size_t rendered = 0;
     size_t withHighways = 0;
-    for (int z = 0; z <= 16; ++z) {
-        const uint8_t zoom = static_cast<uint8_t>(z);
-        long long x1 = MercatorProjection::longitudeToTileX(box.minLongitude, zoom);
-        long long x2 = MercatorProjection::longitudeToTileX(box.maxLongitude, zoom);
-        long long y1 = MercatorProjection::latitudeToTileY(box.maxLatitude, zoom);
-        long long y2 = MercatorProjection::latitudeToTileY(box.minLatitude, zoom);
-        if ((x2 - x1 + 1) * (y2 - y1 + 1) > 300) {
-            const long long cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-            x1 = std::max(x1, cx - 8);
-            x2 = std::min(x2, cx + 7);
-            y1 = std::max(y1, cy - 8);
-            y2 = std::min(y2, cy + 7);
-        }
-        for (long long y = y1; y <= y2; ++y) {
-            for (long long x = x1; x <= x2; ++x) {
-                // Now and then with the debug marks on.
-                const bool marks = (x + y) % 7 == 0;
-                ASSERT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, x, y, zoom, 1.0f, marks), bitmap))
-                    << mapName << " " << x << "," << y << " zoom " << z;
-                ++rendered;
-                const MapCore::Tile tile(x, y, zoom);
-                const auto data = database->readMapData(tile);
-                if (marks || !data || !highwayRunsInside(data->ways, tile))
-                    continue;
-                ++withHighways;
-                const uint32_t background = static_cast<uint32_t>(renderer.renderTheme->mapBackground);
-                EXPECT_FALSE(allPixelsAre(*bitmap, background))
-                    << mapName << " " << x << "," << y << " zoom " << z;
-            }
-        }
-    }
-    EXPECT_GT(rendered, 500u);
-    EXPECT_GT(withHighways, rendered / 4);
-    renderer.destroy();
+    size_t checked = 0;
+    renderEveryTile(mapName, theme,
+        [&](DatabaseRenderer& renderer, MapReader::MapDatabase& database, const MapCore::Tile& tile,
+            AGGBitmap& bitmap) {
+            ++checked;
+            const auto data = database.readMapData(tile);
+            if (!data || !highwayRunsInside(data->ways, tile))
+                return;
+            ++withHighways;
+            const uint32_t background = static_cast<uint32_t>(renderer.renderTheme->mapBackground);
+            EXPECT_FALSE(allPixelsAre(bitmap, background))
+                << mapName << " " << tile.tileX << "," << tile.tileY << " zoom " << int(tile.zoomLevel);
+        });
+    EXPECT_GT(withHighways, checked / 4);
 }
 
 TEST_F(RealMapRender, EveryTileOfLiechtensteinRenders)
 {
-    renderEveryTile("liechtenstein.map", theme);
+    renderEveryTileWithHighways("liechtenstein.map", theme);
 }
 
 TEST_F(RealMapRender, EveryTileOfAndorraRenders)
 {
-    renderEveryTile("andorra.map", theme);
+    renderEveryTileWithHighways("andorra.map", theme);
 }
 
 } // namespace
