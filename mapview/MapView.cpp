@@ -5,6 +5,7 @@
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
@@ -55,8 +56,10 @@ bool endsWithXml(const std::string& path)
 MapView::MapView(QObject*)
     : m_settings(MapCore::MapSettings::getInstance())
     , m_locationOverlay(std::make_shared<LocationOverlay>())
+    , m_bookmarksOverlay(std::make_shared<BookmarksOverlay>())
 {
     m_overlays.push_back(m_locationOverlay);
+    m_overlays.push_back(m_bookmarksOverlay);
 }
 
 MapView::~MapView()

@@ -28,6 +28,7 @@ class TrackManager;
 namespace MapGenerator {
 
 class AbstractMapWorker;
+class BookmarksOverlay;
 class AGGBitmap;
 class FrameBuffer;
 class JobQueue;
@@ -153,9 +154,11 @@ public:
     // The overlay thread, null while no map was opened. Its lock guards the overlay list
     // and the overlays' items: change them under it, then ask the thread to redraw.
     OverlayController* getOverlayController() const { return m_overlayController.get(); }
-    // The overlays, drawn in this order: the location overlay first, then the owners'.
+    // The overlays, drawn in this order: the location overlay, the bookmarks overlay, then
+    // the owners'.
     std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
     std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
+    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay() const { return m_bookmarksOverlay; }
     // The item under a view pixel: the first overlay in list order that reports one.
     std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
     // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<OverlayController> m_overlayController;
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::shared_ptr<LocationOverlay> m_locationOverlay;
+    std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
 };
 

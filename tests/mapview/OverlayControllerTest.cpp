@@ -1,6 +1,7 @@
 #include "OverlayFixtures.h"
 
 #include "core/CoreMutex.h"
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/LocationOverlay.h"
@@ -142,6 +143,22 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     controller().requestRedraw();
     ASSERT_TRUE(eventually([&] { return shownPixel(200, 150) == kRed; }));
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 150), location->m_marker);
+
+    // The bookmarks overlay comes second: a bookmark under the same pixel loses the hit
+    // test to the location, and wins it once the location is hidden.
+    auto bookmarks = view.getBookmarksOverlay();
+    EXPECT_EQ(view.getOverlays()[1].get(), static_cast<Overlay*>(bookmarks.get()));
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(
+        kVaduz.latitude, kVaduz.longitude, 0.0f, 0, "b", "", 5, true);
+    {
+        CoreMutexLocker locker(controller().m_mutex);
+        bookmarks->addBookmark(waypoint, solidBitmap(12, 12, kRed));
+    }
+    controller().requestRedraw();
+    ASSERT_TRUE(eventually([&] { return !controller().isRedrawRequested() && controller().isAsleep(); }));
+    EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 145), location->m_marker);
+    location->m_shown = false;
+    EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 145), bookmarks->getBookmarkForDBRowId(5));
 }
 
 TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
