@@ -225,8 +225,8 @@ private:
     std::unique_ptr<OverlayController> m_overlayController;
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::shared_ptr<LocationOverlay> m_locationOverlay;
-    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
     std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
+    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
 };
 
 } // namespace MapGenerator
