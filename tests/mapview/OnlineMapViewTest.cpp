@@ -8,6 +8,7 @@
 #include "mapview/TileCache.h"
 #include "tests/mapview/RasterViewFixture.h"
 #include "tests/mapview/TileJobs.h"
+#include "tests/support/ProcessCounts.h"
 
 #include <QSslSocket>
 
@@ -324,6 +325,36 @@ TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
     TestSupport::processEventsFor(400);
     EXPECT_EQ(server->requestCount(), asked);
     EXPECT_LE(asked, DownloadMapRenderer::CHANNEL_COUNT + 1);
+}
+
+// Opening online maps again and again while downloads run leaves no thread (the download
+// worker, the network layer's) and no open file or connection behind.
+TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
+{
+    server->setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = 30;
+        return response;
+    });
+    {
+        // The first network use of a process makes bookkeeping that stays.
+        TestMapView warmUp(256, 256);
+        open(warmUp);
+    }
+    const int threads = TestSupport::countEntries("/proc/self/task");
+    const int files = TestSupport::countEntries("/proc/self/fd");
+    {
+        TestMapView view(640, 480);
+        for (int i = 0; i < 10; ++i) {
+            std::shared_ptr<DownloadMapSource> source;
+            ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+            TestSupport::processEventsFor(20);
+        }
+        ASSERT_TRUE(waitUntilIdle(view));
+    }
+    TestSupport::processEventsFor(50);
+    EXPECT_TRUE(TestSupport::settlesAt("/proc/self/task", threads));
+    EXPECT_TRUE(TestSupport::settlesAt("/proc/self/fd", files));
 }
 
 // A renderer that was destroyed starts nothing more, and reports from its channels are
