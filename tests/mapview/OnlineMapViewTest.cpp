@@ -273,9 +273,10 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
         MapCore::MapSettings::getInstance()->cacheDirectory = caseCache.path() + "/";
         const Response failure = c.response;
         const QByteArray failingPath = tilePath(failing);
-        std::atomic<bool> failingNow { true };
-        server->setHandler([&failingNow, failure, failingPath](const Server::Request& request) {
-            return request.path == failingPath && failingNow ? failure : tileResponse(request.path);
+        // Shared with the handler, which the server's thread may still hold for a moment.
+        auto failingNow = std::make_shared<std::atomic<bool>>(true);
+        server->setHandler([failingNow, failure, failingPath](const Server::Request& request) {
+            return request.path == failingPath && *failingNow ? failure : tileResponse(request.path);
         });
         server->resetCounts();
 
@@ -291,7 +292,7 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
             EXPECT_EQ(view.getDiskTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
         }
 
-        failingNow = false;
+        *failingNow = false;
         const size_t before = server->requests().size();
         view.redraw();
         ASSERT_TRUE(waitUntilIdle(view));
@@ -341,6 +342,8 @@ TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
         TestMapView warmUp(256, 256);
         open(warmUp);
     }
+    // The warm-up's connections and threads end in their own time.
+    TestSupport::processEventsFor(300);
     const int threads = TestSupport::countEntries("/proc/self/task");
     const int files = TestSupport::countEntries("/proc/self/fd");
     {
