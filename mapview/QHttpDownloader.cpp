@@ -48,7 +48,8 @@ void QHttpDownloader::beginRequest()
 void QHttpDownloader::applyRedirectPolicy(QNetworkRequest& request)
 {
     // Every redirect passes redirected(), which lets only HTTPS targets through.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(MAX_REDIRECTS);
 }
 
@@ -65,7 +66,8 @@ void QHttpDownloader::downloadData(QString url)
 {
     beginRequest();
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setRawHeader("User-Agent", QByteArray::fromStdString(MapCore::MapSettings::getInstance()->userAgent));
+    request.setRawHeader(
+        "User-Agent", QByteArray::fromStdString(MapCore::MapSettings::getInstance()->userAgent));
     applyRedirectPolicy(request);
     watchReply(m_networkManager->get(request));
 }
@@ -126,7 +128,8 @@ void QHttpDownloader::downloadProgress(qlonglong bytesReceived, qlonglong bytesT
         return;
     }
     if (bytesTotal > 0)
-        emit downloadProgress(static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesTotal)));
+        emit downloadProgress(
+            static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesTotal)));
 }
 
 void QHttpDownloader::timeoutTimer()

@@ -54,7 +54,8 @@ Response tileResponse(const QByteArray& path)
 
 QImage tileImage(const MapCore::Tile& tile)
 {
-    return RasterTiles::decode(RasterTiles::png(256, 256, tileColour(tile.tileX, tile.tileY, tile.zoomLevel)));
+    return RasterTiles::decode(
+        RasterTiles::png(256, 256, tileColour(tile.tileX, tile.tileY, tile.zoomLevel)));
 }
 
 QByteArray tilePath(const MapCore::Tile& tile)
@@ -141,7 +142,8 @@ protected:
     void open(TestMapView& view)
     {
         std::shared_ptr<DownloadMapSource> source;
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
         ASSERT_TRUE(waitUntilIdle(view));
     }
 
@@ -173,7 +175,8 @@ TEST_F(OnlineMapViewTest, TemplatesSelectABuiltInSourceOrMakeACustomMap)
         // A view without a size never redraws, so nothing is downloaded.
         TestMapView view(0, 0);
         std::shared_ptr<DownloadMapSource> source;
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, c.urlTemplate, source));
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, c.urlTemplate, source));
         ASSERT_TRUE(source);
         EXPECT_EQ(source->name, c.name);
         EXPECT_EQ(source->urlTemplate, c.urlTemplate);
@@ -231,7 +234,8 @@ TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
     server.reset();
     TestMapView restarted(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
-    ASSERT_TRUE(restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+    ASSERT_TRUE(
+        restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
     ASSERT_TRUE(waitUntilIdle(restarted));
     EXPECT_EQ(frontPixels(restarted), picture);
 }
@@ -260,11 +264,13 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
         { "200 with a body that is no image", Response::ok(QByteArray(3000, 'g')) },
         { "no HTTP at all", raw },
         { "50 MiB body", huge },
-        { "redirect to plain http", Response::redirect(server->url(QString::fromLatin1(tilePath(failing))).toLatin1()) },
+        { "redirect to plain http",
+            Response::redirect(server->url(QString::fromLatin1(tilePath(failing))).toLatin1()) },
     };
     if (QSslSocket::supportsSsl())
         cases.push_back({ "redirect to an https server that fails",
-            Response::redirect("https://127.0.0.1:" + QByteArray::number(server->port()) + tilePath(failing)) });
+            Response::redirect(
+                "https://127.0.0.1:" + QByteArray::number(server->port()) + tilePath(failing)) });
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +292,9 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
         const auto tiles = visibleTiles(view);
         for (const auto& placed : tiles) {
             const bool isFailing = placed.tile == failing;
-            EXPECT_EQ(differingPixels(view, picture, placed, isFailing ? backgroundTile() : tileImage(placed.tile)), 0u)
+            EXPECT_EQ(
+                differingPixels(view, picture, placed, isFailing ? backgroundTile() : tileImage(placed.tile)),
+                0u)
                 << placed.tile.tileX << "/" << placed.tile.tileY;
             EXPECT_EQ(view.getMemoryTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
             EXPECT_EQ(view.getDiskTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
@@ -320,7 +328,8 @@ TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
     auto view = std::make_unique<TestMapView>(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
-    ASSERT_TRUE(TestSupport::waitUntil([this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
     view.reset();
     const int asked = server->requestCount();
     TestSupport::processEventsFor(400);
@@ -350,7 +359,8 @@ TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
         TestMapView view(640, 480);
         for (int i = 0; i < 10; ++i) {
             std::shared_ptr<DownloadMapSource> source;
-            ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+            ASSERT_TRUE(
+                view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
             TestSupport::processEventsFor(20);
         }
         ASSERT_TRUE(waitUntilIdle(view));

@@ -1,8 +1,8 @@
 // The HTTP client against a loopback server: bodies, the user agent, progress, every kind
 // of failure, redirects, the first-data timeout, cancel and superseded requests.
 
-#include "core/MapSettings.h"
 #include "mapview/QHttpDownloader.h"
+#include "core/MapSettings.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QNetworkRequest>
@@ -31,7 +31,10 @@ protected:
             [this](float progress) { progress_.push_back(progress); });
     }
 
-    void TearDown() override { MapCore::MapSettings::getInstance()->userAgent = MapCore::MapSettings::DEFAULT_USER_AGENT; }
+    void TearDown() override
+    {
+        MapCore::MapSettings::getInstance()->userAgent = MapCore::MapSettings::DEFAULT_USER_AGENT;
+    }
 
     // Serves one answer for every path.
     void serve(const Response& response)

@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -26,12 +26,18 @@ constexpr int STREAM_PIECE_BYTES = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -84,7 +90,8 @@ private:
             m_connections.push_back(connection);
             m_owner->connectionOpened();
             connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
-            connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { continueStream(connection); });
+            connect(
+                socket, &QTcpSocket::bytesWritten, this, [this, connection] { continueStream(connection); });
             connect(socket, &QTcpSocket::disconnected, this, [this, connection] { closed(connection); });
         }
     }
@@ -140,7 +147,8 @@ private:
         for (int i = 1; i < lines.size(); ++i) {
             const int colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(
+                    lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         const int length = request.headers.value("content-length").toInt();
         if (connection->buffer.size() < end + 4 + length)
@@ -153,12 +161,14 @@ private:
         m_owner->recordRequest(request);
         const LoopbackHttpServer::Response response = m_owner->respond(request);
         if (response.firstByteDelayMs > 0)
-            QTimer::singleShot(response.firstByteDelayMs, this, [this, connection, response] { answer(connection, response); });
+            QTimer::singleShot(response.firstByteDelayMs, this,
+                [this, connection, response] { answer(connection, response); });
         else
             answer(connection, response);
     }
 
-    void answer(const std::shared_ptr<LoopbackConnection>& connection, const LoopbackHttpServer::Response& response)
+    void answer(
+        const std::shared_ptr<LoopbackConnection>& connection, const LoopbackHttpServer::Response& response)
     {
         QTcpSocket* socket = connection->socket;
         if (!socket || !connection->answering)
@@ -174,8 +184,8 @@ private:
         }
         const bool streamed = response.streamedBytes > 0;
         const qint64 length = streamed ? response.streamedBytes : response.body.size();
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-            + "\r\nContent-Type: " + response.contentType + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+            + reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType + "\r\n";
         if (!response.location.isEmpty())
             head += "Location: " + response.location + "\r\n";
         if (response.omitContentLength)
@@ -243,7 +253,8 @@ private:
     std::vector<std::shared_ptr<LoopbackConnection>> m_connections;
 };
 
-LoopbackHttpServer::Response LoopbackHttpServer::Response::ok(const QByteArray& body, const QByteArray& contentType)
+LoopbackHttpServer::Response LoopbackHttpServer::Response::ok(
+    const QByteArray& body, const QByteArray& contentType)
 {
     Response response;
     response.body = body;
