@@ -515,3 +515,14 @@ void ensureCoreApplication()
 }
 
 } // namespace TestSupport
+
+#if defined(__SANITIZE_ADDRESS__)
+// A TLS handshake that the loopback server breaks off leaves OpenSSL's per-thread error
+// state and handshake objects in the network layer's thread, which OpenSSL (loaded by Qt
+// at run time) does not release before the process ends. That memory is OpenSSL's; leaks
+// of our own code stay reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libcrypto.so\nleak:libssl.so\n";
+}
+#endif
