@@ -98,10 +98,10 @@ MainWindow::~MainWindow()
 void MainWindow::disableCommandsNotYetBuilt()
 {
     const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionExit,
-        form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo, form->actionApp_website,
-        form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
-        form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap, form->actionPrintMap,
-        form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
+        form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo,
+        form->actionApp_website, form->actionOpenAndroMaps_website, form->actionMOBAC_website,
+        form->actionReset_theme, form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap,
+        form->actionPrintMap, form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
         form->actionTessaline_Map_support_forum, form->actionMobile_track_manager,
         form->actionRaster_map_downloader, form->actionZoomIn, form->actionZoomOut,
         form->actionShow_hide_search_window, form->actionShow_hide_tracks_window, form->actionCreateRoute };
@@ -185,8 +185,9 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
             mapSettings->startPosition = position->getMapPosition();
         // Keeping the position without a map open keeps the remembered one.
     }
-    const int type = fileName.toLower().endsWith(QLatin1String(".map")) ? MapGenerator::MapJobProcessor::VECTOR_MAP
-                                                                         : MapGenerator::MapJobProcessor::SQLITE_TILES;
+    const int type = fileName.toLower().endsWith(QLatin1String(".map"))
+        ? MapGenerator::MapJobProcessor::VECTOR_MAP
+        : MapGenerator::MapJobProcessor::SQLITE_TILES;
     const bool opened = form->mapView->switchMapGenerator(type, -1, this, enginePath(fileName));
     if (opened) {
         addToRecentList(settings->recentMaps, fileName);
@@ -196,7 +197,8 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
         updateRecentFilesMenu();
     } else if (doAlertOnError) {
         QMessageBox::warning(this, tr("Error"),
-            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline maps "
+            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline "
+               "maps "
                "are supported."),
             QMessageBox::Ok);
     }
