@@ -21,6 +21,9 @@ class MapSettings;
 namespace MapRenderTheme {
 class Bitmap;
 }
+namespace MapTrack {
+class TrackManager;
+}
 
 namespace MapGenerator {
 
@@ -162,6 +165,18 @@ public:
     // to the bearing (degrees); with follow the map centres on the location.
     void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow);
 
+    // The view's track manager: the tracks shown on this view and the track being edited.
+    // The view knows the manager only by name; the track library defines these three
+    // (trackreader/MapViewTracks.cpp), so only a program that links it calls them. The
+    // manager is made for this view on first use and lives as long as the view. Not
+    // virtual, so that the view's table of virtual operations needs nothing of the track
+    // library: the map widget hides the two editing operations with its own, which call
+    // these.
+    std::shared_ptr<MapTrack::TrackManager> getTrackManager();
+    // Starts editing a new, empty track whose waypoints are drawn with the icon; stops it.
+    void startTrackEditingMode(std::shared_ptr<AGGBitmap> icon);
+    void stopTrackEditingMode();
+
 private:
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
@@ -200,6 +215,7 @@ private:
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::shared_ptr<LocationOverlay> m_locationOverlay;
     std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
+    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
 };
 
 } // namespace MapGenerator

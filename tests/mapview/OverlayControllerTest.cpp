@@ -53,14 +53,10 @@ bool eventually(const std::function<bool()>& condition)
     return true;
 }
 
-// Opens a map file that does not exist: the view gets every thread, a position and a frame
-// buffer, and shows the background, so that the overlays are all there is to see.
 void openWithoutMap(TestMapView& view)
 {
     MapCore::MapSettings::setScaleFactor(1.0f);
-    EXPECT_FALSE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
-    view.getMapViewPosition()->setZoomLevel(14);
-    view.getMapViewPosition()->setCenter(kVaduz);
+    EXPECT_TRUE(view.openWithoutMap(kVaduz, 14));
 }
 
 class OverlayViewTest : public ::testing::Test {

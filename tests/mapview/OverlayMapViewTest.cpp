@@ -13,9 +13,7 @@
 #include "mapview/Polyline.h"
 #include "tests/mapview/ViewFixture.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 using namespace MapGenerator;
 using namespace OverlayTesting;
@@ -68,7 +66,7 @@ protected:
         }
         view.redraw();
         ASSERT_TRUE(view.waitUntilIdle());
-        ASSERT_TRUE(overlaysDrawn());
+        ASSERT_TRUE(view.waitUntilOverlaysDrawn());
     }
 
     OverlayController& controller() { return *view.getOverlayController(); }
@@ -87,19 +85,6 @@ protected:
     {
         CoreMutexLocker locker(marker.m_mutex);
         return pixel(MapCore::GeoPoint(marker.m_latitude, marker.m_longitude));
-    }
-
-    // Waits until the overlay thread has drawn every request and sleeps.
-    bool overlaysDrawn()
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (controller().isRedrawRequested() || controller().isResizeRequested()
-            || !controller().isAsleep()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
 
     // Every marker inside the view shows its colour at its projected pixel in the map image;
@@ -173,7 +158,7 @@ TEST_F(OverlayMapViewTest, OverlaysFollowAPanAndAZoom)
     EXPECT_NEAR(afterPan.x, moved.x, 1.0);
     EXPECT_NEAR(afterPan.y, moved.y, 1.0);
     controller().proceed();
-    ASSERT_TRUE(overlaysDrawn());
+    ASSERT_TRUE(view.waitUntilOverlaysDrawn());
     ASSERT_TRUE(view.waitUntilIdle());
     auto image = view.getMapAsImage();
     EXPECT_GT(checkMarkers(*image), 50);
@@ -189,7 +174,7 @@ TEST_F(OverlayMapViewTest, OverlaysFollowAPanAndAZoom)
     EXPECT_NEAR(scaled.x, (afterPan.x - 640) * 2 + 640, 1.0);
     EXPECT_NEAR(scaled.y, (afterPan.y - 400) * 2 + 400, 1.0);
     controller().proceed();
-    ASSERT_TRUE(overlaysDrawn());
+    ASSERT_TRUE(view.waitUntilOverlaysDrawn());
     ASSERT_TRUE(view.waitUntilIdle());
     const MapCore::Point afterZoom = pixel(*markers[52]);
     EXPECT_NEAR(afterZoom.x, scaled.x, 2.0);
