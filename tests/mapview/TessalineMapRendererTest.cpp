@@ -403,7 +403,8 @@ TEST_F(TessalineMapRendererTest, AThousandFacadesLeaveNothingBehind)
     for (int i = 0; i < 3; ++i)
         lifetime(i);
 
-    const int files = TestSupport::countEntries("/proc/self/fd");
+    // Taken once settled: the views of other tests in this process may just have ended.
+    const int files = TestSupport::settledCount("/proc/self/fd");
 #if defined(__SANITIZE_ADDRESS__)
     const size_t allocated = __sanitizer_get_current_allocated_bytes();
 #endif
@@ -412,7 +413,8 @@ TEST_F(TessalineMapRendererTest, AThousandFacadesLeaveNothingBehind)
         if (HasFatalFailure())
             FAIL() << "facade " << i;
     }
-    EXPECT_EQ(TestSupport::countEntries("/proc/self/fd"), files);
+    EXPECT_TRUE(TestSupport::settlesAt("/proc/self/fd", files))
+        << TestSupport::countEntries("/proc/self/fd") << " files open, " << files << " before";
 #if defined(__SANITIZE_ADDRESS__)
     // A facade that kept a single tile bitmap would leave 256 KiB.
     const size_t now = __sanitizer_get_current_allocated_bytes();
