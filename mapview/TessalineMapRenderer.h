@@ -24,7 +24,9 @@ class MapJobProcessor;
 
 // Renders single tiles of a vector map file or an SQLite tile file for a host program,
 // without a map view: no threads, no caches, no frame buffer. Each tile is rendered on the
-// caller's thread, under the facade's lock, into a bitmap of its own.
+// caller's thread, under the facade's lock, into a bitmap of its own. The vector renderer draws
+// with some paints that the whole process shares, so vector tiles are rendered by one
+// facade at a time, and not while a map view renders.
 //
 // The facade configures the process: its constructor sets the map-engine scale factor and
 // installs the image codecs, the image scaler and the font provider for every drawing in
