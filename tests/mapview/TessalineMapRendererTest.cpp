@@ -220,8 +220,9 @@ TEST_F(TessalineMapRendererTest, RefusedChangesReleaseTheFileAndKeepTheOpenMap)
     EXPECT_FALSE(std::filesystem::exists(missing)) << "opening a tile file made one";
 }
 
-// Without a map, with a vector map but no theme, or for a tile the file cannot yield, the
-// tile comes back in the map view's background colour at the scaled size.
+// Without a map, with a vector map but no theme or one that does not load, or for a tile
+// the file cannot yield, the tile comes back in the map view's background colour at the
+// scaled size.
 TEST_F(TessalineMapRendererTest, TilesThatCannotBeProducedShowTheBackground)
 {
     TessalineMapRenderer facade(512, Facade::fonts());
@@ -247,6 +248,9 @@ TEST_F(TessalineMapRendererTest, TilesThatCannotBeProducedShowTheBackground)
     ASSERT_TRUE(facade.changeMapFile(Facade::file(mapFile), TessalineMapRenderer::VECTOR_MAP_FILE));
     EXPECT_EQ(Facade::colours(*facade.getTestTile(COLUMN, ROW, ZOOM)), std::set<uint32_t> { background() })
         << "no theme yet";
+    facade.changeRenderTheme(folder.file("missing.xml"), folder.path() + "/", 1.0f);
+    EXPECT_EQ(Facade::colours(*facade.getTestTile(COLUMN, ROW, ZOOM)), std::set<uint32_t> { background() })
+        << "a theme that does not load";
     facade.changeRenderTheme(themeFile, themeDirectory, 1.0f);
     EXPECT_GT(Facade::colours(*facade.getTestTile(COLUMN, ROW, ZOOM)).size(), 10u);
 }
