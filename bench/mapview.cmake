@@ -19,6 +19,13 @@ if(TARGET mapview)
     add_dependencies(bench_mapview_caches rendertheme_test_resources)
     add_dependencies(bench_mapview_view rendertheme_test_resources)
   endif()
+  # Raster maps: online tiles through the four download channels from a loopback tile
+  # server that the benchmark starts itself.
+  tessaline_add_bench(bench_mapview_raster
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/RasterBench.cpp
+            ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp
+    LIBS mapview Qt5::Core Qt5::Gui Qt5::Network)
+  set_target_properties(bench_mapview_raster PROPERTIES AUTOMOC ON)
 endif()
 
 # The zoom animation and keyboard panning steps on a 1920 x 1080 view of a real map.
