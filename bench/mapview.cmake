@@ -1,7 +1,7 @@
 # The map view: its tile caches (memory-cache hits and puts, disk-cache puts and reads of
 # real tiles, memory over many puts into full caches), composing the frame buffer from
-# cached tiles, and whole frames of a real map from opening the file to the last tile,
-# cold and warm, and after a pan.
+# cached tiles, whole frames of a real map from opening the file to the last tile, cold
+# and warm, and after a pan; overlay pictures and hit tests.
 if(TARGET mapview)
   include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
   tessaline_theme_resources(_bench_mapview_theme_rcc)
@@ -19,13 +19,10 @@ if(TARGET mapview)
     add_dependencies(bench_mapview_caches rendertheme_test_resources)
     add_dependencies(bench_mapview_view rendertheme_test_resources)
   endif()
-  # Raster maps: online tiles through the four download channels from a loopback tile
-  # server that the benchmark starts itself.
-  tessaline_add_bench(bench_mapview_raster
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/RasterBench.cpp
-            ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp
-    LIBS mapview Qt5::Core Qt5::Gui Qt5::Network)
-  set_target_properties(bench_mapview_raster PROPERTIES AUTOMOC ON)
+
+  tessaline_add_bench(bench_mapview_overlays
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/OverlayBench.cpp
+    LIBS mapview)
 endif()
 
 # The zoom animation and keyboard panning steps on a 1920 x 1080 view of a real map.
@@ -40,4 +37,12 @@ if(TARGET mapview)
   if(TARGET rendertheme_test_resources)
     add_dependencies(bench_mapview_motion rendertheme_test_resources)
   endif()
+
+  # Raster maps: online tiles through the four download channels from a loopback tile
+  # server that the benchmark starts itself.
+  tessaline_add_bench(bench_mapview_raster
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/RasterBench.cpp
+            ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp
+    LIBS mapview Qt5::Core Qt5::Gui Qt5::Network)
+  set_target_properties(bench_mapview_raster PROPERTIES AUTOMOC ON)
 endif()

@@ -1,5 +1,6 @@
 #include "mapview/MapView.h"
 
+#include "core/CoordinatesUtil.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
@@ -10,11 +11,13 @@
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
+#include "mapview/LocationOverlay.h"
 #include "mapview/MapMover.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapWorker.h"
+#include "mapview/OverlayController.h"
 #include "mapview/SQLMapRenderer.h"
 #include "mapview/TileCache.h"
 #include "mapview/TouchEventHandler.h"
@@ -54,7 +57,9 @@ bool endsWithXml(const std::string& path)
 
 MapView::MapView(QObject*)
     : m_settings(MapCore::MapSettings::getInstance())
+    , m_locationOverlay(std::make_shared<LocationOverlay>())
 {
+    m_overlays.push_back(m_locationOverlay);
 }
 
 MapView::~MapView()
@@ -171,6 +176,8 @@ void MapView::initialize(int type, QObject* parent)
     m_mapMover->start();
     m_zoomAnimator = std::make_unique<ZoomAnimator>(this);
     m_zoomAnimator->start();
+    m_overlayController = std::make_unique<OverlayController>(this, parent);
+    m_overlayController->start(QThread::InheritPriority);
 
     if (!m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
         && isReadableFile(m_settings->renderThemeFile))
@@ -183,15 +190,18 @@ void MapView::destroy()
 {
     if (!m_frameBuffer)
         return;
-    // The overlay thread stops here first. Every thread is stopped before any is
-    // released: the tile worker and the panning thread's redraws ask whether the zoom
-    // animation runs, and those redraws wake the tile worker.
+    // Every thread is stopped before any is released: the tile worker's, the panning
+    // thread's and the zoom animation's redraws ask whether the zoom animation runs, wake
+    // the tile worker and ask the overlay thread to redraw.
+    if (m_overlayController)
+        m_overlayController->interruptAndWait();
     if (m_zoomAnimator)
         m_zoomAnimator->interruptAndWait();
     if (m_mapMover)
         m_mapMover->interruptAndWait();
     if (m_mapWorker)
         m_mapWorker->interruptAndWait();
+    m_overlayController.reset();
     m_zoomAnimator.reset();
     m_mapMover.reset();
     m_mapWorker.reset();
@@ -357,7 +367,8 @@ void MapView::redraw()
         if (m_mapWorker)
             m_mapWorker->wake();
     }
-    // The overlay thread is asked to redraw here.
+    if (m_overlayController)
+        m_overlayController->requestRedraw();
     if (m_mapScaleBar && m_mapScaleBar->isShown())
         m_mapScaleBar->redrawScaleBar();
     requestPaint();
@@ -374,13 +385,13 @@ void MapView::clearAndRedrawMapView()
 
 void MapView::onSizeChanged(int width, int height)
 {
-    if (!m_frameBuffer || width < 1 || height < 1)
+    if (!m_frameBuffer || !m_overlayController || width < 1 || height < 1)
         return;
     {
         CoreMutexLocker locker(m_lock);
         m_frameBuffer->destroy(true);
         m_frameBuffer->onSizeChanged();
-        // The overlay thread's resize request is set and the thread woken here.
+        m_overlayController->requestResize();
     }
     // A size too large for a picture leaves nothing to draw into: such a view does not
     // redraw (and queues no tiles) until a usable size comes.
@@ -421,6 +432,8 @@ void MapView::onPause()
         m_mapMover->pause();
     if (m_zoomAnimator)
         m_zoomAnimator->pause();
+    if (m_overlayController)
+        m_overlayController->pause();
 }
 
 void MapView::onResume()
@@ -431,6 +444,8 @@ void MapView::onResume()
         m_mapMover->proceed();
     if (m_zoomAnimator)
         m_zoomAnimator->proceed();
+    if (m_overlayController)
+        m_overlayController->proceed();
     m_paused = false;
 }
 
@@ -450,7 +465,9 @@ std::shared_ptr<MapRenderTheme::Bitmap> MapView::getMapAsImage()
                 copy->getPixels());
         }
     }
-    // The overlays (above zoom level 3) are blended onto the copy here.
+    // The overlay picture as drawn, without the transform that follows a pan.
+    if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3)
+        m_overlayController->blendPictureOnto(*copy);
     if (copy && m_mapScaleBar)
         blendScaleBar(*copy);
     return copy;
@@ -483,6 +500,43 @@ bool MapView::saveMapToImage(const std::string& path)
     if (!image)
         return false;
     return AGGBitmap::saveBitmapToFile(path, image.get(), "", 100);
+}
+
+std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, float y)
+{
+    CoreMutexLocker locker(m_lock);
+    // The overlay list changes under the overlay thread's lock; without a thread nothing
+    // else changes it.
+    if (m_overlayController)
+        m_overlayController->m_mutex.lock(nullptr, 0);
+    std::shared_ptr<OverlayItem> item;
+    for (const std::shared_ptr<Overlay>& overlay : m_overlays) {
+        if (overlay && (item = overlay->isUnderPixelPosition(x, y)))
+            break;
+    }
+    if (m_overlayController)
+        m_overlayController->m_mutex.unlock(nullptr, 0);
+    return item;
+}
+
+void MapView::setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow)
+{
+    if (!m_locationOverlay || !m_overlayController)
+        return;
+    m_locationOverlay->setLocation(latitude, longitude, accuracy, bearing);
+    const MapCore::GeoPoint location(latitude, longitude);
+    const MapCore::GeoPoint centre = m_mapViewPosition->getMapPosition()->geoPoint;
+    // Within 5 m of the view centre the picture is left as it is.
+    if (MapCore::CoordinatesUtil::getHaversineDistanceKM(
+            location.latitude, location.longitude, centre.latitude, centre.longitude)
+        <= 0.005)
+        return;
+    m_overlayController->requestRedraw();
+    if (follow) {
+        m_mapViewPosition->setCenter(location);
+        m_overlayController->requestRedraw();
+        requestPaint();
+    }
 }
 
 void MapView::handleSettingsChanged()

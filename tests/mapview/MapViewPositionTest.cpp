@@ -180,7 +180,8 @@ TEST_F(MapViewPositionTest, SetZoomLevelScalesThePicture)
     const int repaints = view.repaints;
     position->setZoomLevel(10);
     EXPECT_TRUE(pictureUnmoved());
-    EXPECT_EQ(view.repaints, repaints + 1);
+    // The redraw's own repaint; the overlay thread may add one of its own at any moment.
+    EXPECT_GE(view.repaints, repaints + 1);
 
     position->setZoomLevel(12);
     const auto& m = view.getFrameBuffer()->getMatrix()->m_matrix;

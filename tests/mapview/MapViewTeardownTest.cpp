@@ -41,8 +41,8 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
         }
         EXPECT_TRUE(view.waitUntilIdle());
         EXPECT_EQ(view.getMapPath(), maps[1]);
-        EXPECT_EQ(countEntries("/proc/self/task"), threads + 3)
-            << "one tile worker, one panning thread and one zoom animation thread";
+        EXPECT_EQ(countEntries("/proc/self/task"), threads + 4)
+            << "one tile worker, one panning thread, one zoom animation thread and one overlay thread";
     }
     EXPECT_TRUE(settlesAt("/proc/self/task", threads));
     EXPECT_TRUE(settlesAt("/proc/self/fd", files));

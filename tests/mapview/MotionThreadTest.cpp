@@ -70,7 +70,7 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
         TestMapView view(384, 256);
         ASSERT_TRUE(
             view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
-        EXPECT_EQ(threadCount(), threads + 3) << "tile worker, panning and zoom animation threads";
+        EXPECT_EQ(threadCount(), threads + 4) << "tile worker, panning, zoom animation and overlay threads";
         auto position = view.getMapViewPosition();
         position->setCenter(VADUZ);
         position->setZoomLevel(13);
