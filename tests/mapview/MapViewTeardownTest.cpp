@@ -28,8 +28,8 @@ protected:
 
 TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 {
-    const int threads = countEntries("/proc/self/task");
-    const int files = countEntries("/proc/self/fd");
+    const int threads = TestSupport::settledCount("/proc/self/task");
+    const int files = TestSupport::settledCount("/proc/self/fd");
     {
         // Small, so that each switch finds the worker busy with a tile or two.
         TestMapView view(64, 64);
@@ -50,7 +50,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 
 TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 {
-    const int threads = countEntries("/proc/self/task");
+    const int threads = TestSupport::settledCount("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);
         ASSERT_TRUE(

@@ -352,9 +352,9 @@ TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
         open(warmUp);
     }
     // The warm-up's connections and threads end in their own time.
-    TestSupport::processEventsFor(300);
-    const int threads = TestSupport::countEntries("/proc/self/task");
-    const int files = TestSupport::countEntries("/proc/self/fd");
+    TestSupport::processEventsFor(100);
+    const int threads = TestSupport::settledCount("/proc/self/task");
+    const int files = TestSupport::settledCount("/proc/self/fd");
     {
         TestMapView view(640, 480);
         for (int i = 0; i < 10; ++i) {

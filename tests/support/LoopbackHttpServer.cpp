@@ -121,10 +121,12 @@ public:
     {
         if (m_server)
             m_server->close();
-        for (auto& connection : m_connections)
+        // Aborting a socket reports its end at once, which takes it off the list.
+        const auto connections = std::move(m_connections);
+        m_connections.clear();
+        for (const auto& connection : connections)
             if (connection->socket)
                 connection->socket->abort();
-        m_connections.clear();
     }
 
 private:
@@ -515,3 +517,14 @@ void ensureCoreApplication()
 }
 
 } // namespace TestSupport
+
+#if defined(__SANITIZE_ADDRESS__)
+// A TLS handshake that the loopback server breaks off leaves OpenSSL's per-thread error
+// state and handshake objects in the network layer's thread, which OpenSSL (loaded by Qt
+// at run time) does not release before the process ends. That memory is OpenSSL's; leaks
+// of our own code stay reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libcrypto.so\nleak:libssl.so\n";
+}
+#endif

@@ -30,4 +30,24 @@ inline bool settlesAt(const char* folder, int expected)
     return true;
 }
 
+// The count once it has not changed for a tenth of a second (at most five seconds): a
+// baseline taken right after threads were joined would still count some of them.
+inline int settledCount(const char* folder)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int count = countEntries(folder);
+    auto stableSince = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = countEntries(folder);
+        if (now != count) {
+            count = now;
+            stableSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stableSince >= std::chrono::milliseconds(100)) {
+            break;
+        }
+    }
+    return count;
+}
+
 } // namespace TestSupport
