@@ -522,8 +522,9 @@ void ensureCoreApplication()
 // A TLS handshake that the loopback server breaks off leaves OpenSSL's per-thread error
 // state and handshake objects in the network layer's thread, which OpenSSL (loaded by Qt
 // at run time) does not release before the process ends. That memory is OpenSSL's; leaks
-// of our own code stay reported.
-extern "C" const char* __lsan_default_suppressions()
+// of our own code stay reported. Weak: a test executable that also links the widget
+// tests' list (WidgetLeakSuppressions.cpp, which names these libraries too) uses that one.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
     return "leak:libcrypto.so\nleak:libssl.so\n";
 }
