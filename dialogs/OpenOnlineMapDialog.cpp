@@ -104,8 +104,9 @@ void OpenOnlineMapDialog::listBoxRemoveSelected()
     const int entry = row - FIRST_USER_ROW;
     if (row < FIRST_USER_ROW || entry >= m_settings->onlineMaps.size())
         return;
-    if (QMessageBox::question(this, tr("Question"), tr("Do you really want to delete the selected map entry?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    if (QMessageBox::question(this, tr("Question"),
+            tr("Do you really want to delete the selected map entry?"), QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No)
         != QMessageBox::Yes)
         return;
     m_settings->onlineMaps.removeAt(entry);

@@ -71,7 +71,8 @@ void SettingsDialog::clearMapCache()
 {
     // The tile cache refuses folders it must not delete (no folder, "/", the home folder,
     // anything outside the application's cache location) and leaves them as they were.
-    if (MapGenerator::FileSystemTileCache::deleteAllCachedMaps(QFile::encodeName(m_settings->cacheDir).toStdString()))
+    if (MapGenerator::FileSystemTileCache::deleteAllCachedMaps(
+            QFile::encodeName(m_settings->cacheDir).toStdString()))
         return;
     QMessageBox::warning(this, tr("Error"),
         tr("The map cache was not cleared: \"%1\" is not a map cache folder inside the application's cache "

@@ -104,13 +104,13 @@ MainWindow::~MainWindow()
 void MainWindow::disableCommandsNotYetBuilt()
 {
     const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionExit,
-        form->actionOpenMap, form->actionOpenStyle, form->actionApp_website, form->actionOpenAndroMaps_website,
-        form->actionMOBAC_website, form->actionReset_theme, form->actionReloadTheme, form->actionSaveMap,
-        form->actionPrintMap,
-        form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
-        form->actionTessaline_Map_support_forum, form->actionMobile_track_manager,
-        form->actionRaster_map_downloader, form->actionZoomIn, form->actionZoomOut,
-        form->actionShow_hide_search_window, form->actionShow_hide_tracks_window, form->actionCreateRoute };
+        form->actionOpenMap, form->actionOpenStyle, form->actionApp_website,
+        form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
+        form->actionReloadTheme, form->actionSaveMap, form->actionPrintMap, form->actionOpenTrack,
+        form->actionTrack_Create, form->actionChangelog, form->actionTessaline_Map_support_forum,
+        form->actionMobile_track_manager, form->actionRaster_map_downloader, form->actionZoomIn,
+        form->actionZoomOut, form->actionShow_hide_search_window, form->actionShow_hide_tracks_window,
+        form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
     const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
@@ -211,7 +211,8 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
 
 Qt::WindowFlags MainWindow::dialogWindowFlags() const
 {
-    return windowFlags() & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint);
+    return windowFlags()
+        & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint);
 }
 
 void MainWindow::actionSettingsPressed()

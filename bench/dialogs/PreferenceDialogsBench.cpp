@@ -42,7 +42,8 @@ void BM_OpenOnlineMapChooser(benchmark::State& state)
     CGlobalSettings* settings = CGlobalSettings::getInstance();
     settings->onlineMaps.clear();
     for (int i = 0; i < USER_TEMPLATES; ++i)
-        settings->onlineMaps.append(QStringLiteral("https://tiles%1.invalid/%z/%x/%y.png").arg(i, 3, 10, QLatin1Char('0')));
+        settings->onlineMaps.append(
+            QStringLiteral("https://tiles%1.invalid/%z/%x/%y.png").arg(i, 3, 10, QLatin1Char('0')));
     const auto rows = [](OpenOnlineMapDialog& dialog) {
         return dialog.findChild<QListWidget*>(QStringLiteral("listWidget"))->count();
     };
@@ -56,7 +57,8 @@ void BM_OpenSettingsDialog(benchmark::State& state)
     const auto width = [](SettingsDialog& dialog) {
         return dialog.findChild<QDoubleSpinBox*>(QStringLiteral("spnTrackWidth"))->value();
     };
-    run<SettingsDialog>(state, width, CGlobalSettings::getInstance()->trackWidth, "the settings dialog shows another width");
+    run<SettingsDialog>(
+        state, width, CGlobalSettings::getInstance()->trackWidth, "the settings dialog shows another width");
 }
 BENCHMARK(BM_OpenSettingsDialog)->Unit(benchmark::kMillisecond);
 
@@ -65,7 +67,8 @@ void BM_OpenInfoDialog(benchmark::State& state)
     const auto firstLine = [](InfoDialog& dialog) {
         return dialog.findChild<QTextBrowser*>(QStringLiteral("edtInfo"))->document()->firstBlock().text();
     };
-    run<InfoDialog>(state, firstLine, QStringLiteral("Tessaline Map " TESSALINE_VERSION), "the about box shows no version");
+    run<InfoDialog>(state, firstLine, QStringLiteral("Tessaline Map " TESSALINE_VERSION),
+        "the about box shows no version");
 }
 BENCHMARK(BM_OpenInfoDialog)->Unit(benchmark::kMillisecond);
 

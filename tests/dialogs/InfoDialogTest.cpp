@@ -69,7 +69,8 @@ TEST(InfoDialogTest, CloseAndEscapeEndTheModalRunAndStoreNothing)
                 QTest::keyClick(shown, Qt::Key_Escape);
             else
                 QTest::mouseClick(
-                    shown->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Close), Qt::LeftButton);
+                    shown->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Close),
+                    Qt::LeftButton);
         });
         EXPECT_EQ(dialog.exec(), QDialog::Rejected);
         EXPECT_TRUE(answer.answered());

@@ -2,8 +2,8 @@
 // templates, choosing by row and by double click, adding and removing templates, and what
 // OK and Cancel leave in the settings.
 
-#include "core/GlobalSettings.h"
 #include "dialogs/OpenOnlineMapDialog.h"
+#include "core/GlobalSettings.h"
 #include "dialogs/TracksListWidget.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
@@ -32,7 +32,8 @@ std::vector<BuiltIn> builtIns()
     MapGenerator::DownloadMapRenderer::getAvailableDownloadSources(sources);
     std::vector<BuiltIn> listed;
     for (const auto& source : sources)
-        listed.push_back({ QString::fromStdString(source->name), QString::fromStdString(source->urlTemplate) });
+        listed.push_back(
+            { QString::fromStdString(source->name), QString::fromStdString(source->urlTemplate) });
     return listed;
 }
 
@@ -50,8 +51,8 @@ protected:
     // A store with the remembered template, the user agent and the user's templates.
     static void storeTemplates(const QStringList& templates)
     {
-        SettingsStore::write(
-            { { "lastOnlineMapUrl", REMEMBERED }, { "onlineMapUserAgent", AGENT }, { "onlineMaps", templates } });
+        SettingsStore::write({ { "lastOnlineMapUrl", REMEMBERED }, { "onlineMapUserAgent", AGENT },
+            { "onlineMaps", templates } });
     }
     void TearDown() override { SettingsStore::startFresh(); }
 
@@ -73,12 +74,16 @@ protected:
         return texts;
     }
 
-    static QStringList userRows(QWidget& dialog) { return rows(dialog).mid(OpenOnlineMapDialog::FIRST_USER_ROW); }
+    static QStringList userRows(QWidget& dialog)
+    {
+        return rows(dialog).mid(OpenOnlineMapDialog::FIRST_USER_ROW);
+    }
 
     static void clickRow(QWidget& dialog, int row)
     {
         TracksListWidget* widget = list(dialog);
-        QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
+        QTest::mouseClick(
+            widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
         ASSERT_EQ(widget->currentRow(), row);
     }
 
@@ -111,7 +116,10 @@ protected:
         return box.answered();
     }
 
-    static QString text(QWidget& dialog, const char* field) { return child<QLineEdit>(dialog, field)->text(); }
+    static QString text(QWidget& dialog, const char* field)
+    {
+        return child<QLineEdit>(dialog, field)->text();
+    }
 };
 
 } // namespace
@@ -128,7 +136,8 @@ TEST_F(OpenOnlineMapDialogTest, ListsBuiltInSourcesThenTemplatesAndChoosesByRow)
     for (const BuiltIn& source : builtIns())
         expected.append(source.name);
     // The stored order, not sorted.
-    expected << "https://z.invalid/%z/%x/%y.png" << "https://a.invalid/%z/%x/%y.png";
+    expected << "https://z.invalid/%z/%x/%y.png"
+             << "https://a.invalid/%z/%x/%y.png";
     EXPECT_EQ(rows(*dialog), expected);
     EXPECT_EQ(list(*dialog)->currentRow(), -1);
     EXPECT_EQ(text(*dialog, "edtMapUrl"), REMEMBERED);
@@ -166,7 +175,8 @@ TEST_F(OpenOnlineMapDialogTest, DoubleClickAndOkLeaveTheChoiceInTheSettingsObjec
     // OK with a URL typed by hand that no list holds.
     auto again = openDialog();
     setText(*again, "edtMapUrl", "https://typed.invalid/{z}/%z/%x/%y");
-    QTest::mouseClick(child<QDialogButtonBox>(*again, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(
+        child<QDialogButtonBox>(*again, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(again->result(), QDialog::Accepted);
     EXPECT_EQ(settings->lastOnlineMapUrl, "https://typed.invalid/{z}/%z/%x/%y");
     EXPECT_EQ(settings->onlineMapUserAgent, "");
@@ -194,7 +204,8 @@ TEST_F(OpenOnlineMapDialogTest, AddedTemplatesAreSortedByCharacterCodeAndStoredA
 
     // Cancel keeps what was added but not the fields.
     setText(*dialog, "edtUserAgent", "Other/3");
-    QTest::mouseClick(child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTest::mouseClick(
+        child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(SettingsStore::reload()->onlineMaps, (QStringList { "", "A", "a", "a", "b" }));
     EXPECT_EQ(CGlobalSettings::getInstance()->lastOnlineMapUrl, REMEMBERED);

@@ -1,8 +1,8 @@
 // The settings dialog through its real widgets: the values it shows from a settings store,
 // what OK and Cancel write, the colour buttons and "Clear map cache".
 
-#include "core/GlobalSettings.h"
 #include "dialogs/SettingsDialog.h"
+#include "core/GlobalSettings.h"
 #include "mapview/FileSystemTileCache.h"
 #include "tests/core/StorageTestEnvironment.h"
 #include "tests/dialogs/DialogWidgets.h"
@@ -39,9 +39,11 @@ const CheckBoxRow CHECK_BOXES[] = {
     { "cbxMetricUnits", "Use metric units", "mapsettings/useMetricUnits", false, true },
     { "cbxClearCacheOnExit", "Clear map cache on exit", "mapsettings/persistentMapCache", true, false },
     { "cbxUniformFont",
-        "Use uniform font (e.g. if text is not displayed correctly). This requires a reset of the render theme.",
+        "Use uniform font (e.g. if text is not displayed correctly). This requires a reset of the render "
+        "theme.",
         "mapsettings/USE_UNIFONT", false, false },
-    { "cbxRememeberLoadedTracks", "Remember loaded tracks when exiting", "rememberLoadedTracks", false, true },
+    { "cbxRememeberLoadedTracks", "Remember loaded tracks when exiting", "rememberLoadedTracks", false,
+        true },
     { "cbxCheckForUpdatesOnStart", "Check for updates on application start.", "checkForUpdatesOnStart", false,
         false },
 };
@@ -83,7 +85,8 @@ protected:
 
     // Presses a colour button and answers the colour dialog with the colour (Cancel when it
     // is invalid); returns the colour the dialog opened on.
-    static QColor pickColour(SettingsDialog& dialog, const char* button, const QColor& colour, QString* title = nullptr)
+    static QColor pickColour(
+        SettingsDialog& dialog, const char* button, const QColor& colour, QString* title = nullptr)
     {
         QColor initial;
         ModalAnswer<QColorDialog> answer([&](QColorDialog* colours) {
@@ -130,7 +133,8 @@ TEST_F(SettingsDialogTest, AFreshStoreIsShownAndOkWritesEveryValue)
     ASSERT_TRUE(width);
     EXPECT_EQ(width->text(), "4.00");
     EXPECT_EQ(width->maximum(), 99.99);
-    EXPECT_EQ(child<QPushButton>(*dialog, "btnTrackColor")->palette().color(QPalette::Button), QColor(0, 0, 255));
+    EXPECT_EQ(
+        child<QPushButton>(*dialog, "btnTrackColor")->palette().color(QPalette::Button), QColor(0, 0, 255));
     EXPECT_EQ(child<QPushButton>(*dialog, "btnTrackColor")->styleSheet(), "background-color: #0000ff");
     EXPECT_EQ(child<QPushButton>(*dialog, "btnSelectedTrackColor")->palette().color(QPalette::Button),
         QColor(255, 0, 0));
@@ -152,8 +156,9 @@ TEST_F(SettingsDialogTest, AFreshStoreIsShownAndOkWritesEveryValue)
 
 TEST_F(SettingsDialogTest, StoredValuesAreShownChangedAndWrittenBack)
 {
-    SettingsStore::write({ { "mapsettings/persistentMapCache", false }, { "mapsettings/mapScaleFactor", "20" },
-        { "trackWidth", "2.345" }, { "rememberMapPosition", false }, { "checkForUpdatesOnStart", true } });
+    SettingsStore::write({ { "mapsettings/persistentMapCache", false },
+        { "mapsettings/mapScaleFactor", "20" }, { "trackWidth", "2.345" }, { "rememberMapPosition", false },
+        { "checkForUpdatesOnStart", true } });
     auto dialog = openDialog();
     // The persistent cache off shows as "clear on exit"; 20 is clamped into the range.
     EXPECT_TRUE(child<QCheckBox>(*dialog, "cbxClearCacheOnExit")->isChecked());
@@ -222,7 +227,8 @@ TEST_F(SettingsDialogTest, PickedColoursKeepTheirAlphaAndTheDialogStartsFromBlac
     auto* selected = child<QPushButton>(*dialog, "btnSelectedTrackColor");
     QString title;
     // The dialog opens on black, not on the button's blue.
-    EXPECT_EQ(pickColour(*dialog, "btnTrackColor", QColor(0x11, 0x22, 0x33, 128), &title), QColor(0, 0, 0, 255));
+    EXPECT_EQ(
+        pickColour(*dialog, "btnTrackColor", QColor(0x11, 0x22, 0x33, 128), &title), QColor(0, 0, 0, 255));
     EXPECT_EQ(title, "Track color");
     EXPECT_EQ(track->styleSheet(), "background-color: #112233");
     EXPECT_EQ(track->palette().color(QPalette::Button), QColor(0x11, 0x22, 0x33, 128));
@@ -281,7 +287,8 @@ TEST_F(SettingsDialogTest, ClearMapCacheEmptiesEveryMapsCacheAtOnce)
 
     auto dialog = openDialog();
     {
-        ModalAnswer<QMessageBox> box([](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok); });
+        ModalAnswer<QMessageBox> box(
+            [](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok); });
         press(*dialog, "btnClearMapCache");
         EXPECT_FALSE(box.answered()) << "success is silent";
     }

@@ -33,7 +33,8 @@ protected:
         settings->mapSettings->cacheDirectory = QFile::encodeName(settings->cacheDir).toStdString();
         // Made after the settings: a view keeps the engine settings of its birth.
         viewOwner = std::make_unique<TestMapView>(320, 200);
-        ASSERT_TRUE(view().switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+        ASSERT_TRUE(view().switchMapGenerator(
+            MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
         ASSERT_TRUE(view().waitUntilIdle());
     }
 

@@ -19,7 +19,8 @@ namespace SettingsStore {
 inline std::unique_ptr<QSettings> open()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME), QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
 }
 
 // The settings object read again from the store, as the next start would.

@@ -386,7 +386,8 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
 // The dialogs the window opens get its flags without the minimise, close and help hints.
 template <class D> void expectDialogFlags(D* dialog, const QMainWindow& window)
 {
-    const Qt::WindowFlags hints = Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint;
+    const Qt::WindowFlags hints
+        = Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint;
     EXPECT_EQ(dialog->windowFlags(), window.windowFlags() & ~hints);
     EXPECT_EQ(dialog->parentWidget(), &window);
 }
@@ -410,7 +411,8 @@ TEST_F(MainWindowTest, OnlineMapOpensTheChosenTemplateWithItsUserAgent)
 
     // Cancel changes nothing.
     {
-        ModalAnswer<OpenOnlineMapDialog> answer([](OpenOnlineMapDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
+        ModalAnswer<OpenOnlineMapDialog> answer(
+            [](OpenOnlineMapDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
         window->getForm()->actionOnline_map->trigger();
         EXPECT_TRUE(answer.answered());
     }
@@ -460,7 +462,8 @@ TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
 
     // Cancel still hands the settings to the view: a unit changed meanwhile applies.
     CGlobalSettings::getInstance()->mapSettings->useMetricUnits = true;
-    ModalAnswer<SettingsDialog> cancel([](SettingsDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
+    ModalAnswer<SettingsDialog> cancel(
+        [](SettingsDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
     window->getForm()->actionSettings->trigger();
     EXPECT_TRUE(cancel.answered());
     EXPECT_FALSE(map()->getMapScaleBar()->isImperial());
