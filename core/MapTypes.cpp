@@ -38,16 +38,14 @@ long long Tile::getPixelX(bool scaled) const
 {
     if (!scaled)
         return tileX * TILE_SIZE;
-    const float product = static_cast<float>(tileX) * MapSettings::getTileSizeScaled();
-    return static_cast<long long>(product);
+    return tileX * MapSettings::getTileSizeScaledInt();
 }
 
 long long Tile::getPixelY(bool scaled) const
 {
     if (!scaled)
         return tileY * TILE_SIZE;
-    const float product = static_cast<float>(tileY) * MapSettings::getTileSizeScaled();
-    return static_cast<long long>(product);
+    return tileY * MapSettings::getTileSizeScaledInt();
 }
 
 std::string Tile::toString() const
@@ -88,6 +86,11 @@ bool Point::operator==(const Point& other) const
 }
 
 std::string Point::toString() const { return format(128, "x=%f, y=%f", x, y); }
+
+BoundingBox::BoundingBox(double minLat, double minLon, double maxLat, double maxLon)
+{
+    init(minLat, minLon, maxLat, maxLon);
+}
 
 BoundingBox::BoundingBox(const std::string& text)
 {

@@ -21,8 +21,9 @@ public:
 
     int32_t hashCode() const { return m_hashCode; }
 
-    // Top-left corner in map pixels. Scaled: tileX (as float) times the scaled tile size,
-    // computed in single precision and truncated toward zero.
+    // Top-left corner in map pixels. Scaled: the column (row) times the scaled tile size in
+    // whole pixels (MapSettings::getTileSizeScaledInt), so that neighbouring tiles of a
+    // fractional scale factor meet without a gap or an overlap.
     long long getPixelX(bool scaled) const;
     long long getPixelY(bool scaled) const;
 
@@ -89,6 +90,7 @@ public:
 class BoundingBox {
 public:
     BoundingBox() = default;
+    BoundingBox(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude);
     // Four comma-separated numbers: minimum latitude, minimum longitude, maximum latitude,
     // maximum longitude. A text that does not hold four pieces leaves an all-zero box.
     explicit BoundingBox(const std::string& text);

@@ -56,6 +56,28 @@ TEST(TileTest, PixelCorners)
     EXPECT_EQ(Tile(3, 5, 4).toString(), "tileX=3, tileY=5, zoomLevel=4");
 }
 
+// A fractional scale factor: the tile size is truncated once, and each tile starts where
+// its left neighbour of that width ends (281.6 per tile would put tile 3 at 844, one
+// pixel past the end of tile 2's 281-pixel bitmap). A tiny factor still gives one pixel.
+TEST(TileTest, ScaledCornersStepByTheWholePixelTileSize)
+{
+    struct Case {
+        float factor;
+        int tileSize;
+    };
+    for (const Case& c : { Case { 1.1f, 281 }, Case { 0.3f, 76 }, Case { 2.0f, 512 }, Case { 0.001f, 1 } }) {
+        SCOPED_TRACE(c.factor);
+        MapSettings::setScaleFactor(c.factor);
+        EXPECT_EQ(MapSettings::getTileSizeScaledInt(), c.tileSize);
+        for (long long x : { 0LL, 1LL, 3LL, 1000LL }) {
+            const Tile tile(x, x + 1, 12);
+            EXPECT_EQ(tile.getPixelX(true), x * c.tileSize);
+            EXPECT_EQ(tile.getPixelY(true), (x + 1) * c.tileSize);
+        }
+    }
+    MapSettings::setScaleFactor(1.0f);
+}
+
 TEST(GeoPointTest, InvalidCoordinatesBecomeZero)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,0 +1,187 @@
+#include "mapview/FrameBuffer.h"
+
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "graphics/ImageLimits.h"
+#include "mapview/MapView.h"
+#include "mapview/MapViewPosition.h"
+
+#include <cmath>
+
+using MapCore::CoreMutexLocker;
+
+namespace MapGenerator {
+
+FrameBuffer::FrameBuffer(MapView* mapView)
+    : m_mapView(mapView)
+    , m_matrix(std::make_shared<AGGMatrix>())
+    , m_canvas(std::make_unique<Agg2D>())
+{
+}
+
+FrameBuffer::~FrameBuffer()
+{
+    m_mapView = nullptr;
+    CoreMutexLocker locker(m_lock);
+    m_canvas->attach(nullptr, 0, 0, 0);
+}
+
+void FrameBuffer::getViewOrigin(
+    const MapCore::MapPosition& position, int width, int height, long long& left, long long& top)
+{
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const uint8_t zoom = position.zoomLevel;
+    const double centreX
+        = MapCore::MercatorProjection::longitudeToPixelX(position.geoPoint.longitude, zoom, tileSize);
+    const double centreY = MapCore::MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
+    left = static_cast<long long>(std::floor(centreX)) - width / 2;
+    top = static_cast<long long>(std::floor(centreY)) - height / 2;
+}
+
+void FrameBuffer::eraseColor(MapRenderTheme::Bitmap* bitmap, uint32_t colour)
+{
+    if (!bitmap || !bitmap->getPixels() || bitmap->getBytesPerPixel() != 4)
+        return;
+    const unsigned char pixel[4] = { static_cast<unsigned char>(colour >> 8), // blue
+        static_cast<unsigned char>(colour >> 16), // green
+        static_cast<unsigned char>(colour >> 24), // red
+        static_cast<unsigned char>(colour) }; // alpha
+    const size_t count = imageByteSize(bitmap->getWidth(), bitmap->getHeight(), 1);
+    unsigned char* out = bitmap->getPixels();
+    for (size_t i = 0; i < count; ++i, out += 4) {
+        out[0] = pixel[0];
+        out[1] = pixel[1];
+        out[2] = pixel[2];
+        out[3] = pixel[3];
+    }
+}
+
+void FrameBuffer::attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap)
+{
+    if (bitmap) {
+        m_canvas->attach(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
+            static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
+        // The context sets its clip box only when first attached, which may have been to
+        // no pixels at all; the transformed blend clips by it.
+        m_canvas->clipBox(0, 0, bitmap->getWidth(), bitmap->getHeight());
+    } else {
+        m_canvas->attach(nullptr, 0, 0, 0);
+    }
+}
+
+bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
+{
+    if (!m_mapView || !bitmap)
+        return false;
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    CoreMutexLocker locker(m_lock);
+    if (tile.zoomLevel != position->zoomLevel || m_mapView->isZoomAnimatorRunning() || !m_frontBitmap)
+        return false;
+
+    const long long tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    if (bitmap->getWidth() != tileSize || bitmap->getHeight() != tileSize || bitmap->getBytesPerPixel() != 4
+        || !bitmap->getPixels())
+        return false;
+    long long left;
+    long long top;
+    getViewOrigin(*position, m_width, m_height, left, top);
+    const long long tileX = tile.getPixelX(true);
+    const long long tileY = tile.getPixelY(true);
+    // A tile that only touches an edge of the view is still drawn.
+    if (left - tileX > tileSize || tileX > left + m_width || top - tileY > tileSize || tileY > top + m_height)
+        return false;
+
+    if (!m_matrix->isIdentity()) {
+        eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
+        attachCanvas(m_backBitmap);
+        Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
+            static_cast<unsigned>(m_height), m_width * 4);
+        m_canvas->blendImage(front, m_matrix->m_matrix);
+        m_matrix->resetMatrix();
+        std::swap(m_frontBitmap, m_backBitmap);
+    }
+
+    Agg2D::Image image(bitmap->getPixels(), static_cast<unsigned>(tileSize), static_cast<unsigned>(tileSize),
+        static_cast<int>(tileSize) * 4);
+    m_canvas->blendImage(image, static_cast<double>(tileX - left), static_cast<double>(tileY - top), 255);
+    return true;
+}
+
+void FrameBuffer::matrixPostScale(float sx, float sy, float pivotX, float pivotY)
+{
+    CoreMutexLocker locker(m_lock);
+    m_matrix->scale(sx, sy, pivotX, pivotY);
+    // The overlay thread's picture follows the same scaling here, under this lock.
+}
+
+void FrameBuffer::matrixPostTranslate(float dx, float dy)
+{
+    CoreMutexLocker locker(m_lock);
+    m_matrix->translate(dx, dy);
+    // The overlay thread's picture follows the same translation here, under this lock.
+}
+
+void FrameBuffer::fillBoth()
+{
+    eraseColor(m_frontBitmap.get(), MAP_VIEW_BACKGROUND);
+    eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
+}
+
+void FrameBuffer::clear(bool lock)
+{
+    if (lock)
+        m_lock.lock(__FILE__, __LINE__);
+    fillBoth();
+    if (lock)
+        m_lock.unlock(__FILE__, __LINE__);
+}
+
+void FrameBuffer::onSizeChanged()
+{
+    CoreMutexLocker locker(m_lock);
+    attachCanvas(nullptr);
+    m_canvas->resetTransformations();
+    const int width = m_mapView ? m_mapView->getWidth() : 0;
+    const int height = m_mapView ? m_mapView->getHeight() : 0;
+    // A size beyond what an image may have leaves the frame buffer without a picture,
+    // as before the first size change.
+    if (!isAcceptableImageSize(width, height)) {
+        m_width = 0;
+        m_height = 0;
+        m_frontBitmap.reset();
+        m_backBitmap.reset();
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    m_frontBitmap = std::make_shared<AGGBitmap>(width, height, 4);
+    m_backBitmap = std::make_shared<AGGBitmap>(width, height, 4);
+    if (!m_frontBitmap->getPixels() || !m_backBitmap->getPixels()) {
+        m_width = 0;
+        m_height = 0;
+        m_frontBitmap.reset();
+        m_backBitmap.reset();
+        return;
+    }
+    attachCanvas(m_frontBitmap);
+    fillBoth();
+}
+
+void FrameBuffer::destroy(bool lock)
+{
+    if (lock)
+        m_lock.lock(__FILE__, __LINE__);
+    attachCanvas(nullptr);
+    if (lock)
+        m_lock.unlock(__FILE__, __LINE__);
+}
+
+bool FrameBuffer::compress(const std::string& path, int quality, const std::string& format)
+{
+    CoreMutexLocker locker(m_lock);
+    if (!m_frontBitmap)
+        return false;
+    return AGGBitmap::saveBitmapToFile(path, m_frontBitmap.get(), format, quality);
+}
+
+} // namespace MapGenerator

@@ -1,0 +1,424 @@
+#include "mapview/MapView.h"
+
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "core/SimpleCFile.h"
+#include "graphics/ImageLimits.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapWorker.h"
+#include "mapview/FileSystemTileCache.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/InMemoryTileCache.h"
+#include "mapview/JobQueue.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
+#include "mapview/MapWorker.h"
+#include "mapview/SQLMapRenderer.h"
+#include "mapview/TileCache.h"
+#include "renderer/DatabaseRenderer.h"
+#include "rendertheme/XmlRenderTheme.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using MapCore::CoreMutexLocker;
+using MapCore::MercatorProjection;
+
+namespace MapGenerator {
+
+namespace {
+
+// How many of the best jobs of the last redraw a new redraw keeps: a fast pan leaves no
+// backlog of tiles that are no longer wanted.
+constexpr size_t JOBS_KEPT_PER_REDRAW = 20;
+
+bool isReadableFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool endsWithXml(const std::string& path)
+{
+    return path.size() >= 3 && path.compare(path.size() - 3, 3, "xml") == 0;
+}
+
+} // namespace
+
+MapView::MapView(QObject*)
+    : m_settings(MapCore::MapSettings::getInstance())
+{
+}
+
+MapView::~MapView() { destroy(); }
+
+int32_t MapView::computeMapIdentifier(const std::string& path)
+{
+    uint32_t hash = 0;
+    for (char c : path)
+        hash = hash * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return static_cast<int32_t>(hash);
+}
+
+bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path)
+{
+    std::shared_ptr<DownloadMapSource> source;
+    return switchMapGenerator(type, id, parent, path, source);
+}
+
+bool MapView::switchMapGenerator(
+    int type, int32_t id, QObject* parent, const std::string& path, std::shared_ptr<DownloadMapSource>& source)
+{
+    if (id < 0)
+        id = computeMapIdentifier(path);
+    destroy();
+    m_mapIdentifier = id;
+    initialize(type, parent);
+    onSizeChanged(getWidth(), getHeight());
+
+    if (type == MapJobProcessor::VECTOR_MAP) {
+        const auto result = setMapFile(path);
+        if (result == MapReader::FileOpenResult::SUCCESS)
+            return true;
+        m_mapPath.clear();
+        return false;
+    }
+    if (type == MapJobProcessor::SQLITE_TILES) {
+        auto* tiles = dynamic_cast<SQLMapRenderer*>(m_mapGenerator.get());
+        if (!tiles || !tiles->setDatabase(path)) {
+            m_lastOpenResult = MapReader::FileOpenResult::failure("cannot open the tile file for reading: " + path);
+            m_mapPath.clear();
+            return false;
+        }
+    } else if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get())) {
+        if (!source)
+            source = onlineSourceFor(path);
+        online->setSource(source);
+    }
+    m_mapPath = path;
+    return setupNonFileMap();
+}
+
+std::shared_ptr<DownloadMapSource> MapView::onlineSourceFor(const std::string& urlTemplate)
+{
+    std::vector<std::shared_ptr<DownloadMapSource>> builtIn;
+    DownloadMapRenderer::getAvailableDownloadSources(builtIn);
+    for (const auto& candidate : builtIn)
+        if (candidate->urlTemplate == urlTemplate)
+            return candidate;
+    // Described as the built-in OpenStreetMap source is.
+    const auto standard = DownloadMapRenderer::getDefaultOnlineMap();
+    return std::make_shared<DownloadMapSource>("Custom map", urlTemplate, 0, 22, standard->userAgent, "auto",
+        standard->copyright, 0, -1);
+}
+
+bool MapView::setupNonFileMap()
+{
+    pauseClearAndProceed();
+    moveToStartPosition();
+    m_jobQueue->clear();
+    m_frameBuffer->clear(true);
+    redraw();
+    return true;
+}
+
+void MapView::initialize(int type, QObject* parent)
+{
+    m_debugSettings = std::make_shared<DebugSettings>(false, false, false);
+    m_fileSystemTileCache = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
+    m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
+    m_frameBuffer = std::make_shared<FrameBuffer>(this);
+    m_inMemoryTileCache = std::make_shared<InMemoryTileCache>(m_settings->memoryCacheCapacity);
+    m_jobQueue = std::make_shared<JobQueue>(this);
+    m_mapViewPosition = std::make_shared<MapViewPosition>(this);
+    m_zoomControls = std::make_shared<MapZoomControls>(this);
+    m_projection = std::make_shared<MapViewProjection>(this);
+    m_failedTiles = 0;
+    m_lastOpenResult.reset();
+
+    if (type == MapJobProcessor::VECTOR_MAP) {
+        m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
+        m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
+    } else if (type == MapJobProcessor::SQLITE_TILES) {
+        m_mapGenerator = std::make_shared<SQLMapRenderer>(type);
+    } else {
+        m_mapGenerator = std::make_shared<DownloadMapRenderer>(type);
+    }
+    if (type == MapJobProcessor::VECTOR_MAP || type == MapJobProcessor::SQLITE_TILES)
+        m_mapWorker = std::make_unique<MapWorker>(this, parent);
+    else
+        m_mapWorker = std::make_unique<DownloadMapWorker>(this, parent);
+    m_mapWorker->start(QThread::InheritPriority);
+    m_mapWorker->setDatabaseRenderer(m_mapGenerator);
+
+    if (!m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
+        && isReadableFile(m_settings->renderThemeFile))
+        setRenderTheme(m_settings->renderThemeFile, m_settings->renderThemeDirectory, false);
+    else
+        setRenderTheme(m_settings->defaultRenderThemeFile, m_settings->defaultRenderThemeDirectory, false);
+}
+
+void MapView::destroy()
+{
+    if (!m_frameBuffer)
+        return;
+    // The panning, zoom animation and overlay threads stop here first, each interrupted
+    // and deleted (which waits for it), in that order; then the tile worker.
+    if (m_mapWorker) {
+        m_mapWorker->interruptAndWait();
+        m_mapWorker.reset();
+    }
+    m_frameBuffer.reset();
+    if (m_inMemoryTileCache) {
+        m_inMemoryTileCache->destroy();
+        m_inMemoryTileCache.reset();
+    }
+    if (m_fileSystemTileCache) {
+        m_fileSystemTileCache->destroy();
+        m_fileSystemTileCache.reset();
+    }
+    if (m_mapGenerator) {
+        m_mapGenerator->destroy();
+        m_mapGenerator.reset();
+    }
+    if (m_mapDatabase) {
+        m_mapDatabase->closeFile();
+        m_mapDatabase.reset();
+    }
+    m_mapPath.clear();
+    m_zoomControls.reset();
+}
+
+void MapView::pauseClearAndProceed()
+{
+    // The zoom animation and panning threads take part here beside the worker: paused in
+    // the order zoom animation, worker, panning; awaited zoom animation, panning, worker;
+    // their motion stopped before the queue is cleared.
+    if (m_mapWorker) {
+        m_mapWorker->pause();
+        m_mapWorker->awaitPausing();
+    }
+    if (m_jobQueue)
+        m_jobQueue->clear();
+    if (m_mapWorker)
+        m_mapWorker->proceed();
+}
+
+void MapView::moveToStartPosition()
+{
+    // No redraw between centre and zoom level: it would queue the tiles of the new centre
+    // at the old zoom level, which the worker may start on before the queue is cleared.
+    // Both callers clear and redraw right after.
+    if (m_settings->startPosition) {
+        m_mapViewPosition->setCenterInternal(m_settings->startPosition->geoPoint);
+        m_mapViewPosition->setZoomLevelInternal(m_settings->startPosition->zoomLevel);
+    } else if (m_mapGenerator) {
+        m_mapViewPosition->setCenterInternal(m_mapGenerator->getStartPoint());
+        m_mapViewPosition->setZoomLevelInternal(m_mapGenerator->getStartZoomLevel());
+    }
+}
+
+std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string& path)
+{
+    // An empty path never counts as the open map: no map is open while the path is empty.
+    if (!path.empty() && path == m_mapPath)
+        return MapReader::FileOpenResult::SUCCESS;
+    if (!m_mapDatabase || !m_frameBuffer)
+        return MapReader::FileOpenResult::failure("no vector map view to open the map file in");
+
+    pauseClearAndProceed();
+    m_mapDatabase->closeFile();
+
+    std::shared_ptr<MapReader::FileOpenResult> result;
+    auto file = std::make_unique<SimpleCFile>();
+    if (file->openFile(path, "rb"))
+        result = m_mapDatabase->openFile(file.release());
+    m_lastOpenResult = result;
+
+    if (result && result->isSuccess()) {
+        m_mapPath = path;
+        moveToStartPosition();
+        m_jobQueue->clear();
+        m_frameBuffer->clear(true);
+        redraw();
+        return MapReader::FileOpenResult::SUCCESS;
+    }
+    m_mapPath.clear();
+    m_jobQueue->clear();
+    m_frameBuffer->clear(true);
+    redraw();
+    return result;
+}
+
+bool MapView::setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw)
+{
+    if (!isReadableFile(themeFile))
+        return false;
+    const float textScale = m_jobParameters ? m_jobParameters->textScale : m_settings->defaultTextScale;
+    auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeDirectory);
+    m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    if (getLoadedMapType() == MapJobProcessor::VECTOR_MAP) {
+        if (auto* renderer = dynamic_cast<DatabaseRenderer*>(m_mapGenerator.get()))
+            renderer->themeReloadRequested = true;
+    }
+
+    if (redraw) {
+        if (m_inMemoryTileCache)
+            m_inMemoryTileCache->clear();
+        if (getLoadedMapType() == MapJobProcessor::VECTOR_MAP && m_fileSystemTileCache)
+            m_fileSystemTileCache->clear();
+        if (m_jobQueue)
+            m_jobQueue->clear();
+        if (m_frameBuffer)
+            m_frameBuffer->clear(true);
+        this->redraw();
+    }
+    return true;
+}
+
+void MapView::redraw()
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    if (width < 1 || height < 1 || isZoomAnimatorRunning() || !m_sized || m_paused || !m_frameBuffer)
+        return;
+
+    m_jobQueue->removeLeastPriorityJobs(JOBS_KEPT_PER_REDRAW);
+    const auto position = m_mapViewPosition->getMapPosition();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+
+    if (!m_mapPath.empty()) {
+        long long left;
+        long long top;
+        FrameBuffer::getViewOrigin(*position, width, height, left, top);
+        const uint8_t zoom = position->zoomLevel;
+        const long long firstColumn = MercatorProjection::pixelXToTileX(static_cast<double>(left), zoom, tileSize);
+        const long long lastColumn
+            = MercatorProjection::pixelXToTileX(static_cast<double>(left + width), zoom, tileSize);
+        const long long firstRow = MercatorProjection::pixelYToTileY(static_cast<double>(top), zoom, tileSize);
+        const long long lastRow = MercatorProjection::pixelYToTileY(static_cast<double>(top + height), zoom, tileSize);
+
+        for (long long row = firstRow; row <= lastRow; ++row) {
+            for (long long column = firstColumn; column <= lastColumn; ++column) {
+                auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
+                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, m_jobParameters, m_debugSettings);
+                std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
+                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job))) {
+                    m_frameBuffer->drawBitmap(*tile, bitmap);
+                } else if (m_fileSystemTileCache->containsKey(job) && (bitmap = m_fileSystemTileCache->get(job))) {
+                    m_frameBuffer->drawBitmap(*tile, bitmap);
+                    m_inMemoryTileCache->put(job, *bitmap);
+                } else {
+                    m_jobQueue->addJob(job);
+                }
+            }
+        }
+        m_jobQueue->requestSchedule();
+        if (m_mapWorker)
+            m_mapWorker->wake();
+    }
+    // The overlay thread is asked to redraw here, and the scale bar redrawn.
+    requestPaint();
+}
+
+void MapView::clearAndRedrawMapView()
+{
+    if (m_jobQueue)
+        m_jobQueue->clear();
+    if (m_frameBuffer)
+        m_frameBuffer->clear(true);
+    redraw();
+}
+
+void MapView::onSizeChanged(int width, int height)
+{
+    if (!m_frameBuffer || width < 1 || height < 1)
+        return;
+    m_sized = true;
+    {
+        CoreMutexLocker locker(m_lock);
+        m_frameBuffer->destroy(true);
+        m_frameBuffer->onSizeChanged();
+        // The overlay thread's resize request is set and the thread woken here.
+    }
+    redraw();
+}
+
+uint8_t MapView::getZoomLevelMax()
+{
+    const uint8_t controls = m_zoomControls ? m_zoomControls->getZoomLevelMax() : 22;
+    if (!m_mapGenerator)
+        return controls;
+    return std::min(controls, m_mapGenerator->getZoomLevelMax());
+}
+
+bool MapView::isZoomAnimatorRunning()
+{
+    // No zoom animation thread exists yet; zoom steps are shown at once.
+    return false;
+}
+
+int MapView::getLoadedMapType() { return m_mapGenerator ? m_mapGenerator->mapType : 0; }
+
+void MapView::onPause()
+{
+    m_paused = true;
+    if (m_mapWorker)
+        m_mapWorker->pause();
+}
+
+void MapView::onResume()
+{
+    if (m_mapWorker)
+        m_mapWorker->proceed();
+    m_paused = false;
+}
+
+std::shared_ptr<MapRenderTheme::Bitmap> MapView::getMapAsImage()
+{
+    if (!m_frameBuffer)
+        return nullptr;
+    std::shared_ptr<AGGBitmap> copy;
+    {
+        CoreMutexLocker locker(m_frameBuffer->getLock());
+        const auto front = m_frameBuffer->getFrontBitmap();
+        if (front) {
+            copy = std::make_shared<AGGBitmap>(front->getWidth(), front->getHeight(), 4);
+            if (!copy->getPixels())
+                return nullptr;
+            std::copy_n(front->getPixels(), imageByteSize(front->getWidth(), front->getHeight(), 4),
+                copy->getPixels());
+        }
+    }
+    // The overlays (above zoom level 3) and the scale bar are blended onto the copy here.
+    return copy;
+}
+
+bool MapView::saveMapToImage(const std::string& path)
+{
+    const auto image = getMapAsImage();
+    if (!image)
+        return false;
+    return AGGBitmap::saveBitmapToFile(path, image.get(), "", 100);
+}
+
+void MapView::handleSettingsChanged()
+{
+    if (m_fileSystemTileCache)
+        m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
+    requestPaint();
+}
+
+bool MapView::isIdle()
+{
+    if (!m_jobQueue || !m_mapWorker)
+        return true;
+    if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get()); online && !online->isIdle())
+        return false;
+    return m_jobQueue->isEmpty() && m_mapWorker->isAsleep();
+}
+
+} // namespace MapGenerator

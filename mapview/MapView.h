@@ -1,0 +1,173 @@
+#pragma once
+
+#include "graphics/AGGMutex.h"
+#include "mapreader/FileOpenResult.h"
+#include "mapreader/MapDatabase.h"
+#include "renderer/DebugSettings.h"
+#include "renderer/JobParameters.h"
+#include "renderer/MapJobProcessor.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace MapCore {
+class MapSettings;
+}
+namespace MapRenderTheme {
+class Bitmap;
+}
+
+namespace MapGenerator {
+
+class AbstractMapWorker;
+class DownloadMapSource;
+class FrameBuffer;
+class JobQueue;
+class MapViewPosition;
+class MapViewProjection;
+class MapZoomControls;
+class TileCache;
+
+// The controller of one map view: it owns the tile source of the open map, both tile
+// caches, the frame buffer, the job queue, the view position with its projection and zoom
+// limits, and the background threads. It opens maps, rebuilds every per-map object for
+// each map it opens, turns every change of position or size into a redraw (cached tiles
+// drawn at once, missing ones queued for the tile worker) and tears everything down again.
+//
+// It has no window: a subclass supplies the size and the repaint request. A subclass calls
+// destroy() at the start of its own destructor, so that no thread calls getWidth(),
+// getHeight() or requestPaint() on a half-destroyed view.
+//
+// The panning, zoom animation and overlay threads, the gesture handler and the scale bar
+// are added by their own classes; until then zoom steps are shown at once,
+// isZoomAnimatorRunning() is false and redraw draws no overlays.
+class MapView {
+public:
+    explicit MapView(QObject* parent = nullptr);
+    virtual ~MapView();
+    MapView(const MapView&) = delete;
+    MapView& operator=(const MapView&) = delete;
+
+    // The view's size in pixels and its repaint request; requestPaint is called from any
+    // thread.
+    virtual int getWidth() = 0;
+    virtual int getHeight() = 0;
+    virtual void requestPaint() = 0;
+    // Gives the frame buffer bitmaps of the new size and redraws; ignored before a map is
+    // opened and for a size below one pixel.
+    virtual void onSizeChanged(int width, int height);
+
+    // The identifier of a map path: its bytes, taken as signed, through h = 31·h + byte in
+    // 32-bit arithmetic from 0. It names the map's disk cache folder, so it is the same in
+    // every run.
+    static int32_t computeMapIdentifier(const std::string& path);
+
+    // Opens a map of a MapJobProcessor::MapType (a negative id is computed from the path):
+    // a vector map file, an SQLite tile file or, for ONLINE_TILES, the tile server of a URL
+    // template. For an online map an empty source is filled in: the built-in source whose
+    // template equals the path, else a "Custom map" of zoom levels 0 to 22. False when the
+    // map cannot be opened: the view then shows the background, the map path is empty, and
+    // lastOpenResult says why. An online map always opens.
+    bool switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path,
+        std::shared_ptr<DownloadMapSource>& source);
+    // The same without a source to fill in.
+    bool switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path);
+    // The steps of a map switch: build every per-map object, and tear them down.
+    void initialize(int type, QObject* parent);
+    void destroy();
+    // Shows an SQLite tile file or an online map once its source is ready: the start
+    // position, an empty queue and picture, and a redraw.
+    bool setupNonFileMap();
+    // Opens a vector map file. SUCCESS, a failure with a message, or null when the file
+    // could not be opened at all.
+    std::shared_ptr<MapReader::FileOpenResult> setMapFile(const std::string& path);
+
+    // Makes the theme the one of every later tile job. False (the view keeps its theme)
+    // when the theme file cannot be opened for reading. With redraw, the tiles of the old
+    // theme are dropped from the caches and the view is drawn anew.
+    bool setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw);
+
+    // Draws the visible tiles from the caches and queues the missing ones.
+    void redraw();
+    void clearAndRedrawMapView();
+
+    std::shared_ptr<MapViewPosition> getMapViewPosition() const { return m_mapViewPosition; }
+    std::shared_ptr<MapViewProjection> getProjection() const { return m_projection; }
+    std::shared_ptr<MapZoomControls> getZoomControls() const { return m_zoomControls; }
+    // The smaller of the zoom controls' maximum and the tile source's.
+    uint8_t getZoomLevelMax();
+    bool isZoomAnimatorRunning();
+    // The tile source's map type; 0 without one.
+    int getLoadedMapType();
+
+    // Pauses and resumes the view's threads; a paused view does not redraw.
+    void onPause();
+    void onResume();
+
+    // A copy of the picture, or null before the frame buffer has a size.
+    std::shared_ptr<MapRenderTheme::Bitmap> getMapAsImage();
+    // The picture as a PNG or JPEG file (by the path's ending); false without a picture or
+    // when the file cannot be written.
+    bool saveMapToImage(const std::string& path);
+    // Applies a change of the persistent-cache switch.
+    void handleSettingsChanged();
+
+    // For the map widget, the tests and the tile workers. Null while no map was opened.
+    std::shared_ptr<FrameBuffer> getFrameBuffer() const { return m_frameBuffer; }
+    std::shared_ptr<JobQueue> getJobQueue() const { return m_jobQueue; }
+    std::shared_ptr<TileCache> getMemoryTileCache() const { return m_inMemoryTileCache; }
+    std::shared_ptr<TileCache> getDiskTileCache() const { return m_fileSystemTileCache; }
+    std::shared_ptr<MapJobProcessor> getTileSource() const { return m_mapGenerator; }
+    AbstractMapWorker* getMapWorker() const { return m_mapWorker.get(); }
+    std::shared_ptr<JobParameters> getJobParameters() const { return m_jobParameters; }
+    std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
+    const std::string& getMapPath() const { return m_mapPath; }
+    int32_t getMapIdentifier() const { return m_mapIdentifier; }
+    // The result of the last attempt to open a vector map file or an SQLite tile file; null
+    // before the first or when a vector map file could not be opened at all.
+    std::shared_ptr<MapReader::FileOpenResult> getLastOpenResult() const { return m_lastOpenResult; }
+    // Tile jobs whose tile could not be produced (shown as background) since the map was
+    // opened: a theme that does not load, a damaged map block.
+    int getFailedTileCount() const { return m_failedTiles; }
+    void countFailedTile() { ++m_failedTiles; }
+    // Whether every queued job has been worked off, no tile download is running and the
+    // tile worker sleeps.
+    bool isIdle();
+
+private:
+    // The built-in online source whose template is exactly the URL template, else a
+    // "Custom map" of it.
+    static std::shared_ptr<DownloadMapSource> onlineSourceFor(const std::string& urlTemplate);
+    // Pauses the threads that could work with the old map's state, waits until each has
+    // paused, empties the job queue and lets them go on.
+    void pauseClearAndProceed();
+    // The remembered start position of the settings, else the tile source's.
+    void moveToStartPosition();
+
+    AGGMutex m_lock;
+    MapCore::MapSettings* m_settings;
+    std::atomic<bool> m_sized { false };
+    std::atomic<bool> m_paused { false };
+    std::string m_mapPath;
+    int32_t m_mapIdentifier = 0;
+    std::shared_ptr<MapJobProcessor> m_mapGenerator;
+    std::shared_ptr<DebugSettings> m_debugSettings;
+    std::shared_ptr<TileCache> m_fileSystemTileCache;
+    std::shared_ptr<FrameBuffer> m_frameBuffer;
+    std::shared_ptr<TileCache> m_inMemoryTileCache;
+    std::shared_ptr<JobParameters> m_jobParameters;
+    std::shared_ptr<JobQueue> m_jobQueue;
+    std::shared_ptr<MapReader::MapDatabase> m_mapDatabase;
+    std::shared_ptr<MapViewPosition> m_mapViewPosition;
+    std::unique_ptr<AbstractMapWorker> m_mapWorker;
+    std::shared_ptr<MapZoomControls> m_zoomControls;
+    std::shared_ptr<MapViewProjection> m_projection;
+    std::shared_ptr<MapReader::FileOpenResult> m_lastOpenResult;
+    std::atomic<int> m_failedTiles { 0 };
+};
+
+} // namespace MapGenerator

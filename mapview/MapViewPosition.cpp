@@ -1,0 +1,199 @@
+#include "mapview/MapViewPosition.h"
+
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/MapView.h"
+#include "mapview/MapViewProjection.h"
+
+#include <algorithm>
+#include <cmath>
+
+using MapCore::MercatorProjection;
+
+namespace MapGenerator {
+
+MapViewPosition::MapViewPosition(MapView* mapView)
+    : m_mapView(mapView)
+{
+}
+
+std::shared_ptr<MapCore::MapPosition> MapViewPosition::getMapPosition() const
+{
+    double latitude;
+    double longitude;
+    uint8_t zoomLevel;
+    // Sequentially consistent throughout: a few loads per snapshot, and no fences for the
+    // thread checker to miss.
+    for (;;) {
+        const uint32_t before = m_sequence.load();
+        latitude = m_latitude.load();
+        longitude = m_longitude.load();
+        zoomLevel = m_zoomLevel.load();
+        if ((before & 1) == 0 && m_sequence.load() == before)
+            break;
+    }
+    return std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(latitude, longitude), zoomLevel);
+}
+
+void MapViewPosition::store(double latitude, double longitude, uint8_t zoomLevel)
+{
+    m_sequence.fetch_add(1);
+    m_latitude.store(latitude);
+    m_longitude.store(longitude);
+    m_zoomLevel.store(zoomLevel);
+    m_sequence.fetch_add(1);
+}
+
+void MapViewPosition::setCenter(const MapCore::GeoPoint& point)
+{
+    setCenterInternal(point);
+    m_mapView->redraw();
+}
+
+void MapViewPosition::setCenterInternal(const MapCore::GeoPoint& point)
+{
+    float dx;
+    float dy;
+    {
+        MapCore::CoreMutexLocker locker(m_lock);
+        const auto old = getMapPosition();
+        store(point.latitude, point.longitude, old->zoomLevel);
+        auto projection = m_mapView->getProjection();
+        const MapCore::GeoPoint validated(point.latitude, point.longitude);
+        const auto oldPixel = projection->toPoint(old->geoPoint, nullptr, old->zoomLevel);
+        const auto newPixel = projection->toPoint(validated, nullptr, old->zoomLevel);
+        dx = static_cast<float>(oldPixel->x - newPixel->x);
+        dy = static_cast<float>(oldPixel->y - newPixel->y);
+    }
+    if (auto frameBuffer = m_mapView->getFrameBuffer())
+        frameBuffer->matrixPostTranslate(dx, dy);
+}
+
+void MapViewPosition::moveCenter(float dx, float dy)
+{
+    MapCore::GeoPoint centre;
+    {
+        MapCore::CoreMutexLocker locker(m_lock);
+        const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+        const uint8_t zoom = m_zoomLevel;
+        const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, tileSize));
+        const double x = MercatorProjection::longitudeToPixelX(m_longitude, zoom, tileSize);
+        const double y = MercatorProjection::latitudeToPixelY(m_latitude, zoom, tileSize);
+        const double newX = std::clamp(x - dx, 0.0, mapSize);
+        const double newY = std::clamp(y - dy, 0.0, mapSize);
+        centre = MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(newY, zoom, tileSize),
+            MercatorProjection::pixelXToLongitude(newX, zoom, tileSize));
+    }
+    setCenterInternal(centre);
+    m_mapView->redraw();
+}
+
+void MapViewPosition::setMapPosition(const std::shared_ptr<MapCore::MapPosition>& position)
+{
+    if (!position)
+        return;
+    setCenterInternal(position->geoPoint);
+    setZoomLevelInternal(position->zoomLevel);
+    m_mapView->redraw();
+}
+
+uint8_t MapViewPosition::limitZoomLevel(int level)
+{
+    const auto controls = m_mapView->getZoomControls();
+    const int minimum = controls ? controls->getZoomLevelMin() : 0;
+    const int maximum = m_mapView->getZoomLevelMax();
+    return static_cast<uint8_t>(std::max(minimum, std::min(level, maximum)));
+}
+
+float MapViewPosition::setZoomLevelNew(int level)
+{
+    const uint8_t newLevel = limitZoomLevel(level);
+    const uint8_t oldLevel = m_zoomLevel;
+    if (newLevel == oldLevel)
+        return 1.0f;
+    store(m_latitude, m_longitude, newLevel);
+    if (auto controls = m_mapView->getZoomControls())
+        controls->onZoomLevelChange(newLevel);
+    return std::pow(2.0f, static_cast<float>(newLevel - oldLevel));
+}
+
+void MapViewPosition::scalePicture(float factor, float pivotX, float pivotY)
+{
+    // A factor of 1 leaves the picture as it is, so that setting the current level does
+    // not make the next tile re-render the whole picture.
+    if (factor == 1.0f)
+        return;
+    if (auto frameBuffer = m_mapView->getFrameBuffer())
+        frameBuffer->matrixPostScale(factor, factor, pivotX, pivotY);
+}
+
+void MapViewPosition::setZoomLevel(uint8_t level)
+{
+    setZoomLevelInternal(level);
+    m_mapView->redraw();
+}
+
+void MapViewPosition::setZoomLevelInternal(uint8_t level)
+{
+    float factor;
+    int width;
+    int height;
+    {
+        MapCore::CoreMutexLocker locker(m_lock);
+        factor = setZoomLevelNew(level);
+        width = m_mapView->getWidth();
+        height = m_mapView->getHeight();
+    }
+    scalePicture(factor, static_cast<float>(width / 2), static_cast<float>(height / 2));
+}
+
+void MapViewPosition::setZoomLevelInternal(uint8_t level, float pivotX, float pivotY)
+{
+    float factor;
+    {
+        MapCore::CoreMutexLocker locker(m_lock);
+        factor = setZoomLevelNew(level);
+    }
+    scalePicture(factor, pivotX, pivotY);
+}
+
+void MapViewPosition::zoom(int levelDelta, float startScale)
+{
+    // The zoom animation thread scales the picture from startScale to the new level over
+    // a few frames and redraws at its end. Without it the new level is shown at once.
+    (void)startScale;
+    setZoomLevelInternal(limitZoomLevel(static_cast<int>(m_zoomLevel) + levelDelta));
+    m_mapView->redraw();
+}
+
+void MapViewPosition::zoomWithoutAnimation(int levelDelta, int pivotX, int pivotY)
+{
+    const uint8_t level = limitZoomLevel(static_cast<int>(m_zoomLevel) + levelDelta);
+    setZoomLevelInternal(level, static_cast<float>(pivotX), static_cast<float>(pivotY));
+    m_mapView->redraw();
+}
+
+std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()
+{
+    MapCore::CoreMutexLocker locker(m_lock);
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const uint8_t zoom = m_zoomLevel;
+    const double x = MercatorProjection::longitudeToPixelX(m_longitude, zoom, tileSize);
+    const double y = MercatorProjection::latitudeToPixelY(m_latitude, zoom, tileSize);
+    const double halfWidth = m_mapView->getWidth() / 2;
+    const double halfHeight = m_mapView->getHeight() / 2;
+    const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, tileSize));
+    const double minLatitude = MercatorProjection::pixelYToLatitude(std::min(mapSize, y + halfHeight), zoom, tileSize);
+    const double minLongitude = MercatorProjection::pixelXToLongitude(std::max(0.0, x - halfWidth), zoom, tileSize);
+    const double maxLatitude = MercatorProjection::pixelYToLatitude(std::max(0.0, y - halfHeight), zoom, tileSize);
+    const double maxLongitude = MercatorProjection::pixelXToLongitude(std::min(mapSize, x + halfWidth), zoom, tileSize);
+    return std::make_shared<MapCore::BoundingBox>(minLatitude, minLongitude, maxLatitude, maxLongitude);
+}
+
+MapCore::GeoPoint MapViewPosition::getGeoPointForPosition(float x, float y, bool)
+{
+    return m_mapView->getProjection()->fromPixels(static_cast<int>(x), static_cast<int>(y));
+}
+
+} // namespace MapGenerator

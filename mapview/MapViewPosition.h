@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/MapTypes.h"
+#include "graphics/AGGMutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace MapGenerator {
+
+class MapView;
+
+// The centre and zoom level of a map view. Writers (input handlers, the panning and zoom
+// threads, the main window) change them under the position's lock and then move or scale
+// the frame buffer's display transform, so the old picture follows at once; readers work
+// on snapshots (getMapPosition) taken without the lock.
+//
+// A snapshot is always one consistent pair of centre and zoom level: writers publish
+// under a sequence counter that readers check. Pixels are map pixels of the current zoom
+// level at the whole-pixel tile size (MapSettings::getTileSizeScaledInt).
+class MapViewPosition {
+public:
+    explicit MapViewPosition(MapView* mapView);
+    MapViewPosition(const MapViewPosition&) = delete;
+    MapViewPosition& operator=(const MapViewPosition&) = delete;
+
+    // A new snapshot; a centre coordinate that is NaN or out of range reads as 0.
+    std::shared_ptr<MapCore::MapPosition> getMapPosition() const;
+
+    // Moves the centre, the picture with it, and redraws.
+    void setCenter(const MapCore::GeoPoint& point);
+    // Moves the centre and the picture; no redraw. The centre is stored as given.
+    void setCenterInternal(const MapCore::GeoPoint& point);
+    // Moves the map content by (dx, dy) view pixels (the centre the other way), stopping
+    // at the map's edge, and redraws.
+    void moveCenter(float dx, float dy);
+    // Centre and zoom level, then one redraw.
+    void setMapPosition(const std::shared_ptr<MapCore::MapPosition>& position);
+
+    // The level clamped to the view's zoom range, the picture scaled about the view's
+    // middle; setZoomLevel also redraws (even when the level stays).
+    void setZoomLevel(uint8_t level);
+    void setZoomLevelInternal(uint8_t level);
+    void setZoomLevelInternal(uint8_t level, float pivotX, float pivotY);
+    // Zooms by levelDelta levels about the view's middle; the picture scales from
+    // startScale (the scale it already shows) to the new level.
+    void zoom(int levelDelta, float startScale);
+    // Zooms by levelDelta levels about a view pixel, at once, and redraws.
+    void zoomWithoutAnimation(int levelDelta, int pivotX, int pivotY);
+    // The level clamped to the view's zoom range.
+    uint8_t limitZoomLevel(int level);
+
+    // The part of the map the view shows, clamped to the map.
+    std::shared_ptr<MapCore::BoundingBox> getBoundingBox();
+    // The coordinate under a view pixel (truncated to whole pixels).
+    MapCore::GeoPoint getGeoPointForPosition(float x, float y, bool);
+
+private:
+    // Stores a zoom level clamped to the range and returns the factor by which the picture
+    // must scale: 2^(new - old), 1 when the level stays. The caller holds the lock.
+    float setZoomLevelNew(int level);
+    void scalePicture(float factor, float pivotX, float pivotY);
+
+    // Publishing under the sequence counter; the caller holds the lock.
+    void store(double latitude, double longitude, uint8_t zoomLevel);
+
+    mutable AGGMutex m_lock;
+    MapView* m_mapView;
+    // Odd while a writer is storing; readers retry until they read an even, unchanged value.
+    std::atomic<uint32_t> m_sequence { 0 };
+    std::atomic<double> m_latitude { 0 };
+    std::atomic<double> m_longitude { 0 };
+    std::atomic<uint8_t> m_zoomLevel { 0 };
+};
+
+} // namespace MapGenerator

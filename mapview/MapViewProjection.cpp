@@ -1,0 +1,101 @@
+#include "mapview/MapViewProjection.h"
+
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "mapview/MapView.h"
+#include "mapview/MapViewPosition.h"
+
+#include <cmath>
+
+using MapCore::MercatorProjection;
+
+namespace MapGenerator {
+
+namespace {
+
+std::shared_ptr<MapCore::Point> into(std::shared_ptr<MapCore::Point> reuse, double x, double y)
+{
+    if (!reuse)
+        return std::make_shared<MapCore::Point>(x, y);
+    reuse->x = x;
+    reuse->y = y;
+    return reuse;
+}
+
+} // namespace
+
+MapViewProjection::MapViewProjection(MapView* mapView)
+    : m_mapView(mapView)
+{
+}
+
+MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y)
+{
+    const int width = m_mapView->getWidth();
+    const int height = m_mapView->getHeight();
+    if (width < 1 || height < 1)
+        return MapCore::GeoPoint(0, 0);
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const uint8_t zoom = position->zoomLevel;
+    const double centreX = MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, zoom, tileSize);
+    const double centreY = MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, zoom, tileSize);
+    const double latitude = MercatorProjection::pixelYToLatitude(y + centreY - height / 2, zoom, tileSize);
+    const double longitude = MercatorProjection::pixelXToLongitude(x + centreX - width / 2, zoom, tileSize);
+    return MapCore::GeoPoint(latitude, longitude);
+}
+
+double MapViewProjection::getLatitudeSpan()
+{
+    const int width = m_mapView->getWidth();
+    const int height = m_mapView->getHeight();
+    if (width < 1 || height < 1)
+        return 0;
+    return std::trunc(std::fabs(fromPixels(0, 0).latitude - fromPixels(0, height).latitude));
+}
+
+double MapViewProjection::getLongitudeSpan()
+{
+    const int width = m_mapView->getWidth();
+    const int height = m_mapView->getHeight();
+    if (width < 1 || height < 1)
+        return 0;
+    return std::trunc(std::fabs(fromPixels(0, 0).longitude - fromPixels(width, 0).longitude));
+}
+
+float MapViewProjection::metersToPixels(float meters, uint8_t zoomLevel)
+{
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    const double resolution = MercatorProjection::calculateGroundResolution(
+        position->geoPoint.latitude, zoomLevel, MapCore::MapSettings::getTileSizeScaledInt());
+    return static_cast<float>(meters / resolution);
+}
+
+std::shared_ptr<MapCore::Point> MapViewProjection::toPixels(
+    const MapCore::GeoPoint& point, std::shared_ptr<MapCore::Point> reuse)
+{
+    const int width = m_mapView->getWidth();
+    const int height = m_mapView->getHeight();
+    if (width < 1 || height < 1)
+        return nullptr;
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const uint8_t zoom = position->zoomLevel;
+    const double left
+        = MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, zoom, tileSize) - width / 2;
+    const double top = MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, zoom, tileSize) - height / 2;
+    const double x = std::trunc(MercatorProjection::longitudeToPixelX(point.longitude, zoom, tileSize) - left);
+    const double y = std::trunc(MercatorProjection::latitudeToPixelY(point.latitude, zoom, tileSize) - top);
+    return into(std::move(reuse), x, y);
+}
+
+std::shared_ptr<MapCore::Point> MapViewProjection::toPoint(
+    const MapCore::GeoPoint& point, std::shared_ptr<MapCore::Point> reuse, uint8_t zoomLevel)
+{
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const double x = std::trunc(MercatorProjection::longitudeToPixelX(point.longitude, zoomLevel, tileSize));
+    const double y = std::trunc(MercatorProjection::latitudeToPixelY(point.latitude, zoomLevel, tileSize));
+    return into(std::move(reuse), x, y);
+}
+
+} // namespace MapGenerator

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "mapview/Projection.h"
+
+namespace MapGenerator {
+
+class MapView;
+
+// The projection of a map view at its current position and size, in map pixels of the
+// current zoom level. Works on snapshots of the position; takes no lock.
+class MapViewProjection : public Projection {
+public:
+    explicit MapViewProjection(MapView* mapView);
+    virtual ~MapViewProjection() = default;
+
+    // (0, 0) for a view without size; a pixel outside the map gives 0 for that coordinate.
+    MapCore::GeoPoint fromPixels(int x, int y) override;
+    // 0 for a view without size, and for a span below one degree.
+    double getLatitudeSpan() override;
+    double getLongitudeSpan() override;
+    float metersToPixels(float meters, uint8_t zoomLevel) override;
+    // Null for a view without size. Truncated toward zero; the point is not validated.
+    std::shared_ptr<MapCore::Point> toPixels(
+        const MapCore::GeoPoint& point, std::shared_ptr<MapCore::Point> reuse) override;
+    // Independent of the view's size and position. Truncated toward zero.
+    std::shared_ptr<MapCore::Point> toPoint(
+        const MapCore::GeoPoint& point, std::shared_ptr<MapCore::Point> reuse, uint8_t zoomLevel) override;
+
+private:
+    MapView* m_mapView;
+};
+
+// The zoom range that the view's controls allow; the tile source may lower the maximum.
+class MapZoomControls {
+public:
+    explicit MapZoomControls(MapView* mapView)
+        : m_mapView(mapView)
+    {
+    }
+
+    // Called with every new zoom level; nothing in the view engine acts on it.
+    void onZoomLevelChange(uint8_t) { }
+
+    uint8_t getZoomLevelMax() const { return m_zoomLevelMax; }
+    uint8_t getZoomLevelMin() const { return m_zoomLevelMin; }
+
+    MapView* m_mapView;
+    bool m_showZoomControls = true;
+
+private:
+    uint8_t m_zoomLevelMax = 22;
+    uint8_t m_zoomLevelMin = 0;
+};
+
+} // namespace MapGenerator

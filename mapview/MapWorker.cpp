@@ -1,0 +1,65 @@
+#include "mapview/MapWorker.h"
+
+#include "core/MapSettings.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/JobQueue.h"
+#include "mapview/MapView.h"
+#include "mapview/TileCache.h"
+
+namespace MapGenerator {
+
+const char* const MapWorker::THREAD_NAME = "MapWorker";
+
+MapWorker::MapWorker(MapView* mapView, QObject* parent)
+    : AbstractMapWorker(parent)
+    , m_mapView(mapView)
+    , m_fileSystemTileCache(mapView->getDiskTileCache())
+    , m_inMemoryTileCache(mapView->getMemoryTileCache())
+    , m_jobQueue(mapView->getJobQueue())
+    , m_frameBuffer(mapView->getFrameBuffer())
+{
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
+}
+
+MapWorker::~MapWorker() { interruptAndWait(); }
+
+void MapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
+{
+    lock(__FILE__, __LINE__);
+    m_mapGenerator = std::move(processor);
+    unlock(__FILE__, __LINE__);
+}
+
+bool MapWorker::hasWork() { return m_jobQueue && !m_jobQueue->isEmpty(); }
+
+void MapWorker::doWork()
+{
+    auto job = m_jobQueue->poll();
+    if (!job || !job->tile)
+        return;
+    // Another job object for the same tile, or a redraw that found it on disk meanwhile.
+    if ((m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
+        || (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job)))
+        return;
+
+    lock(__FILE__, __LINE__);
+    const bool ok = m_mapGenerator && m_tileBitmap->getPixels() && m_mapGenerator->executeJob(job, m_tileBitmap);
+    if (!isInterrupted()) {
+        if (!ok) {
+            FrameBuffer::eraseColor(m_tileBitmap.get(), FrameBuffer::MAP_VIEW_BACKGROUND);
+            m_mapView->countFailedTile();
+        }
+        const bool drawn = m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, m_tileBitmap);
+        if (ok && drawn && m_inMemoryTileCache)
+            m_inMemoryTileCache->put(job, *m_tileBitmap);
+        if (ok && m_fileSystemTileCache)
+            m_fileSystemTileCache->put(job, *m_tileBitmap);
+    }
+    unlock(__FILE__, __LINE__);
+
+    if (!isInterrupted())
+        m_mapView->requestPaint();
+}
+
+} // namespace MapGenerator

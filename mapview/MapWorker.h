@@ -1,0 +1,51 @@
+#pragma once
+
+#include "graphics/AGGBitmap.h"
+#include "mapview/AbstractMapWorker.h"
+
+#include <memory>
+#include <string>
+
+namespace MapGenerator {
+
+class FrameBuffer;
+class JobQueue;
+class MapView;
+class TileCache;
+
+// The tile worker of vector map files and SQLite tile files: takes one job at a time from
+// the view's queue, skips it when a cache holds the tile by now, lets the tile source
+// produce it into one reused tile bitmap, draws it into the frame buffer and stores it in
+// both caches. A tile that cannot be produced is drawn in the background colour and not
+// cached, so the next redraw asks for it again.
+class MapWorker : public AbstractMapWorker {
+    Q_OBJECT
+
+public:
+    static const char* const THREAD_NAME;
+
+    // Takes the view's queue, caches and frame buffer as they are now: the view makes a
+    // new worker for each map it opens.
+    MapWorker(MapView* mapView, QObject* parent = nullptr);
+    ~MapWorker() override;
+
+    // Under the thread lock, so it may be handed over while the worker runs.
+    void setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor) override;
+
+protected:
+    void doWork() override;
+    std::string getThreadName() override { return THREAD_NAME; }
+    QThread::Priority getThreadPriority() override { return QThread::LowPriority; }
+    bool hasWork() override;
+
+private:
+    MapView* m_mapView;
+    std::shared_ptr<MapJobProcessor> m_mapGenerator;
+    std::shared_ptr<TileCache> m_fileSystemTileCache;
+    std::shared_ptr<TileCache> m_inMemoryTileCache;
+    std::shared_ptr<JobQueue> m_jobQueue;
+    std::shared_ptr<FrameBuffer> m_frameBuffer;
+    std::shared_ptr<AGGBitmap> m_tileBitmap;
+};
+
+} // namespace MapGenerator

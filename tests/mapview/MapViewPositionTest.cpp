@@ -1,0 +1,217 @@
+// The view position and projection: pixel round trips, moves that stop at the map's edge,
+// zoom limits and what the picture does on each change.
+
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
+#include "tests/mapview/TestMapView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace MapGenerator;
+using MapCore::GeoPoint;
+using MapCore::MercatorProjection;
+
+namespace {
+
+class MapViewPositionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MapCore::MapSettings::setScaleFactor(1.0f);
+        view.initialize(MapJobProcessor::VECTOR_MAP, nullptr);
+        view.resize(1280, 800);
+        position = view.getMapViewPosition();
+        projection = view.getProjection();
+    }
+
+    bool pictureUnmoved() { return view.getFrameBuffer()->getMatrix()->isIdentity(); }
+    void resetPicture() { view.getFrameBuffer()->getMatrix()->resetMatrix(); }
+
+    TestMapView view;
+    std::shared_ptr<MapViewPosition> position;
+    std::shared_ptr<MapViewProjection> projection;
+};
+
+TEST_F(MapViewPositionTest, PixelsAndCoordinatesRoundTrip)
+{
+    struct Case {
+        const char* name;
+        GeoPoint centre;
+        uint8_t zoom;
+    };
+    const Case cases[] = {
+        { "zoom 0, the whole world", GeoPoint(0, 0), 0 },
+        { "zoom 12, Vaduz", GeoPoint(47.14, 9.52), 12 },
+        { "zoom 22, Vaduz", GeoPoint(47.14, 9.52), 22 },
+        { "zoom 12, south-west", GeoPoint(-33.9, -70.6), 12 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        position->setCenterInternal(c.centre);
+        position->setZoomLevelInternal(c.zoom);
+        const auto snapshot = position->getMapPosition();
+        EXPECT_EQ(snapshot->zoomLevel, c.zoom);
+
+        // The centre lies at the view's middle, give or take the truncation.
+        const auto middle = projection->toPixels(c.centre, nullptr);
+        ASSERT_TRUE(middle);
+        EXPECT_NEAR(middle->x, 640, 1);
+        EXPECT_NEAR(middle->y, 400, 1);
+        for (int dx : { -100, 0, 37, 100 }) {
+            for (int dy : { -90, 0, 55 }) {
+                const GeoPoint point = projection->fromPixels(640 + dx, 400 + dy);
+                auto reuse = std::make_shared<MapCore::Point>();
+                const auto back = projection->toPixels(point, reuse);
+                EXPECT_EQ(back, reuse);
+                EXPECT_NEAR(back->x, 640 + dx, 1) << dx << "," << dy;
+                EXPECT_NEAR(back->y, 400 + dy, 1) << dx << "," << dy;
+            }
+        }
+        // The same point one level deeper lies twice as far from the map's origin.
+        const auto here = projection->toPoint(c.centre, nullptr, 10);
+        const auto deeper = projection->toPoint(c.centre, nullptr, 11);
+        EXPECT_NEAR(deeper->x, 2 * here->x, 1.5);
+        EXPECT_NEAR(deeper->y, 2 * here->y, 1.5);
+    }
+}
+
+TEST_F(MapViewPositionTest, AViewWithoutSizeHasNoPixels)
+{
+    TestMapView empty(0, 0);
+    empty.initialize(MapJobProcessor::VECTOR_MAP, nullptr);
+    empty.getMapViewPosition()->setCenterInternal(GeoPoint(47, 9));
+    EXPECT_EQ(empty.getProjection()->fromPixels(10, 10), GeoPoint(0, 0));
+    EXPECT_EQ(empty.getProjection()->toPixels(GeoPoint(47, 9), nullptr), nullptr);
+    EXPECT_EQ(empty.getProjection()->getLatitudeSpan(), 0);
+}
+
+// Moving the content far beyond the map's edge stops the centre at the edge.
+TEST_F(MapViewPositionTest, MovesStopAtTheMapsEdge)
+{
+    struct Case {
+        const char* name;
+        float dx;
+        float dy;
+        double expectedX; // map pixels at zoom 2 (1024 wide)
+        double expectedY;
+    };
+    const Case cases[] = {
+        { "content far right: centre at the west edge", 5000, 0, 0, 512 },
+        { "content far left and up: south-east corner", -5000, -5000, 1024, 1024 },
+        { "content far down: north edge", 0, 5000, 512, 0 },
+        { "a small move", 100, -50, 412, 562 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        position->setCenterInternal(GeoPoint(0, 0));
+        position->setZoomLevelInternal(2);
+        position->moveCenter(c.dx, c.dy);
+        const auto snapshot = position->getMapPosition();
+        const double x = MercatorProjection::longitudeToPixelX(snapshot->geoPoint.longitude, 2, 256);
+        const double y = MercatorProjection::latitudeToPixelY(snapshot->geoPoint.latitude, 2, 256);
+        EXPECT_NEAR(x, c.expectedX, 1e-6);
+        EXPECT_NEAR(y, c.expectedY, 1e-6);
+    }
+}
+
+// A small move shifts the picture by the same whole pixels at once.
+TEST_F(MapViewPositionTest, AMoveShiftsThePictureAtOnce)
+{
+    position->setCenterInternal(GeoPoint(47.14, 9.52));
+    position->setZoomLevelInternal(14);
+    resetPicture();
+    const int repaints = view.repaints;
+    position->moveCenter(300, -200);
+    const auto& m = view.getFrameBuffer()->getMatrix()->m_matrix;
+    EXPECT_NEAR(m.tx, 300, 1);
+    EXPECT_NEAR(m.ty, -200, 1);
+    EXPECT_GT(view.repaints, repaints);
+}
+
+TEST_F(MapViewPositionTest, ZoomStaysWithinTheLimits)
+{
+    struct Case {
+        const char* name;
+        uint8_t start;
+        int delta;
+        uint8_t expected;
+        bool pictureScaled;
+    };
+    const Case cases[] = {
+        { "out at the minimum", 0, -1, 0, false },
+        { "in at the maximum", 22, 1, 22, false },
+        { "in", 12, 1, 13, true },
+        { "far out", 3, -10, 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        position->setZoomLevelInternal(c.start);
+        resetPicture();
+        const int repaints = view.repaints;
+        position->zoom(c.delta, 1.0f);
+        EXPECT_EQ(position->getMapPosition()->zoomLevel, c.expected);
+        EXPECT_EQ(!pictureUnmoved(), c.pictureScaled);
+        EXPECT_GT(view.repaints, repaints) << "a zoom step always redraws";
+
+        position->setZoomLevelInternal(c.start);
+        resetPicture();
+        position->zoomWithoutAnimation(c.delta, 100, 100);
+        EXPECT_EQ(position->getMapPosition()->zoomLevel, c.expected);
+    }
+    EXPECT_EQ(position->limitZoomLevel(-5), 0);
+    EXPECT_EQ(position->limitZoomLevel(40), 22);
+}
+
+// Setting the current level leaves the picture alone but still redraws; a new level
+// scales it about the view's middle by 2 per level.
+TEST_F(MapViewPositionTest, SetZoomLevelScalesThePicture)
+{
+    position->setZoomLevelInternal(10);
+    resetPicture();
+    const int repaints = view.repaints;
+    position->setZoomLevel(10);
+    EXPECT_TRUE(pictureUnmoved());
+    EXPECT_EQ(view.repaints, repaints + 1);
+
+    position->setZoomLevel(12);
+    const auto& m = view.getFrameBuffer()->getMatrix()->m_matrix;
+    EXPECT_DOUBLE_EQ(m.sx, 4);
+    EXPECT_DOUBLE_EQ(m.tx, 640 - 640 * 4);
+    EXPECT_DOUBLE_EQ(m.ty, 400 - 400 * 4);
+}
+
+TEST_F(MapViewPositionTest, AnOutOfRangeCentreIsStoredButReadsAsZero)
+{
+    GeoPoint beyond;
+    beyond.latitude = 95;
+    beyond.longitude = 10;
+    position->setCenterInternal(beyond);
+    const auto snapshot = position->getMapPosition();
+    EXPECT_EQ(snapshot->geoPoint.latitude, 0);
+    EXPECT_EQ(snapshot->geoPoint.longitude, 10);
+}
+
+TEST_F(MapViewPositionTest, BoundingBoxHoldsTheViewAndStaysOnTheMap)
+{
+    position->setCenterInternal(GeoPoint(47.14, 9.52));
+    position->setZoomLevelInternal(12);
+    const auto box = position->getBoundingBox();
+    EXPECT_LT(box->minLatitude, 47.14);
+    EXPECT_GT(box->maxLatitude, 47.14);
+    EXPECT_LT(box->minLongitude, 9.52);
+    EXPECT_GT(box->maxLongitude, 9.52);
+    EXPECT_EQ(position->getGeoPointForPosition(0.7f, 0.2f, false), projection->fromPixels(0, 0));
+
+    position->setZoomLevelInternal(0);
+    const auto world = position->getBoundingBox();
+    EXPECT_NEAR(world->minLongitude, -180, 1e-9);
+    EXPECT_NEAR(world->maxLongitude, 180, 1e-9);
+    EXPECT_NEAR(world->maxLatitude, MercatorProjection::LATITUDE_MAX, 1e-9);
+}
+
+} // namespace

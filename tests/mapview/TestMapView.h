@@ -1,0 +1,53 @@
+#pragma once
+
+// A map view without a window for the tests: a fixed size, and a count of its repaint
+// requests. Stops the view's threads first thing in its destructor, as every subclass of
+// the view must.
+
+#include "mapview/AbstractMapWorker.h"
+#include "mapview/JobQueue.h"
+#include "mapview/MapView.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class TestMapView : public MapGenerator::MapView {
+public:
+    TestMapView(int width = 1280, int height = 800)
+        : m_width(width)
+        , m_height(height)
+    {
+    }
+    ~TestMapView() override { destroy(); }
+
+    int getWidth() override { return m_width; }
+    int getHeight() override { return m_height; }
+    void requestPaint() override { ++repaints; }
+
+    // Changes the size the view reports, as a window resize would, and tells the view.
+    void resize(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+        onSizeChanged(width, height);
+    }
+
+    // Waits until the tile worker has worked off every queued job; false after 20 seconds.
+    bool waitUntilIdle()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!isIdle()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::atomic<int> repaints { 0 };
+
+private:
+    std::atomic<int> m_width;
+    std::atomic<int> m_height;
+};
