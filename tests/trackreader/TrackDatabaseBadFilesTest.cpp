@@ -21,15 +21,17 @@ void touchEverything(TrackManager& manager, const std::string& folder)
     if (manager.getListOfTracksFromDB(tracks)) {
         for (const auto& listed : tracks) {
             const auto track = manager.getFullTrackFromDB(listed->dbRowId);
-            if (track)
+            if (track) {
                 EXPECT_EQ(track->dbRowId, listed->dbRowId);
+            }
         }
     }
     std::vector<std::shared_ptr<TrackWayPoint>> bookmarks;
     manager.getWaypointsFromDB(bookmarks, true, -1);
     const auto track = makeTrack("new", 1, 1, 3);
-    if (manager.addTrackToDB(track, false, false) < 0)
+    if (manager.addTrackToDB(track, false, false) < 0) {
         EXPECT_EQ(track->dbRowId, -1);
+    }
     manager.updateTrackInDB(1, "renamed", "");
     manager.deleteTrackFromDB(2);
     manager.backupDatabase(folder + "/backup.sqlite");
