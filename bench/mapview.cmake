@@ -1,5 +1,7 @@
-# The map view's tile caches: memory-cache hits and puts, disk-cache puts and reads of real
-# tiles rendered from a real map, and memory over many puts into full caches.
+# The map view: its tile caches (memory-cache hits and puts, disk-cache puts and reads of
+# real tiles, memory over many puts into full caches), composing the frame buffer from
+# cached tiles, and whole frames of a real map from opening the file to the last tile,
+# cold and warm, and after a pan.
 if(TARGET mapview)
   include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
   tessaline_theme_resources(_bench_mapview_theme_rcc)
@@ -8,7 +10,20 @@ if(TARGET mapview)
       ${CMAKE_CURRENT_LIST_DIR}/mapview/TileCacheBench.cpp
     LIBS mapview Qt5::Core Qt5::Gui)
   target_compile_definitions(bench_mapview_caches PRIVATE TESSALINE_THEME_RCC="${_bench_mapview_theme_rcc}")
+  tessaline_add_bench(bench_mapview_view
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/mapview/MapViewBench.cpp
+    LIBS mapview Qt5::Core Qt5::Gui)
+  target_compile_definitions(bench_mapview_view PRIVATE TESSALINE_THEME_RCC="${_bench_mapview_theme_rcc}")
   if(TARGET rendertheme_test_resources)
     add_dependencies(bench_mapview_caches rendertheme_test_resources)
+    add_dependencies(bench_mapview_view rendertheme_test_resources)
   endif()
+  # Raster maps: online tiles through the four download channels from a loopback tile
+  # server that the benchmark starts itself.
+  tessaline_add_bench(bench_mapview_raster
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/RasterBench.cpp
+            ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp
+    LIBS mapview Qt5::Core Qt5::Gui Qt5::Network)
+  set_target_properties(bench_mapview_raster PROPERTIES AUTOMOC ON)
 endif()

@@ -33,7 +33,8 @@ void FrameBuffer::getViewOrigin(
     const uint8_t zoom = position.zoomLevel;
     const double centreX
         = MapCore::MercatorProjection::longitudeToPixelX(position.geoPoint.longitude, zoom, tileSize);
-    const double centreY = MapCore::MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
+    const double centreY
+        = MapCore::MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
     left = static_cast<long long>(std::floor(centreX)) - width / 2;
     top = static_cast<long long>(std::floor(centreY)) - height / 2;
 }
@@ -91,20 +92,39 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
     if (left - tileX > tileSize || tileX > left + m_width || top - tileY > tileSize || tileY > top + m_height)
         return false;
 
-    if (!m_matrix->isIdentity()) {
-        eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
-        attachCanvas(m_backBitmap);
-        Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
-            static_cast<unsigned>(m_height), m_width * 4);
-        m_canvas->blendImage(front, m_matrix->m_matrix);
-        m_matrix->resetMatrix();
-        std::swap(m_frontBitmap, m_backBitmap);
-    }
+    if (!m_matrix->isIdentity())
+        bakeTransform();
 
     Agg2D::Image image(bitmap->getPixels(), static_cast<unsigned>(tileSize), static_cast<unsigned>(tileSize),
         static_cast<int>(tileSize) * 4);
     m_canvas->blendImage(image, static_cast<double>(tileX - left), static_cast<double>(tileY - top), 255);
+    m_frontBlank = false;
     return true;
+}
+
+void FrameBuffer::bakeTransform()
+{
+    if (m_frontBlank) {
+        m_matrix->resetMatrix();
+        return;
+    }
+    eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
+    attachCanvas(m_backBitmap);
+    Agg2D::Image front(m_frontBitmap->getPixels(), static_cast<unsigned>(m_width),
+        static_cast<unsigned>(m_height), m_width * 4);
+    const agg::trans_affine& m = m_matrix->m_matrix;
+    // Pans move the picture by whole pixels: a plain offset copy gives the same pixels as
+    // the filtered blend (the front bitmap is opaque: tiles are blended onto an opaque
+    // background) at a fraction of its cost.
+    const bool wholePixelShift = m.sx == 1.0 && m.sy == 1.0 && m.shx == 0.0 && m.shy == 0.0
+        && m.tx == std::trunc(m.tx) && m.ty == std::trunc(m.ty) && std::fabs(m.tx) <= m_width
+        && std::fabs(m.ty) <= m_height;
+    if (wholePixelShift)
+        m_canvas->copyImage(front, m.tx, m.ty);
+    else
+        m_canvas->blendImage(front, m_matrix->m_matrix);
+    m_matrix->resetMatrix();
+    std::swap(m_frontBitmap, m_backBitmap);
 }
 
 void FrameBuffer::matrixPostScale(float sx, float sy, float pivotX, float pivotY)
@@ -125,6 +145,7 @@ void FrameBuffer::fillBoth()
 {
     eraseColor(m_frontBitmap.get(), MAP_VIEW_BACKGROUND);
     eraseColor(m_backBitmap.get(), MAP_VIEW_BACKGROUND);
+    m_frontBlank = true;
 }
 
 void FrameBuffer::clear(bool lock)
@@ -174,6 +195,12 @@ void FrameBuffer::destroy(bool lock)
     attachCanvas(nullptr);
     if (lock)
         m_lock.unlock(__FILE__, __LINE__);
+}
+
+bool FrameBuffer::hasPicture()
+{
+    CoreMutexLocker locker(m_lock);
+    return m_frontBitmap != nullptr;
 }
 
 bool FrameBuffer::compress(const std::string& path, int quality, const std::string& format)

@@ -59,8 +59,11 @@ public:
     // The top-left corner of the view in map pixels of the position's zoom level: the
     // centre's map pixel, rounded down to a whole pixel, less half the view's size in
     // whole pixels. The redraw and the frame buffer place tiles by it alike.
-    static void getViewOrigin(const MapCore::MapPosition& position, int width, int height, long long& left,
-                              long long& top);
+    static void getViewOrigin(
+        const MapCore::MapPosition& position, int width, int height, long long& left, long long& top);
+
+    // Whether the frame buffer has bitmaps to draw into.
+    bool hasPicture();
 
     // For readers, under getLock().
     AGGMutex& getLock() { return m_lock; }
@@ -71,6 +74,9 @@ public:
 
 private:
     void fillBoth();
+    // Draws the front bitmap through the display transform into the back bitmap, swaps
+    // them and resets the transform; the caller holds the lock.
+    void bakeTransform();
     void attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap);
 
     MapView* m_mapView;
@@ -81,6 +87,9 @@ private:
     std::shared_ptr<AGGBitmap> m_frontBitmap;
     std::shared_ptr<AGGBitmap> m_backBitmap;
     std::unique_ptr<Agg2D> m_canvas;
+    // The front bitmap holds only the background (new or cleared, no tile drawn since):
+    // baking a transform into it changes no pixel and is skipped.
+    bool m_frontBlank = true;
 };
 
 } // namespace MapGenerator

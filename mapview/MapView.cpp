@@ -53,7 +53,10 @@ MapView::MapView(QObject*)
 {
 }
 
-MapView::~MapView() { destroy(); }
+MapView::~MapView()
+{
+    destroy();
+}
 
 int32_t MapView::computeMapIdentifier(const std::string& path)
 {
@@ -128,7 +131,8 @@ bool MapView::setupNonFileMap()
 void MapView::initialize(int type, QObject* parent)
 {
     m_debugSettings = std::make_shared<DebugSettings>(false, false, false);
-    m_fileSystemTileCache = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
+    m_fileSystemTileCache
+        = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
     m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
     m_frameBuffer = std::make_shared<FrameBuffer>(this);
     m_inMemoryTileCache = std::make_shared<InMemoryTileCache>(m_settings->memoryCacheCapacity);
@@ -139,6 +143,8 @@ void MapView::initialize(int type, QObject* parent)
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
+    // The tile source and worker of the map type: vector map files and SQLite tile files
+    // share the tile worker, online servers have the download worker.
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
@@ -209,9 +215,8 @@ void MapView::pauseClearAndProceed()
 
 void MapView::moveToStartPosition()
 {
-    // No redraw between centre and zoom level: it would queue the tiles of the new centre
-    // at the old zoom level, which the worker may start on before the queue is cleared.
-    // Both callers clear and redraw right after.
+    // Without a redraw of its own: the caller clears the queue and the picture and then
+    // redraws once, so no tile of the way there is ever queued.
     if (m_settings->startPosition) {
         m_mapViewPosition->setCenterInternal(m_settings->startPosition->geoPoint);
         m_mapViewPosition->setZoomLevelInternal(m_settings->startPosition->zoomLevel);
@@ -257,9 +262,14 @@ bool MapView::setRenderTheme(const std::string& themeFile, const std::string& th
 {
     if (!isReadableFile(themeFile))
         return false;
-    const float textScale = m_jobParameters ? m_jobParameters->textScale : m_settings->defaultTextScale;
+    const auto current = getJobParameters();
+    const float textScale = current ? current->textScale : m_settings->defaultTextScale;
     auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeDirectory);
-    m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    {
+        // Redraws on the panning and zoom animation threads read the parameters.
+        CoreMutexLocker locker(m_lock);
+        m_jobParameters = std::make_shared<JobParameters>(theme, textScale);
+    }
     if (getLoadedMapType() == MapJobProcessor::VECTOR_MAP) {
         if (auto* renderer = dynamic_cast<DatabaseRenderer*>(m_mapGenerator.get()))
             renderer->themeReloadRequested = true;
@@ -289,31 +299,33 @@ void MapView::redraw()
     m_jobQueue->removeLeastPriorityJobs(JOBS_KEPT_PER_REDRAW);
     const auto position = m_mapViewPosition->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const auto jobParameters = getJobParameters();
 
     if (!m_mapPath.empty()) {
         long long left;
         long long top;
         FrameBuffer::getViewOrigin(*position, width, height, left, top);
         const uint8_t zoom = position->zoomLevel;
-        const long long firstColumn = MercatorProjection::pixelXToTileX(static_cast<double>(left), zoom, tileSize);
+        const long long firstColumn
+            = MercatorProjection::pixelXToTileX(static_cast<double>(left), zoom, tileSize);
         const long long lastColumn
             = MercatorProjection::pixelXToTileX(static_cast<double>(left + width), zoom, tileSize);
-        const long long firstRow = MercatorProjection::pixelYToTileY(static_cast<double>(top), zoom, tileSize);
-        const long long lastRow = MercatorProjection::pixelYToTileY(static_cast<double>(top + height), zoom, tileSize);
+        const long long firstRow
+            = MercatorProjection::pixelYToTileY(static_cast<double>(top), zoom, tileSize);
+        const long long lastRow
+            = MercatorProjection::pixelYToTileY(static_cast<double>(top + height), zoom, tileSize);
 
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
                 auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
-                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, m_jobParameters, m_debugSettings);
+                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, jobParameters, m_debugSettings);
+                // Tiles on disk are read and decoded by the worker: the disk cache's lock
+                // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
-                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job))) {
+                if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job)))
                     m_frameBuffer->drawBitmap(*tile, bitmap);
-                } else if (m_fileSystemTileCache->containsKey(job) && (bitmap = m_fileSystemTileCache->get(job))) {
-                    m_frameBuffer->drawBitmap(*tile, bitmap);
-                    m_inMemoryTileCache->put(job, *bitmap);
-                } else {
+                else
                     m_jobQueue->addJob(job);
-                }
             }
         }
         m_jobQueue->requestSchedule();
@@ -337,13 +349,15 @@ void MapView::onSizeChanged(int width, int height)
 {
     if (!m_frameBuffer || width < 1 || height < 1)
         return;
-    m_sized = true;
     {
         CoreMutexLocker locker(m_lock);
         m_frameBuffer->destroy(true);
         m_frameBuffer->onSizeChanged();
         // The overlay thread's resize request is set and the thread woken here.
     }
+    // A size too large for a picture leaves nothing to draw into: such a view does not
+    // redraw (and queues no tiles) until a usable size comes.
+    m_sized = m_frameBuffer->hasPicture();
     redraw();
 }
 
@@ -361,7 +375,16 @@ bool MapView::isZoomAnimatorRunning()
     return false;
 }
 
-int MapView::getLoadedMapType() { return m_mapGenerator ? m_mapGenerator->mapType : 0; }
+std::shared_ptr<JobParameters> MapView::getJobParameters()
+{
+    CoreMutexLocker locker(m_lock);
+    return m_jobParameters;
+}
+
+int MapView::getLoadedMapType()
+{
+    return m_mapGenerator ? m_mapGenerator->mapType : 0;
+}
 
 void MapView::onPause()
 {
@@ -409,6 +432,7 @@ void MapView::handleSettingsChanged()
 {
     if (m_fileSystemTileCache)
         m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
+    // The scale bar takes the metric-units switch here and redraws itself.
     requestPaint();
 }
 

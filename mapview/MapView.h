@@ -58,7 +58,8 @@ public:
     virtual int getHeight() = 0;
     virtual void requestPaint() = 0;
     // Gives the frame buffer bitmaps of the new size and redraws; ignored before a map is
-    // opened and for a size below one pixel.
+    // opened and for a size below one pixel. A size too large for a picture leaves the view
+    // without one, not redrawing, until a usable size comes.
     virtual void onSizeChanged(int width, int height);
 
     // The identifier of a map path: its bytes, taken as signed, through h = 31·h + byte in
@@ -91,7 +92,9 @@ public:
     // theme are dropped from the caches and the view is drawn anew.
     bool setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw);
 
-    // Draws the visible tiles from the caches and queues the missing ones.
+    // Draws the visible tiles that the memory cache holds and queues the others for the
+    // tile worker, which takes them from the disk cache or has them rendered. Never waits
+    // for disk or rendering work.
     void redraw();
     void clearAndRedrawMapView();
 
@@ -123,7 +126,8 @@ public:
     std::shared_ptr<TileCache> getDiskTileCache() const { return m_fileSystemTileCache; }
     std::shared_ptr<MapJobProcessor> getTileSource() const { return m_mapGenerator; }
     AbstractMapWorker* getMapWorker() const { return m_mapWorker.get(); }
-    std::shared_ptr<JobParameters> getJobParameters() const { return m_jobParameters; }
+    // The theme identity and text scale of new tile jobs; any thread.
+    std::shared_ptr<JobParameters> getJobParameters();
     std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
     const std::string& getMapPath() const { return m_mapPath; }
     int32_t getMapIdentifier() const { return m_mapIdentifier; }
@@ -145,9 +149,10 @@ private:
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();
-    // The remembered start position of the settings, else the tile source's.
+    // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
 
+    // Guards the size change and the job parameters.
     AGGMutex m_lock;
     MapCore::MapSettings* m_settings;
     std::atomic<bool> m_sized { false };

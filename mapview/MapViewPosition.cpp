@@ -184,10 +184,14 @@ std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()
     const double halfWidth = m_mapView->getWidth() / 2;
     const double halfHeight = m_mapView->getHeight() / 2;
     const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, tileSize));
-    const double minLatitude = MercatorProjection::pixelYToLatitude(std::min(mapSize, y + halfHeight), zoom, tileSize);
-    const double minLongitude = MercatorProjection::pixelXToLongitude(std::max(0.0, x - halfWidth), zoom, tileSize);
-    const double maxLatitude = MercatorProjection::pixelYToLatitude(std::max(0.0, y - halfHeight), zoom, tileSize);
-    const double maxLongitude = MercatorProjection::pixelXToLongitude(std::min(mapSize, x + halfWidth), zoom, tileSize);
+    const double minLatitude
+        = MercatorProjection::pixelYToLatitude(std::min(mapSize, y + halfHeight), zoom, tileSize);
+    const double minLongitude
+        = MercatorProjection::pixelXToLongitude(std::max(0.0, x - halfWidth), zoom, tileSize);
+    const double maxLatitude
+        = MercatorProjection::pixelYToLatitude(std::max(0.0, y - halfHeight), zoom, tileSize);
+    const double maxLongitude
+        = MercatorProjection::pixelXToLongitude(std::min(mapSize, x + halfWidth), zoom, tileSize);
     return std::make_shared<MapCore::BoundingBox>(minLatitude, minLongitude, maxLatitude, maxLongitude);
 }
 

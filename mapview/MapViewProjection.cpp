@@ -38,7 +38,8 @@ MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y)
     const auto position = m_mapView->getMapViewPosition()->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
     const uint8_t zoom = position->zoomLevel;
-    const double centreX = MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, zoom, tileSize);
+    const double centreX
+        = MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, zoom, tileSize);
     const double centreY = MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, zoom, tileSize);
     const double latitude = MercatorProjection::pixelYToLatitude(y + centreY - height / 2, zoom, tileSize);
     const double longitude = MercatorProjection::pixelXToLongitude(x + centreX - width / 2, zoom, tileSize);
@@ -83,8 +84,10 @@ std::shared_ptr<MapCore::Point> MapViewProjection::toPixels(
     const uint8_t zoom = position->zoomLevel;
     const double left
         = MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, zoom, tileSize) - width / 2;
-    const double top = MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, zoom, tileSize) - height / 2;
-    const double x = std::trunc(MercatorProjection::longitudeToPixelX(point.longitude, zoom, tileSize) - left);
+    const double top
+        = MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, zoom, tileSize) - height / 2;
+    const double x
+        = std::trunc(MercatorProjection::longitudeToPixelX(point.longitude, zoom, tileSize) - left);
     const double y = std::trunc(MercatorProjection::latitudeToPixelY(point.latitude, zoom, tileSize) - top);
     return into(std::move(reuse), x, y);
 }

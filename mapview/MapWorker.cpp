@@ -22,7 +22,10 @@ MapWorker::MapWorker(MapView* mapView, QObject* parent)
     m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
 }
 
-MapWorker::~MapWorker() { interruptAndWait(); }
+MapWorker::~MapWorker()
+{
+    interruptAndWait();
+}
 
 void MapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
 {
@@ -31,35 +34,52 @@ void MapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
     unlock(__FILE__, __LINE__);
 }
 
-bool MapWorker::hasWork() { return m_jobQueue && !m_jobQueue->isEmpty(); }
+bool MapWorker::hasWork()
+{
+    return m_jobQueue && !m_jobQueue->isEmpty();
+}
 
 void MapWorker::doWork()
 {
     auto job = m_jobQueue->poll();
     if (!job || !job->tile)
         return;
-    // Another job object for the same tile, or a redraw that found it on disk meanwhile.
-    if ((m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
-        || (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job)))
+    // Another job object for the same tile, or a redraw that found it meanwhile.
+    if (m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
         return;
 
     lock(__FILE__, __LINE__);
-    const bool ok = m_mapGenerator && m_tileBitmap->getPixels() && m_mapGenerator->executeJob(job, m_tileBitmap);
-    if (!isInterrupted()) {
-        if (!ok) {
-            FrameBuffer::eraseColor(m_tileBitmap.get(), FrameBuffer::MAP_VIEW_BACKGROUND);
-            m_mapView->countFailedTile();
-        }
-        const bool drawn = m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, m_tileBitmap);
-        if (ok && drawn && m_inMemoryTileCache)
-            m_inMemoryTileCache->put(job, *m_tileBitmap);
-        if (ok && m_fileSystemTileCache)
-            m_fileSystemTileCache->put(job, *m_tileBitmap);
+    std::shared_ptr<MapRenderTheme::Bitmap> stored;
+    if (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job))
+        stored = m_fileSystemTileCache->get(job);
+    if (stored) {
+        if (!isInterrupted() && m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, stored)
+            && m_inMemoryTileCache)
+            m_inMemoryTileCache->put(job, *stored);
+    } else {
+        renderTile(job);
     }
     unlock(__FILE__, __LINE__);
 
     if (!isInterrupted())
         m_mapView->requestPaint();
+}
+
+void MapWorker::renderTile(const std::shared_ptr<MapGeneratorJob>& job)
+{
+    const bool ok
+        = m_mapGenerator && m_tileBitmap->getPixels() && m_mapGenerator->executeJob(job, m_tileBitmap);
+    if (isInterrupted())
+        return;
+    if (!ok) {
+        FrameBuffer::eraseColor(m_tileBitmap.get(), FrameBuffer::MAP_VIEW_BACKGROUND);
+        m_mapView->countFailedTile();
+    }
+    const bool drawn = m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, m_tileBitmap);
+    if (ok && drawn && m_inMemoryTileCache)
+        m_inMemoryTileCache->put(job, *m_tileBitmap);
+    if (ok && m_fileSystemTileCache)
+        m_fileSystemTileCache->put(job, *m_tileBitmap);
 }
 
 } // namespace MapGenerator

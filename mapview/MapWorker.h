@@ -14,10 +14,11 @@ class MapView;
 class TileCache;
 
 // The tile worker of vector map files and SQLite tile files: takes one job at a time from
-// the view's queue, skips it when a cache holds the tile by now, lets the tile source
-// produce it into one reused tile bitmap, draws it into the frame buffer and stores it in
-// both caches. A tile that cannot be produced is drawn in the background colour and not
-// cached, so the next redraw asks for it again.
+// the view's queue, skips it when the memory cache holds the tile by now, takes it from
+// the disk cache when it is there (read and decoded here, never on the caller's thread),
+// and otherwise lets the tile source produce it into one reused tile bitmap, draws it into
+// the frame buffer and stores it in both caches. A tile that cannot be produced is drawn
+// in the background colour and not cached, so the next redraw asks for it again.
 class MapWorker : public AbstractMapWorker {
     Q_OBJECT
 
@@ -39,6 +40,9 @@ protected:
     bool hasWork() override;
 
 private:
+    // Produces, draws and stores one tile; the caller holds the thread lock.
+    void renderTile(const std::shared_ptr<MapGeneratorJob>& job);
+
     MapView* m_mapView;
     std::shared_ptr<MapJobProcessor> m_mapGenerator;
     std::shared_ptr<TileCache> m_fileSystemTileCache;

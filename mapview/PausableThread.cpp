@@ -9,7 +9,10 @@ PausableThread::PausableThread(QObject* parent)
 {
 }
 
-PausableThread::~PausableThread() { interruptAndWait(); }
+PausableThread::~PausableThread()
+{
+    interruptAndWait();
+}
 
 void PausableThread::pause()
 {
@@ -72,9 +75,15 @@ bool PausableThread::isAsleep()
     return m_asleep && !m_wakePending;
 }
 
-void PausableThread::lock(const char* file, int line) { m_threadLock.lock(file, line); }
+void PausableThread::lock(const char* file, int line)
+{
+    m_threadLock.lock(file, line);
+}
 
-void PausableThread::unlock(const char* file, int line) { m_threadLock.unlock(file, line); }
+void PausableThread::unlock(const char* file, int line)
+{
+    m_threadLock.unlock(file, line);
+}
 
 void PausableThread::sleepUntilWoken()
 {

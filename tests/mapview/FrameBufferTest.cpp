@@ -1,10 +1,10 @@
 // The frame buffer: tiles placed at their exact whole-pixel positions, the display
 // transform baked in at the next tile, clearing, erasing and saving.
 
+#include "mapview/FrameBuffer.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "graphics/QtImageProcessor.h"
-#include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/mapview/TileJobs.h"
@@ -26,8 +26,9 @@ namespace {
 // colour with red in the high byte.
 uint32_t stored(uint32_t rgba)
 {
-    const unsigned char bytes[4] = { static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba >> 16),
-        static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba) };
+    const unsigned char bytes[4]
+        = { static_cast<unsigned char>(rgba >> 8), static_cast<unsigned char>(rgba >> 16),
+              static_cast<unsigned char>(rgba >> 24), static_cast<unsigned char>(rgba) };
     uint32_t value;
     std::memcpy(&value, bytes, 4);
     return value;
@@ -89,15 +90,21 @@ TEST_F(FrameBufferTest, TilesOfAnyScaleFactorLieEdgeToEdge)
             for (int column = 0; column < 3; ++column)
                 ASSERT_TRUE(frameBuffer->drawBitmap(Tile(firstColumn + column, firstRow + row, 10),
                     TileJobs::tileBitmap(t, 0xFF000001u + uint32_t(row * 3 + column))));
+        const auto front = frameBuffer->getFrontBitmap();
+        const uint32_t* pixels = reinterpret_cast<const uint32_t*>(front->getPixels());
+        size_t wrong = 0;
+        std::string first;
         for (int y = 0; y < 3 * t + 20; ++y) {
             for (int x = 0; x < 3 * t + 20; ++x) {
                 const int bx = x - 7;
                 const int by = y - 7;
                 const bool inside = bx >= 0 && by >= 0 && bx < 3 * t && by < 3 * t;
                 const uint32_t expected = inside ? 0xFF000001u + uint32_t((by / t) * 3 + bx / t) : BACKGROUND;
-                ASSERT_EQ(pixel(*frameBuffer, x, y), expected) << "at " << x << "," << y;
+                if (pixels[size_t(y) * front->getWidth() + x] != expected && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
             }
         }
+        EXPECT_EQ(wrong, 0u) << "first at " << first;
     }
 }
 
@@ -152,6 +159,31 @@ TEST_F(FrameBufferTest, TheTransformIsBakedInAtTheNextTile)
     EXPECT_EQ(pixel(*frameBuffer, 512, 256), blue);
     EXPECT_EQ(pixel(*frameBuffer, 767, 511), blue);
     EXPECT_EQ(pixel(*frameBuffer, 511, 256), BACKGROUND);
+
+    // A zoom step: scaled by 2 about the view's top-left corner, the red tile now covers
+    // twice its width and height.
+    frameBuffer->clear(true);
+    ASSERT_TRUE(frameBuffer->drawBitmap(Tile(100, 200, 10), TileJobs::tileBitmap(256, red)));
+    frameBuffer->matrixPostScale(2, 2, 0, 0);
+    ASSERT_TRUE(frameBuffer->drawBitmap(Tile(102, 201, 10), TileJobs::tileBitmap(256, blue)));
+    EXPECT_EQ(pixel(*frameBuffer, 400, 100), red);
+    EXPECT_EQ(pixel(*frameBuffer, 100, 400), red);
+    EXPECT_EQ(pixel(*frameBuffer, 600, 100), BACKGROUND);
+    EXPECT_EQ(pixel(*frameBuffer, 600, 300), blue);
+}
+
+// A transform given to a picture that holds only background leaves only background, and
+// is gone at the next tile like any other.
+TEST_F(FrameBufferTest, ABlankPictureStaysBlankThroughATransform)
+{
+    auto view = viewAt(512, 512, 256 * 100, 256 * 200);
+    auto frameBuffer = view->getFrameBuffer();
+    frameBuffer->matrixPostScale(16384, 16384, 256, 256);
+    frameBuffer->matrixPostTranslate(-77, 13);
+    ASSERT_TRUE(frameBuffer->drawBitmap(Tile(101, 201, 10), TileJobs::tileBitmap(256, 0xFF00FF00u)));
+    EXPECT_TRUE(frameBuffer->getMatrix()->isIdentity());
+    EXPECT_EQ(pixel(*frameBuffer, 100, 100), BACKGROUND);
+    EXPECT_EQ(pixel(*frameBuffer, 300, 300), 0xFF00FF00u);
 }
 
 TEST_F(FrameBufferTest, ClearEraseAndCompress)
@@ -163,6 +195,17 @@ TEST_F(FrameBufferTest, ClearEraseAndCompress)
     EXPECT_EQ(early->getFrontBitmap(), nullptr);
     TestSupport::TempDir folder;
     EXPECT_FALSE(early->compress(folder.file("early.png"), 100, "png"));
+
+    // A view larger than any picture may be gets none, as before its first size change.
+    TestMapView huge(100000, 100000);
+    huge.initialize(MapJobProcessor::VECTOR_MAP, nullptr);
+    huge.resize(100000, 100000);
+    EXPECT_EQ(huge.getFrameBuffer()->getFrontBitmap(), nullptr);
+    EXPECT_FALSE(huge.getFrameBuffer()->drawBitmap(Tile(0, 0, 0), TileJobs::tileBitmap(256, 0xFF123456u)));
+    EXPECT_EQ(huge.getMapAsImage(), nullptr);
+    const int repaints = huge.repaints;
+    huge.redraw();
+    EXPECT_EQ(huge.repaints, repaints) << "no picture, no redraw";
 
     auto view = viewAt(300, 200, 256 * 100, 256 * 200);
     auto frameBuffer = view->getFrameBuffer();

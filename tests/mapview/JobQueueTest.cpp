@@ -1,9 +1,9 @@
 // The job queue: priorities by distance from the view centre across zoom levels, the trim
 // to the best jobs, and identity of queued jobs.
 
+#include "mapview/JobQueue.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
-#include "mapview/JobQueue.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/mapview/TileJobs.h"
@@ -98,7 +98,8 @@ TEST_F(JobQueueTest, TrimsToTheBestJobsWithoutRescheduling)
         int jobs;
         size_t kept;
     };
-    for (const Case& c : { Case { "25 jobs", 25, 20 }, Case { "exactly 20", 20, 20 }, Case { "fewer", 7, 7 } }) {
+    for (const Case& c :
+        { Case { "25 jobs", 25, 20 }, Case { "exactly 20", 20, 20 }, Case { "fewer", 7, 7 } }) {
         SCOPED_TRACE(c.name);
         queue.clear();
         // Added in a scrambled order of priorities.

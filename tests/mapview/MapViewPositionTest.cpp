@@ -1,10 +1,10 @@
 // The view position and projection: pixel round trips, moves that stop at the map's edge,
 // zoom limits and what the picture does on each change.
 
+#include "mapview/MapViewPosition.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
-#include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "tests/mapview/TestMapView.h"
 
@@ -212,6 +212,25 @@ TEST_F(MapViewPositionTest, BoundingBoxHoldsTheViewAndStaysOnTheMap)
     EXPECT_NEAR(world->minLongitude, -180, 1e-9);
     EXPECT_NEAR(world->maxLongitude, 180, 1e-9);
     EXPECT_NEAR(world->maxLatitude, MercatorProjection::LATITUDE_MAX, 1e-9);
+}
+
+// The identifier names a map's disk cache folder, so it depends on the path's bytes alone
+// (taken as signed) and is the same in every run.
+TEST(MapViewIdentifier, FollowsThePathsBytes)
+{
+    struct Case {
+        const char* path;
+        int32_t id;
+    };
+    const Case cases[] = {
+        { "", 0 },
+        { "a", 97 },
+        { "ab", 97 * 31 + 98 },
+        { "\xC3\xA9", -61 * 31 - 87 }, // "é" in UTF-8: bytes above 127 count negative
+        { "/home/user/maps/liechtenstein.map", -463467918 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MapView::computeMapIdentifier(c.path), c.id) << c.path;
 }
 
 } // namespace

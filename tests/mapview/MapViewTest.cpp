@@ -49,7 +49,8 @@ protected:
     // The picture of the view's position made by a fresh renderer that renders the same
     // tiles in the same order (labels at tile borders depend on which neighbour came first),
     // each visible tile placed at its view position.
-    std::vector<uint32_t> reference(TestMapView& view, const std::string& path, const std::vector<Tile>& order)
+    std::vector<uint32_t> reference(
+        TestMapView& view, const std::string& path, const std::vector<Tile>& order)
     {
         auto database = RenderEnvironment::openMap(path);
         EXPECT_TRUE(database);
@@ -58,7 +59,8 @@ protected:
         std::map<TileKey, std::shared_ptr<AGGBitmap>> rendered;
         for (const Tile& tile : order) {
             auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
-            EXPECT_TRUE(renderer.executeJob(RenderEnvironment::makeJob(theme, tile.tileX, tile.tileY, tile.zoomLevel), bitmap));
+            EXPECT_TRUE(renderer.executeJob(
+                RenderEnvironment::makeJob(theme, tile.tileX, tile.tileY, tile.zoomLevel), bitmap));
             rendered[TileKey(tile.tileX, tile.tileY, tile.zoomLevel)] = bitmap;
         }
 
@@ -188,7 +190,8 @@ TEST_F(MapViewTest, APanMovesThePictureAtOnceAndEndsExact)
 TEST_F(MapViewTest, RedrawTakesTilesFromTheMemoryCacheThenFromDisk)
 {
     TestMapView view(1280, 800);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     ASSERT_TRUE(view.waitUntilIdle());
     auto recorder = record(view);
     const auto picture = frontPixels(view);
@@ -206,6 +209,58 @@ TEST_F(MapViewTest, RedrawTakesTilesFromTheMemoryCacheThenFromDisk)
     EXPECT_EQ(recorder->calls, 0) << "every tile was on disk";
     EXPECT_EQ(memory->getEntryCount(), visibleTiles(view));
     EXPECT_EQ(frontPixels(view), picture);
+}
+
+// Two job objects for the same tile: the worker produces the tile once and skips the
+// second, which a cache holds by then.
+TEST_F(MapViewTest, TwoJobsForOneTileAreProducedOnce)
+{
+    TestMapView view(256, 256);
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(view.waitUntilIdle());
+    auto recorder = record(view);
+    view.getMapWorker()->pause();
+    view.getMapWorker()->awaitPausing();
+    const auto position = view.getMapViewPosition()->getMapPosition();
+    const auto tile
+        = std::make_shared<Tile>(MercatorProjection::longitudeToTileX(position->geoPoint.longitude, 15),
+            MercatorProjection::latitudeToTileY(position->geoPoint.latitude, 15), 15);
+    for (int i = 0; i < 2; ++i)
+        view.getJobQueue()->addJob(std::make_shared<MapGeneratorJob>(
+            tile, view.getMapPath(), view.getJobParameters(), view.getDebugSettings()));
+    EXPECT_EQ(view.getJobQueue()->size(), 2u);
+    view.getMapWorker()->proceed();
+    ASSERT_TRUE(view.waitUntilIdle());
+    EXPECT_EQ(recorder->calls, 1);
+}
+
+// The picture as an image: nothing before a map has a frame buffer, then the front bitmap
+// written as a file of the view's size; the settings' persistence reaches the disk cache.
+TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
+{
+    TestMapView view(320, 200);
+    TestSupport::TempDir folder;
+    EXPECT_EQ(view.getMapAsImage(), nullptr);
+    EXPECT_FALSE(view.saveMapToImage(folder.file("none.png")));
+
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(view.waitUntilIdle());
+    const auto image = view.getMapAsImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 320);
+    EXPECT_EQ(std::memcmp(image->getPixels(), frontPixels(view).data(), 320 * 200 * 4), 0);
+    ASSERT_TRUE(view.saveMapToImage(folder.file("map.png")));
+    AGGBitmap readBack(320, 200, 4);
+    EXPECT_TRUE(readBack.loadFromFile(folder.file("map.png"), "png"));
+
+    EXPECT_TRUE(view.getDiskTileCache()->isPersistent());
+    MapCore::MapSettings::getInstance()->persistentMapCache = false;
+    const int repaints = view.repaints;
+    view.handleSettingsChanged();
+    EXPECT_FALSE(view.getDiskTileCache()->isPersistent());
+    EXPECT_EQ(view.repaints, repaints + 1);
 }
 
 // A source that fails every tile leaves background tiles, an empty memory cache and a
@@ -228,13 +283,15 @@ TEST_F(MapViewTest, AFailingSourceShowsBackgroundAndCachesNothing)
 TEST_F(MapViewTest, RedrawDoesNothingUnsizedOrPaused)
 {
     TestMapView unsized(0, 0);
-    ASSERT_TRUE(unsized.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        unsized.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     unsized.redraw();
     EXPECT_EQ(unsized.repaints, 0);
     EXPECT_TRUE(unsized.getJobQueue()->isEmpty());
 
     TestMapView view(512, 512);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     ASSERT_TRUE(view.waitUntilIdle());
     view.onPause();
     const int repaints = view.repaints;
@@ -250,7 +307,8 @@ TEST_F(MapViewTest, RedrawDoesNothingUnsizedOrPaused)
 TEST_F(MapViewTest, ColumnsOnAndOffTileBorders)
 {
     TestMapView view(600, 100);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     view.getMapWorker()->pause();
     view.getMapWorker()->awaitPausing();
     struct Case {
@@ -270,8 +328,9 @@ TEST_F(MapViewTest, ColumnsOnAndOffTileBorders)
         SCOPED_TRACE(c.name);
         view.getJobQueue()->clear();
         view.getMapViewPosition()->setZoomLevelInternal(16);
-        view.getMapViewPosition()->setCenterInternal(GeoPoint(MercatorProjection::pixelYToLatitude(centreY, 16, 256),
-            MercatorProjection::pixelXToLongitude(c.centreX, 16, 256)));
+        view.getMapViewPosition()->setCenterInternal(
+            GeoPoint(MercatorProjection::pixelYToLatitude(centreY, 16, 256),
+                MercatorProjection::pixelXToLongitude(c.centreX, 16, 256)));
         view.redraw();
         std::set<long long> columns;
         while (auto job = view.getJobQueue()->poll())
@@ -307,7 +366,8 @@ TEST_F(MapViewTest, ThemeChangeClearsBothCaches)
     ASSERT_TRUE(view.waitUntilIdle());
     const auto position = view.getMapViewPosition()->getMapPosition();
     const Tile middle(MercatorProjection::longitudeToTileX(position->geoPoint.longitude, position->zoomLevel),
-        MercatorProjection::latitudeToTileY(position->geoPoint.latitude, position->zoomLevel), position->zoomLevel);
+        MercatorProjection::latitudeToTileY(position->geoPoint.latitude, position->zoomLevel),
+        position->zoomLevel);
     auto oldJob = std::make_shared<MapGeneratorJob>(
         std::make_shared<Tile>(middle), path, view.getJobParameters(), view.getDebugSettings());
     ASSERT_TRUE(view.getMemoryTileCache()->containsKey(oldJob));
@@ -317,7 +377,8 @@ TEST_F(MapViewTest, ThemeChangeClearsBothCaches)
     view.getMapWorker()->pause();
     view.getMapWorker()->awaitPausing();
     EXPECT_FALSE(view.setRenderTheme(themeDirectory + "missing.xml", themeDirectory, true));
-    EXPECT_TRUE(view.getMemoryTileCache()->containsKey(oldJob)) << "a theme that does not open changes nothing";
+    EXPECT_TRUE(view.getMemoryTileCache()->containsKey(oldJob))
+        << "a theme that does not open changes nothing";
     ASSERT_TRUE(view.setRenderTheme(themeFile, themeDirectory, true));
     EXPECT_FALSE(view.getMemoryTileCache()->containsKey(oldJob));
     EXPECT_FALSE(view.getDiskTileCache()->containsKey(oldJob));
@@ -358,7 +419,8 @@ TEST_F(MapViewTest, BadMapFilesLeaveAWorkingView)
                 EXPECT_FALSE(view.getLastOpenResult()->getErrorMessage().empty());
             }
             const auto pixels = frontPixels(view);
-            EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t> { backgroundPixel() });
+            EXPECT_EQ(
+                std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t> { backgroundPixel() });
         }
         const int repaints = view.repaints;
         view.getMapViewPosition()->moveCenter(100, 100);
@@ -376,7 +438,8 @@ TEST_F(MapViewTest, AThemeThatFailsToLoadLeavesBackgroundTiles)
     ASSERT_TRUE(TestSupport::writeFile(broken, "<?xml version=\"1.0\"?><notatheme/>"));
     MapCore::MapSettings::getInstance()->renderThemeFile = broken;
     TestMapView view(512, 512);
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     ASSERT_TRUE(view.waitUntilIdle());
     EXPECT_GT(view.getFailedTileCount(), 0);
     const auto pixels = frontPixels(view);

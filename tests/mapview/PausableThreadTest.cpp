@@ -50,8 +50,7 @@ protected:
 };
 
 // Polls until the condition holds; false after two seconds.
-template <typename Condition>
-bool eventually(Condition condition)
+template <typename Condition> bool eventually(Condition condition)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (int polls = 0; !condition(); ++polls) {
@@ -73,7 +72,8 @@ TEST(PausableThread, WorksWhatIsGivenAndSleepsOtherwise)
     ASSERT_TRUE(eventually([&] { return thread.done == 5; }));
     EXPECT_EQ(thread.pending, 0);
     EXPECT_TRUE(thread.isRunning());
-    EXPECT_STREQ(thread.metaObject()->className(), "MapGenerator::PausableThread") << "the subclass has no Q_OBJECT";
+    EXPECT_STREQ(thread.metaObject()->className(), "MapGenerator::PausableThread")
+        << "the subclass has no Q_OBJECT";
 }
 
 // Two pauses and one proceed leave the thread running; a proceed without a pause does
@@ -131,13 +131,18 @@ TEST(PausableThread, AwaitPausingReturnsAtOnceWhenInterruptedOrNotRunning)
 }
 
 // Each round gives one unit of work and waits for it: a wake lost between the loop's work
-// test and its wait would stall a round (caught by the time limit).
+// test and its wait would stall a round (caught by the time limit). The work is given at
+// varying moments after the last unit finished, so that some wakes land just while the
+// loop goes from its test to its wait.
 TEST(PausableThread, NoWakeIsLostOverManyRounds)
 {
     CountingThread thread;
     thread.start();
     const int rounds = 10000;
+    std::atomic<unsigned> sink { 0 };
     for (int round = 1; round <= rounds; ++round) {
+        for (int spin = (round * 37) % 200; spin > 0; --spin)
+            sink.fetch_add(1, std::memory_order_relaxed);
         thread.give(1);
         ASSERT_TRUE(eventually([&] { return thread.done == round; })) << "stalled in round " << round;
     }

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 
 namespace TestSupport {
 
@@ -266,23 +268,30 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::redirect(const QByteA
 }
 
 LoopbackHttpServer::LoopbackHttpServer()
-    : m_thread(std::make_unique<QThread>())
 {
     ensureCoreApplication();
-    m_thread->start();
-    m_core = new LoopbackServerCore(this);
-    m_core->moveToThread(m_thread.get());
-    QMetaObject::invokeMethod(m_core, [this] { m_port = m_core->listen(); }, Qt::BlockingQueuedConnection);
+    // A plain thread with an event loop of its own. The listening socket is made and
+    // destroyed inside it, the port handed over through a promise and its end through its
+    // join: hand-overs that the thread checker sees, where Qt's own (built without it) it
+    // cannot.
+    std::promise<std::pair<quint16, QEventLoop*>> listening;
+    auto started = listening.get_future();
+    m_thread = std::thread([this, &listening] {
+        QEventLoop loop;
+        LoopbackServerCore core(this);
+        listening.set_value({ core.listen(), &loop });
+        loop.exec();
+        core.shutdown();
+    });
+    const auto [port, loop] = started.get();
+    m_port = port;
+    m_loop = loop;
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    QMetaObject::invokeMethod(m_core, [this] {
-        m_core->shutdown();
-        delete m_core;
-    }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
+    QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+    m_thread.join();
 }
 
 QString LoopbackHttpServer::url(const QString& path) const
@@ -389,15 +398,23 @@ void LoopbackHttpServer::resetCounts()
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    if (condition())
+        return true;
+    // The loop sleeps until an event arrives, so replies are handled as they come; the
+    // condition is looked at every millisecond.
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        met = condition();
+        if (met || elapsed.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    return met;
 }
 
 void processEventsFor(int milliseconds)

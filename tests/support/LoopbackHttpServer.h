@@ -18,9 +18,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
-class QThread;
+class QEventLoop;
 
 namespace TestSupport {
 
@@ -101,8 +102,8 @@ private:
     void connectionClosed();
     void tlsHandshakeSeen();
 
-    std::unique_ptr<QThread> m_thread;
-    LoopbackServerCore* m_core = nullptr;
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;
     quint16 m_port = 0;
 
     mutable std::mutex m_mutex;
