@@ -1,7 +1,7 @@
 # The map view: its tile caches (memory-cache hits and puts, disk-cache puts and reads of
 # real tiles, memory over many puts into full caches), composing the frame buffer from
-# cached tiles, and whole frames of a real map from opening the file to the last tile,
-# cold and warm, and after a pan.
+# cached tiles, whole frames of a real map from opening the file to the last tile, cold
+# and warm, and after a pan; overlay pictures and hit tests.
 if(TARGET mapview)
   include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
   tessaline_theme_resources(_bench_mapview_theme_rcc)
@@ -26,4 +26,8 @@ if(TARGET mapview)
             ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp
     LIBS mapview Qt5::Core Qt5::Gui Qt5::Network)
   set_target_properties(bench_mapview_raster PROPERTIES AUTOMOC ON)
+
+  tessaline_add_bench(bench_mapview_overlays
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/OverlayBench.cpp
+    LIBS mapview)
 endif()

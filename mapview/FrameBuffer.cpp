@@ -5,6 +5,7 @@
 #include "graphics/ImageLimits.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/OverlayController.h"
 
 #include <cmath>
 
@@ -131,14 +132,17 @@ void FrameBuffer::matrixPostScale(float sx, float sy, float pivotX, float pivotY
 {
     CoreMutexLocker locker(m_lock);
     m_matrix->scale(sx, sy, pivotX, pivotY);
-    // The overlay thread's picture follows the same scaling here, under this lock.
+    // The overlay picture follows the map, under this lock.
+    if (OverlayController* overlays = m_mapView ? m_mapView->getOverlayController() : nullptr)
+        overlays->postScale(sx, sy, pivotX, pivotY);
 }
 
 void FrameBuffer::matrixPostTranslate(float dx, float dy)
 {
     CoreMutexLocker locker(m_lock);
     m_matrix->translate(dx, dy);
-    // The overlay thread's picture follows the same translation here, under this lock.
+    if (OverlayController* overlays = m_mapView ? m_mapView->getOverlayController() : nullptr)
+        overlays->postTranslate(dx, dy);
 }
 
 void FrameBuffer::fillBoth()

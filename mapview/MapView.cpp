@@ -1,5 +1,6 @@
 #include "mapview/MapView.h"
 
+#include "core/CoordinatesUtil.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
@@ -10,9 +11,11 @@
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
+#include "mapview/LocationOverlay.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapWorker.h"
+#include "mapview/OverlayController.h"
 #include "mapview/SQLMapRenderer.h"
 #include "mapview/TileCache.h"
 #include "renderer/DatabaseRenderer.h"
@@ -50,7 +53,9 @@ bool endsWithXml(const std::string& path)
 
 MapView::MapView(QObject*)
     : m_settings(MapCore::MapSettings::getInstance())
+    , m_locationOverlay(std::make_shared<LocationOverlay>())
 {
+    m_overlays.push_back(m_locationOverlay);
 }
 
 MapView::~MapView()
@@ -159,6 +164,8 @@ void MapView::initialize(int type, QObject* parent)
         m_mapWorker = std::make_unique<DownloadMapWorker>(this, parent);
     m_mapWorker->start(QThread::InheritPriority);
     m_mapWorker->setDatabaseRenderer(m_mapGenerator);
+    m_overlayController = std::make_unique<OverlayController>(this, parent);
+    m_overlayController->start(QThread::InheritPriority);
 
     if (!m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
         && isReadableFile(m_settings->renderThemeFile))
@@ -171,8 +178,13 @@ void MapView::destroy()
 {
     if (!m_frameBuffer)
         return;
-    // The panning, zoom animation and overlay threads stop here first, each interrupted
-    // and deleted (which waits for it), in that order; then the tile worker.
+    // The panning and zoom animation threads stop here first, each interrupted and deleted
+    // (which waits for it), in that order; then the overlay thread, whose transform they
+    // move, and the tile worker.
+    if (m_overlayController) {
+        m_overlayController->interruptAndWait();
+        m_overlayController.reset();
+    }
     if (m_mapWorker) {
         m_mapWorker->interruptAndWait();
         m_mapWorker.reset();
@@ -332,7 +344,9 @@ void MapView::redraw()
         if (m_mapWorker)
             m_mapWorker->wake();
     }
-    // The overlay thread is asked to redraw here, and the scale bar redrawn.
+    if (m_overlayController)
+        m_overlayController->requestRedraw();
+    // The scale bar is redrawn here.
     requestPaint();
 }
 
@@ -347,13 +361,13 @@ void MapView::clearAndRedrawMapView()
 
 void MapView::onSizeChanged(int width, int height)
 {
-    if (!m_frameBuffer || width < 1 || height < 1)
+    if (!m_frameBuffer || !m_overlayController || width < 1 || height < 1)
         return;
     {
         CoreMutexLocker locker(m_lock);
         m_frameBuffer->destroy(true);
         m_frameBuffer->onSizeChanged();
-        // The overlay thread's resize request is set and the thread woken here.
+        m_overlayController->requestResize();
     }
     // A size too large for a picture leaves nothing to draw into: such a view does not
     // redraw (and queues no tiles) until a usable size comes.
@@ -391,12 +405,16 @@ void MapView::onPause()
     m_paused = true;
     if (m_mapWorker)
         m_mapWorker->pause();
+    if (m_overlayController)
+        m_overlayController->pause();
 }
 
 void MapView::onResume()
 {
     if (m_mapWorker)
         m_mapWorker->proceed();
+    if (m_overlayController)
+        m_overlayController->proceed();
     m_paused = false;
 }
 
@@ -416,7 +434,10 @@ std::shared_ptr<MapRenderTheme::Bitmap> MapView::getMapAsImage()
                 copy->getPixels());
         }
     }
-    // The overlays (above zoom level 3) and the scale bar are blended onto the copy here.
+    // The overlay picture as drawn, without the transform that follows a pan.
+    if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3)
+        m_overlayController->blendPictureOnto(*copy);
+    // The scale bar is blended onto the copy here.
     return copy;
 }
 
@@ -426,6 +447,43 @@ bool MapView::saveMapToImage(const std::string& path)
     if (!image)
         return false;
     return AGGBitmap::saveBitmapToFile(path, image.get(), "", 100);
+}
+
+std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, float y)
+{
+    CoreMutexLocker locker(m_lock);
+    // The overlay list changes under the overlay thread's lock; without a thread nothing
+    // else changes it.
+    if (m_overlayController)
+        m_overlayController->m_mutex.lock(nullptr, 0);
+    std::shared_ptr<OverlayItem> item;
+    for (const std::shared_ptr<Overlay>& overlay : m_overlays) {
+        if (overlay && (item = overlay->isUnderPixelPosition(x, y)))
+            break;
+    }
+    if (m_overlayController)
+        m_overlayController->m_mutex.unlock(nullptr, 0);
+    return item;
+}
+
+void MapView::setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow)
+{
+    if (!m_locationOverlay || !m_overlayController)
+        return;
+    m_locationOverlay->setLocation(latitude, longitude, accuracy, bearing);
+    const MapCore::GeoPoint location(latitude, longitude);
+    const MapCore::GeoPoint centre = m_mapViewPosition->getMapPosition()->geoPoint;
+    // Within 5 m of the view centre the picture is left as it is.
+    if (MapCore::CoordinatesUtil::getHaversineDistanceKM(
+            location.latitude, location.longitude, centre.latitude, centre.longitude)
+        <= 0.005)
+        return;
+    m_overlayController->requestRedraw();
+    if (follow) {
+        m_mapViewPosition->setCenter(location);
+        m_overlayController->requestRedraw();
+        requestPaint();
+    }
 }
 
 void MapView::handleSettingsChanged()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace MapCore {
 class MapSettings;
@@ -20,16 +21,24 @@ class MapSettings;
 namespace MapRenderTheme {
 class Bitmap;
 }
+namespace MapTrack {
+class TrackManager;
+}
 
 namespace MapGenerator {
 
 class AbstractMapWorker;
+class AGGBitmap;
 class DownloadMapSource;
 class FrameBuffer;
 class JobQueue;
+class LocationOverlay;
 class MapViewPosition;
 class MapViewProjection;
 class MapZoomControls;
+class Overlay;
+class OverlayController;
+class OverlayItem;
 class TileCache;
 
 // The controller of one map view: it owns the tile source of the open map, both tile
@@ -42,9 +51,9 @@ class TileCache;
 // destroy() at the start of its own destructor, so that no thread calls getWidth(),
 // getHeight() or requestPaint() on a half-destroyed view.
 //
-// The panning, zoom animation and overlay threads, the gesture handler and the scale bar
-// are added by their own classes; until then zoom steps are shown at once,
-// isZoomAnimatorRunning() is false and redraw draws no overlays.
+// The panning and zoom animation threads, the gesture handler and the scale bar are added
+// by their own classes; until then zoom steps are shown at once and
+// isZoomAnimatorRunning() is false.
 class MapView {
 public:
     explicit MapView(QObject* parent = nullptr);
@@ -142,6 +151,30 @@ public:
     // tile worker sleeps.
     bool isIdle();
 
+    // The overlay thread, null while no map was opened. Its lock guards the overlay list
+    // and the overlays' items: change them under it, then ask the thread to redraw.
+    OverlayController* getOverlayController() const { return m_overlayController.get(); }
+    // The overlays, drawn in this order: the location overlay first, then the owners'.
+    std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
+    std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
+    // The item under a view pixel: the first overlay in list order that reports one.
+    std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
+    // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
+    // to the bearing (degrees); with follow the map centres on the location.
+    void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow);
+
+    // The view's track manager: the tracks shown on this view and the track being edited.
+    // The view knows the manager only by name; the track library defines these three
+    // (trackreader/MapViewTracks.cpp), so only a program that links it calls them. The
+    // manager is made for this view on first use and lives as long as the view. Not
+    // virtual, so that the view's table of virtual operations needs nothing of the track
+    // library: the map widget hides the two editing operations with its own, which call
+    // these.
+    std::shared_ptr<MapTrack::TrackManager> getTrackManager();
+    // Starts editing a new, empty track whose waypoints are drawn with the icon; stops it.
+    void startTrackEditingMode(std::shared_ptr<AGGBitmap> icon);
+    void stopTrackEditingMode();
+
 private:
     // The built-in online source whose template is exactly the URL template, else a
     // "Custom map" of it.
@@ -173,6 +206,10 @@ private:
     std::shared_ptr<MapViewProjection> m_projection;
     std::shared_ptr<MapReader::FileOpenResult> m_lastOpenResult;
     std::atomic<int> m_failedTiles { 0 };
+    std::unique_ptr<OverlayController> m_overlayController;
+    std::vector<std::shared_ptr<Overlay>> m_overlays;
+    std::shared_ptr<LocationOverlay> m_locationOverlay;
+    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
 };
 
 } // namespace MapGenerator

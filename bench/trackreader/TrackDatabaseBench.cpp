@@ -75,7 +75,7 @@ void storeLinesGpx(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MapTrack::TrackManager manager;
+        MapTrack::TrackManager manager(nullptr);
         const std::string path = folder.file("store-" + std::to_string(round++) + ".sqlite");
         const bool opened = manager.initializeDatabase(path);
         state.ResumeTiming();
@@ -99,7 +99,7 @@ void storeLinesGpx(benchmark::State& state)
 void listThousandTracks(benchmark::State& state)
 {
     BenchFolder folder;
-    MapTrack::TrackManager manager;
+    MapTrack::TrackManager manager(nullptr);
     if (!folder.ok() || !manager.initializeDatabase(folder.file("list.sqlite"))) {
         state.SkipWithError("no database");
         return;
@@ -125,7 +125,7 @@ void listThousandTracks(benchmark::State& state)
 void loadHundredThousandPoints(benchmark::State& state)
 {
     BenchFolder folder;
-    MapTrack::TrackManager manager;
+    MapTrack::TrackManager manager(nullptr);
     const auto track = syntheticTrack("Long", 10, 10000);
     if (!folder.ok() || !manager.initializeDatabase(folder.file("load.sqlite"))
         || manager.addTrackToDB(track, false, false) < 0) {

@@ -62,7 +62,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
         }
         EXPECT_TRUE(view.waitUntilIdle());
         EXPECT_EQ(view.getMapPath(), maps[1]);
-        EXPECT_EQ(countEntries("/proc/self/task"), threads + 1) << "one tile worker";
+        EXPECT_EQ(countEntries("/proc/self/task"), threads + 2) << "the tile worker and the overlay thread";
     }
     EXPECT_TRUE(settlesAt("/proc/self/task", threads));
     EXPECT_TRUE(settlesAt("/proc/self/fd", files));

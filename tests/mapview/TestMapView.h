@@ -4,12 +4,17 @@
 // requests. Stops the view's threads first thing in its destructor, as every subclass of
 // the view must.
 
+#include "core/MapTypes.h"
 #include "mapview/AbstractMapWorker.h"
 #include "mapview/JobQueue.h"
 #include "mapview/MapView.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/OverlayController.h"
+#include "renderer/MapJobProcessor.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 class TestMapView : public MapGenerator::MapView {
@@ -38,6 +43,32 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!isIdle()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Opens a map file that does not exist: the view gets every thread, a position and a
+    // frame buffer, and shows the background, so that the overlays are all there is to see.
+    // False when the open did not fail as it should.
+    bool openWithoutMap(const MapCore::GeoPoint& centre, uint8_t zoom)
+    {
+        if (switchMapGenerator(MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
+            return false;
+        getMapViewPosition()->setZoomLevel(zoom);
+        getMapViewPosition()->setCenter(centre);
+        return getOverlayController() != nullptr;
+    }
+
+    // Waits until the overlay thread has drawn every request and sleeps; false after 20
+    // seconds.
+    bool waitUntilOverlaysDrawn()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        MapGenerator::OverlayController* controller = getOverlayController();
+        while (controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

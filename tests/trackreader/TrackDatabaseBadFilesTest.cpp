@@ -40,7 +40,7 @@ void touchEverything(TrackManager& manager, const std::string& folder)
 // A database with three tracks of 400 points over many pages.
 void writeDatabase(const std::string& path)
 {
-    TrackManager manager;
+    TrackManager manager(nullptr);
     ASSERT_TRUE(manager.initializeDatabase(path));
     for (int i = 0; i < 3; ++i)
         ASSERT_GT(manager.addTrackToDB(makeTrack("Track " + std::to_string(i), 2, 2, 200), false, false), 0);
@@ -84,7 +84,7 @@ TEST(TrackDatabaseBadFilesTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
     EXPECT_FALSE(db.manager.initializeDatabase(text));
     EXPECT_EQ(db.manager.databasePath, db.path) << "the database in use stays";
     EXPECT_EQ(TestSupport::readFile(text), content);
-    TrackManager fresh;
+    TrackManager fresh(nullptr);
     EXPECT_FALSE(fresh.initializeDatabase(text));
     EXPECT_TRUE(fresh.databasePath.empty());
 }
@@ -102,7 +102,7 @@ TEST(TrackDatabaseBadFilesTest, TruncatedDatabasesFailOrYieldWhatTheyHold)
         SCOPED_TRACE(length);
         const std::string cut = dir.file("cut.sqlite");
         ASSERT_TRUE(TestSupport::writeFile(cut, bytes.substr(0, length)));
-        TrackManager manager;
+        TrackManager manager(nullptr);
         if (!manager.initializeDatabase(cut)) {
             EXPECT_EQ(TestSupport::readFile(cut), bytes.substr(0, length));
             continue;
@@ -123,7 +123,7 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseOfALaterVersionIsUsedUnchanged)
         ASSERT_TRUE(raw.run("CREATE TABLE ROUTES (route_id INTEGER PRIMARY KEY)"));
     }
     const auto later = wholeContent(db.path);
-    TrackManager manager;
+    TrackManager manager(nullptr);
     ASSERT_TRUE(manager.initializeDatabase(db.path));
     EXPECT_EQ(wholeContent(db.path), later) << "no second version row, no index, no table";
     EXPECT_NE(manager.getFullTrackFromDB(1), nullptr);
@@ -131,7 +131,7 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseOfALaterVersionIsUsedUnchanged)
     // One without a table the operations need is refused.
     ASSERT_TRUE(RawDatabase(db.path).run("DROP TABLE ONLINE_MAPS"));
     const auto lacking = wholeContent(db.path);
-    TrackManager refusing;
+    TrackManager refusing(nullptr);
     EXPECT_FALSE(refusing.initializeDatabase(db.path));
     EXPECT_EQ(wholeContent(db.path), lacking);
 }
@@ -148,7 +148,7 @@ TEST(TrackDatabaseBadFilesTest, AReadOnlyFileIsReadButNotWritten)
     const auto before = TestSupport::readFile(path);
 
     asOrdinaryUser(dir.path(), [&] {
-        TrackManager manager;
+        TrackManager manager(nullptr);
         EXPECT_FALSE(manager.initializeDatabase(empty)) << "an empty read-only file cannot get the schema";
         ASSERT_TRUE(manager.initializeDatabase(path));
         std::vector<std::shared_ptr<GpsTrack>> tracks;
@@ -202,7 +202,7 @@ TEST(TrackDatabaseBadFilesTest, AFileLockedByAnotherConnectionFailsAfterTheBusyT
         EXPECT_FALSE(db.manager.getWaypointsFromDB(waypoints, false, kept->dbRowId));
         EXPECT_FALSE(db.manager.updateTrackAltitudeInDB(kept));
         EXPECT_FALSE(db.manager.backupDatabase(db.dir.file("copy.sqlite")));
-        TrackManager opening;
+        TrackManager opening(nullptr);
         opening.setDatabaseBusyTimeout(100);
         EXPECT_FALSE(opening.initializeDatabase(db.path));
         ASSERT_TRUE(other.run("ROLLBACK"));

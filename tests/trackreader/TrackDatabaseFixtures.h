@@ -15,7 +15,7 @@ namespace TrackDatabaseFixtures {
 struct DatabaseFile {
     TestSupport::TempDir dir;
     std::string path = dir.file("tracks.sqlite");
-    MapTrack::TrackManager manager;
+    MapTrack::TrackManager manager{nullptr};
 
     bool initialize() { return manager.initializeDatabase(path); }
 };

@@ -52,7 +52,7 @@ TEST(TrackDatabaseSchemaTest, SecondOpenChangesNothing)
     ASSERT_TRUE(db.manager.removeOnlineMapFromDB(2));
     const auto before = wholeContent(db.path);
 
-    TrackManager again;
+    TrackManager again(nullptr);
     ASSERT_TRUE(again.initializeDatabase(db.path));
     EXPECT_EQ(wholeContent(db.path), before);
 }
@@ -78,7 +78,7 @@ TEST(TrackDatabaseSchemaTest, FileWithSettingsButNoVersionGetsVersionAndMissingT
 TEST(TrackDatabaseSchemaTest, ManagerWithoutDatabaseStoresAndReadsNothing)
 {
     TestSupport::TempDir dir;
-    TrackManager manager;
+    TrackManager manager(nullptr);
     EXPECT_FALSE(manager.initializeDatabase(""));
     EXPECT_FALSE(manager.initializeDatabase(dir.file("missing-folder/tracks.sqlite")));
     EXPECT_TRUE(manager.databasePath.empty());

@@ -1,0 +1,139 @@
+#pragma once
+
+// Tracks laid out in view pixels, and the overlay picture they are drawn into, for the
+// tests of the track display.
+
+#include "core/CoreMutex.h"
+#include "core/MapSettings.h"
+#include "mapview/ListOverlay.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
+#include "mapview/OverlayController.h"
+#include "tests/mapview/OverlayFixtures.h"
+#include "tests/mapview/TestMapView.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace TrackDisplayTesting {
+
+using Pixels = std::vector<std::pair<double, double>>;
+
+inline std::shared_ptr<MapTrack::TrackPoint> trackPoint(const MapCore::GeoPoint& at)
+{
+    return std::make_shared<MapTrack::TrackPoint>(at.latitude, at.longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+}
+
+inline std::shared_ptr<MapTrack::TrackWayPoint> waypoint(const MapCore::GeoPoint& at)
+{
+    return std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "", "", -1, true);
+}
+
+// A map pin 21 by 34 pixels, its tip at the middle of the lower edge: a disc of the colour
+// with a white dot and a dark rim, on a stem that narrows to the tip; transparent around.
+// Stands in for the application's marker images.
+inline std::shared_ptr<MapGenerator::AGGBitmap> pinBitmap(OverlayTesting::Rgba colour)
+{
+    const int width = 21, height = 34;
+    auto bitmap = OverlayTesting::solidBitmap(width, height, OverlayTesting::Rgba { 0, 0, 0, 0 });
+    unsigned char* pixels = bitmap->getPixels();
+    auto set = [&](int x, int y, OverlayTesting::Rgba c) {
+        unsigned char* p = pixels + (size_t(y) * width + size_t(x)) * 4;
+        p[0] = uint8_t(c.b);
+        p[1] = uint8_t(c.g);
+        p[2] = uint8_t(c.r);
+        p[3] = uint8_t(c.a);
+    };
+    const OverlayTesting::Rgba rim { colour.r / 2, colour.g / 2, colour.b / 2, 255 };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int dx = x - 10, dy = y - 10;
+            const int d2 = dx * dx + dy * dy;
+            if (d2 <= 9)
+                set(x, y, OverlayTesting::Rgba { 255, 255, 255, 255 });
+            else if (d2 <= 81)
+                set(x, y, colour);
+            else if (d2 <= 110)
+                set(x, y, rim);
+            else if (y > 10 && std::abs(dx) * 23 <= (height - 1 - y) * 7)
+                set(x, y, y > 17 ? colour : rim);
+        }
+    }
+    return bitmap;
+}
+
+// The geographic points of view pixels, as the view shows them now.
+inline std::vector<MapCore::GeoPoint> geoPoints(MapGenerator::MapView& view, const Pixels& pixels)
+{
+    std::vector<MapCore::GeoPoint> points;
+    for (const auto& pixel : pixels)
+        points.push_back(view.getMapViewPosition()->getGeoPointForPosition(
+            float(pixel.first), float(pixel.second), false));
+    return points;
+}
+
+// A track with a segment through each list of view pixels and a waypoint at each of the
+// last pixels.
+inline std::shared_ptr<MapTrack::GpsTrack> trackThrough(
+    MapGenerator::MapView& view, const std::vector<Pixels>& segments, const Pixels& waypoints = {})
+{
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    for (const Pixels& pixels : segments) {
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        for (const MapCore::GeoPoint& at : geoPoints(view, pixels))
+            segment->addTrackPoint(trackPoint(at));
+        track->segments.push_back(segment);
+    }
+    for (const MapCore::GeoPoint& at : geoPoints(view, waypoints))
+        track->waypoints.push_back(waypoint(at));
+    return track;
+}
+
+// The view pixel of a point through the view's projection.
+inline MapCore::Point viewPixel(MapGenerator::MapView& view, const MapCore::GeoPoint& point)
+{
+    auto pixel = view.getProjection()->toPixels(point, nullptr);
+    return pixel ? *pixel : MapCore::Point(-1, -1);
+}
+
+// The overlay thread's picture on show, copied under its lock once it has drawn every
+// request; null when it did not finish in time.
+inline std::shared_ptr<MapGenerator::AGGBitmap> overlayPicture(TestMapView& view)
+{
+    if (!view.waitUntilOverlaysDrawn())
+        return nullptr;
+    MapGenerator::OverlayController& controller = *view.getOverlayController();
+    MapCore::CoreMutexLocker locker(controller.m_mutex);
+    const std::shared_ptr<MapGenerator::AGGBitmap>& front = controller.m_frontBitmap;
+    if (!front)
+        return nullptr;
+    auto copy = std::make_shared<MapGenerator::AGGBitmap>(front->getWidth(), front->getHeight(), 4);
+    std::copy(front->getPixels(),
+        front->getPixels() + size_t(front->getWidth()) * size_t(front->getHeight()) * 4, copy->getPixels());
+    return copy;
+}
+
+inline bool samePixels(MapGenerator::AGGBitmap& a, MapGenerator::AGGBitmap& b)
+{
+    return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight()
+        && std::equal(
+            a.getPixels(), a.getPixels() + size_t(a.getWidth()) * size_t(a.getHeight()) * 4, b.getPixels());
+}
+
+// The view's overlays in list order.
+inline std::vector<std::shared_ptr<MapGenerator::Overlay>> overlayList(MapGenerator::MapView& view)
+{
+    if (!view.getOverlayController())
+        return view.getOverlays();
+    MapCore::CoreMutexLocker locker(view.getOverlayController()->m_mutex);
+    return view.getOverlays();
+}
+
+} // namespace TrackDisplayTesting
