@@ -23,11 +23,13 @@ class Bitmap;
 }
 namespace MapTrack {
 class TrackManager;
+class TrackWayPoint;
 }
 
 namespace MapGenerator {
 
 class AbstractMapWorker;
+class BookmarksOverlay;
 class AGGBitmap;
 class DownloadMapSource;
 class FrameBuffer;
@@ -175,6 +177,18 @@ public:
     void startTrackEditingMode(std::shared_ptr<AGGBitmap> icon);
     void stopTrackEditingMode();
 
+    // Waypoints and global waypoints (bookmarks) on the map and in the track manager's
+    // database, also defined in the track library (trackreader/MapViewWaypoints.cpp). A
+    // bookmark (kind 2) is shown by the bookmarks overlay, any other waypoint belongs to
+    // the edited track and is refused while no track is edited.
+    void removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool fromDatabase);
+    void addOrUpdateWaypoint(
+        std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> icon, bool skipDisplay);
+    // Shows the database's visible bookmarks, and no others, with the icon.
+    void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon);
+    // Made on first use and placed right after the location overlay.
+    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay();
+
 private:
     // The built-in online source whose template is exactly the URL template, else a
     // "Custom map" of it.
@@ -210,6 +224,7 @@ private:
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::shared_ptr<LocationOverlay> m_locationOverlay;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
+    std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
 };
 
 } // namespace MapGenerator
