@@ -3,34 +3,13 @@
 
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/ViewFixture.h"
-
-#include <QDir>
-
-#include <chrono>
-#include <thread>
+#include "tests/support/ProcessCounts.h"
 
 using MapGenerator::MapJobProcessor;
+using TestSupport::countEntries;
+using TestSupport::settlesAt;
 
 namespace {
-
-int countEntries(const char* folder)
-{
-    return static_cast<int>(
-        QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
-// Threads and open files of the process; a thread that has been joined may take a moment
-// to leave the list, so the count is awaited.
-bool settlesAt(const char* folder, int expected)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (countEntries(folder) != expected) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 class MapViewTeardown : public ViewFixture {
 protected:
@@ -49,8 +28,8 @@ protected:
 
 TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 {
-    const int threads = countEntries("/proc/self/task");
-    const int files = countEntries("/proc/self/fd");
+    const int threads = TestSupport::settledCount("/proc/self/task");
+    const int files = TestSupport::settledCount("/proc/self/fd");
     {
         // Small, so that each switch finds the worker busy with a tile or two.
         TestMapView view(64, 64);
@@ -70,7 +49,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 
 TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 {
-    const int threads = countEntries("/proc/self/task");
+    const int threads = TestSupport::settledCount("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);
         ASSERT_TRUE(
