@@ -31,3 +31,17 @@ if(TARGET mapview)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/OverlayBench.cpp
     LIBS mapview)
 endif()
+
+# The zoom animation and keyboard panning steps on a 1920 x 1080 view of a real map.
+if(TARGET mapview)
+  include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
+  tessaline_theme_resources(_bench_motion_theme_rcc)
+  tessaline_add_bench(bench_mapview_motion
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/mapview/MotionBench.cpp
+    LIBS mapview Qt5::Core Qt5::Gui)
+  target_compile_definitions(bench_mapview_motion PRIVATE TESSALINE_THEME_RCC="${_bench_motion_theme_rcc}")
+  if(TARGET rendertheme_test_resources)
+    add_dependencies(bench_mapview_motion rendertheme_test_resources)
+  endif()
+endif()

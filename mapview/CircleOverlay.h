@@ -20,6 +20,8 @@ public:
     bool draw(const MapCore::BoundingBox& box, uint8_t zoom,
         const std::shared_ptr<MapRenderTheme::Bitmap>& canvas, const MapCore::Point& origin,
         float distance) override;
+    // Within the square of the last draw, bounds included, read under the circle's lock;
+    // false without paints.
     bool isUnderPixelPosition(float x, float y) override;
 
     // Metres on the ground at the latitude in map pixels at the zoom level.

@@ -7,7 +7,9 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using MapCore::CoreMutexLocker;
 
@@ -48,14 +50,23 @@ void FrameBuffer::eraseColor(MapRenderTheme::Bitmap* bitmap, uint32_t colour)
         static_cast<unsigned char>(colour >> 16), // green
         static_cast<unsigned char>(colour >> 24), // red
         static_cast<unsigned char>(colour) }; // alpha
-    const size_t count = imageByteSize(bitmap->getWidth(), bitmap->getHeight(), 1);
-    unsigned char* out = bitmap->getPixels();
-    for (size_t i = 0; i < count; ++i, out += 4) {
+    // The first row pixel by pixel, every further row as a copy of it: a whole view is
+    // cleared at every pan, and block copies are several times faster.
+    const size_t width = imageByteSize(bitmap->getWidth(), 1, 1);
+    const size_t height = imageByteSize(1, bitmap->getHeight(), 1);
+    if (width == 0 || height == 0)
+        return;
+    unsigned char* firstRow = bitmap->getPixels();
+    unsigned char* out = firstRow;
+    for (size_t i = 0; i < width; ++i, out += 4) {
         out[0] = pixel[0];
         out[1] = pixel[1];
         out[2] = pixel[2];
         out[3] = pixel[3];
     }
+    const size_t rowBytes = width * 4;
+    for (size_t row = 1; row < height; ++row)
+        std::memcpy(firstRow + row * rowBytes, firstRow, rowBytes);
 }
 
 void FrameBuffer::attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap)

@@ -5,6 +5,7 @@
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
@@ -12,12 +13,16 @@
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
 #include "mapview/LocationOverlay.h"
+#include "mapview/MapMover.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapWorker.h"
 #include "mapview/OverlayController.h"
 #include "mapview/SQLMapRenderer.h"
 #include "mapview/TileCache.h"
+#include "mapview/TouchEventHandler.h"
+#include "mapview/ZoomAnimator.h"
 #include "renderer/DatabaseRenderer.h"
 #include "rendertheme/XmlRenderTheme.h"
 
@@ -54,8 +59,10 @@ bool endsWithXml(const std::string& path)
 MapView::MapView(QObject*)
     : m_settings(MapCore::MapSettings::getInstance())
     , m_locationOverlay(std::make_shared<LocationOverlay>())
+    , m_bookmarksOverlay(std::make_shared<BookmarksOverlay>())
 {
     m_overlays.push_back(m_locationOverlay);
+    m_overlays.push_back(m_bookmarksOverlay);
 }
 
 MapView::~MapView()
@@ -143,8 +150,12 @@ void MapView::initialize(int type, QObject* parent)
     m_inMemoryTileCache = std::make_shared<InMemoryTileCache>(m_settings->memoryCacheCapacity);
     m_jobQueue = std::make_shared<JobQueue>(this);
     m_mapViewPosition = std::make_shared<MapViewPosition>(this);
+    m_mapScaleBar = std::make_shared<MapScaleBar>(this);
+    m_mapScaleBar->setImperial(!m_settings->useMetricUnits);
+    m_mapScaleBar->setRedrawNeeded(true);
     m_zoomControls = std::make_shared<MapZoomControls>(this);
     m_projection = std::make_shared<MapViewProjection>(this);
+    m_touchEventHandler = std::make_shared<TouchEventHandler>(this);
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
@@ -164,6 +175,10 @@ void MapView::initialize(int type, QObject* parent)
         m_mapWorker = std::make_unique<DownloadMapWorker>(this, parent);
     m_mapWorker->start(QThread::InheritPriority);
     m_mapWorker->setDatabaseRenderer(m_mapGenerator);
+    m_mapMover = std::make_unique<MapMover>(this, parent);
+    m_mapMover->start();
+    m_zoomAnimator = std::make_unique<ZoomAnimator>(this);
+    m_zoomAnimator->start();
     m_overlayController = std::make_unique<OverlayController>(this, parent);
     m_overlayController->start(QThread::InheritPriority);
 
@@ -178,17 +193,22 @@ void MapView::destroy()
 {
     if (!m_frameBuffer)
         return;
-    // The panning and zoom animation threads stop here first, each interrupted and deleted
-    // (which waits for it), in that order; then the overlay thread, whose transform they
-    // move, and the tile worker.
-    if (m_overlayController) {
+    // The overlay thread stops first. Every thread is stopped before any is released: the
+    // tile worker and the panning thread's redraws ask whether the zoom animation runs,
+    // those redraws wake the tile worker and ask the overlay thread to redraw, and the
+    // frame buffer passes the panning thread's moves on to the overlay thread.
+    if (m_overlayController)
         m_overlayController->interruptAndWait();
-        m_overlayController.reset();
-    }
-    if (m_mapWorker) {
+    if (m_zoomAnimator)
+        m_zoomAnimator->interruptAndWait();
+    if (m_mapMover)
+        m_mapMover->interruptAndWait();
+    if (m_mapWorker)
         m_mapWorker->interruptAndWait();
-        m_mapWorker.reset();
-    }
+    m_overlayController.reset();
+    m_zoomAnimator.reset();
+    m_mapMover.reset();
+    m_mapWorker.reset();
     m_frameBuffer.reset();
     if (m_inMemoryTileCache) {
         m_inMemoryTileCache->destroy();
@@ -212,17 +232,24 @@ void MapView::destroy()
 
 void MapView::pauseClearAndProceed()
 {
-    // The zoom animation and panning threads take part here beside the worker: paused in
-    // the order zoom animation, worker, panning; awaited zoom animation, panning, worker;
-    // their motion stopped before the queue is cleared.
-    if (m_mapWorker) {
-        m_mapWorker->pause();
-        m_mapWorker->awaitPausing();
+    PausableThread* const pauseOrder[] = { m_zoomAnimator.get(), m_mapWorker.get(), m_mapMover.get() };
+    PausableThread* const awaitOrder[] = { m_zoomAnimator.get(), m_mapMover.get(), m_mapWorker.get() };
+    for (PausableThread* thread : pauseOrder) {
+        if (thread)
+            thread->pause();
     }
+    for (PausableThread* thread : awaitOrder) {
+        if (thread)
+            thread->awaitPausing();
+    }
+    if (m_mapMover)
+        m_mapMover->stopMoving();
     if (m_jobQueue)
         m_jobQueue->clear();
-    if (m_mapWorker)
-        m_mapWorker->proceed();
+    for (PausableThread* thread : pauseOrder) {
+        if (thread)
+            thread->proceed();
+    }
 }
 
 void MapView::moveToStartPosition()
@@ -346,7 +373,8 @@ void MapView::redraw()
     }
     if (m_overlayController)
         m_overlayController->requestRedraw();
-    // The scale bar is redrawn here.
+    if (m_mapScaleBar && m_mapScaleBar->isShown())
+        m_mapScaleBar->redrawScaleBar();
     requestPaint();
 }
 
@@ -385,8 +413,7 @@ uint8_t MapView::getZoomLevelMax()
 
 bool MapView::isZoomAnimatorRunning()
 {
-    // No zoom animation thread exists yet; zoom steps are shown at once.
-    return false;
+    return m_zoomAnimator && m_zoomAnimator->isAnimationRunning();
 }
 
 std::shared_ptr<JobParameters> MapView::getJobParameters()
@@ -405,6 +432,10 @@ void MapView::onPause()
     m_paused = true;
     if (m_mapWorker)
         m_mapWorker->pause();
+    if (m_mapMover)
+        m_mapMover->pause();
+    if (m_zoomAnimator)
+        m_zoomAnimator->pause();
     if (m_overlayController)
         m_overlayController->pause();
 }
@@ -413,6 +444,10 @@ void MapView::onResume()
 {
     if (m_mapWorker)
         m_mapWorker->proceed();
+    if (m_mapMover)
+        m_mapMover->proceed();
+    if (m_zoomAnimator)
+        m_zoomAnimator->proceed();
     if (m_overlayController)
         m_overlayController->proceed();
     m_paused = false;
@@ -437,8 +472,30 @@ std::shared_ptr<MapRenderTheme::Bitmap> MapView::getMapAsImage()
     // The overlay picture as drawn, without the transform that follows a pan.
     if (copy && m_overlayController && m_mapViewPosition && m_mapViewPosition->getMapPosition()->zoomLevel > 3)
         m_overlayController->blendPictureOnto(*copy);
-    // The scale bar is blended onto the copy here.
+    if (copy && m_mapScaleBar)
+        blendScaleBar(*copy);
     return copy;
+}
+
+void MapView::blendScaleBar(AGGBitmap& picture)
+{
+    CoreMutexLocker locker(m_mapScaleBar->getLock());
+    const auto bar = m_mapScaleBar->getBitmap();
+    if (!m_mapScaleBar->isShown() || !bar || !bar->getPixels())
+        return;
+    // Where the map widget shows it: the lower left corner, 5 scaled pixels from both edges.
+    const float scale = MapCore::MapSettings::getScaleFactor();
+    const int x = static_cast<int>(5.0f * scale);
+    const int y = static_cast<int>(static_cast<float>(picture.getHeight())
+        - static_cast<float>(MapScaleBar::BITMAP_HEIGHT) * scale - 5.0f * scale);
+    Agg2D canvas;
+    canvas.attach(picture.getPixels(), static_cast<unsigned>(picture.getWidth()),
+        static_cast<unsigned>(picture.getHeight()), picture.getWidth() * 4);
+    canvas.clipBox(0, 0, picture.getWidth(), picture.getHeight());
+    Agg2D::Image image(
+        bar->getPixels(), static_cast<unsigned>(bar->getWidth()), static_cast<unsigned>(bar->getHeight()),
+        bar->getWidth() * 4);
+    canvas.blendImage(image, x, y, 255);
 }
 
 bool MapView::saveMapToImage(const std::string& path)
@@ -490,7 +547,11 @@ void MapView::handleSettingsChanged()
 {
     if (m_fileSystemTileCache)
         m_fileSystemTileCache->setPersistent(m_settings->persistentMapCache);
-    // The scale bar takes the metric-units switch here and redraws itself.
+    if (m_mapScaleBar) {
+        m_mapScaleBar->setImperial(!m_settings->useMetricUnits);
+        m_mapScaleBar->setRedrawNeeded(true);
+        m_mapScaleBar->redrawScaleBar();
+    }
     requestPaint();
 }
 

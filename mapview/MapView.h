@@ -23,6 +23,7 @@ class Bitmap;
 }
 namespace MapTrack {
 class TrackManager;
+class TrackPoint;
 class TrackWayPoint;
 }
 
@@ -35,6 +36,8 @@ class DownloadMapSource;
 class FrameBuffer;
 class JobQueue;
 class LocationOverlay;
+class MapMover;
+class MapScaleBar;
 class MapViewPosition;
 class MapViewProjection;
 class MapZoomControls;
@@ -42,6 +45,8 @@ class Overlay;
 class OverlayController;
 class OverlayItem;
 class TileCache;
+class TouchEventHandler;
+class ZoomAnimator;
 
 // The controller of one map view: it owns the tile source of the open map, both tile
 // caches, the frame buffer, the job queue, the view position with its projection and zoom
@@ -53,9 +58,7 @@ class TileCache;
 // destroy() at the start of its own destructor, so that no thread calls getWidth(),
 // getHeight() or requestPaint() on a half-destroyed view.
 //
-// The panning and zoom animation threads, the gesture handler and the scale bar are added
-// by their own classes; until then zoom steps are shown at once and
-// isZoomAnimatorRunning() is false.
+// SQLite tile files and online servers bring their own tile source and worker.
 class MapView {
 public:
     explicit MapView(QObject* parent = nullptr);
@@ -153,12 +156,21 @@ public:
     // tile worker sleeps.
     bool isIdle();
 
+    // The zoom animation and keyboard panning threads, the gesture handler and the scale
+    // bar of the open map; null while no map was opened (the threads also after destroy).
+    ZoomAnimator* getZoomAnimator() const { return m_zoomAnimator.get(); }
+    MapMover* getMapMover() const { return m_mapMover.get(); }
+    std::shared_ptr<TouchEventHandler> getTouchEventHandler() const { return m_touchEventHandler; }
+    std::shared_ptr<MapScaleBar> getMapScaleBar() const { return m_mapScaleBar; }
+
     // The overlay thread, null while no map was opened. Its lock guards the overlay list
     // and the overlays' items: change them under it, then ask the thread to redraw.
     OverlayController* getOverlayController() const { return m_overlayController.get(); }
-    // The overlays, drawn in this order: the location overlay first, then the owners'.
+    // The overlays, drawn in this order: the location overlay, the bookmarks overlay, then
+    // the owners'.
     std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
     std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
+    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay() const { return m_bookmarksOverlay; }
     // The item under a view pixel: the first overlay in list order that reports one.
     std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
     // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
@@ -186,8 +198,27 @@ public:
         std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> icon, bool skipDisplay);
     // Shows the database's visible bookmarks, and no others, with the icon.
     void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon);
-    // Made on first use and placed right after the location overlay.
-    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay();
+
+    // Pointer input for a host that leaves it to the view (the map widget handles its own
+    // and does not call these): a press, moves and a release with the primary button (1)
+    // pan the map through the gesture handler, click or drag a waypoint, or add a point
+    // to the edited track; each returns whether it took the event. Also defined in the
+    // track library.
+    bool handleMousePress(double x, double y, int button);
+    bool handleMouseMove(double x, double y, bool leftButtonDown);
+    bool handleMouseRelease(double x, double y);
+    // Forgets the press: the pressed waypoint, the button and the moved flag.
+    void cancelMouseOperation();
+
+    // What the pointer operations report; nothing here.
+    virtual void onWaypointClicked(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) { }
+    virtual void onWaypointMoved(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) { }
+    virtual void onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint> /*point*/) { }
+
+    // Whether a pressed waypoint is dragged, and whether a click adds a point to the edited
+    // track; nothing in the application switches them on.
+    bool m_waypointDragEnabled = false;
+    bool m_trackEditingEnabled = false;
 
 private:
     // The built-in online source whose template is exactly the URL template, else a
@@ -196,6 +227,8 @@ private:
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();
+    // The scale bar onto a copy of the picture, where the map widget shows it.
+    void blendScaleBar(AGGBitmap& picture);
     // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
 
@@ -214,17 +247,34 @@ private:
     std::shared_ptr<JobParameters> m_jobParameters;
     std::shared_ptr<JobQueue> m_jobQueue;
     std::shared_ptr<MapReader::MapDatabase> m_mapDatabase;
+    std::unique_ptr<MapMover> m_mapMover;
+    std::shared_ptr<MapScaleBar> m_mapScaleBar;
     std::shared_ptr<MapViewPosition> m_mapViewPosition;
     std::unique_ptr<AbstractMapWorker> m_mapWorker;
     std::shared_ptr<MapZoomControls> m_zoomControls;
     std::shared_ptr<MapViewProjection> m_projection;
+    std::shared_ptr<TouchEventHandler> m_touchEventHandler;
+    std::unique_ptr<ZoomAnimator> m_zoomAnimator;
     std::shared_ptr<MapReader::FileOpenResult> m_lastOpenResult;
     std::atomic<int> m_failedTiles { 0 };
     std::unique_ptr<OverlayController> m_overlayController;
     std::vector<std::shared_ptr<Overlay>> m_overlays;
     std::shared_ptr<LocationOverlay> m_locationOverlay;
-    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
     std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
+    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
+
+    // Appends a point at the view pixel to the edited track's first segment; false without
+    // an edited track or segment.
+    bool addEditedTrackPoint(double x, double y);
+
+    // The pointer operations' press: where, which button, the waypoint under it and half
+    // its marker's height (the pointer holds the marker where it took it).
+    double m_pressX = -1;
+    double m_pressY = -1;
+    int m_pressedButton = -1;
+    std::shared_ptr<MapTrack::TrackWayPoint> m_pressedWaypoint;
+    bool m_moved = false;
+    float m_grabOffset = 0;
 };
 
 } // namespace MapGenerator

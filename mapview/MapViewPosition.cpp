@@ -5,6 +5,7 @@
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewProjection.h"
+#include "mapview/ZoomAnimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,10 +161,25 @@ void MapViewPosition::setZoomLevelInternal(uint8_t level, float pivotX, float pi
 
 void MapViewPosition::zoom(int levelDelta, float startScale)
 {
-    // The zoom animation thread scales the picture from startScale to the new level over
-    // a few frames and redraws at its end. Without it the new level is shown at once.
-    (void)startScale;
-    setZoomLevelInternal(limitZoomLevel(static_cast<int>(m_zoomLevel) + levelDelta));
+    float factor;
+    int width;
+    int height;
+    {
+        MapCore::CoreMutexLocker locker(m_lock);
+        factor = setZoomLevelNew(static_cast<int>(m_zoomLevel) + levelDelta);
+        width = m_mapView->getWidth();
+        height = m_mapView->getHeight();
+    }
+    const float pivotX = static_cast<float>(width / 2);
+    const float pivotY = static_cast<float>(height / 2);
+    // The animation scales the picture from startScale to the new level over a few frames
+    // and redraws at its end, also when the level stayed.
+    if (ZoomAnimator* animator = m_mapView->getZoomAnimator()) {
+        animator->startAnimation(startScale, factor, pivotX, pivotY);
+        return;
+    }
+    // A view whose threads are gone shows the new level at once.
+    scalePicture(factor, pivotX, pivotY);
     m_mapView->redraw();
 }
 

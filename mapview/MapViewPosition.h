@@ -43,8 +43,8 @@ public:
     void setZoomLevel(uint8_t level);
     void setZoomLevelInternal(uint8_t level);
     void setZoomLevelInternal(uint8_t level, float pivotX, float pivotY);
-    // Zooms by levelDelta levels about the view's middle; the picture scales from
-    // startScale (the scale it already shows) to the new level.
+    // Zooms by levelDelta levels about the view's middle; the zoom animation takes the
+    // picture from startScale (the scale it already shows) to the new level and redraws.
     void zoom(int levelDelta, float startScale);
     // Zooms by levelDelta levels about a view pixel, at once, and redraws.
     void zoomWithoutAnimation(int levelDelta, int pivotX, int pivotY);

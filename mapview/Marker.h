@@ -21,7 +21,8 @@ public:
     bool draw(const MapCore::BoundingBox& box, uint8_t zoom,
         const std::shared_ptr<MapRenderTheme::Bitmap>& canvas, const MapCore::Point& origin,
         float distance) override;
-    // Bounds included; false without a bitmap or while hidden.
+    // Bounds included; false without a bitmap or while hidden. The hit test and the box's
+    // size read the box under the marker's lock: the overlay thread writes it at every draw.
     bool isUnderPixelPosition(float x, float y) override;
     float getHeight() override;
     float getWidth() override;

@@ -90,8 +90,7 @@ bool OverlayController::changeSize()
 {
     const int width = m_mapView ? m_mapView->getWidth() : 0;
     const int height = m_mapView ? m_mapView->getHeight() : 0;
-    // A size beyond what an image may have gives no picture, as the frame buffer gets none.
-    if (width <= 0 || height <= 0 || !isAcceptableImageSize(width, height)) {
+    if (width <= 0 || height <= 0) {
         // Retrying at once would keep the thread busy; the view's size change wakes it.
         m_sizelessSerial = m_stepSerial;
         m_waitingForSize = true;
@@ -99,19 +98,36 @@ bool OverlayController::changeSize()
     }
     m_waitingForSize = false;
     if (width == m_width && height == m_height) {
+        // Nothing to resize. A redraw asked for meanwhile (the map moved) still runs: the
+        // shown picture would otherwise keep a stale place until the next one.
         m_resizeRequested = false;
-        m_redrawRequested = false;
+        return true;
+    }
+    std::shared_ptr<AGGBitmap> front, back;
+    // A size beyond what an image may have (or memory gives) leaves no picture, as the frame
+    // buffer has none: nothing is drawn until a usable size comes.
+    if (isAcceptableImageSize(width, height)) {
+        front = std::make_shared<AGGBitmap>(width, height, 4);
+        back = std::make_shared<AGGBitmap>(width, height, 4);
+        if (!front->getPixels() || !back->getPixels()) {
+            front.reset();
+            back.reset();
+        }
+    }
+    if (!front) {
+        CoreMutexLocker locker(m_mutex);
+        m_width = width;
+        m_height = height;
+        m_frontBitmap.reset();
+        m_backBitmap.reset();
+        m_resizeRequested = false;
         return false;
     }
-    auto front = std::make_shared<AGGBitmap>(width, height, 4);
-    auto back = std::make_shared<AGGBitmap>(width, height, 4);
     // Transparent until the first redraw has drawn into them.
     for (AGGBitmap* bitmap : { front.get(), back.get() }) {
-        if (bitmap->getPixels()) {
-            Agg2D agg;
-            agg.attach(bitmap->getPixels(), unsigned(width), unsigned(height), width * 4);
-            agg.clearAll(0, 0, 0, 0);
-        }
+        Agg2D agg;
+        agg.attach(bitmap->getPixels(), unsigned(width), unsigned(height), width * 4);
+        agg.clearAll(0, 0, 0, 0);
     }
     {
         CoreMutexLocker locker(m_mutex);

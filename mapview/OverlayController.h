@@ -36,9 +36,9 @@ public:
     // Draws the overlays into the back bitmap and swaps it to the front. Without bitmaps it
     // does nothing; without a view position it shows a cleared picture.
     void redraw();
-    // New bitmaps of the view's size. False when nothing is to be drawn now: the view has
-    // no size yet (both requests stay for later) or the same size as before (both requests
-    // are dropped).
+    // New bitmaps of the view's size, and a redraw request. False while the view has no
+    // size yet: both requests stay for later. The same size as before only ends the resize
+    // request.
     bool changeSize();
     // Makes the picture drawn for one map position show where that position lies now.
     void adjustMatrix(const MapCore::MapPosition& drawn, const MapCore::MapPosition& current);

@@ -107,6 +107,8 @@ public:
     // waypoint order: item i is segment i's line, item (segments + j) waypoint j's marker.
     std::shared_ptr<MapGenerator::ListOverlay> editedOverlay;
     std::shared_ptr<MapGenerator::AGGBitmap> editedWaypointIcon;
+    // Strokes of the edited track (blue), of shown tracks (magenta) and of routes (red),
+    // unless the caller gives its own.
     std::shared_ptr<MapGenerator::AGGPaint> editedTrackPaint;
     std::shared_ptr<MapGenerator::AGGPaint> defaultTrackPaint;
     std::shared_ptr<MapGenerator::AGGPaint> routePaint;
@@ -219,8 +221,8 @@ private:
     // Removes the first occurrence of the overlay from the view's list, under the overlay
     // thread's lock; false when it is not there.
     bool removeFromView(const std::shared_ptr<MapGenerator::ListOverlay>& overlay);
-    static void setColorAndWidth(
-        MapGenerator::AGGPaint& paint, int red, int green, int blue, int alpha, float width);
+    // Colour and width (at scale factor 1) under the overlay thread's lock, which the
+    // thread holds while it strokes with the paint.
     void updatePaint(MapGenerator::AGGPaint& paint, int red, int green, int blue, int alpha, float width);
 
     // A connection on databasePath with this manager's busy timeout; false when there is no

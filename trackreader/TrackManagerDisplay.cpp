@@ -66,17 +66,11 @@ TrackManager::TrackManager(MapGenerator::MapView* view)
 
 TrackManager::~TrackManager() = default;
 
-void TrackManager::setColorAndWidth(AGGPaint& paint, int red, int green, int blue, int alpha, float width)
-{
-    paint.setColor(red, green, blue, alpha);
-    paint.setStrokeWidth(width * MapCore::MapSettings::getScaleFactor());
-}
-
 void TrackManager::updatePaint(AGGPaint& paint, int red, int green, int blue, int alpha, float width)
 {
-    // The overlay thread strokes with these paints while it holds its lock.
     OverlayListLock locker(mapView);
-    setColorAndWidth(paint, red, green, blue, alpha, width);
+    paint.setColor(red, green, blue, alpha);
+    paint.setStrokeWidth(width * MapCore::MapSettings::getScaleFactor());
 }
 
 void TrackManager::updateDefaultTrackColorAndWidth(int red, int green, int blue, int alpha, float width)

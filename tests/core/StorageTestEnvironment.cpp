@@ -3,6 +3,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#ifdef TESSALINE_TEST_WIDGET_APPLICATION
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +16,13 @@
 #include <memory>
 
 namespace {
+
+// Executables that show widgets define TESSALINE_TEST_WIDGET_APPLICATION and link Qt Widgets.
+#ifdef TESSALINE_TEST_WIDGET_APPLICATION
+using TestApplication = QApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
 
 TestSupport::TempDir* g_home = nullptr;
 
@@ -34,14 +44,27 @@ public:
         const QString store = StorageTestEnvironment::settingsFolder();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store);
+#ifdef TESSALINE_TEST_WIDGET_APPLICATION
+        // Widgets are tested headless, also when ctest runs a test without the runner's
+        // environment.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         static int argc = 1;
         static char name[] = "core_storage_tests";
         static char* argv[] = { name, nullptr };
-        m_application = std::make_unique<QCoreApplication>(argc, argv);
+        m_application = std::make_unique<TestApplication>(argc, argv);
     }
 
     void TearDown() override
     {
+#ifdef TESSALINE_TEST_WIDGET_APPLICATION
+        // Qt 5's offscreen platform never frees its screen objects: destroying the
+        // application would leave them unreachable, a leak the sanitizer reports on every
+        // run. The application lives until the process ends instead.
+        static QCoreApplication* const kept = m_application.release();
+        (void)kept;
+#endif
         m_application.reset();
         delete g_home;
         g_home = nullptr;

@@ -6,6 +6,7 @@
 #include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapViewProjection.h"
+#include "tests/mapview/ManualClock.h"
 #include "tests/mapview/TestMapView.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ protected:
         MapCore::MapSettings::setScaleFactor(1.0f);
         view.initialize(MapJobProcessor::VECTOR_MAP, nullptr);
         view.resize(1280, 800);
+        // Zoom animations end after a few frames of 100 ms, without waiting for them.
+        view.getZoomAnimator()->setClock(std::make_shared<ManualClock>(100));
         position = view.getMapViewPosition();
         projection = view.getProjection();
     }
@@ -154,6 +157,7 @@ TEST_F(MapViewPositionTest, ZoomStaysWithinTheLimits)
         resetPicture();
         const int repaints = view.repaints;
         position->zoom(c.delta, 1.0f);
+        ASSERT_TRUE(view.finishZoomAnimation());
         EXPECT_EQ(position->getMapPosition()->zoomLevel, c.expected);
         EXPECT_EQ(!pictureUnmoved(), c.pictureScaled);
         EXPECT_GT(view.repaints, repaints) << "a zoom step always redraws";
@@ -176,7 +180,8 @@ TEST_F(MapViewPositionTest, SetZoomLevelScalesThePicture)
     const int repaints = view.repaints;
     position->setZoomLevel(10);
     EXPECT_TRUE(pictureUnmoved());
-    EXPECT_EQ(view.repaints, repaints + 1);
+    // The view's redraw asks once; the overlay thread may add its own when it has drawn.
+    EXPECT_GE(view.repaints, repaints + 1);
 
     position->setZoomLevel(12);
     const auto& m = view.getFrameBuffer()->getMatrix()->m_matrix;

@@ -41,7 +41,8 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
         }
         EXPECT_TRUE(view.waitUntilIdle());
         EXPECT_EQ(view.getMapPath(), maps[1]);
-        EXPECT_EQ(countEntries("/proc/self/task"), threads + 2) << "the tile worker and the overlay thread";
+        EXPECT_EQ(countEntries("/proc/self/task"), threads + 4)
+            << "the tile worker, the panning, zoom animation and overlay threads";
     }
     EXPECT_TRUE(settlesAt("/proc/self/task", threads));
     EXPECT_TRUE(settlesAt("/proc/self/fd", files));

@@ -4,7 +4,9 @@
 #include "core/MercatorProjection.h"
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/OverlayController.h"
 #include "mapview/TileCache.h"
 #include "renderer/DatabaseRenderer.h"
 #include "tests/mapview/ViewFixture.h"
@@ -250,7 +252,22 @@ TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
     const auto image = view.getMapAsImage();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->getWidth(), 320);
-    EXPECT_EQ(std::memcmp(image->getPixels(), frontPixels(view).data(), 320 * 200 * 4), 0);
+    // The picture is the front bitmap with the scale bar blended into its lower left
+    // corner, 5 pixels from both edges: equal outside the bar's box, drawn on inside it.
+    const auto front = frontPixels(view);
+    const int barLeft = 5, barTop = 200 - MapScaleBar::BITMAP_HEIGHT - 5;
+    const int barRight = barLeft + MapScaleBar::BITMAP_WIDTH, barBottom = barTop + MapScaleBar::BITMAP_HEIGHT;
+    int differentOutside = 0, differentInside = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const size_t at = size_t(y) * 320 + size_t(x);
+            const bool different = std::memcmp(image->getPixels() + at * 4, &front[at], 4) != 0;
+            const bool inside = x >= barLeft && x < barRight && y >= barTop && y < barBottom;
+            (inside ? differentInside : differentOutside) += different ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differentOutside, 0);
+    EXPECT_GT(differentInside, 100);
     ASSERT_TRUE(view.saveMapToImage(folder.file("map.png")));
     AGGBitmap readBack(320, 200, 4);
     EXPECT_TRUE(readBack.loadFromFile(folder.file("map.png"), "png"));
@@ -260,7 +277,8 @@ TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
     const int repaints = view.repaints;
     view.handleSettingsChanged();
     EXPECT_FALSE(view.getDiskTileCache()->isPersistent());
-    EXPECT_EQ(view.repaints, repaints + 1);
+    // The overlay thread may add a repaint of its own.
+    EXPECT_GE(view.repaints, repaints + 1);
 }
 
 // A source that fails every tile leaves background tiles, an empty memory cache and a
@@ -294,6 +312,8 @@ TEST_F(MapViewTest, RedrawDoesNothingUnsizedOrPaused)
         view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
     ASSERT_TRUE(view.waitUntilIdle());
     view.onPause();
+    // A picture the overlay thread was drawing asks for its repaint before it pauses.
+    view.getOverlayController()->awaitPausing();
     const int repaints = view.repaints;
     view.getMapViewPosition()->moveCenter(2000, 0);
     view.redraw();

@@ -1,6 +1,7 @@
 #include "OverlayFixtures.h"
 
 #include "core/CoreMutex.h"
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/LocationOverlay.h"
@@ -88,8 +89,11 @@ protected:
         return pixelAt(*controller().m_frontBitmap, x, y);
     }
 
+    // Once the thread has made its bitmaps and drawn what was asked, it pauses.
     void pauseOverlayThread()
     {
+        ASSERT_TRUE(eventually(
+            [&] { return !controller().isResizeRequested() && !controller().isRedrawRequested(); }));
         controller().pause();
         controller().awaitPausing();
     }
@@ -128,9 +132,8 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     auto location = view.getLocationOverlay();
     EXPECT_EQ(view.getOverlays().front().get(), static_cast<Overlay*>(location.get()));
     location->m_marker->setBitmap(solidBitmap(12, 12, kRed));
-    // Counted before the requests: the redraw may be done before the next line runs.
-    const int repaints = view.repaints;
     view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
+    const int repaints = view.repaints;
     controller().requestRedraw();
     ASSERT_TRUE(eventually([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
     EXPECT_EQ(shownPixel(200, 150).a, 0) << "not shown yet";
@@ -140,6 +143,22 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     controller().requestRedraw();
     ASSERT_TRUE(eventually([&] { return shownPixel(200, 150) == kRed; }));
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 150), location->m_marker);
+
+    // The bookmarks overlay comes second: a bookmark under the same pixel loses the hit
+    // test to the location, and wins it once the location is hidden.
+    auto bookmarks = view.getBookmarksOverlay();
+    EXPECT_EQ(view.getOverlays()[1].get(), static_cast<Overlay*>(bookmarks.get()));
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(
+        kVaduz.latitude, kVaduz.longitude, 0.0f, 0, "b", "", 5, true);
+    {
+        CoreMutexLocker locker(controller().m_mutex);
+        bookmarks->addBookmark(waypoint, solidBitmap(12, 12, kRed));
+    }
+    controller().requestRedraw();
+    ASSERT_TRUE(eventually([&] { return !controller().isRedrawRequested() && controller().isAsleep(); }));
+    EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 145), location->m_marker);
+    location->m_shown = false;
+    EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 145), bookmarks->getBookmarkForDBRowId(5));
 }
 
 TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
@@ -162,15 +181,23 @@ TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
     EXPECT_EQ(pixelAt(*image, 5, 5), (Rgba { 0xEE, 0xEE, 0xEE, 0xFF })) << "no overlay there";
 }
 
-TEST_F(OverlayViewTest, UnchangedSizeCancelsAPendingRedraw)
+TEST_F(OverlayViewTest, UnchangedSizeKeepsAPendingRedraw)
 {
-    ASSERT_TRUE(eventually([&] { return !controller().isResizeRequested(); }));
+    // A size change that changes nothing, while a pan's redraw waits: the redraw still
+    // runs and shows the picture in place.
     pauseOverlayThread();
-    controller().m_redrawRequested = true;
-    controller().m_resizeRequested = true;
-    EXPECT_FALSE(controller().checkSize());
-    EXPECT_FALSE(controller().isRedrawRequested());
+    view.getMapViewPosition()->moveCenter(40, 0);
+    view.resize(400, 300);
+    EXPECT_TRUE(controller().isRedrawRequested());
+    EXPECT_TRUE(controller().checkSize());
+    EXPECT_TRUE(controller().isRedrawRequested());
     EXPECT_FALSE(controller().isResizeRequested());
+    controller().proceed();
+    ASSERT_TRUE(eventually([&] {
+        CoreMutexLocker locker(controller().m_mutex);
+        return !controller().isRedrawRequested() && controller().m_matrix->isIdentity();
+    }));
+    pauseOverlayThread();
 
     // A new size makes new bitmaps and asks for a redraw.
     view.resize(500, 320);
@@ -207,6 +234,27 @@ TEST(OverlayControllerSizeTest, ViewWithoutSizeGetsNoPictureUntilItHasOne)
     EXPECT_EQ(controller.m_backBitmap->getHeight(), 48);
 }
 
+TEST(OverlayControllerSizeTest, ViewTooLargeForAPictureGetsNone)
+{
+    TestMapView view(20000, 20000);
+    openWithoutMap(view);
+    OverlayController& controller = *view.getOverlayController();
+    controller.requestRedraw();
+    ASSERT_TRUE(eventually([&] { return !controller.isResizeRequested() && controller.isAsleep(); }));
+    {
+        CoreMutexLocker locker(controller.m_mutex);
+        EXPECT_EQ(controller.m_frontBitmap, nullptr);
+        EXPECT_EQ(controller.m_backBitmap, nullptr);
+    }
+    EXPECT_EQ(view.getMapAsImage(), nullptr);
+    // A usable size brings the picture.
+    view.resize(320, 200);
+    ASSERT_TRUE(eventually([&] {
+        CoreMutexLocker locker(controller.m_mutex);
+        return controller.m_frontBitmap && controller.m_frontBitmap->getWidth() == 320;
+    }));
+}
+
 TEST_F(OverlayViewTest, PictureDrawnForAnEarlierPositionShowsWhereThatPositionLiesNow)
 {
     pauseOverlayThread();
@@ -235,8 +283,6 @@ TEST_F(OverlayViewTest, PictureDrawnForAnEarlierPositionShowsWhereThatPositionLi
 
 TEST_F(OverlayViewTest, ShownPictureFollowsTheFrameBufferUntilTheNextRedraw)
 {
-    ASSERT_TRUE(
-        eventually([&] { return !controller().isRedrawRequested() && !controller().isResizeRequested(); }));
     pauseOverlayThread();
     view.getMapViewPosition()->moveCenter(30, -20);
     {
@@ -341,5 +387,6 @@ TEST(OverlayTeardownTest, ViewDestroyedWhileTheThreadDraws)
         view.reset();
     }
     EXPECT_EQ(line.use_count(), 1) << "the view let go of its overlays";
-    EXPECT_TRUE(eventually([&] { return threadCount() == threadsBefore; })) << "no thread left behind";
+    // A thread of the warm-up may still have been ending when the count was taken.
+    EXPECT_TRUE(eventually([&] { return threadCount() <= threadsBefore; })) << "no thread left behind";
 }

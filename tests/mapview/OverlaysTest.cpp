@@ -1,6 +1,8 @@
 #include "OverlayFixtures.h"
 
+#include "core/CoreMutex.h"
 #include "core/MapSettings.h"
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/Marker.h"
@@ -131,4 +133,91 @@ TEST_F(LocationOverlayTest, CirclePaintsAreTheAccuracyColours)
     EXPECT_EQ(overlay.m_circle->m_secondPaint->getStrokeWidth(), 3.0f);
     EXPECT_TRUE(overlay.m_marker->m_centerAnchor);
     EXPECT_EQ(overlay.m_marker->m_bitmap, nullptr);
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+namespace {
+
+std::shared_ptr<MapTrack::TrackWayPoint> waypoint(
+    double latitude, double longitude, int64_t rowId, bool visible = true)
+{
+    return std::make_shared<MapTrack::TrackWayPoint>(latitude, longitude, 0.0f, 0, "w", "", rowId, visible);
+}
+
+double markerLatitude(Marker& marker)
+{
+    MapCore::CoreMutexLocker locker(marker.m_mutex);
+    return marker.m_latitude;
+}
+
+} // namespace
+
+using BookmarksOverlayTest = OverlayBox;
+
+TEST_F(BookmarksOverlayTest, BookmarksStandOnTheirWaypointsAndCarryThem)
+{
+    BookmarksOverlay overlay;
+    const MapCore::GeoPoint here = at(100, 100);
+    auto first = waypoint(here.latitude, here.longitude, 7);
+    auto hidden = waypoint(95, 9.5, 8, false);
+    overlay.addBookmark(first, solidBitmap(20, 40, kRed));
+    overlay.addBookmark(hidden, solidBitmap(20, 40, kRed));
+    ASSERT_EQ(overlay.m_items.size(), 2u);
+    ASSERT_EQ(overlay.m_bookmarks.size(), 2u);
+
+    auto marker = overlay.m_bookmarks.at(first);
+    EXPECT_EQ(overlay.m_items[0], marker);
+    EXPECT_EQ(std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(marker->m_payload), first);
+    EXPECT_TRUE(marker->m_bottomAnchor);
+    EXPECT_FALSE(marker->m_centerAnchor);
+    EXPECT_FALSE(overlay.m_bookmarks.at(hidden)->m_visible);
+    EXPECT_EQ(markerLatitude(*overlay.m_bookmarks.at(hidden)), 0) << "latitude 95 becomes 0";
+
+    // Drawn standing on the waypoint: the bitmap's lower edge at its pixel.
+    auto canvas = transparentCanvas(300, 200);
+    overlay.draw(box, kZoom, canvas, 1.0f);
+    EXPECT_EQ(pixelAt(*canvas, 100, 99), kRed);
+    EXPECT_EQ(pixelAt(*canvas, 100, 61), kRed);
+    EXPECT_EQ(pixelAt(*canvas, 100, 101).a, 0);
+    EXPECT_EQ(overlay.isUnderPixelPosition(100, 80), marker);
+
+    // Moved and hidden through its waypoint.
+    const MapCore::GeoPoint there = at(200, 150);
+    first->latitude = there.latitude;
+    first->longitude = there.longitude;
+    first->visible = false;
+    overlay.updateBookmark(first);
+    EXPECT_EQ(markerLatitude(*marker), there.latitude);
+    EXPECT_FALSE(marker->m_visible);
+}
+
+TEST_F(BookmarksOverlayTest, RemovingAndLookingUpByDatabaseRow)
+{
+    BookmarksOverlay overlay;
+    auto a = waypoint(47.1, 9.5, 1), b = waypoint(47.2, 9.5, 2), c = waypoint(47.3, 9.5, 2);
+    for (const auto& w : { a, b, c })
+        overlay.addBookmark(w, solidBitmap(4, 4, kRed));
+    auto markerC = overlay.m_bookmarks.at(c);
+
+    // The first waypoint in instance order with the row answers; an unknown row finds none.
+    EXPECT_EQ(overlay.getBookmarkForDBRowId(2), overlay.m_bookmarks.at(b));
+    EXPECT_EQ(overlay.getBookmarkForDBRowId(99), nullptr);
+
+    // A waypoint that is not on the map changes nothing.
+    overlay.removeBookmark(waypoint(47.4, 9.5, 3));
+    EXPECT_EQ(overlay.m_items.size(), 3u);
+
+    overlay.removeBookmark(b);
+    ASSERT_EQ(overlay.m_items.size(), 2u);
+    EXPECT_EQ(overlay.m_items[0], overlay.m_bookmarks.at(a));
+    EXPECT_EQ(overlay.m_items[1], markerC);
+    EXPECT_EQ(overlay.getBookmarkForDBRowId(2), markerC);
+
+    // Added again, a waypoint keeps one marker, which removing takes off the map.
+    overlay.addBookmark(a, solidBitmap(4, 4, kRed));
+    EXPECT_EQ(overlay.m_items.size(), 2u);
+    overlay.removeBookmark(a);
+    ASSERT_EQ(overlay.m_items.size(), 1u);
+    EXPECT_EQ(overlay.m_items[0], markerC);
 }

@@ -10,6 +10,7 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
+#include "mapview/ZoomAnimator.h"
 #include "renderer/MapJobProcessor.h"
 
 #include <atomic>
@@ -52,14 +53,25 @@ public:
 
     // Opens a map file that does not exist: the view gets every thread, a position and a
     // frame buffer, and shows the background, so that the overlays are all there is to see.
-    // False when the open did not fail as it should.
+    // A view with a size returns once the overlay thread has worked off the open's
+    // requests and drawn once more at the new position, so that a test starts from a
+    // settled picture drawn where the view now is. False when the open did not fail as it
+    // should.
     bool openWithoutMap(const MapCore::GeoPoint& centre, uint8_t zoom)
     {
-        if (switchMapGenerator(MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
+        if (switchMapGenerator(
+                MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
             return false;
         getMapViewPosition()->setZoomLevel(zoom);
         getMapViewPosition()->setCenter(centre);
-        return getOverlayController() != nullptr;
+        if (!getOverlayController())
+            return false;
+        if (m_width < 1 || m_height < 1)
+            return true;
+        if (!waitUntilOverlaysDrawn())
+            return false;
+        getOverlayController()->requestRedraw();
+        return waitUntilOverlaysDrawn();
     }
 
     // Waits until the overlay thread has drawn every request and sleeps; false after 20
@@ -68,7 +80,21 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         MapGenerator::OverlayController* controller = getOverlayController();
-        while (controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
+        while (
+            controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Waits until the zoom animation has ended, its last redraw included, and its thread
+    // sleeps again; false after 5 seconds.
+    bool finishZoomAnimation()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (isZoomAnimatorRunning() || (getZoomAnimator() && !getZoomAnimator()->isAsleep())) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

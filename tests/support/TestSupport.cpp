@@ -6,6 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// Tests never open windows on a display: Qt's offscreen platform unless the caller chose
+// another. Set before any test's main runs, so it holds however the executable is started.
+const bool g_offscreenByDefault = ::setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
+
+} // namespace
+
 namespace TestSupport {
 
 std::string testDataDir()

@@ -17,24 +17,26 @@ using TrackFixtures::openText;
 namespace {
 
 const char* const COMPLETE_GPX = "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>";
-const char* const COMPLETE_KML = "<kml><Placemark><LineString><coordinates>2,1,0</coordinates></LineString></Placemark>";
+const char* const COMPLETE_KML
+    = "<kml><Placemark><LineString><coordinates>2,1,0</coordinates></LineString></Placemark>";
 
-const std::string BILLION_LAUGHS = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n"
-                                   " <!ENTITY lol \"lol\">\n"
-                                   " <!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
-                                   " <!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
-                                   " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
-                                   " <!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
-                                   " <!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
-                                   " <!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
-                                   " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
-                                   " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
-                                   " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
-                                   "]>\n";
+const std::string BILLION_LAUGHS
+    = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n"
+      " <!ENTITY lol \"lol\">\n"
+      " <!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+      " <!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">\n"
+      " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+      " <!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">\n"
+      " <!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">\n"
+      " <!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">\n"
+      " <!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">\n"
+      " <!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">\n"
+      " <!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">\n"
+      "]>\n";
 
 // Writes `repeat` copies of piece after head and before tail, a block at a time.
 bool writeRepeated(const std::string& path, const std::string& head, const std::string& piece, size_t repeat,
-                   const std::string& tail)
+    const std::string& tail)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file)
@@ -68,24 +70,30 @@ TEST(BadTrackFilesTest, MalformedDocuments)
         { "no XML", "GPX 1.1 lat=1 lon=2\n", "\x89PNG\r\n\x1a\n\0\0\0", SIZE_MAX },
         { "only white space", "   \n\n", "\t", SIZE_MAX },
         { "cut off before anything complete", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>",
-          "<kml><Placemark><LineString><coordinates>2,1,0 4,3", SIZE_MAX },
+            "<kml><Placemark><LineString><coordinates>2,1,0 4,3", SIZE_MAX },
         { "cut off after a complete part", std::string(COMPLETE_GPX) + "<trk><trkseg><trkpt lat=\"3\"",
-          std::string(COMPLETE_KML) + "<Placemark><LineString><coordinates>4,3,0", 1 },
-        { "garbage after a complete part", std::string(COMPLETE_GPX) + "<<<>>>&&&", std::string(COMPLETE_KML) + "</a>", 1 },
+            std::string(COMPLETE_KML) + "<Placemark><LineString><coordinates>4,3,0", 1 },
+        { "garbage after a complete part", std::string(COMPLETE_GPX) + "<<<>>>&&&",
+            std::string(COMPLETE_KML) + "</a>", 1 },
         { "mismatched end tags", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkseg></trkpt></gpx>",
-          "<kml><Placemark><LineString></Placemark></LineString></kml>", SIZE_MAX },
-        { "a billion laughs", BILLION_LAUGHS + "<gpx><wpt lat=\"1\" lon=\"2\"><name>&lol9;</name></wpt></gpx>",
-          BILLION_LAUGHS + "<kml><Placemark><name>&lol9;</name></Placemark></kml>", SIZE_MAX },
+            "<kml><Placemark><LineString></Placemark></LineString></kml>", SIZE_MAX },
+        { "a billion laughs",
+            BILLION_LAUGHS + "<gpx><wpt lat=\"1\" lon=\"2\"><name>&lol9;</name></wpt></gpx>",
+            BILLION_LAUGHS + "<kml><Placemark><name>&lol9;</name></Placemark></kml>", SIZE_MAX },
         { "an external entity",
-          "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]><gpx><wpt lat=\"1\" lon=\"2\"><name>&x;</name></wpt></gpx>",
-          "<!DOCTYPE kml [<!ENTITY x SYSTEM \"/etc/passwd\">]><kml><Placemark><name>&x;</name></Placemark></kml>",
-          SIZE_MAX },
-        { "an undeclared entity after a complete part", std::string(COMPLETE_GPX) + "<trk><name>&nope;</name></trk></gpx>",
-          std::string(COMPLETE_KML) + "<Placemark><name>&nope;</name></Placemark></kml>", 1 },
+            "<!DOCTYPE gpx [<!ENTITY x SYSTEM \"/etc/passwd\">]><gpx><wpt lat=\"1\" "
+            "lon=\"2\"><name>&x;</name></wpt></gpx>",
+            "<!DOCTYPE kml [<!ENTITY x SYSTEM "
+            "\"/etc/passwd\">]><kml><Placemark><name>&x;</name></Placemark></kml>",
+            SIZE_MAX },
+        { "an undeclared entity after a complete part",
+            std::string(COMPLETE_GPX) + "<trk><name>&nope;</name></trk></gpx>",
+            std::string(COMPLETE_KML) + "<Placemark><name>&nope;</name></Placemark></kml>", 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& [name, text] : { std::make_pair("bad.gpx", c.gpx), std::make_pair("bad.kml", c.kml) }) {
+        for (const auto& [name, text] :
+            { std::make_pair("bad.gpx", c.gpx), std::make_pair("bad.kml", c.kml) }) {
             SCOPED_TRACE(name);
             const auto track = openText(dir, name, text);
             if (c.expectedPoints == SIZE_MAX) {
@@ -116,7 +124,8 @@ TEST(BadTrackFilesTest, FoldersAndEncodings)
     EXPECT_FALSE(TrackManager::exportTrackToFile(dir.file("folder.kmz"), &track));
 
     const auto latin1 = openText(dir, "latin1.gpx",
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>Caf\xE9</name></wpt></gpx>");
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><wpt lat=\"1\" "
+        "lon=\"2\"><name>Caf\xE9</name></wpt></gpx>");
     ASSERT_NE(latin1, nullptr);
     ASSERT_EQ(latin1->waypoints.size(), 1u);
     EXPECT_EQ(latin1->waypoints[0]->name, "Caf\xC3\xA9") << "names come back as UTF-8";
@@ -165,8 +174,9 @@ TEST(BadTrackFilesTest, HugeTextIsCut)
 {
     TestSupport::TempDir dir;
     const std::string path = dir.file("long.gpx");
-    ASSERT_TRUE(writeRepeated(path, "<gpx><wpt lat=\"1\" lon=\"2\"><name>x", "\xC3\xA9", 2 * TrackXml::MAX_TEXT_LENGTH,
-                              "</name></wpt><wpt lat=\"3\" lon=\"4\"><name>next</name></wpt></gpx>"));
+    ASSERT_TRUE(writeRepeated(path, "<gpx><wpt lat=\"1\" lon=\"2\"><name>x", "\xC3\xA9",
+        2 * TrackXml::MAX_TEXT_LENGTH,
+        "</name></wpt><wpt lat=\"3\" lon=\"4\"><name>next</name></wpt></gpx>"));
     const auto track = TrackManager::openFile(path);
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(track->waypoints.size(), 2u);
@@ -193,7 +203,7 @@ TEST(BadTrackFilesTest, WritersStayInTheChosenFile)
     size_t files = 0;
     for (const auto& item : std::filesystem::recursive_directory_iterator(dir.path())) {
         EXPECT_TRUE(item.path().filename() == "a.gpx" || item.path().filename() == "b.kml"
-                    || item.path().filename() == "c.kmz")
+            || item.path().filename() == "c.kmz")
             << item.path();
         ++files;
     }

@@ -16,10 +16,14 @@ using TrackFixtures::openText;
 
 namespace {
 
-const char* const GPX_START = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"test\">\n";
+const char* const GPX_START
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"test\">\n";
 
-std::string gpx(const std::string& body) { return GPX_START + body + "</gpx>\n"; }
+std::string gpx(const std::string& body)
+{
+    return GPX_START + body + "</gpx>\n";
+}
 
 } // namespace
 
@@ -33,121 +37,129 @@ TEST(GpxFileTest, ReadingTable)
     };
     const Case cases[] = {
         { "two trk of two trkseg: one track, segments numbered across them",
-          gpx("<trk><name>First</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg><trkseg/></trk>"
-              "<trk><name>Second</name><trkseg/><trkseg><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>"),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 4u);
-              for (int i = 0; i < 4; ++i)
-                  EXPECT_EQ(t.segments[i]->name, "Segment " + std::to_string(i));
-              EXPECT_EQ(t.name, "Second");
-              EXPECT_EQ(t.segments[3]->points[0]->latitude, 3);
-          } },
+            gpx("<trk><name>First</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg><trkseg/></trk>"
+                "<trk><name>Second</name><trkseg/><trkseg><trkpt lat=\"3\" lon=\"4\"/></trkseg></trk>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 4u);
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(t.segments[i]->name, "Segment " + std::to_string(i));
+                EXPECT_EQ(t.name, "Second");
+                EXPECT_EQ(t.segments[3]->points[0]->latitude, 3);
+            } },
         { "a route, then a track",
-          gpx("<rte><name>Plan</name><desc>Via the pass</desc><rtept lat=\"47.1\" lon=\"9.5\"><ele>900</ele>"
-              "<time>2013-08-03T07:30:00Z</time></rtept><rtept lat=\"47.2\" lon=\"9.6\"/><rtept lat=\"47.3\" lon=\"9.7\"/></rte>"
-              "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>"),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 2u);
-              EXPECT_EQ(t.segments[0]->name, "");
-              ASSERT_EQ(t.segments[0]->points.size(), 3u);
-              EXPECT_EQ(t.segments[0]->points[0]->altitude, 0) << "route points take no elevation";
-              EXPECT_EQ(t.segments[0]->points[0]->time, 0) << "nor a time";
-              EXPECT_EQ(t.segments[1]->name, "Segment 1");
-              EXPECT_EQ(t.name, "Plan");
-              EXPECT_EQ(t.description, "Via the pass");
-          } },
+            gpx("<rte><name>Plan</name><desc>Via the pass</desc><rtept lat=\"47.1\" "
+                "lon=\"9.5\"><ele>900</ele>"
+                "<time>2013-08-03T07:30:00Z</time></rtept><rtept lat=\"47.2\" lon=\"9.6\"/><rtept "
+                "lat=\"47.3\" lon=\"9.7\"/></rte>"
+                "<trk><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 2u);
+                EXPECT_EQ(t.segments[0]->name, "");
+                ASSERT_EQ(t.segments[0]->points.size(), 3u);
+                EXPECT_EQ(t.segments[0]->points[0]->altitude, 0) << "route points take no elevation";
+                EXPECT_EQ(t.segments[0]->points[0]->time, 0) << "nor a time";
+                EXPECT_EQ(t.segments[1]->name, "Segment 1");
+                EXPECT_EQ(t.name, "Plan");
+                EXPECT_EQ(t.description, "Via the pass");
+            } },
         { "a bare trkpt, and a full one",
-          gpx("<trk><trkseg><trkpt lat=\"-33.5\" lon=\"151.25\"></trkpt>"
-              "<trkpt lat=\"48.2\" lon=\"16.37\"><ele>171.5</ele><time>2013-08-03T07:30:02Z</time>"
-              "<speed>12</speed><course>90</course></trkpt></trkseg></trk>"),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 1u);
-              ASSERT_EQ(t.segments[0]->points.size(), 2u);
-              const TrackPoint& bare = *t.segments[0]->points[0];
-              EXPECT_EQ(bare.latitude, -33.5);
-              EXPECT_EQ(bare.longitude, 151.25);
-              EXPECT_EQ(bare.altitude, 0);
-              EXPECT_EQ(bare.time, 0);
-              EXPECT_EQ(bare.speed, -1);
-              EXPECT_EQ(bare.course, -1);
-              const TrackPoint& full = *t.segments[0]->points[1];
-              EXPECT_EQ(full.altitude, 171.5f);
-              EXPECT_EQ(full.time, 1375515002);
-              EXPECT_EQ(full.speed, -1) << "speed is not read";
-              EXPECT_EQ(full.course, -1) << "course is not read";
-              EXPECT_EQ(t.name, "Test.gpx") << "no name in the file: the file name";
-              EXPECT_EQ(t.segments[0]->distance, 0) << "no statistics computed";
-          } },
+            gpx("<trk><trkseg><trkpt lat=\"-33.5\" lon=\"151.25\"></trkpt>"
+                "<trkpt lat=\"48.2\" lon=\"16.37\"><ele>171.5</ele><time>2013-08-03T07:30:02Z</time>"
+                "<speed>12</speed><course>90</course></trkpt></trkseg></trk>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                ASSERT_EQ(t.segments[0]->points.size(), 2u);
+                const TrackPoint& bare = *t.segments[0]->points[0];
+                EXPECT_EQ(bare.latitude, -33.5);
+                EXPECT_EQ(bare.longitude, 151.25);
+                EXPECT_EQ(bare.altitude, 0);
+                EXPECT_EQ(bare.time, 0);
+                EXPECT_EQ(bare.speed, -1);
+                EXPECT_EQ(bare.course, -1);
+                const TrackPoint& full = *t.segments[0]->points[1];
+                EXPECT_EQ(full.altitude, 171.5f);
+                EXPECT_EQ(full.time, 1375515002);
+                EXPECT_EQ(full.speed, -1) << "speed is not read";
+                EXPECT_EQ(full.course, -1) << "course is not read";
+                EXPECT_EQ(t.name, "Test.gpx") << "no name in the file: the file name";
+                EXPECT_EQ(t.segments[0]->distance, 0) << "no statistics computed";
+            } },
         { "waypoints with entities, character references and CDATA, gathered whole",
-          gpx("<wpt lat=\"47.101\" lon=\"9.6102\"><ele>1600</ele><time>2013-08-03T07:29:00Z</time>"
-              "<name>Malbun, Hotel &amp; Caf&#xE9;</name><desc>A &lt;b&gt;break&lt;/b&gt;\nand\nmore</desc></wpt>"
-              "<wpt lat=\"1\" lon=\"2\"><name>A &amp; B</name><desc><![CDATA[Fish & Chips]]> &amp; more</desc></wpt>"),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.waypoints.size(), 2u);
-              const TrackWayPoint& w = *t.waypoints[0];
-              EXPECT_EQ(w.name, "Malbun, Hotel & Caf\xC3\xA9");
-              EXPECT_EQ(w.description, "A <b>break</b>\nand\nmore");
-              EXPECT_EQ(w.altitude, 1600);
-              EXPECT_EQ(w.time, 1375514940);
-              EXPECT_EQ(w.latitude, 47.101);
-              EXPECT_EQ(w.longitude, 9.6102);
-              EXPECT_TRUE(w.visible);
-              EXPECT_EQ(w.dbRowId, -1);
-              EXPECT_EQ(t.waypoints[1]->name, "A & B");
-              EXPECT_EQ(t.waypoints[1]->description, "Fish & Chips & more");
-              EXPECT_TRUE(t.segments.empty());
-          } },
+            gpx("<wpt lat=\"47.101\" lon=\"9.6102\"><ele>1600</ele><time>2013-08-03T07:29:00Z</time>"
+                "<name>Malbun, Hotel &amp; Caf&#xE9;</name><desc>A "
+                "&lt;b&gt;break&lt;/b&gt;\nand\nmore</desc></wpt>"
+                "<wpt lat=\"1\" lon=\"2\"><name>A &amp; B</name><desc><![CDATA[Fish & Chips]]> &amp; "
+                "more</desc></wpt>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 2u);
+                const TrackWayPoint& w = *t.waypoints[0];
+                EXPECT_EQ(w.name, "Malbun, Hotel & Caf\xC3\xA9");
+                EXPECT_EQ(w.description, "A <b>break</b>\nand\nmore");
+                EXPECT_EQ(w.altitude, 1600);
+                EXPECT_EQ(w.time, 1375514940);
+                EXPECT_EQ(w.latitude, 47.101);
+                EXPECT_EQ(w.longitude, 9.6102);
+                EXPECT_TRUE(w.visible);
+                EXPECT_EQ(w.dbRowId, -1);
+                EXPECT_EQ(t.waypoints[1]->name, "A & B");
+                EXPECT_EQ(t.waypoints[1]->description, "Fish & Chips & more");
+                EXPECT_TRUE(t.segments.empty());
+            } },
         { "names outside trk, rte and wpt change nothing; inside an unknown child of wpt they count",
-          gpx("<metadata><name>Meta</name></metadata><wpt lat=\"1\" lon=\"2\"><extensions><name>Ext</name>"
-              "</extensions></wpt><trk><trkseg><name>Inner</name></trkseg><name></name></trk>"),
-          [](const GpsTrack& t) {
-              EXPECT_EQ(t.name, "Test.gpx");
-              ASSERT_EQ(t.segments.size(), 1u);
-              EXPECT_EQ(t.segments[0]->name, "Segment 0");
-              ASSERT_EQ(t.waypoints.size(), 1u);
-              EXPECT_EQ(t.waypoints[0]->name, "Ext");
-          } },
+            gpx("<metadata><name>Meta</name></metadata><wpt lat=\"1\" lon=\"2\"><extensions><name>Ext</name>"
+                "</extensions></wpt><trk><trkseg><name>Inner</name></trkseg><name></name></trk>"),
+            [](const GpsTrack& t) {
+                EXPECT_EQ(t.name, "Test.gpx");
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->name, "Segment 0");
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->name, "Ext");
+            } },
         { "element names in any case",
-          gpx("<TRK><Name>Upper</Name><TrkSeg><TRKPT lat=\"5\" lon=\"6\"><ELE>7</ELE></TRKPT></TrkSeg></TRK>"),
-          [](const GpsTrack& t) {
-              EXPECT_EQ(t.name, "Upper");
-              ASSERT_EQ(allPoints(t).size(), 1u);
-              EXPECT_EQ(allPoints(t)[0]->altitude, 7);
-          } },
+            gpx("<TRK><Name>Upper</Name><TrkSeg><TRKPT lat=\"5\" "
+                "lon=\"6\"><ELE>7</ELE></TRKPT></TrkSeg></TRK>"),
+            [](const GpsTrack& t) {
+                EXPECT_EQ(t.name, "Upper");
+                ASSERT_EQ(allPoints(t).size(), 1u);
+                EXPECT_EQ(allPoints(t)[0]->altitude, 7);
+            } },
         { "points outside a segment, and end tags without an open object, add nothing",
-          gpx("<trkpt lat=\"1\" lon=\"1\"/><wpt lat=\"1\" lon=\"1\"><trkseg></trkseg></wpt>"
-              "<trk><trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk>"),
-          [](const GpsTrack& t) {
-              // The trkseg inside wpt is a segment of its own: it has a start and an end.
-              ASSERT_EQ(t.segments.size(), 2u);
-              EXPECT_TRUE(t.segments[0]->points.empty());
-              EXPECT_EQ(t.segments[1]->points.size(), 1u);
-              EXPECT_EQ(t.waypoints.size(), 1u);
-          } },
+            gpx("<trkpt lat=\"1\" lon=\"1\"/><wpt lat=\"1\" lon=\"1\"><trkseg></trkseg></wpt>"
+                "<trk><trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk>"),
+            [](const GpsTrack& t) {
+                // The trkseg inside wpt is a segment of its own: it has a start and an end.
+                ASSERT_EQ(t.segments.size(), 2u);
+                EXPECT_TRUE(t.segments[0]->points.empty());
+                EXPECT_EQ(t.segments[1]->points.size(), 1u);
+                EXPECT_EQ(t.waypoints.size(), 1u);
+            } },
         { "positions no map can show are dropped, the valid ones stay",
-          gpx("<wpt lat=\"nan\" lon=\"1\"/><wpt lat=\"91\" lon=\"1\"/><wpt lat=\"-90\" lon=\"180\"/>"
-              "<trk><trkseg><trkpt lat=\"nan\" lon=\"1\"/><trkpt lat=\"1\" lon=\"inf\"/><trkpt lat=\"1e999\" lon=\"1\"/>"
-              "<trkpt lat=\"90.0001\" lon=\"1\"/><trkpt lat=\"1\" lon=\"-181\"/><trkpt lat=\"12.5\" lon=\"-7.25\">"
-              "<ele>nan</ele></trkpt><trkpt lat=\"x\" lon=\"\"><ele>1e999</ele></trkpt></trkseg></trk>"),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.waypoints.size(), 1u);
-              EXPECT_EQ(t.waypoints[0]->latitude, -90);
-              const auto points = allPoints(t);
-              ASSERT_EQ(points.size(), 2u);
-              EXPECT_EQ(points[0]->latitude, 12.5);
-              EXPECT_EQ(points[0]->altitude, 0) << "an elevation that is no finite number counts as none";
-              EXPECT_EQ(points[1]->latitude, 0) << "a text that is no number reads as 0";
-              EXPECT_EQ(points[1]->altitude, 0);
-          } },
+            gpx("<wpt lat=\"nan\" lon=\"1\"/><wpt lat=\"91\" lon=\"1\"/><wpt lat=\"-90\" lon=\"180\"/>"
+                "<trk><trkseg><trkpt lat=\"nan\" lon=\"1\"/><trkpt lat=\"1\" lon=\"inf\"/><trkpt "
+                "lat=\"1e999\" lon=\"1\"/>"
+                "<trkpt lat=\"90.0001\" lon=\"1\"/><trkpt lat=\"1\" lon=\"-181\"/><trkpt lat=\"12.5\" "
+                "lon=\"-7.25\">"
+                "<ele>nan</ele></trkpt><trkpt lat=\"x\" lon=\"\"><ele>1e999</ele></trkpt></trkseg></trk>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->latitude, -90);
+                const auto points = allPoints(t);
+                ASSERT_EQ(points.size(), 2u);
+                EXPECT_EQ(points[0]->latitude, 12.5);
+                EXPECT_EQ(points[0]->altitude, 0) << "an elevation that is no finite number counts as none";
+                EXPECT_EQ(points[1]->latitude, 0) << "a text that is no number reads as 0";
+                EXPECT_EQ(points[1]->altitude, 0);
+            } },
         { "a file that breaks off inside a trkseg",
-          std::string(GPX_START) + "<wpt lat=\"1\" lon=\"1\"><name>Kept</name></wpt><trk><trkseg>"
-              "<trkpt lat=\"1\" lon=\"1\"/></trkseg><trkseg><trkpt lat=\"2\" lon=\"2\"/><trkpt lat=\"3\"",
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.waypoints.size(), 1u);
-              EXPECT_EQ(t.waypoints[0]->name, "Kept");
-              ASSERT_EQ(t.segments.size(), 1u) << "the open segment is dropped";
-              EXPECT_EQ(t.segments[0]->points.size(), 1u);
-          } },
+            std::string(GPX_START)
+                + "<wpt lat=\"1\" lon=\"1\"><name>Kept</name></wpt><trk><trkseg>"
+                  "<trkpt lat=\"1\" lon=\"1\"/></trkseg><trkseg><trkpt lat=\"2\" lon=\"2\"/><trkpt lat=\"3\"",
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->name, "Kept");
+                ASSERT_EQ(t.segments.size(), 1u) << "the open segment is dropped";
+                EXPECT_EQ(t.segments[0]->points.size(), 1u);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,9 +179,8 @@ TEST(GpxFileTest, TextAcrossReadBlocks)
     const std::string before = "--><wpt lat=\"1\" lon=\"2\"><ele>1234.5</ele><name>";
     // Pad so that the boundary falls in the middle of the name.
     head.append(TrackXml::READ_BLOCK_SIZE - head.size() - before.size() - 10, ' ');
-    const std::string text = head + before + name + "</name></wpt>\n"
-        + "<!--" + std::string(10, ' ') + "--><wpt lat=\"3\" lon=\"4\"><name>x</name><ele>"
-        + "</ele></wpt></gpx>";
+    const std::string text = head + before + name + "</name></wpt>\n" + "<!--" + std::string(10, ' ')
+        + "--><wpt lat=\"3\" lon=\"4\"><name>x</name><ele>" + "</ele></wpt></gpx>";
     const auto track = openText(dir, "Blocks.gpx", text);
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(track->waypoints.size(), 2u);
@@ -185,39 +196,46 @@ TEST(GpxFileTest, WriterBytes)
         std::function<void(GpsTrack&)> build;
         std::string expected;
     };
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                             "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"tessalinemap.org\">\n";
+    const std::string head
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+          "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"tessalinemap.org\">\n";
     const Case cases[] = {
         { "an empty track", [](GpsTrack&) {},
-          head + "<metadata>\n<name></name>\n</metadata>\n<trk></trk>\n</gpx>" },
+            head + "<metadata>\n<name></name>\n</metadata>\n<trk></trk>\n</gpx>" },
         { "names escaped, a waypoint, a segment, points with and without time, speed, course",
-          [](GpsTrack& t) {
-              t.name = "Tom & <Jerry>";
-              t.description = "\"quoted\" 'text'";
-              auto w = std::make_shared<TrackWayPoint>(48.2, 16.37, 171.5f, 1375515000, "Caf\xC3\xA9 & Bar", "a<b",
-                                                       -1, true);
-              t.waypoints.push_back(w);
-              t.waypoints.push_back(std::make_shared<TrackWayPoint>(-0.5, -179.999999999, 0.0f, 0, "", "", -1, true));
-              auto s = std::make_shared<TrackSegment>();
-              s->name = "not written";
-              s->points.push_back(std::make_shared<TrackPoint>(48.2, 16.37, 171.25f, 1375515002, 12.5f, 90, 0.0f, -1));
-              s->points.push_back(std::make_shared<TrackPoint>(1.000000006, 2, -3.5f, 0, -1.0f, -1, 0.0f, -1));
-              s->points.push_back(std::make_shared<TrackPoint>(0, 0, 0.0f, -5, NAN, 0, 0.0f, -1));
-              t.segments.push_back(s);
-              t.segments.push_back(std::make_shared<TrackSegment>());
-          },
-          head
-              + "<metadata>\n<name>Tom &amp; &lt;Jerry&gt;</name>\n</metadata>\n"
-                "<wpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.500000</ele>\n"
-                "<name>Caf\xC3\xA9 &amp; Bar</name>\n<desc>a&lt;b</desc>\n<time>2013-08-03T07:30:00Z</time>\n</wpt>\n"
-                "<wpt lat=\"-0.50000000\" lon=\"-180.00000000\">\n<ele>0.000000</ele>\n</wpt>\n"
-                "<trk><name>Tom &amp; &lt;Jerry&gt;</name>\n<desc>\"quoted\" 'text'</desc>\n"
-                "<trkseg>\n"
-                "<trkpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.250000</ele>\n"
-                "<time>2013-08-03T07:30:02Z</time>\n<speed>12.500000</speed>\n<course>90</course>\n</trkpt>\n"
-                "<trkpt lat=\"1.00000001\" lon=\"2.00000000\">\n<ele>-3.500000</ele>\n</trkpt>\n"
-                "<trkpt lat=\"0.00000000\" lon=\"0.00000000\">\n<ele>0.000000</ele>\n<course>0</course>\n</trkpt>\n"
-                "</trkseg>\n<trkseg>\n</trkseg>\n</trk>\n</gpx>" },
+            [](GpsTrack& t) {
+                t.name = "Tom & <Jerry>";
+                t.description = "\"quoted\" 'text'";
+                auto w = std::make_shared<TrackWayPoint>(
+                    48.2, 16.37, 171.5f, 1375515000, "Caf\xC3\xA9 & Bar", "a<b", -1, true);
+                t.waypoints.push_back(w);
+                t.waypoints.push_back(
+                    std::make_shared<TrackWayPoint>(-0.5, -179.999999999, 0.0f, 0, "", "", -1, true));
+                auto s = std::make_shared<TrackSegment>();
+                s->name = "not written";
+                s->points.push_back(
+                    std::make_shared<TrackPoint>(48.2, 16.37, 171.25f, 1375515002, 12.5f, 90, 0.0f, -1));
+                s->points.push_back(
+                    std::make_shared<TrackPoint>(1.000000006, 2, -3.5f, 0, -1.0f, -1, 0.0f, -1));
+                s->points.push_back(std::make_shared<TrackPoint>(0, 0, 0.0f, -5, NAN, 0, 0.0f, -1));
+                t.segments.push_back(s);
+                t.segments.push_back(std::make_shared<TrackSegment>());
+            },
+            head
+                + "<metadata>\n<name>Tom &amp; &lt;Jerry&gt;</name>\n</metadata>\n"
+                  "<wpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.500000</ele>\n"
+                  "<name>Caf\xC3\xA9 &amp; "
+                  "Bar</name>\n<desc>a&lt;b</desc>\n<time>2013-08-03T07:30:00Z</time>\n</wpt>\n"
+                  "<wpt lat=\"-0.50000000\" lon=\"-180.00000000\">\n<ele>0.000000</ele>\n</wpt>\n"
+                  "<trk><name>Tom &amp; &lt;Jerry&gt;</name>\n<desc>\"quoted\" 'text'</desc>\n"
+                  "<trkseg>\n"
+                  "<trkpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.250000</ele>\n"
+                  "<time>2013-08-03T07:30:02Z</time>\n<speed>12.500000</speed>\n<course>90</course>\n</"
+                  "trkpt>\n"
+                  "<trkpt lat=\"1.00000001\" lon=\"2.00000000\">\n<ele>-3.500000</ele>\n</trkpt>\n"
+                  "<trkpt lat=\"0.00000000\" "
+                  "lon=\"0.00000000\">\n<ele>0.000000</ele>\n<course>0</course>\n</trkpt>\n"
+                  "</trkseg>\n<trkseg>\n</trkseg>\n</trk>\n</gpx>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,14 +253,13 @@ TEST(GpxFileTest, RoundTripKeepsPointsNamesAndTimes)
     GpsTrack track;
     track.name = "Fish & Chips <to go>";
     track.description = "Second line\nthird";
-    track.waypoints.push_back(std::make_shared<TrackWayPoint>(47.101, 9.6102, 1600.0f, 1375514940, "Hotel & Caf\xC3\xA9",
-                                                              "A <b>break</b>", -1, true));
+    track.waypoints.push_back(std::make_shared<TrackWayPoint>(
+        47.101, 9.6102, 1600.0f, 1375514940, "Hotel & Caf\xC3\xA9", "A <b>break</b>", -1, true));
     for (int s = 0; s < 2; ++s) {
         auto segment = std::make_shared<TrackSegment>();
         for (int i = 0; i < 5; ++i)
-            segment->points.push_back(std::make_shared<TrackPoint>(47.1 + 0.0012345678 * i, 9.5 - 0.0087654321 * i,
-                                                                   500.25f + i, 1375515000 + 60 * s + i, -1.0f, -1,
-                                                                   0.0f, -1));
+            segment->points.push_back(std::make_shared<TrackPoint>(47.1 + 0.0012345678 * i,
+                9.5 - 0.0087654321 * i, 500.25f + i, 1375515000 + 60 * s + i, -1.0f, -1, 0.0f, -1));
         track.segments.push_back(segment);
     }
     const std::string path = dir.file("round.gpx");
@@ -280,10 +297,17 @@ TEST(TrackFileDispatchTest, ExtensionsPathsAndNames)
     // Non-ASCII folder and file names are UTF-8 paths.
     const std::string folder = dir.file("Z\xC3\xBCrich M\xC3\xA4rz");
     std::filesystem::create_directory(folder);
-    ASSERT_TRUE(TestSupport::writeFile(folder + "/R\xC3\xBC" "ckweg.gpx", body));
-    const auto utf8 = TrackManager::openFile(folder + "/R\xC3\xBC" "ckweg.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(folder
+            + "/R\xC3\xBC"
+              "ckweg.gpx",
+        body));
+    const auto utf8 = TrackManager::openFile(folder
+        + "/R\xC3\xBC"
+          "ckweg.gpx");
     ASSERT_NE(utf8, nullptr);
-    EXPECT_EQ(utf8->name, "R\xC3\xBC" "ckweg.gpx");
+    EXPECT_EQ(utf8->name,
+        "R\xC3\xBC"
+        "ckweg.gpx");
     EXPECT_TRUE(TrackManager::exportTrackToFile(folder + "/Kopie.KML", utf8.get()));
     EXPECT_TRUE(std::filesystem::exists(folder + "/Kopie.KML"));
 
@@ -318,7 +342,7 @@ TEST(TrackFileUtilsTest, HttpAndW3CTimesUnderADecimalCommaLocale)
     const char* const accepted[] = {
         "Sun, 06 Nov 1994 08:49:37 GMT", // RFC 1123
         "Sunday, 06-Nov-94 08:49:37 GMT", // RFC 850
-        "Sun Nov  6 08:49:37 1994",       // asctime
+        "Sun Nov  6 08:49:37 1994", // asctime
     };
     for (const char* text : accepted) {
         tm fields;

@@ -17,11 +17,15 @@ namespace {
 
 std::string kml(const std::string& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>"
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml "
+           "xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>"
         + body + "</Document></kml>\n";
 }
 
-std::string placemark(const std::string& inner) { return "<Placemark>" + inner + "</Placemark>"; }
+std::string placemark(const std::string& inner)
+{
+    return "<Placemark>" + inner + "</Placemark>";
+}
 
 std::string line(const std::string& coordinates)
 {
@@ -53,78 +57,90 @@ TEST(KmlFileTest, ReadingTable)
     };
     const Case cases[] = {
         { "three placemarks, one a Point",
-          kml("<name>Doc</name><Folder><name>Folder</name>" + placemark("<name>A</name>" + line("10.5,47.2,500 10.6,47.3,510"))
-              + placemark("<Point><coordinates>1,2,3</coordinates></Point>") + placemark(line("1,2,3")) + "</Folder>"),
-          [](const GpsTrack& t) {
-              EXPECT_EQ(t.name, "Test.kml") << "document and folder names leave the file name";
-              ASSERT_EQ(t.segments.size(), 3u);
-              EXPECT_EQ(t.segments[0]->name, "A");
-              EXPECT_EQ(t.segments[1]->name, "Segment 1");
-              EXPECT_EQ(t.segments[2]->name, "Segment 2");
-              EXPECT_TRUE(t.segments[1]->points.empty()) << "points are not lines";
-              ASSERT_EQ(t.segments[0]->points.size(), 2u);
-              const TrackPoint& p = *t.segments[0]->points[1];
-              EXPECT_EQ(p.latitude, 47.3);
-              EXPECT_EQ(p.longitude, 10.6);
-              EXPECT_EQ(p.altitude, 510);
-              EXPECT_EQ(p.time, 0);
-              EXPECT_EQ(p.speed, -1);
-              EXPECT_EQ(p.course, -1);
-          } },
+            kml("<name>Doc</name><Folder><name>Folder</name>"
+                + placemark("<name>A</name>" + line("10.5,47.2,500 10.6,47.3,510"))
+                + placemark("<Point><coordinates>1,2,3</coordinates></Point>") + placemark(line("1,2,3"))
+                + "</Folder>"),
+            [](const GpsTrack& t) {
+                EXPECT_EQ(t.name, "Test.kml") << "document and folder names leave the file name";
+                ASSERT_EQ(t.segments.size(), 3u);
+                EXPECT_EQ(t.segments[0]->name, "A");
+                EXPECT_EQ(t.segments[1]->name, "Segment 1");
+                EXPECT_EQ(t.segments[2]->name, "Segment 2");
+                EXPECT_TRUE(t.segments[1]->points.empty()) << "points are not lines";
+                ASSERT_EQ(t.segments[0]->points.size(), 2u);
+                const TrackPoint& p = *t.segments[0]->points[1];
+                EXPECT_EQ(p.latitude, 47.3);
+                EXPECT_EQ(p.longitude, 10.6);
+                EXPECT_EQ(p.altitude, 510);
+                EXPECT_EQ(p.time, 0);
+                EXPECT_EQ(p.speed, -1);
+                EXPECT_EQ(p.course, -1);
+            } },
         { "coordinate tuples: without altitude, joined by a comma, one per line, tabs, commas at the ends",
-          kml(placemark(line("9.5,47.1 9.6,47.2,300,9.7,47.3,310\n   9.8,47.4,320\n\t9.9,47.5,330\t  ,1,2 4,5,6, 7,8")
-                        + line("\n        1.5,2.5,3.5\n        4.5,5.5,6.5\n      "))),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 1u);
-              std::vector<std::vector<double>> got;
-              for (const auto& p : t.segments[0]->points)
-                  got.push_back({ p->longitude, p->latitude, p->altitude });
-              const std::vector<std::vector<double>> expected {
-                  { 9.6, 47.2, 300 }, { 9.7, 47.3, 310 }, { 9.8, 47.4, 320 }, { 9.9, 47.5, 330 }, { 0, 1, 2 },
-                  { 4, 5, 6 }, { 1.5, 2.5, 3.5 }, { 4.5, 5.5, 6.5 },
-              };
-              ASSERT_EQ(got.size(), expected.size());
-              for (size_t i = 0; i < got.size(); ++i) {
-                  EXPECT_EQ(got[i][0], expected[i][0]) << i;
-                  EXPECT_EQ(got[i][1], expected[i][1]) << i;
-                  EXPECT_NEAR(got[i][2], expected[i][2], 1e-4) << i;
-              }
-          } },
+            kml(placemark(
+                line("9.5,47.1 9.6,47.2,300,9.7,47.3,310\n   9.8,47.4,320\n\t9.9,47.5,330\t  ,1,2 4,5,6, 7,8")
+                + line("\n        1.5,2.5,3.5\n        4.5,5.5,6.5\n      "))),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                std::vector<std::vector<double>> got;
+                for (const auto& p : t.segments[0]->points)
+                    got.push_back({ p->longitude, p->latitude, p->altitude });
+                const std::vector<std::vector<double>> expected {
+                    { 9.6, 47.2, 300 },
+                    { 9.7, 47.3, 310 },
+                    { 9.8, 47.4, 320 },
+                    { 9.9, 47.5, 330 },
+                    { 0, 1, 2 },
+                    { 4, 5, 6 },
+                    { 1.5, 2.5, 3.5 },
+                    { 4.5, 5.5, 6.5 },
+                };
+                ASSERT_EQ(got.size(), expected.size());
+                for (size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i][0], expected[i][0]) << i;
+                    EXPECT_EQ(got[i][1], expected[i][1]) << i;
+                    EXPECT_NEAR(got[i][2], expected[i][2], 1e-4) << i;
+                }
+            } },
         { "names: CDATA markers as text, real CDATA, entities, an unknown child",
-          kml(placemark("<name>&lt;![CDATA[Morning run]]&gt;</name><description><![CDATA[<b>Fish</b> & Chips]]></description>")
-              + placemark("<name>Caf&#233; &amp; Bar</name>") + placemark("<ExtendedData><name>Inner</name></ExtendedData>")
-              + placemark("<name>plain ]] text</name>")),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 4u);
-              EXPECT_EQ(t.segments[0]->name, "Morning run");
-              EXPECT_EQ(t.segments[0]->description, "<b>Fish</b> & Chips");
-              EXPECT_EQ(t.segments[1]->name, "Caf\xC3\xA9 & Bar");
-              EXPECT_EQ(t.segments[2]->name, "Inner");
-              EXPECT_EQ(t.segments[3]->name, "plain ]] text") << "no marker: unchanged";
-          } },
+            kml(placemark("<name>&lt;![CDATA[Morning run]]&gt;</name><description><![CDATA[<b>Fish</b> & "
+                          "Chips]]></description>")
+                + placemark("<name>Caf&#233; &amp; Bar</name>")
+                + placemark("<ExtendedData><name>Inner</name></ExtendedData>")
+                + placemark("<name>plain ]] text</name>")),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 4u);
+                EXPECT_EQ(t.segments[0]->name, "Morning run");
+                EXPECT_EQ(t.segments[0]->description, "<b>Fish</b> & Chips");
+                EXPECT_EQ(t.segments[1]->name, "Caf\xC3\xA9 & Bar");
+                EXPECT_EQ(t.segments[2]->name, "Inner");
+                EXPECT_EQ(t.segments[3]->name, "plain ]] text") << "no marker: unchanged";
+            } },
         { "element names in any case, MultiGeometry of two lines",
-          kml("<PLACEMARK><NAME>Up</NAME><multigeometry>" + line("1,2,3") + "<LINESTRING><COORDINATES>4,5,6</COORDINATES>"
-              "</LINESTRING></multigeometry></PLACEMARK>"),
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 1u);
-              EXPECT_EQ(t.segments[0]->name, "Up");
-              EXPECT_EQ(t.segments[0]->points.size(), 2u);
-          } },
+            kml("<PLACEMARK><NAME>Up</NAME><multigeometry>" + line("1,2,3")
+                + "<LINESTRING><COORDINATES>4,5,6</COORDINATES>"
+                  "</LINESTRING></multigeometry></PLACEMARK>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->name, "Up");
+                EXPECT_EQ(t.segments[0]->points.size(), 2u);
+            } },
         { "invalid coordinates dropped, valid ones kept",
-          kml(placemark(line("nan,1,1 1,inf,1 1e999,1,1 1,90.5,1 181,1,1 1,1,nan 2,2,1e999 3,3,3"))),
-          [](const GpsTrack& t) {
-              const auto points = allPoints(t);
-              ASSERT_EQ(points.size(), 3u);
-              EXPECT_EQ(points[0]->altitude, 0) << "an altitude that is no finite number counts as 0";
-              EXPECT_EQ(points[1]->altitude, 0);
-              EXPECT_EQ(points[2]->altitude, 3);
-          } },
+            kml(placemark(line("nan,1,1 1,inf,1 1e999,1,1 1,90.5,1 181,1,1 1,1,nan 2,2,1e999 3,3,3"))),
+            [](const GpsTrack& t) {
+                const auto points = allPoints(t);
+                ASSERT_EQ(points.size(), 3u);
+                EXPECT_EQ(points[0]->altitude, 0) << "an altitude that is no finite number counts as 0";
+                EXPECT_EQ(points[1]->altitude, 0);
+                EXPECT_EQ(points[2]->altitude, 3);
+            } },
         { "a file that breaks off inside a placemark keeps the complete ones",
-          "<kml><Document>" + placemark(line("1,2,3 4,5,6")) + "<Placemark>" + line("7,8,9") + "<name>cut",
-          [](const GpsTrack& t) {
-              ASSERT_EQ(t.segments.size(), 1u);
-              EXPECT_EQ(t.segments[0]->points.size(), 2u);
-          } },
+            "<kml><Document>" + placemark(line("1,2,3 4,5,6")) + "<Placemark>" + line("7,8,9") + "<name>cut",
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->points.size(), 2u);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +156,8 @@ TEST(KmlFileTest, CoordinatesAcrossReadBlocks)
     TestSupport::TempDir dir;
     std::string coordinates;
     for (int i = 0; i < 20000; ++i)
-        coordinates += "9." + std::to_string(100000 + i) + ",47." + std::to_string(200000 + i) + ",1" + std::to_string(i % 10)
-            + (i % 3 ? " " : "\n");
+        coordinates += "9." + std::to_string(100000 + i) + ",47." + std::to_string(200000 + i) + ",1"
+            + std::to_string(i % 10) + (i % 3 ? " " : "\n");
     ASSERT_GT(coordinates.size(), TrackXml::READ_BLOCK_SIZE);
     const auto track = openText(dir, "Long.kml", kml(placemark(line(coordinates))));
     ASSERT_NE(track, nullptr);
@@ -157,8 +173,9 @@ TEST(KmlFileTest, CoordinatesAcrossReadBlocks)
 TEST(KmlFileTest, WriterBytes)
 {
     TestSupport::TempDir dir;
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://earth.google.com/kml/2.1\">\n"
-                             "<Document>\n<name>tessalinemap.org</name>\n<Folder>\n";
+    const std::string head
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://earth.google.com/kml/2.1\">\n"
+          "<Document>\n<name>tessalinemap.org</name>\n<Folder>\n";
     struct Case {
         const char* name;
         std::function<void(GpsTrack&)> build;
@@ -166,27 +183,32 @@ TEST(KmlFileTest, WriterBytes)
     };
     const Case cases[] = {
         { "no segments: a folder without placemark",
-          [](GpsTrack& t) { t.waypoints.push_back(std::make_shared<TrackWayPoint>(1, 2, 3, 4, "not written", "", -1, true)); },
-          head + "</Folder>\n</Document>\n</kml>" },
+            [](GpsTrack& t) {
+                t.waypoints.push_back(
+                    std::make_shared<TrackWayPoint>(1, 2, 3, 4, "not written", "", -1, true));
+            },
+            head + "</Folder>\n</Document>\n</kml>" },
         { "names escaped, one segment of two points, one empty segment",
-          [](GpsTrack& t) {
-              t.name = "Ski & <Snow>";
-              t.description = "d > c";
-              auto s = std::make_shared<TrackSegment>();
-              s->name = "Morning & run";
-              s->description = "<i>";
-              s->points.push_back(std::make_shared<TrackPoint>(47.2, 10.5, 500.0f, 99, 3.0f, 7, 1.0f, -1));
-              s->points.push_back(std::make_shared<TrackPoint>(-47.3, -10.6, -0.25f, 0, -1.0f, -1, 0.0f, -1));
-              t.segments.push_back(s);
-              t.segments.push_back(std::make_shared<TrackSegment>());
-          },
-          head
-              + "<name>Ski &amp; &lt;Snow&gt;</name>\n<description>d &gt; c</description>\n"
-                "<Placemark>\n<name>Morning &amp; run</name>\n<description>&lt;i&gt;</description>\n"
-                "<MultiGeometry>\n<LineString>\n<coordinates>10.50000000,47.20000000,500.000000 "
-                "-10.60000000,-47.30000000,-0.250000 </coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n"
-                "<Placemark>\n<MultiGeometry>\n<LineString>\n<coordinates></coordinates>\n</LineString>\n"
-                "</MultiGeometry>\n</Placemark>\n</Folder>\n</Document>\n</kml>" },
+            [](GpsTrack& t) {
+                t.name = "Ski & <Snow>";
+                t.description = "d > c";
+                auto s = std::make_shared<TrackSegment>();
+                s->name = "Morning & run";
+                s->description = "<i>";
+                s->points.push_back(std::make_shared<TrackPoint>(47.2, 10.5, 500.0f, 99, 3.0f, 7, 1.0f, -1));
+                s->points.push_back(
+                    std::make_shared<TrackPoint>(-47.3, -10.6, -0.25f, 0, -1.0f, -1, 0.0f, -1));
+                t.segments.push_back(s);
+                t.segments.push_back(std::make_shared<TrackSegment>());
+            },
+            head
+                + "<name>Ski &amp; &lt;Snow&gt;</name>\n<description>d &gt; c</description>\n"
+                  "<Placemark>\n<name>Morning &amp; run</name>\n<description>&lt;i&gt;</description>\n"
+                  "<MultiGeometry>\n<LineString>\n<coordinates>10.50000000,47.20000000,500.000000 "
+                  "-10.60000000,-47.30000000,-0.250000 "
+                  "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n"
+                  "<Placemark>\n<MultiGeometry>\n<LineString>\n<coordinates></coordinates>\n</LineString>\n"
+                  "</MultiGeometry>\n</Placemark>\n</Folder>\n</Document>\n</kml>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,8 +230,8 @@ TEST(KmlFileTest, RoundTripsThroughKmlAndKmz)
         auto segment = std::make_shared<TrackSegment>();
         segment->name = "Leg " + std::to_string(s) + " <&>";
         for (int i = 0; i < 4; ++i)
-            segment->points.push_back(std::make_shared<TrackPoint>(47.1 + 0.0012345678 * i, -9.5 + 0.0087654321 * s,
-                                                                   500.25f + i, 0, -1.0f, -1, 0.0f, -1));
+            segment->points.push_back(std::make_shared<TrackPoint>(
+                47.1 + 0.0012345678 * i, -9.5 + 0.0087654321 * s, 500.25f + i, 0, -1.0f, -1, 0.0f, -1));
         track.segments.push_back(segment);
     }
     for (const char* name : { "trip.kml", "trip.kmz", "TRIP.KMZ" }) {
@@ -257,7 +279,8 @@ TEST(KmlFileTest, KmzArchives)
         const char* expectedName; // null: no track
     };
     const Case cases[] = {
-        { "the first entry, even when more KML follows", { { "a/first.kml", first }, { "doc.kml", second } }, "first" },
+        { "the first entry, even when more KML follows", { { "a/first.kml", first }, { "doc.kml", second } },
+            "first" },
         { "an entry name holding \"..\" is read in memory only", { { "../../escape.kml", first } }, "first" },
         { "an empty archive", {}, nullptr },
         { "an empty first entry", { { "doc.kml", "" }, { "other.kml", second } }, nullptr },

@@ -4,9 +4,9 @@
 #include "TrackDatabaseFixtures.h"
 #include "TrackDisplayFixtures.h"
 
+#include "mapview/BookmarksOverlay.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/Marker.h"
-#include "trackreader/BookmarksOverlay.h"
 
 #include <cmath>
 #include <limits>
@@ -49,7 +49,6 @@ protected:
     }
     std::vector<std::shared_ptr<OverlayItem>> bookmarkItems()
     {
-        // Made (under the lock) before the lock is taken here.
         const auto bookmarks = view.getBookmarksOverlay();
         MapCore::CoreMutexLocker locker(view.getOverlayController()->m_mutex);
         return bookmarks->m_items;
@@ -62,45 +61,6 @@ protected:
 };
 
 } // namespace
-
-TEST(BookmarksOverlayTest, MarkersFollowTheirWaypoints)
-{
-    BookmarksOverlay overlay;
-    auto first = bookmarkAt(47.1, 9.5);
-    auto outside = bookmarkAt(91.0, std::numeric_limits<double>::quiet_NaN(), false);
-    auto last = bookmarkAt(47.2, 9.6);
-    first->dbRowId = 7;
-    last->dbRowId = 7;
-    const auto icon = solidBitmap(10, 16, Rgba { 0, 160, 0, 255 });
-    for (const auto& waypoint : { first, outside, last })
-        overlay.addBookmark(waypoint, icon);
-    overlay.addBookmark(first, icon);
-    ASSERT_EQ(overlay.m_items.size(), 3u) << "a waypoint has one marker";
-
-    const auto outsideMarker = overlay.m_bookmarks.at(outside);
-    EXPECT_EQ(positionOf(outsideMarker), std::make_pair(0.0, 0.0));
-    EXPECT_FALSE(outsideMarker->m_visible);
-    EXPECT_TRUE(outsideMarker->m_bottomAnchor);
-    EXPECT_FALSE(outsideMarker->m_centerAnchor);
-    EXPECT_EQ(outsideMarker->m_payload, outside);
-    EXPECT_EQ(overlay.getBookmarkForDBRowId(7), overlay.m_bookmarks.at(first));
-    EXPECT_EQ(overlay.getBookmarkForDBRowId(8), nullptr);
-
-    outside->latitude = 47.3;
-    outside->longitude = 9.4;
-    outside->visible = true;
-    overlay.updateBookmark(outside);
-    EXPECT_EQ(positionOf(outsideMarker), std::make_pair(47.3, 9.4));
-    EXPECT_TRUE(outsideMarker->m_visible);
-
-    overlay.removeBookmark(bookmarkAt(47.1, 9.5));
-    EXPECT_EQ(overlay.m_items.size(), 3u) << "an equal waypoint is another waypoint";
-    overlay.removeBookmark(first);
-    ASSERT_EQ(overlay.m_items.size(), 2u);
-    EXPECT_EQ(overlay.m_items[0], outsideMarker);
-    EXPECT_EQ(overlay.m_items[1], overlay.m_bookmarks.at(last));
-    EXPECT_EQ(overlay.getBookmarkForDBRowId(7), overlay.m_bookmarks.at(last));
-}
 
 TEST_F(MapViewWaypointsTest, BookmarksAreShownStoredMovedAndRemoved)
 {
@@ -199,5 +159,131 @@ TEST_F(MapViewWaypointsTest, WaypointsOfTheEditedTrackNeedOneAndItsRowId)
     view.removeWaypoint(added, true);
     EXPECT_EQ(manager->editedTrack->waypoints.size(), 1u);
     EXPECT_EQ(rows("track_id=" + std::to_string(trackId)), 1);
+    view.stopTrackEditingMode();
+}
+
+namespace {
+
+// A view that records what its pointer operations report.
+class RecordingView : public TestMapView {
+public:
+    using TestMapView::TestMapView;
+    void onWaypointClicked(std::shared_ptr<TrackWayPoint> waypoint) override { clicked.push_back(waypoint); }
+    void onWaypointMoved(std::shared_ptr<TrackWayPoint> waypoint) override { moved.push_back(waypoint); }
+    void onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint> point) override { added.push_back(point); }
+
+    std::vector<std::shared_ptr<TrackWayPoint>> clicked;
+    std::vector<std::shared_ptr<TrackWayPoint>> moved;
+    std::vector<std::shared_ptr<MapTrack::TrackPoint>> added;
+};
+
+class MapViewPointerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MapCore::MapSettings::setScaleFactor(1.0f);
+        ASSERT_TRUE(view.openWithoutMap(kVaduz, 14));
+        // A bookmark standing on the view centre (200, 150): its 16-pixel marker is taken
+        // at (200, 143).
+        view.addOrUpdateWaypoint(bookmark, icon, false);
+        ASSERT_TRUE(view.waitUntilOverlaysDrawn());
+    }
+
+    MapCore::GeoPoint at(float x, float y)
+    {
+        return view.getMapViewPosition()->getGeoPointForPosition(x, y, false);
+    }
+    // The point at the view centre.
+    MapCore::GeoPoint centre() { return at(200, 150); }
+
+    std::shared_ptr<AGGBitmap> icon = solidBitmap(10, 16, Rgba { 0, 160, 0, 255 });
+    std::shared_ptr<TrackWayPoint> bookmark = bookmarkAt(kVaduz.latitude, kVaduz.longitude);
+    RecordingView view { 400, 300 };
+};
+
+} // namespace
+
+TEST_F(MapViewPointerTest, AClickOnAWaypointIsReportedAndMovesNothing)
+{
+    const auto before = centre();
+    EXPECT_TRUE(view.handleMousePress(200, 143, 1));
+    EXPECT_TRUE(view.handleMouseRelease(200, 143));
+    ASSERT_EQ(view.clicked.size(), 1u);
+    EXPECT_EQ(view.clicked[0], bookmark);
+    EXPECT_TRUE(view.moved.empty());
+    EXPECT_EQ(centre().latitude, before.latitude);
+    EXPECT_EQ(centre().longitude, before.longitude);
+
+    // Another button is not taken, and its release reports nothing.
+    EXPECT_FALSE(view.handleMousePress(200, 143, 2));
+    EXPECT_FALSE(view.handleMouseMove(200, 183, true));
+    EXPECT_FALSE(view.handleMouseRelease(200, 183));
+    EXPECT_EQ(view.clicked.size(), 1u);
+}
+
+TEST_F(MapViewPointerTest, ADragMovesTheBookmarkWhereThePointerHoldsIt)
+{
+    view.m_waypointDragEnabled = true;
+    const auto before = centre();
+    EXPECT_TRUE(view.handleMousePress(200, 143, 1));
+    EXPECT_TRUE(view.handleMouseMove(240, 183, true));
+    // The pointer took the marker 8 pixels (half its height) above its foot.
+    const auto expected = at(240, 183 - 8);
+    EXPECT_EQ(bookmark->latitude, expected.latitude);
+    EXPECT_EQ(bookmark->longitude, expected.longitude);
+    {
+        const auto bookmarks = view.getBookmarksOverlay();
+        MapCore::CoreMutexLocker locker(view.getOverlayController()->m_mutex);
+        EXPECT_EQ(positionOf(bookmarks->m_bookmarks.at(bookmark)),
+            std::make_pair(expected.latitude, expected.longitude));
+    }
+    EXPECT_TRUE(view.handleMouseRelease(240, 183));
+    ASSERT_EQ(view.moved.size(), 1u);
+    EXPECT_EQ(view.moved[0], bookmark);
+    EXPECT_TRUE(view.clicked.empty());
+    EXPECT_EQ(centre().latitude, before.latitude);
+}
+
+TEST_F(MapViewPointerTest, WithoutDraggingThePointerPansTheMap)
+{
+    const auto before = centre();
+    EXPECT_TRUE(view.handleMousePress(200, 143, 1));
+    EXPECT_TRUE(view.handleMouseMove(160, 103, true));
+    view.handleMouseRelease(160, 103);
+    EXPECT_EQ(bookmark->latitude, kVaduz.latitude);
+    EXPECT_TRUE(view.moved.empty());
+    EXPECT_TRUE(view.clicked.empty());
+    // The content followed the pointer up and to the left: the centre lies south-east.
+    EXPECT_LT(centre().latitude, before.latitude);
+    EXPECT_GT(centre().longitude, before.longitude);
+}
+
+TEST_F(MapViewPointerTest, AClickWhileEditingAddsAPointToTheEditedTrack)
+{
+    view.m_trackEditingEnabled = true;
+    // Without an edited track nothing is added.
+    EXPECT_TRUE(view.handleMousePress(100, 100, 1));
+    EXPECT_FALSE(view.handleMouseRelease(100, 100));
+    EXPECT_TRUE(view.added.empty());
+
+    view.startTrackEditingMode(icon);
+    const auto track = view.getTrackManager()->editedTrack;
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(view.handleMousePress(100, 100, 1));
+    EXPECT_TRUE(view.handleMouseRelease(100, 100));
+    ASSERT_EQ(view.added.size(), 1u);
+    ASSERT_EQ(track->segments[0]->points.size(), 1u);
+    const auto& point = track->segments[0]->points[0];
+    EXPECT_EQ(point, view.added[0]);
+    EXPECT_EQ(point->latitude, at(100, 100).latitude);
+    EXPECT_EQ(point->longitude, at(100, 100).longitude);
+    EXPECT_EQ(point->speed, -1.0f);
+    EXPECT_EQ(point->dbRowId, -1);
+
+    // Without a segment the edited track takes no point.
+    track->segments.clear();
+    EXPECT_TRUE(view.handleMousePress(120, 100, 1));
+    EXPECT_FALSE(view.handleMouseRelease(120, 100));
+    EXPECT_EQ(view.added.size(), 1u);
     view.stopTrackEditingMode();
 }

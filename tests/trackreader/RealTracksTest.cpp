@@ -45,7 +45,9 @@ TEST(RealTracksTest, MalbunDriveGpx)
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->name, "Vaduz \xE2\x80\x93 Malbun & back");
     ASSERT_EQ(track->waypoints.size(), 2u);
-    EXPECT_EQ(track->waypoints[0]->name, "Vaduz St\xC3\xA4" "dtle");
+    EXPECT_EQ(track->waypoints[0]->name,
+        "Vaduz St\xC3\xA4"
+        "dtle");
     EXPECT_EQ(track->waypoints[0]->altitude, 455);
     EXPECT_EQ(track->waypoints[0]->time, 1375514940);
     EXPECT_EQ(track->waypoints[1]->name, "Malbun, Hotel & Caf\xC3\xA9");
@@ -175,7 +177,8 @@ TEST(RealTracksTest, KmlSamplesReadTheirLines)
     TESSALINE_REQUIRE_TESTDATA();
     const std::string text = TestSupport::readFile(TestSupport::testDataPath("tracks/KML_Samples.kml"));
     std::vector<size_t> expected;
-    for (size_t at = text.find("<LineString>"); at != std::string::npos; at = text.find("<LineString>", at + 1)) {
+    for (size_t at = text.find("<LineString>"); at != std::string::npos;
+         at = text.find("<LineString>", at + 1)) {
         const size_t start = text.find("<coordinates>", at) + 13;
         const size_t end = text.find("</coordinates>", start);
         std::istringstream tuples(text.substr(start, end - start));

@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -34,39 +33,6 @@ inline std::shared_ptr<MapTrack::TrackPoint> trackPoint(const MapCore::GeoPoint&
 inline std::shared_ptr<MapTrack::TrackWayPoint> waypoint(const MapCore::GeoPoint& at)
 {
     return std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "", "", -1, true);
-}
-
-// A map pin 21 by 34 pixels, its tip at the middle of the lower edge: a disc of the colour
-// with a white dot and a dark rim, on a stem that narrows to the tip; transparent around.
-// Stands in for the application's marker images.
-inline std::shared_ptr<MapGenerator::AGGBitmap> pinBitmap(OverlayTesting::Rgba colour)
-{
-    const int width = 21, height = 34;
-    auto bitmap = OverlayTesting::solidBitmap(width, height, OverlayTesting::Rgba { 0, 0, 0, 0 });
-    unsigned char* pixels = bitmap->getPixels();
-    auto set = [&](int x, int y, OverlayTesting::Rgba c) {
-        unsigned char* p = pixels + (size_t(y) * width + size_t(x)) * 4;
-        p[0] = uint8_t(c.b);
-        p[1] = uint8_t(c.g);
-        p[2] = uint8_t(c.r);
-        p[3] = uint8_t(c.a);
-    };
-    const OverlayTesting::Rgba rim { colour.r / 2, colour.g / 2, colour.b / 2, 255 };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int dx = x - 10, dy = y - 10;
-            const int d2 = dx * dx + dy * dy;
-            if (d2 <= 9)
-                set(x, y, OverlayTesting::Rgba { 255, 255, 255, 255 });
-            else if (d2 <= 81)
-                set(x, y, colour);
-            else if (d2 <= 110)
-                set(x, y, rim);
-            else if (y > 10 && std::abs(dx) * 23 <= (height - 1 - y) * 7)
-                set(x, y, y > 17 ? colour : rim);
-        }
-    }
-    return bitmap;
 }
 
 // The geographic points of view pixels, as the view shows them now.

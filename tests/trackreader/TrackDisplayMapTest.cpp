@@ -8,7 +8,9 @@
 #include "mapview/Marker.h"
 #include "tests/mapview/ViewFixture.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +27,6 @@ namespace {
 
 const Rgba kMagenta { 255, 0, 255, 255 };
 const Rgba kBlue { 0, 0, 255, 255 };
-const Rgba kPinGreen { 0, 170, 0, 255 };
 // The sample theme's secondary roads, which the drive takes up to Malbun.
 const Rgba kSecondaryRoad { 0xfd, 0xbf, 0x6f, 255 };
 
@@ -37,6 +38,50 @@ bool near(const Rgba& a, const Rgba& b)
 MapCore::GeoPoint geoOf(const TrackPoint& point)
 {
     return MapCore::GeoPoint(point.latitude, point.longitude);
+}
+
+// An image of the application's embedded resources (the gui library's), decoded as the
+// application decodes it; null when it is not there.
+std::shared_ptr<AGGBitmap> resourceImage(const char* path)
+{
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QByteArray bytes = file.readAll();
+    return AGGBitmap::getBitmapFromCompressedData(
+        reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), "png", nullptr);
+}
+
+// How many of the marker's opaque pixels the picture shows in their own colour where the
+// marker stands with the middle of its lower edge on the tip, and how many lie in the
+// picture; the tip's pixel may be off by one from the projection's.
+std::pair<int, int> markerPixelsShown(
+    MapRenderTheme::Bitmap& picture, AGGBitmap& marker, const MapCore::Point& tip)
+{
+    int best = 0, inPicture = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int left = int(tip.x) - marker.getWidth() / 2 + dx,
+                      top = int(tip.y) - marker.getHeight() + dy;
+            int shown = 0, counted = 0;
+            for (int y = 0; y < marker.getHeight(); ++y) {
+                for (int x = 0; x < marker.getWidth(); ++x) {
+                    const Rgba colour = pixelAt(marker, x, y);
+                    const int px = left + x, py = top + y;
+                    if (colour.a != 255 || px < 0 || py < 0 || px >= picture.getWidth()
+                        || py >= picture.getHeight())
+                        continue;
+                    ++counted;
+                    shown += pixelAt(picture, px, py) == colour ? 1 : 0;
+                }
+            }
+            if (shown > best) {
+                best = shown;
+                inPicture = counted;
+            }
+        }
+    }
+    return { best, inPicture };
 }
 
 class TrackDisplayMapTest : public ViewFixture {
@@ -55,6 +100,8 @@ protected:
         view.getMapViewPosition()->setZoomLevel(14);
         view.getMapViewPosition()->setCenter(middleOf(*drive));
         tracks = view.getTrackManager();
+        marker = resourceImage(":/marker_green.png");
+        ASSERT_TRUE(marker) << "the application's marker image";
     }
 
     // The middle of the box around every point and waypoint.
@@ -91,6 +138,7 @@ protected:
     }
 
     std::shared_ptr<GpsTrack> drive;
+    std::shared_ptr<AGGBitmap> marker;
     std::shared_ptr<MapTrack::TrackManager> tracks;
     TestMapView view;
 };
@@ -101,7 +149,7 @@ TEST_F(TrackDisplayMapTest, TheDriveIsDrawnAlongItsRoadsWithItsTwoWaypoints)
 {
     auto tilesOnly = finishedPicture();
     ASSERT_TRUE(tilesOnly);
-    tracks->displayTrack(drive, pinBitmap(kPinGreen), nullptr, false, nullptr);
+    tracks->displayTrack(drive, marker, nullptr, false, nullptr);
     auto picture = finishedPicture();
     ASSERT_TRUE(picture);
     const std::string folder = TESSALINE_TRACK_PICTURE_DIR;
@@ -116,7 +164,8 @@ TEST_F(TrackDisplayMapTest, TheDriveIsDrawnAlongItsRoadsWithItsTwoWaypoints)
         waypointPixels.push_back(viewPixel(view, MapCore::GeoPoint(waypoint->latitude, waypoint->longitude)));
     auto underAMarker = [&](const MapCore::Point& at) {
         for (const MapCore::Point& tip : waypointPixels)
-            if (std::fabs(at.x - tip.x) <= 12 && at.y <= tip.y + 2 && at.y >= tip.y - 36)
+            if (std::fabs(at.x - tip.x) <= marker->getWidth() / 2 + 2 && at.y <= tip.y + 2
+                && at.y >= tip.y - marker->getHeight() - 2)
                 return true;
         return false;
     };
@@ -138,22 +187,23 @@ TEST_F(TrackDisplayMapTest, TheDriveIsDrawnAlongItsRoadsWithItsTwoWaypoints)
     EXPECT_GE(probed, 12);
     EXPECT_GE(onRoads * 5, probed * 4) << onRoads << " of " << probed << " points on the road";
 
-    // Both markers stand on their waypoints: the pin's white dot 24 pixels above its tip,
-    // its disc around the dot, the map beside it.
+    // Both markers stand on their waypoints, drawn over the map as they are.
     for (const MapCore::Point& tip : waypointPixels) {
         ASSERT_TRUE(inside(tip, 40)) << tip.toString();
-        const int x = int(tip.x), y = int(tip.y);
-        EXPECT_EQ(pixelAt(*picture, x, y - 24), (Rgba { 255, 255, 255, 255 })) << tip.toString();
-        EXPECT_EQ(pixelAt(*picture, x + 6, y - 24), kPinGreen) << tip.toString();
-        EXPECT_EQ(pixelAt(*picture, x - 6, y - 24), kPinGreen) << tip.toString();
-        EXPECT_EQ(pixelAt(*picture, x + 15, y - 24), pixelAt(*tilesOnly, x + 15, y - 24)) << tip.toString();
+        const auto shown = markerPixelsShown(*picture, *marker, tip);
+        EXPECT_GT(shown.second, 500) << tip.toString();
+        EXPECT_GE(shown.first * 100, shown.second * 98) << tip.toString();
+        // Beside the marker the map shows through.
+        EXPECT_EQ(pixelAt(*picture, int(tip.x) + marker->getWidth(), int(tip.y) - 10),
+            pixelAt(*tilesOnly, int(tip.x) + marker->getWidth(), int(tip.y) - 10))
+            << tip.toString();
     }
 }
 
 TEST_F(TrackDisplayMapTest, PointsAddedOneByOneDrawTheSamePictureAsTheWholeTrack)
 {
     ASSERT_TRUE(finishedPicture());
-    view.startTrackEditingMode(pinBitmap(kPinGreen));
+    view.startTrackEditingMode(resourceImage(":/marker_red.png"));
     auto& segment = *tracks->editedTrack->segments[0];
     const auto& source = drive->segments[1]->points;
     ASSERT_GE(source.size(), 100u);

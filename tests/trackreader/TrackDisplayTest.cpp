@@ -468,6 +468,9 @@ TEST_F(TrackDisplayTest, ATrackShownBeforeAMapIsOpenedIsDrawnOnceOneIs)
     EXPECT_EQ(fresh.getOverlays().back(), manager->editedOverlay);
 
     ASSERT_TRUE(fresh.openWithoutMap(kVaduz, 14));
+    // The next redraw of the opened view, as any pan or zoom makes, draws the overlays that
+    // were listed before it opened.
+    fresh.redraw();
     auto picture = overlayPicture(fresh);
     ASSERT_TRUE(picture);
     EXPECT_EQ(pixelAt(*picture, 200, 100), kMagenta);

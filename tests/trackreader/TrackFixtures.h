@@ -12,8 +12,8 @@
 namespace TrackFixtures {
 
 // Writes the text as the file `name` in dir and reads it through the file dispatch.
-inline std::shared_ptr<MapTrack::GpsTrack> openText(const TestSupport::TempDir& dir, const std::string& name,
-                                                    const std::string& text)
+inline std::shared_ptr<MapTrack::GpsTrack> openText(
+    const TestSupport::TempDir& dir, const std::string& name, const std::string& text)
 {
     const std::string path = dir.file(name);
     if (!TestSupport::writeFile(path, text))

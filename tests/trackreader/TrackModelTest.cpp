@@ -17,15 +17,18 @@ std::shared_ptr<TrackPoint> fix(double latitude, double longitude, float altitud
 }
 
 // Degrees of latitude that the statistics' haversine (radius 6367 km) counts as km.
-double degreesForKm(double km) { return km / 6367.0 * 180.0 / M_PI; }
+double degreesForKm(double km)
+{
+    return km / 6367.0 * 180.0 / M_PI;
+}
 
 // Every statistic of a segment, in field order.
 std::vector<double> statisticsOf(const TrackSegment& s)
 {
     return { s.ascent, s.descent, s.minAltitude, s.maxAltitude, double(s.startTime), double(s.ascentDuration),
-             double(s.descentDuration), double(s.flatDuration), double(s.movingDuration), double(s.totalDuration),
-             s.distance, s.ascentDistance, s.descentDistance, s.flatDistance, s.maxSpeed, s.avgSpeed,
-             s.avgMovingSpeed, s.ascentSpeed, s.descentSpeed, s.flatSpeed };
+        double(s.descentDuration), double(s.flatDuration), double(s.movingDuration), double(s.totalDuration),
+        s.distance, s.ascentDistance, s.descentDistance, s.flatDistance, s.maxSpeed, s.avgSpeed,
+        s.avgMovingSpeed, s.ascentSpeed, s.descentSpeed, s.flatSpeed };
 }
 
 TrackSegment segmentOf(const std::vector<std::shared_ptr<TrackPoint>>& points)
@@ -94,95 +97,98 @@ TEST(TrackModelTest, SegmentStatistics)
     };
     const Case cases[] = {
         { "no points: the reset values", {},
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.minAltitude, 3.4028235e38f);
-              EXPECT_EQ(s.maxAltitude, 1.1754944e-38f);
-              EXPECT_EQ(s.distance, 0);
-              EXPECT_EQ(s.totalDuration, 0);
-          } },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.minAltitude, 3.4028235e38f);
+                EXPECT_EQ(s.maxAltitude, 1.1754944e-38f);
+                EXPECT_EQ(s.distance, 0);
+                EXPECT_EQ(s.totalDuration, 0);
+            } },
         { "one point", { fix(47, 9, 250, 1000) },
-          [](const TrackSegment& s) {
-              std::vector<double> expected(20, 0.0);
-              expected[2] = expected[3] = 250; // min and max altitude
-              expected[4] = 1000;              // start time
-              EXPECT_EQ(statisticsOf(s), expected);
-          } },
+            [](const TrackSegment& s) {
+                std::vector<double> expected(20, 0.0);
+                expected[2] = expected[3] = 250; // min and max altitude
+                expected[4] = 1000; // start time
+                EXPECT_EQ(statisticsOf(s), expected);
+            } },
         { "10 km and 100 m up in an hour", { fix(0, 0, 500, 1000), fix(tenKm, 0, 600, 4600) },
-          [tenKm](const TrackSegment& s) {
-              EXPECT_EQ(s.totalDuration, 3600);
-              EXPECT_NEAR(s.distance, 10, 1e-4);
-              EXPECT_NEAR(s.avgSpeed, 10, 1e-4);
-              EXPECT_EQ(s.ascent, 100);
-              EXPECT_EQ(s.ascentDuration, 3600);
-              EXPECT_NEAR(s.ascentDistance, 10, 1e-4);
-              EXPECT_NEAR(s.ascentSpeed, 10, 1e-4);
-              EXPECT_EQ(s.movingDuration, 3600);
-              EXPECT_NEAR(s.avgMovingSpeed, 10, 1e-4);
-              // The step speed is the law-of-cosines distance (111.19 km per degree).
-              EXPECT_NEAR(s.maxSpeed, tenKm * 60 * 1.1515 * 1.609344, 1e-3);
-              EXPECT_EQ(s.descent, 0);
-              EXPECT_EQ(s.descentDuration + s.flatDuration, 0);
-              EXPECT_EQ(s.descentDistance + s.flatDistance, 0);
-              EXPECT_EQ(s.minAltitude, 500);
-              EXPECT_EQ(s.maxAltitude, 600);
-              EXPECT_EQ(s.startTime, 1000);
-          } },
+            [tenKm](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration, 3600);
+                EXPECT_NEAR(s.distance, 10, 1e-4);
+                EXPECT_NEAR(s.avgSpeed, 10, 1e-4);
+                EXPECT_EQ(s.ascent, 100);
+                EXPECT_EQ(s.ascentDuration, 3600);
+                EXPECT_NEAR(s.ascentDistance, 10, 1e-4);
+                EXPECT_NEAR(s.ascentSpeed, 10, 1e-4);
+                EXPECT_EQ(s.movingDuration, 3600);
+                EXPECT_NEAR(s.avgMovingSpeed, 10, 1e-4);
+                // The step speed is the law-of-cosines distance (111.19 km per degree).
+                EXPECT_NEAR(s.maxSpeed, tenKm * 60 * 1.1515 * 1.609344, 1e-3);
+                EXPECT_EQ(s.descent, 0);
+                EXPECT_EQ(s.descentDuration + s.flatDuration, 0);
+                EXPECT_EQ(s.descentDistance + s.flatDistance, 0);
+                EXPECT_EQ(s.minAltitude, 500);
+                EXPECT_EQ(s.maxAltitude, 600);
+                EXPECT_EQ(s.startTime, 1000);
+            } },
         { "86001 s apart: a pause, but the distance counts", { fix(0, 0, 5, 1), fix(tenKm, 0, 5, 86002) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.totalDuration, 0);
-              EXPECT_EQ(s.movingDuration, 0);
-              EXPECT_EQ(s.flatDuration, 0);
-              EXPECT_EQ(s.maxSpeed, 0);
-              EXPECT_EQ(s.points[1]->speed, 0) << "step speed 0";
-              EXPECT_NEAR(s.distance, 10, 1e-4);
-              EXPECT_NEAR(s.flatDistance, 10, 1e-4);
-              EXPECT_EQ(s.avgSpeed, 0);
-          } },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration, 0);
+                EXPECT_EQ(s.movingDuration, 0);
+                EXPECT_EQ(s.flatDuration, 0);
+                EXPECT_EQ(s.maxSpeed, 0);
+                EXPECT_EQ(s.points[1]->speed, 0) << "step speed 0";
+                EXPECT_NEAR(s.distance, 10, 1e-4);
+                EXPECT_NEAR(s.flatDistance, 10, 1e-4);
+                EXPECT_EQ(s.avgSpeed, 0);
+            } },
         { "exactly 86000 s apart counts", { fix(0, 0, 5, 1), fix(tenKm, 0, 5, 86001) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.totalDuration, 86000);
-              EXPECT_EQ(s.movingDuration, 86000);
-              EXPECT_EQ(s.flatDuration, 86000);
-          } },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration, 86000);
+                EXPECT_EQ(s.movingDuration, 86000);
+                EXPECT_EQ(s.flatDuration, 86000);
+            } },
         { "no times", { fix(0, 0, 5, 0), fix(tenKm, 0, 9, 0), fix(2 * tenKm, 0, 1, 0) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.totalDuration + s.movingDuration + s.ascentDuration + s.descentDuration, 0);
-              EXPECT_EQ(s.avgSpeed, 0);
-              EXPECT_EQ(s.avgMovingSpeed, 0);
-              EXPECT_EQ(s.maxSpeed, 0);
-              EXPECT_EQ(s.ascent, 4);
-              EXPECT_EQ(s.descent, 8);
-              EXPECT_NEAR(s.distance, 20, 1e-3);
-              EXPECT_EQ(s.startTime, 0);
-          } },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration + s.movingDuration + s.ascentDuration + s.descentDuration, 0);
+                EXPECT_EQ(s.avgSpeed, 0);
+                EXPECT_EQ(s.avgMovingSpeed, 0);
+                EXPECT_EQ(s.maxSpeed, 0);
+                EXPECT_EQ(s.ascent, 4);
+                EXPECT_EQ(s.descent, 8);
+                EXPECT_NEAR(s.distance, 20, 1e-3);
+                EXPECT_EQ(s.startTime, 0);
+            } },
         { "times in reverse order count without sign", { fix(0, 0, 5, 5000), fix(tenKm, 0, 1, 1400) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.totalDuration, 3600);
-              EXPECT_EQ(s.descentDuration, 3600);
-              EXPECT_EQ(s.descent, 4);
-              EXPECT_NEAR(s.descentSpeed, 10, 1e-4);
-          } },
-        { "times compared on their low 32 bits", { fix(0, 0, 5, 5), fix(tenKm, 0, 5, (int64_t(1) << 32) + 65) },
-          [](const TrackSegment& s) { EXPECT_EQ(s.totalDuration, 60); } },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration, 3600);
+                EXPECT_EQ(s.descentDuration, 3600);
+                EXPECT_EQ(s.descent, 4);
+                EXPECT_NEAR(s.descentSpeed, 10, 1e-4);
+            } },
+        { "times compared on their low 32 bits",
+            { fix(0, 0, 5, 5), fix(tenKm, 0, 5, (int64_t(1) << 32) + 65) },
+            [](const TrackSegment& s) { EXPECT_EQ(s.totalDuration, 60); } },
         { "standing still: speed 0, not moving", { fix(47.1, 9.5, 5, 100), fix(47.1, 9.5, 5, 160) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.points[1]->speed, 0) << "identical fixes give 0 km/h, not NaN";
-              EXPECT_EQ(s.movingDuration, 0);
-              EXPECT_EQ(s.totalDuration, 60);
-              EXPECT_EQ(s.maxSpeed, 0);
-              EXPECT_EQ(s.avgMovingSpeed, 0);
-          } },
-        { "a NaN altitude makes its steps flat", { fix(0, 0, 5, 0), fix(tenKm, 0, NAN, 3600), fix(0, 0, 9, 7200) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.flatDuration, 7200);
-              EXPECT_EQ(s.ascent + s.descent, 0);
-              EXPECT_EQ(s.maxAltitude, 9);
-          } },
-        { "altitude range tests only the current point", { fix(0, 0, 100, 0), fix(0, 0.01, 50, 0), fix(0, 0.02, 300, 0) },
-          [](const TrackSegment& s) {
-              EXPECT_EQ(s.minAltitude, 50);
-              EXPECT_EQ(s.maxAltitude, 300);
-          } },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.points[1]->speed, 0) << "identical fixes give 0 km/h, not NaN";
+                EXPECT_EQ(s.movingDuration, 0);
+                EXPECT_EQ(s.totalDuration, 60);
+                EXPECT_EQ(s.maxSpeed, 0);
+                EXPECT_EQ(s.avgMovingSpeed, 0);
+            } },
+        { "a NaN altitude makes its steps flat",
+            { fix(0, 0, 5, 0), fix(tenKm, 0, NAN, 3600), fix(0, 0, 9, 7200) },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.flatDuration, 7200);
+                EXPECT_EQ(s.ascent + s.descent, 0);
+                EXPECT_EQ(s.maxAltitude, 9);
+            } },
+        { "altitude range tests only the current point",
+            { fix(0, 0, 100, 0), fix(0, 0.01, 50, 0), fix(0, 0.02, 300, 0) },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.minAltitude, 50);
+                EXPECT_EQ(s.maxAltitude, 300);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +236,8 @@ TEST(TrackModelTest, AddingPointsOneByOneEqualsRecomputation)
 TEST(TrackModelTest, PointsAsGeoPoints)
 {
     TrackSegment segment;
-    segment.points = { fix(95, 9.5, 0, 0), fix(47.1, 181, 0, 0), fix(NAN, 9.6, 0, 0), fix(-33.9, 151.2, 0, 0) };
+    segment.points
+        = { fix(95, 9.5, 0, 0), fix(47.1, 181, 0, 0), fix(NAN, 9.6, 0, 0), fix(-33.9, 151.2, 0, 0) };
     std::vector<MapCore::GeoPoint> out { MapCore::GeoPoint(1, 2) };
     segment.getPointsAsGeoPoints(out);
     ASSERT_EQ(out.size(), 5u) << "appends to what is there";

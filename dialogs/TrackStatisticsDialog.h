@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class CGlobalSettings;
+class QwtPlotCurve;
+class QwtPlotPicker;
+class QwtPlotZoomer;
+class Ui_TrackStatisticsDialog;
+
+namespace MapTrack {
+class GpsTrack;
+class TrackSegment;
+} // namespace MapTrack
+
+// The statistics of one track's first segment: a table of its values and a plot of
+// altitude (left axis) and speed (right axis) against distance or, with the check box,
+// against the time since the start. Distances, altitudes and speeds follow the metric-units
+// switch of the map settings. The opener creates one per use, calls setTrack, runs it
+// modally and destroys it. GUI thread only.
+class TrackStatisticsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TrackStatisticsDialog(QWidget* parent = nullptr);
+    ~TrackStatisticsDialog() override;
+
+    // Recomputes the first segment's statistics (storing each point's running distance and
+    // speed), fills the table and plots against distance. A track without segments shows
+    // its name and the values of an empty segment.
+    void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
+
+    // Column 0 gets name + ":", column 1 the value.
+    void setTableRow(int row, const QString& name, const QString& value);
+
+    // "1200m", or feet in imperial units ("3937.01ft"); empty for a value that is not a
+    // number.
+    QString convertMeterToImperialIfNecessary(double metres) const;
+    // "5 km", or "3.10686 miles" in imperial units; perHour appends "/h". Empty for a value
+    // that is not a number.
+    QString convertKMToImperialIfNecessary(double km, bool perHour) const;
+    // "hh:mm:ss" with hours not wrapped at a day: 90061 gives "25:01:01".
+    static QString convertSecondsToTimeString(long long seconds);
+
+public slots:
+    // Rebuilds the plot against time (checked) or distance.
+    void cbxPlotAgainstTimeToggled(bool checked);
+
+private:
+    bool useMetricUnits() const;
+    void fillTable();
+
+    CGlobalSettings* m_settings;
+    std::unique_ptr<Ui_TrackStatisticsDialog> m_ui;
+    // Attached to the plot while they exist; deleting one detaches it, so both go before
+    // the plot widget does.
+    std::unique_ptr<QwtPlotCurve> m_altitudeCurve;
+    std::unique_ptr<QwtPlotCurve> m_speedCurve;
+    // Children of the plot canvas.
+    QwtPlotZoomer* m_zoomer;
+    QwtPlotPicker* m_picker;
+    std::shared_ptr<MapTrack::GpsTrack> m_track;
+    // The track's first segment, or an empty one of the dialog's own for a track without
+    // segments.
+    std::shared_ptr<MapTrack::TrackSegment> m_segment;
+};

@@ -1,0 +1,253 @@
+#include "dialogs/ZipArchiveReader.h"
+
+#include <unzip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned CREATOR_UNIX = 3;
+constexpr uint32_t DOS_DIRECTORY_ATTRIBUTE = 0x10;
+constexpr unsigned FLAG_ENCRYPTED = 0x1;
+constexpr size_t READ_CHUNK = 64 * 1024;
+// Unpacked files are readable by everyone, as files the user copies are.
+constexpr mode_t UNPACKED_FILE_MODE = 0644;
+
+unzFile handleOf(void* handle)
+{
+    return static_cast<unzFile>(handle);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+struct EndRecord {
+    bool complete = false;
+    // The total number of entries and the size of the central directory in bytes, as the
+    // record gives them (all ones where a ZIP64 record holds the real values).
+    unsigned entries = 0;
+    uint32_t directorySize = 0;
+};
+
+// The end-of-central-directory record that closes the file, with its comment. minizip
+// reads the record's fields without noticing a short read (a cut record yields made-up
+// counts and offsets), so an archive cut there is refused here; and it never finds the
+// record at the very start of a file, so an empty archive is recognised here.
+EndRecord readEndRecord(const std::string& path)
+{
+    constexpr size_t RECORD_SIZE = 22;
+    constexpr size_t MAX_COMMENT = 0xFFFF;
+    EndRecord record;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return record;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size >= static_cast<long>(RECORD_SIZE)) {
+            const size_t tail = std::min(static_cast<size_t>(size), RECORD_SIZE + MAX_COMMENT);
+            std::vector<unsigned char> bytes(tail);
+            if (std::fseek(file, size - static_cast<long>(tail), SEEK_SET) == 0
+                && std::fread(bytes.data(), 1, tail, file) == tail) {
+                // The last signature is the one minizip takes.
+                for (size_t at = tail - 3; at-- > 0;) {
+                    if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 5
+                        && bytes[at + 3] == 6) {
+                        if (at + RECORD_SIZE <= tail) {
+                            const size_t comment = bytes[at + 20] | (size_t(bytes[at + 21]) << 8);
+                            record.complete = at + RECORD_SIZE + comment <= tail;
+                            record.entries = bytes[at + 10] | (unsigned(bytes[at + 11]) << 8);
+                            record.directorySize = bytes[at + 12] | (uint32_t(bytes[at + 13]) << 8)
+                                | (uint32_t(bytes[at + 14]) << 16) | (uint32_t(bytes[at + 15]) << 24);
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    std::fclose(file);
+    return record;
+}
+
+} // namespace
+
+ZipArchiveReader::~ZipArchiveReader()
+{
+    close();
+}
+
+bool ZipArchiveReader::open(const std::string& path)
+{
+    close();
+    const EndRecord end = readEndRecord(path);
+    if (!end.complete)
+        return false;
+    // No entries and no directory: an empty archive. No entries beside a directory is a
+    // damaged record.
+    if (end.entries == 0)
+        return end.directorySize == 0;
+    unzFile file = unzOpen64(path.c_str());
+    if (!file)
+        return false;
+    m_handle = file;
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(file, &global) != UNZ_OK || global.number_entry > MAX_ENTRY_COUNT) {
+        close();
+        return false;
+    }
+    // A ZIP64 record may give no entries; minizip would read a first header all the same.
+    if (global.number_entry == 0)
+        return true;
+    int status = unzGoToFirstFile(file);
+    while (status == UNZ_OK) {
+        if (m_positions.size() >= MAX_ENTRY_COUNT) {
+            close();
+            return false;
+        }
+        unz64_file_pos position;
+        if (unzGetFilePos64(file, &position) != UNZ_OK) {
+            close();
+            return false;
+        }
+        m_positions.push_back({ position.pos_in_zip_directory, position.num_of_file });
+        status = unzGoToNextFile(file);
+    }
+    // The walk ends with "end of list" after the last entry; anything else is a damaged
+    // central directory.
+    if (status != UNZ_END_OF_LIST_OF_FILE) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ZipArchiveReader::close()
+{
+    if (m_handle)
+        unzClose(handleOf(m_handle));
+    m_handle = nullptr;
+    m_positions.clear();
+}
+
+bool ZipArchiveReader::goToEntry(size_t index)
+{
+    if (!m_handle || index >= m_positions.size())
+        return false;
+    unz64_file_pos position;
+    position.pos_in_zip_directory = m_positions[index].directoryOffset;
+    position.num_of_file = m_positions[index].entryNumber;
+    return unzGoToFilePos64(handleOf(m_handle), &position) == UNZ_OK;
+}
+
+bool ZipArchiveReader::entryStat(size_t index, EntryStat& stat)
+{
+    if (!goToEntry(index))
+        return false;
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(handleOf(m_handle), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if (info.size_filename == 0 || info.size_filename > MAX_NAME_LENGTH)
+        return false;
+    std::string name(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(
+            handleOf(m_handle), &info, &name[0], static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0)
+        != UNZ_OK)
+        return false;
+    stat.index = index;
+    stat.name = std::move(name);
+    stat.compressedSize = info.compressed_size;
+    stat.uncompressedSize = info.uncompressed_size;
+    stat.creatorSystem = static_cast<unsigned>((info.version >> 8) & 0xFF);
+    stat.externalAttributes = static_cast<uint32_t>(info.external_fa);
+    stat.encrypted = (info.flag & FLAG_ENCRYPTED) != 0;
+    return true;
+}
+
+bool ZipArchiveReader::isDirectory(const EntryStat& stat)
+{
+    if (!stat.name.empty() && stat.name.back() == '/')
+        return true;
+    if (stat.creatorSystem == CREATOR_UNIX && S_ISDIR(stat.externalAttributes >> 16))
+        return true;
+    return (stat.externalAttributes & DOS_DIRECTORY_ATTRIBUTE) != 0;
+}
+
+bool ZipArchiveReader::isSpecialFile(const EntryStat& stat)
+{
+    if (stat.creatorSystem != CREATOR_UNIX)
+        return false;
+    const mode_t mode = static_cast<mode_t>(stat.externalAttributes >> 16);
+    // Archivers that know no Unix modes leave the type bits 0.
+    const mode_t type = mode & S_IFMT;
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
+}
+
+bool ZipArchiveReader::extractToFile(size_t index, const std::string& path, uint64_t maxBytes)
+{
+    EntryStat stat;
+    if (!entryStat(index, stat) || stat.encrypted || stat.uncompressedSize > maxBytes || isDirectory(stat)
+        || isSpecialFile(stat))
+        return false;
+    unzFile file = handleOf(m_handle);
+    if (unzOpenCurrentFile(file) != UNZ_OK)
+        return false;
+
+    std::string temporary = folderOf(path) + "/.tessaline-unzip-XXXXXX";
+    const int fd = ::mkstemp(&temporary[0]);
+    if (fd < 0) {
+        unzCloseCurrentFile(file);
+        return false;
+    }
+    bool ok = ::fchmod(fd, UNPACKED_FILE_MODE) == 0;
+    uint64_t total = 0;
+    std::vector<char> buffer(READ_CHUNK);
+    while (ok) {
+        const int read = unzReadCurrentFile(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (read < 0) {
+            ok = false;
+        } else if (read == 0) {
+            break;
+        } else {
+            // minizip stops at the declared size; the count guards that promise.
+            total += static_cast<uint64_t>(read);
+            ok = total <= stat.uncompressedSize && writeAll(fd, buffer.data(), static_cast<size_t>(read));
+        }
+    }
+    // The checksum is compared only when the declared size was read whole.
+    if (total != stat.uncompressedSize)
+        ok = false;
+    if (unzCloseCurrentFile(file) != UNZ_OK)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}

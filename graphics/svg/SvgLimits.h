@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+namespace agg {
+namespace svg {
+
+// Bounds on what one document may ask of the reader and the rasteriser. Map symbols hold a
+// few hundred vertices and a handful of groups; the limits leave room for far larger
+// drawings while keeping a hostile document from exhausting memory or time.
+
+// Bytes of one document file.
+constexpr std::size_t max_document_bytes = 64u * 1024 * 1024;
+// Nesting of groups and paths on the attribute stack.
+constexpr std::size_t max_attribute_depth = 1024;
+// Paths (attribute records) in one document.
+constexpr std::size_t max_paths = 100000;
+// Stored vertices of all paths of one document (about 17 bytes each).
+constexpr std::size_t max_vertices = 1u << 20;
+// Gradients in one document, and colour stops in one gradient.
+constexpr std::size_t max_gradients = 1024;
+constexpr std::size_t max_gradient_stops = 256;
+// Magnitude of any number read from the document. Larger values are no drawing anyone
+// means, and would make curve and arc approximation produce unbounded vertex counts.
+constexpr double max_number = 1.0e9;
+// Extent in pixels of one path's control points, and of a stroke width, after the image
+// transform; a path beyond it ends the rendering as a failure.
+constexpr double max_pixel_extent = 16777216.0;
+// Vertices handed to the rasteriser while rendering one document.
+constexpr std::size_t max_rendered_vertices = 8u * 1024 * 1024;
+// Magnitude of gradient-space coordinates at the image corners; beyond it AGG's integer
+// gradient arithmetic would overflow, and the gradient is not painted.
+constexpr double max_gradient_coordinate = 100000.0;
+// Length of a gradient id stored in an attribute record, including its terminating zero.
+constexpr std::size_t max_gradient_id = 64;
+
+} // namespace svg
+} // namespace agg

@@ -1,0 +1,72 @@
+#include "mapview/ZoomAnimator.h"
+
+#include "mapview/FrameBuffer.h"
+#include "mapview/MapView.h"
+
+#include <algorithm>
+
+namespace MapGenerator {
+
+const char* const ZoomAnimator::THREAD_NAME = "ZoomAnimator";
+const int ZoomAnimator::ANIMATION_DURATION_MS = 250;
+const int ZoomAnimator::FRAME_PAUSE_MS = 15;
+
+ZoomAnimator::ZoomAnimator(MapView* mapView, QObject* parent)
+    : PausableThread(parent)
+    , m_mapView(mapView)
+    , m_clock(MotionClock::system())
+{
+}
+
+ZoomAnimator::~ZoomAnimator()
+{
+    interruptAndWait();
+}
+
+void ZoomAnimator::startAnimation(float startScale, float endScale, float pivotX, float pivotY)
+{
+    {
+        std::lock_guard<std::mutex> locker(m_parameterMutex);
+        m_startScale = startScale;
+        m_pivotX = pivotX;
+        m_pivotY = pivotY;
+        m_scaleChange = endScale - startScale;
+        m_currentScale = startScale;
+        m_running = true;
+        m_startTime = clock()->now();
+    }
+    wake();
+}
+
+void ZoomAnimator::doWork()
+{
+    float factor;
+    float pivotX;
+    float pivotY;
+    bool finished;
+    {
+        std::lock_guard<std::mutex> locker(m_parameterMutex);
+        const long long elapsed = clock()->now() - m_startTime;
+        const float t
+            = std::min(1.0f, static_cast<float>(elapsed) / static_cast<float>(ANIMATION_DURATION_MS));
+        const double target = static_cast<double>(m_startScale) + static_cast<double>(t * m_scaleChange);
+        factor = static_cast<float>(target / m_currentScale);
+        m_currentScale *= static_cast<double>(factor);
+        pivotX = m_pivotX;
+        pivotY = m_pivotY;
+        finished = elapsed >= ANIMATION_DURATION_MS;
+        if (finished)
+            m_running = false;
+    }
+
+    if (auto frameBuffer = m_mapView->getFrameBuffer())
+        frameBuffer->matrixPostScale(factor, factor, pivotX, pivotY);
+    if (finished) {
+        m_mapView->redraw();
+    } else {
+        m_mapView->requestPaint();
+        clock()->sleep(FRAME_PAUSE_MS);
+    }
+}
+
+} // namespace MapGenerator

@@ -1,0 +1,38 @@
+#include "tests/dialogs/ModalAnswer.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+namespace ModalAnswers {
+
+void chooseFiles(QFileDialog* dialog, const QStringList& paths)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return;
+    if (paths.size() == 1) {
+        name->setText(paths.front());
+    } else {
+        QStringList quoted;
+        for (const QString& path : paths)
+            quoted.append(QLatin1Char('"') + path + QLatin1Char('"'));
+        name->setText(quoted.join(QLatin1Char(' ')));
+    }
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+void cancel(QWidget* dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown)
+{
+    if (shown)
+        *shown = { box->windowTitle(), box->text(), box->icon() };
+    if (QAbstractButton* pressed = box->button(button))
+        QTest::mouseClick(pressed, Qt::LeftButton);
+}
+
+} // namespace ModalAnswers

@@ -1,0 +1,61 @@
+#pragma once
+
+// Answers the modal dialogs a test opens: a dialog's exec() blocks the test, so the answer
+// runs from a timer inside the dialog's own event loop.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Watches for the first visible modal widget of type W and hands it to the answer once.
+// Stops watching when destroyed, so a dialog that never came cannot catch a later test's.
+template <class W> class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(W*)> answer)
+        : m_timer(std::make_unique<QTimer>())
+    {
+        m_timer->setInterval(5);
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this, answer]() {
+            W* widget = qobject_cast<W*>(QApplication::activeModalWidget());
+            if (!widget || !widget->isVisible())
+                return;
+            m_timer->stop();
+            m_answered = true;
+            answer(widget);
+        });
+        m_timer->start();
+    }
+
+    // The timer's handler refers to this object, which therefore stays where it is.
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+    bool answered() const { return m_answered; }
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+    bool m_answered = false;
+};
+
+namespace ModalAnswers {
+
+// Types the paths (absolute) into the file dialog's name field and presses Return.
+void chooseFiles(QFileDialog* dialog, const QStringList& paths);
+// Presses Escape in the dialog.
+void cancel(QWidget* dialog);
+
+// What a message box showed.
+struct ShownMessage {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+// Notes the box's title, text and icon and presses its button with the given role.
+void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown = nullptr);
+
+} // namespace ModalAnswers

@@ -1,0 +1,620 @@
+// The track statistics window through its real widgets: the table in both unit systems,
+// the altitude and speed curves against distance and time, zooming and its reset, closing,
+// the drive of the test data, and tracks that hold little or nothing.
+
+#include "dialogs/TrackStatisticsDialog.h"
+#include "core/GlobalSettings.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include <qwt_date_scale_draw.h>
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_zoomer.h>
+#include <qwt_scale_draw.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using MapTrack::GpsTrack;
+using MapTrack::TrackPoint;
+using MapTrack::TrackSegment;
+
+namespace {
+
+constexpr double KM_PER_MILE = 1.609344;
+constexpr double METRES_PER_FOOT = 0.3048;
+// The earth radius of the track statistics' haversine distance, in kilometres.
+constexpr double EARTH_RADIUS_KM = 6367.0;
+
+// Degrees of latitude that the statistics measure as this many kilometres.
+double kmOfLatitude(double km)
+{
+    return km / EARTH_RADIUS_KM * 180.0 / M_PI;
+}
+
+struct Fix {
+    // From the equator at 9.5 degrees east, where two fixes at one place measure exactly 0
+    // km/h (elsewhere rounding leaves a tiny speed, and the step counts as moving).
+    double kmNorth;
+    float altitude;
+    int64_t time;
+};
+
+std::shared_ptr<GpsTrack> trackOf(const std::vector<Fix>& fixes, const std::string& name = "Test track")
+{
+    auto track = std::make_shared<GpsTrack>();
+    track->name = name;
+    auto segment = std::make_shared<TrackSegment>();
+    for (const Fix& fix : fixes)
+        segment->points.push_back(std::make_shared<TrackPoint>(
+            kmOfLatitude(fix.kmNorth), 9.5, fix.altitude, fix.time, -1, -1, 0, -1));
+    track->segments.push_back(segment);
+    return track;
+}
+
+// The metric-units switch of the map settings for one scope.
+class UnitsScope {
+public:
+    explicit UnitsScope(bool metric)
+        : m_previous(CGlobalSettings::getInstance()->mapSettings->useMetricUnits)
+    {
+        CGlobalSettings::getInstance()->mapSettings->useMetricUnits = metric;
+    }
+    ~UnitsScope() { CGlobalSettings::getInstance()->mapSettings->useMetricUnits = m_previous; }
+    UnitsScope(const UnitsScope&) = delete;
+    UnitsScope& operator=(const UnitsScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// The process's time zone for one scope.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ"))
+            m_previous = previous;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (m_previous.empty())
+            ::unsetenv("TZ");
+        else
+            ::setenv("TZ", m_previous.c_str(), 1);
+        ::tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    std::string m_previous;
+};
+
+// The number at the start of a shown value ("12.5 km/h" gives 12.5); NaN when there is
+// none.
+double leadingNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9.]+(e[-+]?[0-9]+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured().toDouble() : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The window shown with a track, and what a user sees and touches in it.
+class Window {
+public:
+    explicit Window(std::shared_ptr<GpsTrack> track)
+    {
+        dialog.setTrack(std::move(track));
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    template <class W> W* child(const char* name)
+    {
+        W* widget = dialog.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    QTableWidget* table() { return child<QTableWidget>("infoTableWidget"); }
+    QwtPlot* plot() { return child<QwtPlot>("plotWidget"); }
+    QWidget* canvas() { return plot()->canvas(); }
+
+    QString label(int row)
+    {
+        const QTableWidgetItem* item = table()->item(row, 0);
+        return item ? item->text() : QString();
+    }
+    QString value(int row)
+    {
+        const QTableWidgetItem* item = table()->item(row, 1);
+        return item ? item->text() : QString();
+    }
+
+    std::vector<QwtPlotCurve*> curves()
+    {
+        std::vector<QwtPlotCurve*> found;
+        for (QwtPlotItem* item : plot()->itemList(QwtPlotItem::Rtti_PlotCurve))
+            found.push_back(static_cast<QwtPlotCurve*>(item));
+        return found;
+    }
+    QwtPlotCurve* curve(const char* title)
+    {
+        for (QwtPlotCurve* c : curves()) {
+            if (c->title().text() == QLatin1String(title))
+                return c;
+        }
+        ADD_FAILURE() << "no curve " << title;
+        return nullptr;
+    }
+    std::vector<QPointF> samples(const char* title)
+    {
+        std::vector<QPointF> points;
+        if (QwtPlotCurve* c = curve(title)) {
+            for (size_t i = 0; i < c->dataSize(); ++i)
+                points.push_back(c->sample(static_cast<int>(i)));
+        }
+        return points;
+    }
+
+    QwtInterval xAxis() { return plot()->axisInterval(QwtPlot::xBottom); }
+    QwtInterval leftAxis() { return plot()->axisInterval(QwtPlot::yLeft); }
+
+    void clickTimeCheckBox()
+    {
+        QCheckBox* box = child<QCheckBox>("cbxXTime");
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+    }
+
+    // A drag of the left button across the canvas from one fraction of its size to another.
+    void dragOnCanvas(QPointF from, QPointF to)
+    {
+        const QPoint a(int(from.x() * canvas()->width()), int(from.y() * canvas()->height()));
+        const QPoint b(int(to.x() * canvas()->width()), int(to.y() * canvas()->height()));
+        sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, a);
+        sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, (a + b) / 2);
+        sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, b);
+        sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, b);
+    }
+    void rightClickOnCanvas()
+    {
+        const QPoint centre = canvas()->rect().center();
+        sendMouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, centre);
+        sendMouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, centre);
+    }
+
+    TrackStatisticsDialog dialog;
+
+private:
+    void sendMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at)
+    {
+        QMouseEvent event(type, at, canvas()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas(), &event);
+    }
+};
+
+// Rows of the table.
+enum Row {
+    NAME = 0,
+    POINTS = 1,
+    DATE = 2,
+    DURATION = 3,
+    DISTANCE = 4,
+    MIN_ALTITUDE = 6,
+    MAX_ALTITUDE = 7,
+    GAIN = 8,
+    LOSS = 9,
+    ASCENT_TIME = 11,
+    DESCENT_TIME = 12,
+    FLAT_TIME = 13,
+    MOVING_TIME = 14,
+    STILL_TIME = 15,
+    ASCENT_DISTANCE = 17,
+    DESCENT_DISTANCE = 18,
+    FLAT_DISTANCE = 19,
+    MAX_SPEED = 21,
+    AVG_SPEED = 22,
+    AVG_MOVING_SPEED = 23,
+    ASCENT_SPEED = 24,
+    DESCENT_SPEED = 25,
+    FLAT_SPEED = 26,
+};
+
+QString screenshotPath(const char* name)
+{
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name);
+}
+
+} // namespace
+
+TEST(TrackStatisticsDialogTest, FormTextsAndTableLayout)
+{
+    Window window(trackOf({ { 0, 0, 1000 }, { 1, 1200, 1360 } }));
+    TrackStatisticsDialog& dialog = window.dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Track statistics");
+    EXPECT_EQ(dialog.size(), QSize(755, 510));
+    EXPECT_EQ(window.child<QGroupBox>("groupBox_2")->title(), "Information");
+    EXPECT_EQ(window.child<QCheckBox>("cbxXTime")->text(), "Plot against time");
+    EXPECT_FALSE(window.child<QCheckBox>("cbxXTime")->isChecked());
+    EXPECT_EQ(window.child<QPushButton>("btnClose")->text(), "Close");
+    EXPECT_EQ(window.plot()->axisTitle(QwtPlot::yLeft).text(), "Altitude");
+    EXPECT_EQ(window.plot()->axisTitle(QwtPlot::yRight).text(), "Speed");
+    EXPECT_EQ(window.plot()->axisTitle(QwtPlot::xBottom).text(), "Distance");
+
+    QTableWidget* table = window.table();
+    EXPECT_EQ(table->rowCount(), 30);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(table->columnWidth(1), 130);
+    EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Property");
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Value");
+    EXPECT_TRUE(table->horizontalHeader()->isHidden());
+    EXPECT_TRUE(table->verticalHeader()->isHidden());
+
+    const std::vector<std::pair<int, const char*>> labels { { NAME, "Name:" }, { POINTS, "Track-Points:" },
+        { DATE, "Date:" }, { DURATION, "Duration:" }, { DISTANCE, "Distance:" },
+        { MIN_ALTITUDE, "Min. altitude:" }, { MAX_ALTITUDE, "Max. altitude:" }, { GAIN, "Elevation gain:" },
+        { LOSS, "Elevation loss:" }, { ASCENT_TIME, "Ascent time:" }, { DESCENT_TIME, "Descent time:" },
+        { FLAT_TIME, "Flat time:" }, { MOVING_TIME, "Moving time:" }, { STILL_TIME, "Still time:" },
+        { ASCENT_DISTANCE, "Ascent distance:" }, { DESCENT_DISTANCE, "Descent distance:" },
+        { FLAT_DISTANCE, "Flat distance:" }, { MAX_SPEED, "Max. speed:" }, { AVG_SPEED, "Avg. speed:" },
+        { AVG_MOVING_SPEED, "Avg. moving speed:" }, { ASCENT_SPEED, "Ascent speed:" },
+        { DESCENT_SPEED, "Descent speed:" }, { FLAT_SPEED, "Flatspeed:" } };
+    std::vector<bool> filled(30, false);
+    for (const auto& [row, label] : labels) {
+        EXPECT_EQ(window.label(row), label) << "row " << row;
+        filled[row] = true;
+    }
+    for (int row = 0; row < 30; ++row) {
+        if (!filled[row]) {
+            EXPECT_EQ(table->item(row, 0), nullptr) << "row " << row << " separates the groups";
+            EXPECT_EQ(table->item(row, 1), nullptr) << "row " << row;
+        }
+    }
+}
+
+TEST(TrackStatisticsDialogTest, TwoPointsOverOneKilometreInBothUnitSystems)
+{
+    // Six minutes for 1 km up 1200 m: 10 km/h.
+    struct Case {
+        bool metric;
+        const char* distance;
+        const char* maxAltitude;
+        const char* speedUnit;
+        double speed;
+    };
+    for (const Case& c : { Case { true, "1 km", "1200m", " km/h", 10.0 },
+             Case { false, "0.621371 miles", "3937.01ft", " miles/h", 10.0 / KM_PER_MILE } }) {
+        SCOPED_TRACE(c.metric ? "metric" : "imperial");
+        UnitsScope units(c.metric);
+        Window window(trackOf({ { 0, 0, 1000 }, { 1, 1200, 1360 } }, "Zw\xC3\xB6lf"));
+        EXPECT_EQ(window.value(NAME), QString::fromUtf8("Zw\xC3\xB6lf"));
+        EXPECT_EQ(window.value(POINTS), "2");
+        EXPECT_EQ(window.value(DISTANCE), c.distance);
+        EXPECT_EQ(window.value(ASCENT_DISTANCE), c.distance);
+        EXPECT_EQ(window.value(MIN_ALTITUDE), c.metric ? "0m" : "0ft");
+        EXPECT_EQ(window.value(MAX_ALTITUDE), c.maxAltitude);
+        EXPECT_EQ(window.value(GAIN), c.maxAltitude);
+        EXPECT_EQ(window.value(LOSS), c.metric ? "0m" : "0ft");
+        EXPECT_EQ(window.value(DURATION), "00:06:00");
+        EXPECT_EQ(window.value(ASCENT_TIME), "00:06:00");
+        EXPECT_EQ(window.value(MOVING_TIME), "00:06:00");
+        EXPECT_EQ(window.value(STILL_TIME), "00:00:00");
+        for (int row : { MAX_SPEED, AVG_SPEED, AVG_MOVING_SPEED, ASCENT_SPEED }) {
+            EXPECT_TRUE(window.value(row).endsWith(QLatin1String(c.speedUnit)))
+                << window.value(row).toStdString();
+            EXPECT_NEAR(leadingNumber(window.value(row)), c.speed, 0.01 * c.speed) << "row " << row;
+        }
+        EXPECT_EQ(window.value(FLAT_SPEED), c.metric ? "0 km/h" : "0 miles/h");
+    }
+}
+
+TEST(TrackStatisticsDialogTest, DurationOverADayAndStillTime)
+{
+    // Standing 45,000 s, then 1 km in 45,061 s: 25:01:01 in all, 12:31:01 of it moving.
+    Window window(trackOf({ { 0, 500, 1000 }, { 0, 500, 46000 }, { 1, 500, 91061 } }));
+    EXPECT_EQ(window.value(DURATION), "25:01:01");
+    EXPECT_EQ(window.value(MOVING_TIME), "12:31:01");
+    EXPECT_EQ(window.value(STILL_TIME), "12:30:00");
+    EXPECT_EQ(window.value(FLAT_TIME), "25:01:01");
+    EXPECT_EQ(window.value(ASCENT_TIME), "00:00:00");
+}
+
+TEST(TrackStatisticsDialogTest, NumbersAndUnitsInEveryLocale)
+{
+    TrackStatisticsDialog dialog;
+    struct Case {
+        bool metric;
+        double value;
+        const char* altitude;
+        const char* distance;
+        const char* speed;
+    };
+    const Case cases[] = {
+        { true, 1200, "1200m", "1200 km", "1200 km/h" },
+        { true, 12.3456789, "12.3457m", "12.3457 km", "12.3457 km/h" },
+        { true, 12.5, "12.5m", "12.5 km", "12.5 km/h" },
+        { true, 1234567, "1.23457e+06m", "1.23457e+06 km", "1.23457e+06 km/h" },
+        { false, 1200, "3937.01ft", "745.645 miles", "745.645 miles/h" },
+        { false, 1, "3.28084ft", "0.621371 miles", "0.621371 miles/h" },
+        { false, 0, "0ft", "0 miles", "0 miles/h" },
+        { true, std::nan(""), "", "", "" },
+        { false, std::numeric_limits<double>::infinity(), "", "", "" },
+    };
+    TestSupport::inEachLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.value) + (c.metric ? " metric" : " imperial"));
+            UnitsScope units(c.metric);
+            EXPECT_EQ(dialog.convertMeterToImperialIfNecessary(c.value), c.altitude);
+            EXPECT_EQ(dialog.convertKMToImperialIfNecessary(c.value, false), c.distance);
+            EXPECT_EQ(dialog.convertKMToImperialIfNecessary(c.value, true), c.speed);
+        }
+    });
+
+    const std::vector<std::pair<long long, const char*>> times { { 0, "00:00:00" }, { 59, "00:00:59" },
+        { 3599, "00:59:59" }, { 90061, "25:01:01" }, { 27 * 3600, "27:00:00" },
+        { 1000LL * 3600 + 61, "1000:01:01" } };
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(TrackStatisticsDialog::convertSecondsToTimeString(seconds), text) << seconds;
+}
+
+TEST(TrackStatisticsDialogTest, PlotAgainstDistanceInBothUnitSystems)
+{
+    // Points 0.4 km apart, 2 minutes each: 12 km/h.
+    const std::vector<Fix> fixes { { 0, 400, 1000 }, { 0.4, 420, 1120 }, { 0.8, 410, 1240 } };
+    for (bool metric : { true, false }) {
+        SCOPED_TRACE(metric ? "metric" : "imperial");
+        UnitsScope units(metric);
+        Window window(trackOf(fixes));
+        const double unit = metric ? 1.0 : KM_PER_MILE;
+        const double height = metric ? 1.0 : METRES_PER_FOOT;
+        ASSERT_EQ(window.curves().size(), 2u);
+        EXPECT_EQ(window.curve("Altitude")->yAxis(), QwtPlot::yLeft);
+        EXPECT_EQ(window.curve("Speed")->yAxis(), QwtPlot::yRight);
+        EXPECT_EQ(window.curve("Altitude")->pen().color(), QColor(Qt::blue));
+        EXPECT_EQ(window.curve("Speed")->pen().color(), QColor(Qt::red));
+        EXPECT_EQ(window.curve("Altitude")->pen().width(), 4);
+
+        const std::vector<QPointF> altitude = window.samples("Altitude");
+        const std::vector<QPointF> speed = window.samples("Speed");
+        ASSERT_EQ(altitude.size(), 3u);
+        ASSERT_EQ(speed.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(altitude[i].x(), fixes[i].kmNorth / unit, 1e-5) << i;
+            EXPECT_EQ(speed[i].x(), altitude[i].x());
+            EXPECT_NEAR(altitude[i].y(), fixes[i].altitude / height, 1e-3) << i;
+        }
+        EXPECT_NEAR(altitude[1].x() - altitude[0].x(), 0.4 / unit, 1e-5);
+        EXPECT_NEAR(altitude[2].x() - altitude[1].x(), 0.4 / unit, 1e-5);
+        // The first point has no step behind it and keeps its unknown speed.
+        EXPECT_NEAR(speed[1].y(), 12.0 / unit, 0.05);
+        EXPECT_NEAR(speed[2].y(), 12.0 / unit, 0.05);
+
+        EXPECT_EQ(window.xAxis().minValue(), 0.0);
+        EXPECT_NEAR(window.xAxis().maxValue(), 0.8 / unit, 1e-5);
+    }
+}
+
+TEST(TrackStatisticsDialogTest, TogglingToTimeAndBackRebuildsTheSamePlot)
+{
+    Window window(trackOf({ { 0, 400, 1000 }, { 0.4, 420, 1120 }, { 0.8, 410, 4723 } }));
+    const std::vector<QPointF> byDistance = window.samples("Altitude");
+    const std::vector<QPointF> speedByDistance = window.samples("Speed");
+    const QwtInterval distanceAxis = window.xAxis();
+
+    window.clickTimeCheckBox();
+    ASSERT_TRUE(window.child<QCheckBox>("cbxXTime")->isChecked());
+    ASSERT_EQ(window.curves().size(), 2u);
+    EXPECT_EQ(window.plot()->axisTitle(QwtPlot::xBottom).text(), "Time (hh:mm:ss)");
+    EXPECT_EQ(window.xAxis().minValue(), 0.0);
+    EXPECT_EQ(window.xAxis().maxValue(), 3723000.0);
+    const std::vector<QPointF> byTime = window.samples("Altitude");
+    ASSERT_EQ(byTime.size(), 3u);
+    EXPECT_EQ(byTime[0], QPointF(0, 400));
+    EXPECT_EQ(byTime[1], QPointF(120000, 420));
+    EXPECT_EQ(byTime[2], QPointF(3723000, 410));
+    // Milliseconds since the start read as the elapsed clock time.
+    const auto* timeScale
+        = dynamic_cast<const QwtDateScaleDraw*>(window.plot()->axisScaleDraw(QwtPlot::xBottom));
+    ASSERT_NE(timeScale, nullptr);
+    EXPECT_EQ(timeScale->timeSpec(), Qt::UTC);
+    EXPECT_EQ(timeScale->label(3723000).text(), "01:02:03");
+
+    window.clickTimeCheckBox();
+    ASSERT_FALSE(window.child<QCheckBox>("cbxXTime")->isChecked());
+    ASSERT_EQ(window.curves().size(), 2u) << "one altitude and one speed curve";
+    EXPECT_EQ(window.samples("Altitude"), byDistance);
+    EXPECT_EQ(window.samples("Speed"), speedByDistance);
+    EXPECT_EQ(window.xAxis(), distanceAxis);
+    EXPECT_EQ(window.plot()->axisTitle(QwtPlot::xBottom).text(), "Distance");
+    EXPECT_EQ(dynamic_cast<const QwtDateScaleDraw*>(window.plot()->axisScaleDraw(QwtPlot::xBottom)), nullptr);
+}
+
+TEST(TrackStatisticsDialogTest, RightButtonReturnsFromAnyZoomToTheFullView)
+{
+    Window window(trackOf({ { 0, 400, 1000 }, { 2, 900, 1600 }, { 4, 600, 2200 }, { 6, 700, 2800 } }));
+    auto* zoomer = window.canvas()->findChild<QwtPlotZoomer*>();
+    ASSERT_NE(zoomer, nullptr);
+    const QwtInterval fullX = window.xAxis();
+    const QwtInterval fullLeft = window.leftAxis();
+
+    window.dragOnCanvas({ 0.2, 0.2 }, { 0.7, 0.8 });
+    EXPECT_EQ(zoomer->zoomRectIndex(), 1u);
+    EXPECT_GT(window.xAxis().minValue(), fullX.minValue());
+    EXPECT_LT(window.xAxis().maxValue(), fullX.maxValue());
+    window.dragOnCanvas({ 0.3, 0.3 }, { 0.6, 0.6 });
+    EXPECT_EQ(zoomer->zoomRectIndex(), 2u);
+    EXPECT_LT(window.xAxis().width(), fullX.width() / 3);
+
+    window.rightClickOnCanvas();
+    EXPECT_EQ(zoomer->zoomRectIndex(), 0u);
+    EXPECT_EQ(window.xAxis(), fullX);
+    EXPECT_EQ(window.leftAxis(), fullLeft);
+
+    // Toggling while zoomed in rebuilds the full view, the altitude axis included.
+    window.dragOnCanvas({ 0.2, 0.2 }, { 0.7, 0.8 });
+    ASSERT_EQ(zoomer->zoomRectIndex(), 1u);
+    window.clickTimeCheckBox();
+    window.clickTimeCheckBox();
+    EXPECT_EQ(zoomer->zoomRectIndex(), 0u);
+    EXPECT_EQ(window.xAxis(), fullX);
+    EXPECT_EQ(window.leftAxis(), fullLeft);
+}
+
+TEST(TrackStatisticsDialogTest, RunsModallyUntilClosePressed)
+{
+    TrackStatisticsDialog dialog;
+    dialog.setTrack(trackOf({ { 0, 0, 1000 }, { 1, 10, 1100 } }));
+    ModalAnswer<TrackStatisticsDialog> close([](TrackStatisticsDialog* shown) {
+        QTest::mousePress(shown->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(close.answered());
+}
+
+TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValues)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::shared_ptr<GpsTrack> track;
+        const char* points;
+        const char* minAltitude;
+        bool knownStart;
+    };
+    const Case cases[] = {
+        { "no segment", std::make_shared<GpsTrack>(), "0", "", false },
+        { "an empty segment", trackOf({}), "0", "", false },
+        { "one point", trackOf({ { 0, 250, 1000 } }), "1", "250m", true },
+        { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false },
+        { "NaN altitudes", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(c.track);
+        EXPECT_EQ(window.value(POINTS), c.points);
+        EXPECT_EQ(window.value(MIN_ALTITUDE), c.minAltitude);
+        EXPECT_EQ(window.value(STILL_TIME), "00:00:00");
+        for (int row = 0; row < 30; ++row) {
+            const QString value = window.value(row);
+            EXPECT_FALSE(value.contains(QLatin1String("nan")) || value.contains(QLatin1String("inf"))
+                || value.contains(QLatin1String("e+")) || value.contains(QLatin1String("e-"))
+                || value.startsWith(QLatin1Char('-')))
+                << "row " << row << ": " << value.toStdString();
+        }
+        EXPECT_EQ(window.value(DATE).isEmpty(), !c.knownStart);
+
+        const size_t count = window.value(POINTS).toUInt();
+        for (int round = 0; round < 2; ++round) {
+            window.clickTimeCheckBox();
+            window.dialog.repaint();
+            ASSERT_EQ(window.curves().size(), 2u);
+            EXPECT_EQ(window.curve("Altitude")->dataSize(), count);
+            EXPECT_EQ(window.curve("Speed")->dataSize(), count);
+        }
+        window.rightClickOnCanvas();
+    }
+}
+
+TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheModelsStatistics)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const std::string path = TestSupport::testDataPath("tracks/malbun-drive.gpx");
+    const auto shown = MapTrack::TrackManager::openFile(path);
+    const auto model = MapTrack::TrackManager::openFile(path);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(model, nullptr);
+    ASSERT_GE(shown->segments.size(), 2u);
+
+    // The file's route comes first and is what the window shows of the track as read; the
+    // drive itself is shown as a track of its own.
+    auto drive = std::make_shared<GpsTrack>();
+    drive->name = shown->name;
+    drive->segments.push_back(shown->segments[1]);
+    const std::vector<std::pair<std::shared_ptr<GpsTrack>, std::shared_ptr<TrackSegment>>> tracks {
+        { shown, model->segments[0] }, { drive, model->segments[1] }
+    };
+
+    for (const auto& [track, expected] : tracks) {
+        SCOPED_TRACE(expected->points.size());
+        expected->calculateTrackMetrics(true, true);
+        const TrackSegment& s = *expected;
+        TimeZoneScope zone("Europe/Vaduz");
+        Window window(track);
+
+        EXPECT_EQ(window.value(NAME), QString::fromUtf8("Vaduz \xE2\x80\x93 Malbun & back"));
+        EXPECT_EQ(window.value(POINTS).toULongLong(), s.points.size());
+        const std::vector<std::pair<int, double>> numbers { { DISTANCE, s.distance },
+            { MIN_ALTITUDE, s.minAltitude }, { MAX_ALTITUDE, s.maxAltitude }, { GAIN, s.ascent },
+            { LOSS, s.descent }, { ASCENT_DISTANCE, s.ascentDistance },
+            { DESCENT_DISTANCE, s.descentDistance }, { FLAT_DISTANCE, s.flatDistance },
+            { MAX_SPEED, s.maxSpeed }, { AVG_SPEED, s.avgSpeed }, { AVG_MOVING_SPEED, s.avgMovingSpeed },
+            { ASCENT_SPEED, s.ascentSpeed }, { DESCENT_SPEED, s.descentSpeed }, { FLAT_SPEED, s.flatSpeed } };
+        for (const auto& [row, value] : numbers)
+            EXPECT_NEAR(leadingNumber(window.value(row)), value, 1e-5 * std::max(1.0, std::fabs(value)))
+                << window.label(row).toStdString() << " " << window.value(row).toStdString();
+        const std::vector<std::pair<int, int64_t>> durations { { DURATION, s.totalDuration },
+            { ASCENT_TIME, s.ascentDuration }, { DESCENT_TIME, s.descentDuration },
+            { FLAT_TIME, s.flatDuration }, { MOVING_TIME, s.movingDuration },
+            { STILL_TIME, s.totalDuration - s.movingDuration } };
+        for (const auto& [row, seconds] : durations) {
+            const QStringList parts = window.value(row).split(QLatin1Char(':'));
+            ASSERT_EQ(parts.size(), 3) << window.value(row).toStdString();
+            EXPECT_EQ(
+                parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong(), seconds)
+                << window.label(row).toStdString();
+        }
+
+        // One sample per point; the distance axis ends at the total distance.
+        const std::vector<QPointF> altitude = window.samples("Altitude");
+        ASSERT_EQ(altitude.size(), s.points.size());
+        EXPECT_EQ(window.samples("Speed").size(), s.points.size());
+        EXPECT_NEAR(window.xAxis().maxValue(), s.distance, 1e-6);
+        EXPECT_NEAR(altitude.back().x(), s.distance, 1e-4);
+        for (size_t i = 0; i < altitude.size(); ++i)
+            ASSERT_EQ(altitude[i].y(), s.points[i]->altitude) << i;
+
+        if (track != drive)
+            continue;
+        // The drive starts at 07:30 UTC, 09:30 in Vaduz's summer time.
+        EXPECT_EQ(window.value(DATE), "2013-08-03 09:30:00");
+        EXPECT_GT(s.totalDuration, 0);
+        EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-distance.png")));
+        window.clickTimeCheckBox();
+        EXPECT_EQ(window.xAxis().maxValue(), s.totalDuration * 1000.0);
+        EXPECT_EQ(window.samples("Altitude").back().x(), (s.points.back()->time - s.startTime) * 1000.0);
+        EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-time.png")));
+    }
+}

@@ -1,0 +1,212 @@
+// Hostile and broken SVG documents: each is refused as a failure, or renders what it
+// soundly can, without crashing, hanging or reading out of bounds.
+
+#include "graphics/svg/AGGSVGRenderer.h"
+#include "graphics/svg/SvgLimits.h"
+#include "graphics/svg/SvgParser.h"
+#include "graphics/svg/SvgPathRenderer.h"
+#include "tests/graphics/SvgFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace SvgFixtures;
+
+namespace {
+
+// A document that reads but whose rendering the limits stop.
+enum class Outcome { Refused, Renders, RenderFails };
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    Outcome outcome;
+    // For a document that renders: its pixels at (5, 10) and (15, 10), red and alpha.
+    int leftRed = 0, leftAlpha = 0, rightRed = 0, rightAlpha = 0;
+};
+
+std::string repeat(const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
+{
+    const std::string bomb = "<?xml version='1.0'?><!DOCTYPE svg ["
+                             "<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>"
+                             "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+                             "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+                             "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+                             "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>"
+                             "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
+                             "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'>]>"
+                             "<svg viewBox='0 0 10 10'><title>&g;</title><rect width='5' height='5'/></svg>";
+    const std::string id63(63, 'i');
+    const std::string id64(64, 'i');
+    const std::string redHalf = "<rect x='10' width='10' height='20' fill='red'/>";
+
+    const std::vector<BadCase> cases = {
+        { "truncated document", "<svg viewBox='0 0 20 20'><rect width='5' height='5'/><path d='M0 0 L",
+            Outcome::Refused },
+        { "unterminated path", document("<path d='M 0 0 L 10 10 L 5'/>"), Outcome::Refused },
+        { "unterminated attribute", document("<path d='M 0 0 L 10 10/>"), Outcome::Refused },
+        { "100,000 nested groups",
+            document(repeat("<g>", 100000) + "<rect width='5' height='5'/>" + repeat("</g>", 100000)),
+            Outcome::Refused },
+        { "10 million path commands", document("<path d='M0 0" + repeat("h1", 10000000) + "'/>"),
+            Outcome::Refused },
+        { "100,001 paths", document(repeat("<path d='M0 0 h5 v5'/>", 100001)), Outcome::Refused },
+        { "1,025 gradients", document(repeat("<linearGradient/>", 1025) + "<rect width='5' height='5'/>"),
+            Outcome::Refused },
+        { "257 stops in one gradient",
+            document("<linearGradient>" + repeat("<stop offset='0.5'/>", 257)
+                + "</linearGradient><rect width='5' height='5'/>"),
+            Outcome::Refused },
+        { "63-byte gradient id",
+            document("<linearGradient id='" + id63
+                + "'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='red'/>"
+                  "</linearGradient><rect width='20' height='20' fill='url(#"
+                + id63 + ")'/>"),
+            Outcome::Renders, 255, 255, 255, 255 },
+        { "64-byte gradient id", document("<rect width='20' height='20' fill='url(#" + id64 + ")'/>"),
+            Outcome::Refused },
+        { "1e999 as a length", document("<rect width='1e999' height='10'/>"), Outcome::Refused },
+        { "1e999 in path data", document("<path d='M0 0 L1e999 5 L5 5 z'/>"), Outcome::Refused },
+        { "1e999 in a transform", document("<rect width='5' height='5' transform='scale(1e999)'/>"),
+            Outcome::Refused },
+        { "nan as a radius", document("<circle cx='5' cy='5' r='nan'/>"), Outcome::Refused },
+        { "nan in path data", document("<path d='M nan 0 L 5 5'/>"), Outcome::Refused },
+        { "nan in the view box", "<svg viewBox='0 0 nan 10'><rect width='5' height='5'/></svg>",
+            Outcome::Refused },
+        { "unknown element, its children read",
+            document("<blink><rect width='20' height='20' fill='red'/></blink>"), Outcome::Renders, 255, 255,
+            255, 255 },
+        { "gradient referring to itself",
+            document("<linearGradient id='g' xlink:href='#g'/><rect width='10' height='20' fill='url(#g)'/>"
+                + redHalf),
+            Outcome::Renders, 0, 0, 255, 255 },
+        { "gradients referring to each other",
+            document("<linearGradient id='a' xlink:href='#b'/><linearGradient id='b' xlink:href='#a'/>"
+                     "<rect width='10' height='20' fill='url(#a)' stroke='url(#b)'/>"
+                + redHalf),
+            Outcome::Renders, 0, 0, 255, 255 },
+        { "entity expansion bomb", bomb, Outcome::Refused },
+        { "path far beyond the image",
+            document("<rect width='900000000' height='900000000' fill='red'/>" + redHalf),
+            Outcome::RenderFails },
+        { "stroke far wider than the image",
+            document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='900000000'/>"),
+            Outcome::RenderFails },
+        { "transforms that overflow when composed",
+            document(repeat("<g transform='scale(1e8)'>", 50) + "<rect width='1' height='1'/>"
+                + repeat("</g>", 50)),
+            Outcome::RenderFails },
+    };
+
+    TestSupport::TempDir dir;
+    for (const BadCase& c : cases) {
+        const std::string path = writeDocument(dir, "bad.svg", c.text);
+        SvgFileReader reader;
+        const Rendering image = render(reader, path, 20, 20);
+        switch (c.outcome) {
+        case Outcome::Refused: {
+            EXPECT_FALSE(image.ok) << c.name;
+            int w = -7, h = -7;
+            EXPECT_FALSE(SvgFileReader().getImageDimensions(path.c_str(), w, h)) << c.name;
+            EXPECT_EQ(w, -7) << c.name;
+            break;
+        }
+        case Outcome::RenderFails: {
+            EXPECT_FALSE(image.ok) << c.name;
+            AGGSVGRenderer renderer;
+            EXPECT_TRUE(renderer.openFile(path.c_str())) << c.name;
+            break;
+        }
+        case Outcome::Renders:
+            ASSERT_TRUE(image.ok) << c.name;
+            // What cannot paint stays transparent; the rest of the document renders.
+            EXPECT_EQ(image.at(5, 10).r, c.leftRed) << c.name;
+            EXPECT_EQ(image.at(5, 10).a, c.leftAlpha) << c.name;
+            EXPECT_EQ(image.at(15, 10).r, c.rightRed) << c.name;
+            EXPECT_EQ(image.at(15, 10).a, c.rightAlpha) << c.name;
+            break;
+        }
+    }
+}
+
+// The rendering stops, as a failure, once it has handed its budget of vertices to the
+// rasteriser: wide round joins make many vertices of few.
+TEST(SvgBadInput, RenderingStopsAtItsVertexBudget)
+{
+    TestSupport::TempDir dir;
+    const std::string path = writeDocument(dir, "joins.svg",
+        document("<path fill='none' stroke='red' stroke-width='40' stroke-linejoin='round' d='M0 0"
+            + repeat(" l1 9 1 -9", 2000) + "'/>"));
+    agg::svg::path_renderer paths;
+    agg::svg::parser parser(paths);
+    parser.parse(path.c_str());
+    std::vector<unsigned char> pixels(20 * 20 * 4);
+    agg::rendering_buffer buffer(pixels.data(), 20, 20, 20 * 4);
+    const agg::trans_affine identity;
+    EXPECT_TRUE(paths.render(buffer, identity, 1000000));
+    EXPECT_FALSE(paths.render(buffer, identity, 10000));
+    EXPECT_LT(paths.storage().total_vertices(), 10000u);
+}
+
+// Every prefix of a small document is malformed XML and is refused.
+TEST(SvgBadInput, EveryTruncationIsRefused)
+{
+    const std::string text = document("<title>t</title><g fill='#0a0' transform='rotate(30 10 10)'>"
+                                      "<linearGradient id='g'><stop offset='0' stop-color='red'/>"
+                                      "<stop offset='1' stop-color='blue'/></linearGradient>"
+                                      "<path d='M2 2 C5 1 8 1 10 4 S15 8 18 18 Q10 15 2 18 A8 8 0 0 1 2 2z'/>"
+                                      "<circle cx='10' cy='10' r='3' fill='url(#g)'/></g>");
+    TestSupport::TempDir dir;
+    SvgFileReader whole;
+    ASSERT_TRUE(render(whole, writeDocument(dir, "whole.svg", text), 16, 16).ok);
+    for (size_t length = 0; length < text.size(); ++length) {
+        SvgFileReader reader;
+        const std::string path = writeDocument(dir, "cut.svg", text.substr(0, length));
+        EXPECT_FALSE(render(reader, path, 16, 16).ok) << "cut at " << length;
+    }
+}
+
+// Bytes of a document overwritten one at a time: whatever still reads renders or is
+// refused as a whole, and a document that reads has a positive size.
+TEST(SvgBadInput, FlippedBytesNeverBreakTheReader)
+{
+    const std::string text
+        = document("<g stroke='#123' stroke-width='2'><path d='M2 2 l6 0 0 6 z m9 9 h5 v5'/>"
+                   "<rect x='1' y='12' width='6' height='6' rx='2'/>"
+                   "<polygon points='12,2 18,2 15,8' transform='skewX(10)'/></g>");
+    const char replacements[] = { '\0', '<', '\'', '9', '-', ')' };
+    TestSupport::TempDir dir;
+    int opened = 0, refused = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        for (char replacement : replacements) {
+            std::string flipped = text;
+            flipped[i] = replacement;
+            const std::string path = writeDocument(dir, "flip.svg", flipped);
+            AGGSVGRenderer renderer;
+            if (!renderer.openFile(path.c_str())) {
+                ++refused;
+                continue;
+            }
+            ++opened;
+            EXPECT_GT(renderer.getWidth(), 0.0f);
+            EXPECT_GT(renderer.getHeight(), 0.0f);
+            std::vector<unsigned char> pixels(16 * 16 * 4);
+            renderer.renderImage(pixels.data(), 16, 16);
+        }
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
