@@ -146,6 +146,7 @@ void FileSystemTileCache::createDecodeBitmap()
         return;
     const int size = MapCore::MapSettings::getTileSizeScaledInt();
     m_decodeBitmap = std::make_shared<AGGBitmap>(size, size, TILE_BYTES_PER_PIXEL);
+    m_decodeBitmapLent = std::make_shared<std::atomic<bool>>(false);
 }
 
 std::shared_ptr<JobFileMap> FileSystemTileCache::deserializeMap(const std::string& directory, int capacity)
@@ -290,13 +291,20 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
         return nullptr;
     const std::string path = *m_map->find(key);
     // A caller still drawing the previous tile keeps it: the next tile decodes into a
-    // bitmap of its own, which becomes the decode bitmap from then on.
-    if (!m_decodeBitmap || m_decodeBitmap.use_count() > 1) {
+    // bitmap of its own, which becomes the decode bitmap from then on. Whether it is still
+    // lent out is told by a flag that the last of the caller's copies clears, with release
+    // order, so that the caller's reads of the pixels happen before they are written again.
+    if (!m_decodeBitmap || m_decodeBitmapLent->load(std::memory_order_acquire)) {
         m_decodeBitmap.reset();
         createDecodeBitmap();
     }
-    if (m_decodeBitmap->getPixels() && m_decodeBitmap->loadFromFile(path, "png"))
-        return m_decodeBitmap;
+    if (m_decodeBitmap->getPixels() && m_decodeBitmap->loadFromFile(path, "png")) {
+        m_decodeBitmapLent->store(true, std::memory_order_relaxed);
+        const auto bitmap = m_decodeBitmap;
+        const auto lent = m_decodeBitmapLent;
+        return std::shared_ptr<MapRenderTheme::Bitmap>(
+            bitmap.get(), [bitmap, lent](MapRenderTheme::Bitmap*) { lent->store(false, std::memory_order_release); });
+    }
     m_map->erase(key);
     return nullptr;
 }

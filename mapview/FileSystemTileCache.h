@@ -5,6 +5,7 @@
 #include "mapview/JobFileMap.h"
 #include "mapview/TileCache.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -107,6 +108,8 @@ private:
 
     AGGMutex m_mutex;
     std::shared_ptr<AGGBitmap> m_decodeBitmap;
+    // Set while a caller holds the decode bitmap handed out by get.
+    std::shared_ptr<std::atomic<bool>> m_decodeBitmapLent;
     std::string m_directoryPath;
     const int32_t m_mapId;
     int m_capacity;
