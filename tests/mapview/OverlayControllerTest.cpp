@@ -133,7 +133,6 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     EXPECT_EQ(view.getOverlays().front().get(), static_cast<Overlay*>(location.get()));
     location->m_marker->setBitmap(solidBitmap(12, 12, kRed));
     view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
-    const int repaints = view.repaints;
     controller().requestRedraw();
     ASSERT_TRUE(eventually([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
     EXPECT_EQ(shownPixel(200, 150).a, 0) << "not shown yet";
