@@ -73,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
     form->actionTessaline_Map_support_forum->setVisible(false);
     form->actionRaster_map_downloader->setVisible(false);
     disableCommandsNotYetBuilt();
+    connectTrackEditor();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -101,14 +102,14 @@ void MainWindow::disableCommandsNotYetBuilt()
         form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo, form->actionApp_website,
         form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
         form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap, form->actionPrintMap,
-        form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
+        form->actionOpenTrack, form->actionChangelog,
         form->actionTessaline_Map_support_forum, form->actionMobile_track_manager,
         form->actionRaster_map_downloader, form->actionZoomIn, form->actionZoomOut,
         form->actionShow_hide_search_window, form->actionShow_hide_tracks_window, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
     const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
-        form->btnLoadTrackFromFile, form->btnSaveTrack, form->btnCancelCreateTrack, form->btnCalculateRoute };
+        form->btnLoadTrackFromFile, form->btnCalculateRoute };
     for (QPushButton* button : buttons)
         button->setEnabled(false);
 }

@@ -359,8 +359,12 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     const Ui_MainWindow* form = window->getForm();
     for (QAction* action : { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    for (QAction* action : form->mainToolBar->actions())
-        EXPECT_FALSE(action->isEnabled() && !action->isSeparator()) << action->text().toStdString();
+    // Of the toolbar only the track editor's "Create track" is built.
+    for (QAction* action : form->mainToolBar->actions()) {
+        if (action != form->actionTrack_Create)
+            EXPECT_FALSE(action->isEnabled() && !action->isSeparator()) << action->text().toStdString();
+    }
+    EXPECT_TRUE(form->actionTrack_Create->isEnabled());
     for (QPushButton* button : { form->btnSeachLocation, form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
         EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
