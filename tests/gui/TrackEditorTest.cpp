@@ -434,3 +434,172 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
     EXPECT_EQ(TrackManager::openFile(path.toStdString())->segments.at(0)->points.size(), 3u);
 }
+
+namespace {
+
+// Whether two tracks hold the same points and waypoints (coordinates to the eight
+// decimals the files keep).
+void expectSameContent(const GpsTrack& expected, const GpsTrack& actual, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(actual.waypoints.size(), expected.waypoints.size());
+    for (size_t i = 0; i < expected.waypoints.size(); ++i) {
+        EXPECT_EQ(actual.waypoints[i]->name, expected.waypoints[i]->name);
+        EXPECT_NEAR(actual.waypoints[i]->latitude, expected.waypoints[i]->latitude, 1e-8);
+        EXPECT_NEAR(actual.waypoints[i]->longitude, expected.waypoints[i]->longitude, 1e-8);
+    }
+    ASSERT_EQ(actual.segments.size(), expected.segments.size());
+    for (size_t s = 0; s < expected.segments.size(); ++s) {
+        const auto& want = expected.segments[s]->points;
+        const auto& got = actual.segments[s]->points;
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i]->latitude, want[i]->latitude, 1e-8) << i;
+            EXPECT_NEAR(got[i]->longitude, want[i]->longitude, 1e-8) << i;
+            EXPECT_NEAR(got[i]->altitude, want[i]->altitude, 1e-3) << i;
+        }
+    }
+}
+
+} // namespace
+
+// Over the real map: a track made by 20 clicks, two waypoints added from the map's menu
+// and edited, saved as GPX, KML and KMZ, each read back whole; a screenshot of the editor.
+TEST_F(TrackEditorTest, ATrackClickedOnTheRealMapIsSavedInEveryFormat)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map")));
+    ASSERT_TRUE(map()->getMapViewPosition());
+    map()->getMapViewPosition()->setZoomLevel(14);
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.525));
+    form()->actionTrack_Create->trigger();
+    // Room for the map beside the three docks.
+    window->resize(1800, 1000);
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 600 && map()->height() > 400; }, 2000))
+        << map()->width() << " x " << map()->height();
+
+    ASSERT_TRUE(waitUntilSettled(*map()));
+
+    // A zigzag of 20 clicks across the middle of the map.
+    const QPoint origin(map()->width() / 2 - 200, map()->height() / 2);
+    std::vector<MapCore::GeoPoint> clicked;
+    for (int i = 0; i < 20; ++i) {
+        const QPoint at = origin + QPoint(i * 20, (i % 2 ? -40 : 40) + i * 3);
+        clicked.push_back(map()->getMapViewPosition()->getGeoPointForPosition(at.x(), at.y(), false));
+        press(map(), at);
+        release(map(), at);
+    }
+    ASSERT_EQ(pointList()->count(), 20);
+    ASSERT_EQ(edited()->segments[0]->points.size(), 20u);
+    for (size_t i = 0; i < clicked.size(); ++i) {
+        EXPECT_DOUBLE_EQ(edited()->segments[0]->points[i]->latitude, clicked[i].latitude) << i;
+        EXPECT_DOUBLE_EQ(edited()->segments[0]->points[i]->longitude, clicked[i].longitude) << i;
+    }
+    EXPECT_EQ(drawnLine().size(), 20u);
+    EXPECT_TRUE(distance().endsWith(QStringLiteral(" km"))) << distance().toStdString();
+    EXPECT_GT(distance().section(QLatin1Char(' '), 0, 0).toDouble(), 0.3);
+
+    // Two waypoints from the map's context menu, named in the dialog.
+    const QString names[] = { QStringLiteral("Castle"), QStringLiteral("Bridge") };
+    const QPoint places[] = { origin + QPoint(60, -120), origin + QPoint(300, 120) };
+    for (int i = 0; i < 2; ++i) {
+        ModalAnswer<WaypointEditDialog> answer([&](WaypointEditDialog* d) { answerWaypointDialog(d, names[i], true); });
+        PopupWatcher popup(QStringLiteral("Add waypoint"));
+        press(map(), places[i], Qt::RightButton);
+        release(map(), places[i], Qt::RightButton);
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 5000));
+    }
+    ASSERT_EQ(rows(waypointList()), QStringList({ "Castle", "Bridge" }));
+    // The first edited again through a click on its marker: renamed and moved north.
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    {
+        ModalAnswer<WaypointEditDialog> answer([](WaypointEditDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtLat"))->setText(QStringLiteral("47.145"));
+            answerWaypointDialog(d, QStringLiteral("Castle Vaduz"), true);
+        });
+        // The marker stands on its position: click a little above it.
+        const QPoint marker = places[0] - QPoint(0, 10);
+        press(map(), marker);
+        release(map(), marker);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(rows(waypointList()), QStringList({ "Castle Vaduz", "Bridge" }));
+    EXPECT_EQ(edited()->waypoints[0]->latitude, 47.145);
+    EXPECT_EQ(pointList()->count(), 20) << "a click on a waypoint adds no point";
+
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    const QString shot = QStringLiteral(TESSALINE_SCREENSHOT_DIR "/track-editor.png");
+    EXPECT_TRUE(window->grab().save(shot));
+
+    const auto track = edited();
+    for (const char* name : { "clicked.gpx", "clicked.kml", "clicked.kmz" }) {
+        const QString path = QString::fromStdString(dir.file(name));
+        save(path, QMessageBox::No);
+        const auto reread = TrackManager::openFile(path.toStdString());
+        ASSERT_TRUE(reread) << name;
+        if (std::string(name).find(".gpx") != std::string::npos) {
+            expectSameContent(*track, *reread, name);
+        } else {
+            // KML keeps the line, not the waypoints.
+            GpsTrack linesOnly;
+            linesOnly.segments = track->segments;
+            expectSameContent(linesOnly, *reread, name);
+        }
+    }
+    EXPECT_EQ(edited(), track) << "No keeps the editor open";
+}
+
+// A real track taken into the editor: ten points removed through the list and the file
+// saved over itself keeps every other point and the waypoints.
+TEST_F(TrackEditorTest, EditingARealTrackKeepsEveryPointNotRemoved)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    // The editor lists the first segment; the file's route, read as the first segment,
+    // is left out of the copy so that the drive's first segment is listed.
+    std::string text = TestSupport::readFile(TestSupport::testDataPath("tracks/malbun-drive.gpx"));
+    const size_t route = text.find("<rte>");
+    const size_t routeEnd = text.find("</rte>");
+    ASSERT_TRUE(route != std::string::npos && routeEnd != std::string::npos);
+    text.erase(route, routeEnd + 6 - route);
+    const std::string copy = dir.file("malbun-drive.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(copy, text));
+    const auto original = TrackManager::openFile(copy);
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->segments.size(), 2u);
+    ASSERT_GT(original->segments[0]->points.size(), 30u);
+    const auto expected = TrackManager::openFile(copy);
+
+    start();
+    window->editTrack(original);
+    ASSERT_EQ(edited()->segments, original->segments) << "the same segment objects";
+    ASSERT_EQ(static_cast<size_t>(pointList()->count()), original->segments[0]->points.size());
+    EXPECT_EQ(rows(waypointList()).size(), static_cast<int>(original->waypoints.size()));
+    EXPECT_NE(distance(), QStringLiteral("-"));
+
+    // Ten points: the first, the last, and eight from the middle.
+    auto& want = expected->segments[0]->points;
+    const int removals[] = { 0, static_cast<int>(want.size()) - 2, 10, 10, 10, 20, 5, 7, 15, 1 };
+    for (const int row : removals) {
+        deleteRow(pointList(), row);
+        want.erase(want.begin() + row);
+    }
+    ASSERT_EQ(pointList()->count(), static_cast<int>(want.size()));
+    EXPECT_EQ(drawnLine().size(), want.size());
+    for (int i = 0; i < pointList()->count(); ++i)
+        EXPECT_EQ(pointList()->item(i)->text(),
+            QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", want[i]->longitude, want[i]->latitude,
+                double(want[i]->altitude)));
+
+    // The save panel starts at the track's own file; saving over it.
+    save(QString::fromStdString(copy), QMessageBox::Yes);
+    EXPECT_EQ(edited(), nullptr);
+    const auto reread = TrackManager::openFile(copy);
+    ASSERT_TRUE(reread);
+    expectSameContent(*expected, *reread, "saved over its file");
+    // Nothing but the file itself is left in the folder.
+    size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+        files += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
