@@ -68,6 +68,9 @@ void MainWindow::connectTrackEditor()
     connect(form->btnCancelCreateTrack, &QPushButton::pressed, this, &MainWindow::btnCancelTrackPressed);
 
     TracksListWidget* points = form->editTrackListWidget;
+    // Every row is one line of the same font: with uniform sizes the list lays out a
+    // removed or added row of a long track without measuring all the others.
+    points->setUniformItemSizes(true);
     connect(points, &QListWidget::doubleClicked, this, &MainWindow::createTrackListViewDoubleClicked);
     connect(points, &QListWidget::currentRowChanged, this, &MainWindow::createTrackListViewSelectedRowChanged);
     connect(points, &TracksListWidget::sig_removeSelectedItem, this,
