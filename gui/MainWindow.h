@@ -79,7 +79,15 @@ public slots:
     void slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
     void editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp, bool addPoint);
 
+private slots:
+    void actionSettingsPressed();
+    void actionInfoPressed();
+    void actionOpenOnlineMapPressed();
+
 private:
+    // The window's own flags without the minimise, close and context-help hints, given to
+    // every dialog it opens.
+    Qt::WindowFlags dialogWindowFlags() const;
     // The track editor's connections, made once by the constructor.
     void connectTrackEditor();
     // The edited track; empty while the editor is off.

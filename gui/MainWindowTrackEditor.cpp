@@ -301,8 +301,7 @@ void MainWindow::editWaypoint(std::shared_ptr<TrackWayPoint> wp, bool addPoint)
     if (!track || !wp)
         return;
     WaypointEditDialog dialog(this);
-    dialog.setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                                               | Qt::WindowContextHelpButtonHint));
+    dialog.setWindowFlags(dialogWindowFlags());
     dialog.setWaypoint(wp.get(), addPoint);
     if (dialog.exec() != QDialog::Accepted)
         return;
