@@ -5,3 +5,10 @@ if(TARGET gui)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/AppBench.cpp
     LIBS gui Qt5::Widgets)
 endif()
+
+# The track editor with a 10,000-point track: a point added by a click, one removed.
+if(TARGET gui)
+  tessaline_add_bench(bench_gui_track_editor
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/TrackEditorBench.cpp
+    LIBS gui Qt5::Widgets)
+endif()

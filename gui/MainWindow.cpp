@@ -79,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(form->actionSettings, &QAction::triggered, this, &MainWindow::actionSettingsPressed);
     connect(form->actionInfo, &QAction::triggered, this, &MainWindow::actionInfoPressed);
     connect(form->actionOnline_map, &QAction::triggered, this, &MainWindow::actionOpenOnlineMapPressed);
+    connectTrackEditor();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -107,14 +108,14 @@ void MainWindow::disableCommandsNotYetBuilt()
         form->actionOpenMap, form->actionOpenStyle, form->actionApp_website,
         form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
         form->actionReloadTheme, form->actionSaveMap, form->actionPrintMap, form->actionOpenTrack,
-        form->actionTrack_Create, form->actionChangelog, form->actionTessaline_Map_support_forum,
+        form->actionChangelog, form->actionTessaline_Map_support_forum,
         form->actionMobile_track_manager, form->actionRaster_map_downloader, form->actionZoomIn,
         form->actionZoomOut, form->actionShow_hide_search_window, form->actionShow_hide_tracks_window,
         form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
     const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
-        form->btnLoadTrackFromFile, form->btnSaveTrack, form->btnCancelCreateTrack, form->btnCalculateRoute };
+        form->btnLoadTrackFromFile, form->btnCalculateRoute };
     for (QPushButton* button : buttons)
         button->setEnabled(false);
 }

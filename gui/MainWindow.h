@@ -1,13 +1,22 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class CGlobalSettings;
 class QLabel;
 class QMenu;
 class Ui_MainWindow;
+
+namespace MapTrack {
+class GpsTrack;
+class TrackWayPoint;
+} // namespace MapTrack
 
 // The application's window: the map widget in the middle, the search, tracks and track
 // editor docks, menus and toolbar. It builds the form, restores the window and the docks,
@@ -41,6 +50,35 @@ public slots:
     // alerts it first asks whether to keep the current position and reports a failure.
     bool openOfflineMap(QString fileName, bool doAlertOnError);
 
+    // The track editor (MainWindowTrackEditor.cpp): a new track, or a shown one, edited
+    // point by point on the map. Rows of editTrackListWidget are the points of the edited
+    // track's first segment, rows of editWaypointListWidget its waypoints; a row that is
+    // not a valid index, or a call while nothing is edited, does nothing.
+    void actionCreateTrackPressed();
+    // Enters the editor with a track's segments (the same objects; a track without any
+    // keeps the new empty one), waypoints, description, name and file path, and lists them.
+    // Nothing while a track is edited already.
+    void editTrack(std::shared_ptr<MapTrack::GpsTrack> track);
+    void btnSaveTrackPressed();
+    void btnCancelTrackPressed();
+    void cleanupTrackEditing();
+    void updateTrackEditingStats();
+    void createTrackListViewDoubleClicked(QModelIndex idx);
+    void createTrackListViewSelectedRowChanged(int row);
+    void createTrackListViewRemoveSelectedTrack();
+    void createTrackListRightMouseButtonPressed(QPoint position);
+    void createTrackListShowTrackpointInMapPressed();
+    void createTrackListRemoveAllPointsPressed();
+    void createTrackWaypointListViewDoubleClicked(QModelIndex idx);
+    void createTrackWaypointListViewSelectedRowChanged(int row);
+    void createTrackWaypointListViewRemoveSelectedTrack();
+    void createTrackWaypointListRightMouseButtonPressed(QPoint position);
+    void createTrackWaypointListShowWaypointInMapPressed();
+    void slot_addTrackpoint(double lat, double lng);
+    void slot_addWaypoint(double lat, double lng);
+    void slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
+    void editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp, bool addPoint);
+
 private slots:
     void actionSettingsPressed();
     void actionInfoPressed();
@@ -50,6 +88,14 @@ private:
     // The window's own flags without the minimise, close and context-help hints, given to
     // every dialog it opens.
     Qt::WindowFlags dialogWindowFlags() const;
+    // The track editor's connections, made once by the constructor.
+    void connectTrackEditor();
+    // The edited track; empty while the editor is off.
+    std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
+    void centerMapOn(double latitude, double longitude);
+    // Lists the edited track's waypoints again, keeping the current row where it still exists.
+    void listEditedWaypoints();
+
     // Empties a recent submenu and lists the paths, each entry showing the file name and
     // carrying the whole path as its data; entries without a slot are disabled.
     void fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot);

@@ -3,6 +3,11 @@
 #include "core/CNumbers.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace MapTrack {
 
@@ -18,23 +23,87 @@ TrackTextWriter::TrackTextWriter() { m_buffer.reserve(FLUSH_SIZE + 4096); }
 
 TrackTextWriter::~TrackTextWriter()
 {
-    if (m_file || m_zip)
-        close();
+    if (m_file)
+        std::fclose(m_file);
+    if (m_zip)
+        m_zip->close();
+    discardTemporaryFile();
+}
+
+int TrackTextWriter::createTemporaryFile(const std::string& path)
+{
+    // Through a link the file it points to is replaced, not the link.
+    m_targetPath = path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        m_targetPath = resolved;
+
+    // What is not a regular file (a device, a pipe, a folder) is written in place: a
+    // renamed file would replace the device, and a folder refuses the write as before.
+    struct stat old;
+    if (::stat(m_targetPath.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+        m_targetPath.clear();
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+
+    const size_t slash = m_targetPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_targetPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return -1;
+    m_temporaryPath = pattern;
+
+    // mkstemp makes the file private; the saved file gets the old file's permissions, or
+    // those a newly created file would get.
+    mode_t mode;
+    if (::stat(m_targetPath.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    return fd;
+}
+
+void TrackTextWriter::discardTemporaryFile()
+{
+    if (!m_temporaryPath.empty())
+        ::unlink(m_temporaryPath.c_str());
+    m_temporaryPath.clear();
 }
 
 bool TrackTextWriter::openFile(const std::string& path)
 {
-    m_file = std::fopen(path.c_str(), "wb");
-    return m_file != nullptr;
+    const int fd = createTemporaryFile(path);
+    if (fd < 0)
+        return false;
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        discardTemporaryFile();
+        return false;
+    }
+    return true;
 }
 
 bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& entryName)
 {
-    auto zip = std::make_unique<MapCore::ZipFileWriter>();
-    if (!zip->open(path))
+    const int fd = createTemporaryFile(path);
+    if (fd < 0)
         return false;
+    ::close(fd);
+    auto zip = std::make_unique<MapCore::ZipFileWriter>();
+    if (!zip->open(m_temporaryPath.empty() ? path : m_temporaryPath)) {
+        discardTemporaryFile();
+        return false;
+    }
     if (!zip->beginEntry(entryName)) {
         zip->close();
+        discardTemporaryFile();
         return false;
     }
     m_zip = std::move(zip);
@@ -127,6 +196,12 @@ bool TrackTextWriter::close()
     } else {
         m_failed = true;
     }
+    if (!m_failed && !m_temporaryPath.empty()) {
+        m_failed = std::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0;
+        if (!m_failed)
+            m_temporaryPath.clear();
+    }
+    discardTemporaryFile();
     return !m_failed;
 }
 

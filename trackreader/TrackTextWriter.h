@@ -11,6 +11,10 @@ namespace MapTrack {
 // Buffered output of the track writers into a plain file or one entry of a new ZIP
 // archive. Numbers are written with a decimal point whatever the locale. A failed write
 // makes close() report false.
+//
+// The text goes into a temporary file beside the target, which close() renames over the
+// target only once everything was written: a failed save leaves an existing file whole.
+// A writer destroyed without close() discards what it wrote.
 class TrackTextWriter {
 public:
     // The host name of the application's website, which the writers name as creator.
@@ -21,9 +25,9 @@ public:
     TrackTextWriter(const TrackTextWriter&) = delete;
     TrackTextWriter& operator=(const TrackTextWriter&) = delete;
 
-    // Creates (or truncates) the file; false when it cannot be created.
+    // Starts a file that replaces the one at path; false when its folder cannot be written.
     bool openFile(const std::string& path);
-    // Creates a ZIP archive with one entry that receives the text.
+    // Starts a ZIP archive with one entry that receives the text, replacing the file at path.
     bool openZipEntry(const std::string& path, const std::string& entryName);
 
     TrackTextWriter& text(const char* text);
@@ -34,12 +38,21 @@ public:
     TrackTextWriter& number(double value, int decimals);
     TrackTextWriter& integer(long long value);
 
-    // Writes what is buffered and closes; true when everything was written.
+    // Writes what is buffered, closes and puts the file in place; true when everything was
+    // written and the file replaced the target.
     bool close();
 
 private:
+    // Creates the temporary file beside path, with the permissions of the file it replaces
+    // (of a new file when there is none); -1 when it cannot be created.
+    int createTemporaryFile(const std::string& path);
+    // Removes the temporary file, if any.
+    void discardTemporaryFile();
     void flushIfFull();
     bool flush();
+
+    std::string m_targetPath;
+    std::string m_temporaryPath;
 
     std::string m_buffer;
     FILE* m_file = nullptr;

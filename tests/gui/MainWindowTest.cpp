@@ -374,10 +374,12 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     for (QAction* action :
         { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    // Of the toolbar, only "Online map" is part of the window yet.
+    // Of the toolbar, only "Online map" and the track editor's "Create track" are part of
+    // the window yet.
     for (QAction* action : form->mainToolBar->actions()) {
         if (!action->isSeparator()) {
-            EXPECT_EQ(action->isEnabled(), action == form->actionOnline_map) << action->text().toStdString();
+            EXPECT_EQ(action->isEnabled(), action == form->actionOnline_map || action == form->actionTrack_Create)
+                << action->text().toStdString();
         }
     }
     EXPECT_TRUE(form->actionSettings->isEnabled());

@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -69,5 +72,38 @@ inline QImage grabbed(QWidget* widget)
 
 // How many pixels of the image differ from the colour.
 int pixelsOtherThan(const QImage& image, QRgb colour, QRect area = QRect());
+
+// Closes the next popup menu that opens and keeps the texts and enabled states of its
+// entries; runs the entry with the given text first, if any.
+class PopupWatcher {
+public:
+    explicit PopupWatcher(const QString& choose = QString())
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            m_timer.stop();
+            opened = true;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        m_timer.start();
+    }
+
+    bool opened = false;
+    QStringList entries;
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace WidgetTesting

@@ -2,13 +2,19 @@
 
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/KMLFileHandler.h"
+#include "trackreader/TrackManager.h"
+#include "trackreader/TrackTextWriter.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace MapTrack;
 using TrackFixtures::allPoints;
@@ -214,4 +220,61 @@ TEST(BadTrackFilesTest, WritersStayInTheChosenFile)
         EXPECT_FALSE(GPXFileHandler::saveTrackToFile("/dev/full", &track));
         EXPECT_FALSE(KMLFileHandler::saveTrackToFile("/dev/full", &track));
     }
+}
+
+// Saving over a file: the old file stays whole until the new one is written, keeps its
+// permissions, and no temporary file is left behind, whether the save succeeds or fails.
+TEST(BadTrackFilesTest, SavingOverAFileKeepsItUntilTheNewOneIsWritten)
+{
+    TestSupport::TempDir dir;
+    GpsTrack track;
+    track.name = "New content";
+    auto segment = std::make_shared<TrackSegment>();
+    segment->points.push_back(std::make_shared<TrackPoint>(47.1, 9.5, 600, 0, -1, -1, 0, -1));
+    track.segments.push_back(segment);
+
+    const auto listing = [&dir]() {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    for (const char* name : { "old.gpx", "old.kml", "old.kmz" }) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TestSupport::writeFile(path, "old content"));
+        ::chmod(path.c_str(), 0640);
+        struct stat before;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        // While the writer runs, the target still holds the old bytes.
+        {
+            TrackTextWriter out;
+            ASSERT_TRUE(std::string(name).find(".kmz") != std::string::npos ? out.openZipEntry(path, "doc.kml")
+                                                                              : out.openFile(path));
+            out.text("new content");
+            EXPECT_EQ(TestSupport::readFile(path), "old content");
+            // Destroyed without close: the save is abandoned and the old file stays.
+        }
+        EXPECT_EQ(TestSupport::readFile(path), "old content");
+
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
+        const auto reread = TrackManager::openFile(path);
+        ASSERT_NE(reread, nullptr);
+        ASSERT_EQ(allPoints(*reread).size(), 1u);
+        struct stat after;
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string> { "old.gpx", "old.kml", "old.kmz" }));
+
+    // A link is followed: the file it names gets the content, the link stays a link.
+    const std::string target = dir.file("target.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(target, "old content"));
+    std::filesystem::create_symlink(target, dir.file("link.gpx"));
+    ASSERT_TRUE(TrackManager::exportTrackToFile(dir.file("link.gpx"), &track));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.gpx")));
+    EXPECT_NE(TestSupport::readFile(target).find("New content"), std::string::npos);
 }

@@ -1,0 +1,365 @@
+// The main window's track editor: entering it for a new track or a shown one, the point and
+// waypoint lists with their context menus, the distance, saving and cancelling. The map
+// side (drawing the edited track, picking and dragging its waypoints, turning clicks into
+// points) belongs to the track manager and the map widget; this file keeps the dock's lists
+// in step with the edited track.
+
+#include "gui/MainWindow.h"
+
+#include "core/GlobalSettings.h"
+#include "core/MapSettings.h"
+#include "dialogs/TracksListWidget.h"
+#include "dialogs/WaypointEditDialog.h"
+#include "graphics/AGGBitmap.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/Ui_MainWindow.h"
+#include "mapview/MapScaleBar.h"
+#include "mapview/MapViewPosition.h"
+#include "rendertheme/BitmapProperties.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+using MapTrack::GpsTrack;
+using MapTrack::TrackPoint;
+using MapTrack::TrackSegment;
+using MapTrack::TrackWayPoint;
+
+namespace {
+
+// A row of the point list.
+QString trackPointRow(const TrackPoint& point)
+{
+    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude, double(point.altitude));
+}
+
+// The edited track's waypoint marker: the embedded image at its own size times the map
+// scale factor.
+std::shared_ptr<MapGenerator::AGGBitmap> editedWaypointIcon()
+{
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = ":/marker_red.png";
+    properties->scale = 1.0f;
+    return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
+}
+
+// Whether row is a valid index into a list of size entries.
+bool isRowOf(int row, size_t size)
+{
+    return row >= 0 && static_cast<size_t>(row) < size;
+}
+
+} // namespace
+
+void MainWindow::connectTrackEditor()
+{
+    connect(form->actionTrack_Create, &QAction::triggered, this, &MainWindow::actionCreateTrackPressed);
+    // "Routing" enters the editor too once the route options are part of the window; until
+    // then it stays disabled.
+    connect(form->btnSaveTrack, &QPushButton::pressed, this, &MainWindow::btnSaveTrackPressed);
+    connect(form->btnCancelCreateTrack, &QPushButton::pressed, this, &MainWindow::btnCancelTrackPressed);
+
+    TracksListWidget* points = form->editTrackListWidget;
+    // Every row is one line of the same font: with uniform sizes the list lays out a
+    // removed or added row of a long track without measuring all the others.
+    points->setUniformItemSizes(true);
+    connect(points, &QListWidget::doubleClicked, this, &MainWindow::createTrackListViewDoubleClicked);
+    connect(points, &QListWidget::currentRowChanged, this, &MainWindow::createTrackListViewSelectedRowChanged);
+    connect(points, &TracksListWidget::sig_removeSelectedItem, this,
+        &MainWindow::createTrackListViewRemoveSelectedTrack);
+    connect(points, &TracksListWidget::sig_rightMouseButtonPressed, this,
+        &MainWindow::createTrackListRightMouseButtonPressed);
+
+    TracksListWidget* waypoints = form->editWaypointListWidget;
+    connect(waypoints, &QListWidget::doubleClicked, this, &MainWindow::createTrackWaypointListViewDoubleClicked);
+    connect(waypoints, &QListWidget::currentRowChanged, this,
+        &MainWindow::createTrackWaypointListViewSelectedRowChanged);
+    connect(waypoints, &TracksListWidget::sig_removeSelectedItem, this,
+        &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);
+    connect(waypoints, &TracksListWidget::sig_rightMouseButtonPressed, this,
+        &MainWindow::createTrackWaypointListRightMouseButtonPressed);
+
+    CustMapViewWidget* map = form->mapView;
+    connect(map, &CustMapViewWidget::sig_addTrackpoint, this, &MainWindow::slot_addTrackpoint);
+    connect(map, &CustMapViewWidget::sig_addWaypoint, this, &MainWindow::slot_addWaypoint);
+    connect(map, &CustMapViewWidget::sig_editWaypoint, this, &MainWindow::slot_editWaypoint);
+}
+
+std::shared_ptr<GpsTrack> MainWindow::editedTrack() const
+{
+    const std::shared_ptr<GpsTrack>& track = form->mapView->getTrackManager()->editedTrack;
+    // The manager always gives an edited track a segment; one without is not edited here.
+    return track && !track->segments.empty() ? track : nullptr;
+}
+
+void MainWindow::centerMapOn(double latitude, double longitude)
+{
+    if (const auto position = form->mapView->getMapViewPosition())
+        position->setCenter(MapCore::GeoPoint(latitude, longitude));
+}
+
+void MainWindow::actionCreateTrackPressed()
+{
+    // A shown dock means editing is on already (isHidden, unlike isVisible, also holds
+    // before the window itself is shown).
+    if (!form->dockWidgetTrackEdit->isHidden())
+        return;
+    form->lblTrackEditDistance->setText(QStringLiteral("-"));
+    form->actionTrack_Create->setEnabled(false);
+    form->actionCreateRoute->setEnabled(false);
+    form->dockWidgetTrackEdit->show();
+    form->mapView->startTrackEditingMode(editedWaypointIcon());
+}
+
+void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
+{
+    if (!track || editedTrack())
+        return;
+    actionCreateTrackPressed();
+    const auto edited = editedTrack();
+    if (!edited)
+        return;
+    if (!track->segments.empty())
+        edited->segments = track->segments;
+    edited->waypoints = track->waypoints;
+    edited->description = track->description;
+    edited->name = track->name;
+    edited->filePath = track->filePath;
+    form->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
+
+    listEditedWaypoints();
+    QStringList rows;
+    rows.reserve(static_cast<int>(edited->segments.front()->points.size()));
+    for (const auto& point : edited->segments.front()->points)
+        rows.append(trackPointRow(*point));
+    form->editTrackListWidget->addItems(rows);
+    updateTrackEditingStats();
+}
+
+void MainWindow::cleanupTrackEditing()
+{
+    form->mapView->stopTrackEditingMode();
+    form->editTrackListWidget->clear();
+    form->editWaypointListWidget->clear();
+    form->dockWidgetTrackEdit->hide();
+    form->actionTrack_Create->setEnabled(true);
+    // "Routing" stays disabled until the route options are part of the window.
+}
+
+void MainWindow::updateTrackEditingStats()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    double km = 0;
+    for (const auto& segment : track->segments) {
+        segment->calculateTrackMetrics(true, true);
+        km += segment->distance;
+    }
+    if (settings->mapSettings->useMetricUnits)
+        form->lblTrackEditDistance->setText(tr("%1 km").arg(km, 0, 'f', 2));
+    else
+        form->lblTrackEditDistance->setText(
+            tr("%1 miles").arg(km / MapGenerator::MapScaleBar::KM_MILE_RATIO, 0, 'f', 2));
+}
+
+void MainWindow::slot_addTrackpoint(double lat, double lng)
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    auto point = std::make_shared<TrackPoint>(lat, lng, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1);
+    track->segments.front()->points.push_back(point);
+    form->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(MapCore::GeoPoint(lat, lng), 0);
+    form->editTrackListWidget->addItem(trackPointRow(*point));
+    updateTrackEditingStats();
+}
+
+void MainWindow::createTrackListViewDoubleClicked(QModelIndex idx)
+{
+    const auto track = editedTrack();
+    if (!track || !isRowOf(idx.row(), track->segments.front()->points.size()))
+        return;
+    const TrackPoint& point = *track->segments.front()->points[static_cast<size_t>(idx.row())];
+    centerMapOn(point.latitude, point.longitude);
+}
+
+void MainWindow::createTrackListShowTrackpointInMapPressed()
+{
+    createTrackListViewDoubleClicked(form->editTrackListWidget->currentIndex());
+}
+
+void MainWindow::createTrackListViewSelectedRowChanged(int) { }
+
+void MainWindow::createTrackListViewRemoveSelectedTrack()
+{
+    const auto track = editedTrack();
+    const int row = form->editTrackListWidget->currentRow();
+    if (!track)
+        return;
+    auto& points = track->segments.front()->points;
+    if (!isRowOf(row, points.size()))
+        return;
+    points.erase(points.begin() + row);
+    form->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
+    delete form->editTrackListWidget->takeItem(row);
+    if (row > 0)
+        form->editTrackListWidget->setCurrentRow(row - 1);
+    updateTrackEditingStats();
+}
+
+void MainWindow::createTrackListRemoveAllPointsPressed()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    track->segments.front()->points.clear();
+    form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
+    form->editTrackListWidget->clear();
+    updateTrackEditingStats();
+}
+
+void MainWindow::createTrackListRightMouseButtonPressed(QPoint position)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Show track point in map"), this, &MainWindow::createTrackListShowTrackpointInMapPressed);
+    // Altitudes come from the elevation service once its client is part of the window.
+    menu.addAction(tr("Get altitude from DEM for selected point"))->setEnabled(false);
+    menu.addAction(tr("Get altitude from DEM for all points"))->setEnabled(false);
+    menu.addAction(tr("Remove track point"), this, &MainWindow::createTrackListViewRemoveSelectedTrack);
+    menu.addAction(tr("Remove all track points"), this, &MainWindow::createTrackListRemoveAllPointsPressed);
+    menu.exec(position);
+}
+
+void MainWindow::slot_addWaypoint(double lat, double lng)
+{
+    if (!editedTrack())
+        return;
+    editWaypoint(std::make_shared<TrackWayPoint>(lat, lng, 0.0f, 0, "", "", -1, true), true);
+}
+
+void MainWindow::slot_editWaypoint(std::shared_ptr<TrackWayPoint> wp)
+{
+    editWaypoint(std::move(wp), false);
+}
+
+void MainWindow::createTrackWaypointListViewDoubleClicked(QModelIndex idx)
+{
+    const auto track = editedTrack();
+    if (!track || !isRowOf(idx.row(), track->waypoints.size()))
+        return;
+    editWaypoint(track->waypoints[static_cast<size_t>(idx.row())], false);
+}
+
+void MainWindow::createTrackWaypointListShowWaypointInMapPressed()
+{
+    const auto track = editedTrack();
+    const int row = form->editWaypointListWidget->currentRow();
+    if (!track || !isRowOf(row, track->waypoints.size()))
+        return;
+    const TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];
+    centerMapOn(waypoint.latitude, waypoint.longitude);
+}
+
+void MainWindow::createTrackWaypointListViewSelectedRowChanged(int) { }
+
+void MainWindow::createTrackWaypointListViewRemoveSelectedTrack()
+{
+    const auto track = editedTrack();
+    const int row = form->editWaypointListWidget->currentRow();
+    if (!track || !isRowOf(row, track->waypoints.size()))
+        return;
+    track->waypoints.erase(track->waypoints.begin() + row);
+    form->mapView->getTrackManager()->requestEditedTrackRedraw(false, true);
+    delete form->editWaypointListWidget->takeItem(row);
+    if (row > 0)
+        form->editWaypointListWidget->setCurrentRow(row - 1);
+}
+
+void MainWindow::createTrackWaypointListRightMouseButtonPressed(QPoint position)
+{
+    QMenu menu(this);
+    menu.addAction(tr("Show waypoint in map"), this, &MainWindow::createTrackWaypointListShowWaypointInMapPressed);
+    // Altitudes come from the elevation service once its client is part of the window.
+    menu.addAction(tr("Get altitude from DEM for selected waypoint"))->setEnabled(false);
+    menu.addAction(tr("Get altitude from DEM for all waypoints"))->setEnabled(false);
+    menu.addAction(tr("Remove waypoint"), this, &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);
+    menu.exec(position);
+}
+
+void MainWindow::editWaypoint(std::shared_ptr<TrackWayPoint> wp, bool addPoint)
+{
+    const auto track = editedTrack();
+    if (!track || !wp)
+        return;
+    WaypointEditDialog dialog(this);
+    dialog.setWindowFlags(dialogWindowFlags());
+    dialog.setWaypoint(wp.get(), addPoint);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog ran its own event loop: the editor may have been left meanwhile.
+    if (editedTrack() != track)
+        return;
+    const auto manager = form->mapView->getTrackManager();
+    if (addPoint) {
+        track->waypoints.push_back(wp);
+        manager->editedTrackAddWaypointForDrawing(wp, true);
+    } else {
+        manager->requestEditedTrackWaypointRedraw(wp.get());
+    }
+    listEditedWaypoints();
+}
+
+void MainWindow::listEditedWaypoints()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    const int row = form->editWaypointListWidget->currentRow();
+    form->editWaypointListWidget->clear();
+    for (const auto& waypoint : track->waypoints)
+        form->editWaypointListWidget->addItem(QString::fromStdString(waypoint->name));
+    if (row >= 0 && row < form->editWaypointListWidget->count())
+        form->editWaypointListWidget->setCurrentRow(row);
+}
+
+void MainWindow::btnSaveTrackPressed()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    const QString start = track->filePath.empty() ? settings->lastTrackDir : QString::fromStdString(track->filePath);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
+    if (path.isEmpty())
+        return;
+    if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
+        QMessageBox::warning(this, tr("Error"), tr("Error while saving track."), QMessageBox::Ok);
+        return;
+    }
+    const auto answer = QMessageBox::question(this, tr("Question"),
+        tr("Successfully saved track to file. Do you want to close the track edit mode now?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The saved file joins the shown tracks here once the track list is part of the window.
+    cleanupTrackEditing();
+}
+
+void MainWindow::btnCancelTrackPressed()
+{
+    const auto answer = QMessageBox::question(this, tr("Question"), tr("Do you really want to cancel track editing?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // A track from a file returns to the shown tracks here, as its file holds it, once the
+    // track list is part of the window.
+    cleanupTrackEditing();
+}

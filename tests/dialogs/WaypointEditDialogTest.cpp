@@ -1,0 +1,254 @@
+// The waypoint dialog through its real widgets: the fields filled from a waypoint, the
+// proposed name of a new one, OK writing back into the same object, Cancel writing nothing,
+// and typed numbers that are not finite numbers refused.
+
+#include "dialogs/WaypointEditDialog.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "trackreader/GpsTrack.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using MapTrack::TrackWayPoint;
+
+namespace {
+
+TrackWayPoint sampleWaypoint()
+{
+    TrackWayPoint waypoint(47.14, 9.52, 455.5f, 1600000000, "Vaduz", "Castle", 42, true);
+    waypoint.url = "https://example.org";
+    waypoint.type = 3;
+    waypoint.kind = 0;
+    return waypoint;
+}
+
+// The dialog shown for one waypoint, and what a user sees and touches in it.
+class Dialog {
+public:
+    Dialog(TrackWayPoint* waypoint, bool isNew)
+    {
+        dialog.setWaypoint(waypoint, isNew);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    QLineEdit* field(const char* name)
+    {
+        auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
+        EXPECT_NE(edit, nullptr) << name;
+        return edit;
+    }
+    QString text(const char* name) { return field(name)->text(); }
+
+    // Replaces a field's text by typing, as a user does. Qt Test types ASCII only; other
+    // text goes in as an input method would insert it.
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* edit = field(name);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(edit, text);
+        else
+            edit->insert(text);
+    }
+
+    void press(QDialogButtonBox::StandardButton which)
+    {
+        auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(which), Qt::LeftButton);
+    }
+
+    WaypointEditDialog dialog;
+};
+
+void expectUnchanged(const TrackWayPoint& before, const TrackWayPoint& after)
+{
+    EXPECT_EQ(after.name, before.name);
+    EXPECT_EQ(after.description, before.description);
+    EXPECT_EQ(after.latitude, before.latitude);
+    EXPECT_EQ(after.longitude, before.longitude);
+    EXPECT_EQ(after.altitude, before.altitude);
+}
+
+} // namespace
+
+TEST(WaypointEditDialogTest, FormHasTheTitleAndNumberHints)
+{
+    TrackWayPoint waypoint = sampleWaypoint();
+    Dialog shown(&waypoint, false);
+    EXPECT_EQ(shown.dialog.windowTitle(), QStringLiteral("Modify waypoint"));
+    for (const char* name : { "edtLat", "edtLng", "edtAltitude" })
+        EXPECT_TRUE(shown.field(name)->inputMethodHints() & Qt::ImhFormattedNumbersOnly) << name;
+    EXPECT_FALSE(shown.field("edtName")->inputMethodHints() & Qt::ImhFormattedNumbersOnly);
+}
+
+TEST(WaypointEditDialogTest, NewWaypointWithoutNameIsNamedWaypointEvenWhenCancelled)
+{
+    TrackWayPoint waypoint(47.1, 9.5, 0, 0, "", "", -1, true);
+    {
+        Dialog shown(&waypoint, true);
+        EXPECT_EQ(shown.text("edtName"), QStringLiteral("Waypoint"));
+        shown.type("edtName", QStringLiteral("Changed"));
+        shown.press(QDialogButtonBox::Cancel);
+        EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(waypoint.name, "Waypoint");
+
+    TrackWayPoint named(47.1, 9.5, 0, 0, "Hut", "", -1, true);
+    Dialog shownNamed(&named, true);
+    EXPECT_EQ(shownNamed.text("edtName"), QStringLiteral("Hut"));
+    EXPECT_EQ(named.name, "Hut");
+}
+
+TEST(WaypointEditDialogTest, ExistingWaypointWithoutNameKeepsItsEmptyName)
+{
+    TrackWayPoint waypoint(47.1, 9.5, 0, 0, "", "", 7, true);
+    Dialog shown(&waypoint, false);
+    EXPECT_EQ(shown.text("edtName"), QString());
+    EXPECT_EQ(waypoint.name, "");
+}
+
+TEST(WaypointEditDialogTest, NumbersAreShownInFullWithAPointInEveryLocale)
+{
+    struct Case {
+        const char* name;
+        double latitude;
+        double longitude;
+        float altitude;
+        const char* lat;
+        const char* lng;
+        const char* alt;
+    };
+    const Case cases[] = {
+        { "plain", 48.1, 9.5, 0.0f, "48.10000000", "9.50000000", "0.000000" },
+        { "negative", -33.868819, -151.209296, -12.25f, "-33.86881900", "-151.20929600", "-12.250000" },
+        { "huge altitude", 0.0, 0.0, 1e30f, "0.00000000", "0.00000000",
+          "1000000015047466219876688855040.000000" },
+        { "out of range", 200.0, 1e20, 1.5f, "200.00000000", "100000000000000000000.00000000", "1.500000" },
+    };
+    TestSupport::inEachLocale([&] {
+        for (const Case& c : cases) {
+            TrackWayPoint waypoint(c.latitude, c.longitude, c.altitude, 0, "w", "", -1, true);
+            Dialog shown(&waypoint, false);
+            EXPECT_EQ(shown.text("edtLat"), QString::fromLatin1(c.lat)) << c.name;
+            EXPECT_EQ(shown.text("edtLng"), QString::fromLatin1(c.lng)) << c.name;
+            EXPECT_EQ(shown.text("edtAltitude"), QString::fromLatin1(c.alt)) << c.name;
+        }
+    });
+}
+
+TEST(WaypointEditDialogTest, OkWritesEveryFieldBackIntoTheSameWaypointAndNothingElse)
+{
+    TestSupport::inEachLocale([&] {
+        TrackWayPoint waypoint = sampleWaypoint();
+        Dialog shown(&waypoint, false);
+        shown.type("edtName", QString::fromUtf8("Gänsebühl – 山小屋 🏔"));
+        shown.type("edtDescription", QString::fromUtf8("Ausblick über Malbun, café"));
+        shown.type("edtLat", QStringLiteral("  47.0987654321 "));
+        shown.type("edtLng", QStringLiteral("9.6e0"));
+        shown.type("edtAltitude", QStringLiteral("-1.25E3"));
+        shown.press(QDialogButtonBox::Ok);
+
+        EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(shown.dialog.isVisible());
+        EXPECT_EQ(waypoint.name, "Gänsebühl – 山小屋 🏔");
+        EXPECT_EQ(waypoint.description, "Ausblick über Malbun, café");
+        EXPECT_DOUBLE_EQ(waypoint.latitude, 47.0987654321);
+        EXPECT_DOUBLE_EQ(waypoint.longitude, 9.6);
+        EXPECT_FLOAT_EQ(waypoint.altitude, -1250.0f);
+        // Untouched: everything the dialog does not show.
+        EXPECT_EQ(waypoint.time, 1600000000);
+        EXPECT_EQ(waypoint.dbRowId, 42);
+        EXPECT_EQ(waypoint.url, "https://example.org");
+        EXPECT_EQ(waypoint.type, 3);
+        EXPECT_TRUE(waypoint.visible);
+    });
+}
+
+TEST(WaypointEditDialogTest, OkKeepsNamesOutsideAsciiAndCoordinatesOutOfRangeAsTyped)
+{
+    TrackWayPoint waypoint(0, 0, 0, 0, "Ŝtraße ☃", "Žlutý kůň", -1, true);
+    Dialog shown(&waypoint, false);
+    EXPECT_EQ(shown.text("edtName"), QString::fromUtf8("Ŝtraße ☃"));
+    shown.type("edtLat", QStringLiteral("200"));
+    shown.press(QDialogButtonBox::Ok);
+    EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(waypoint.name, "Ŝtraße ☃");
+    EXPECT_EQ(waypoint.description, "Žlutý kůň");
+    EXPECT_EQ(waypoint.latitude, 200.0);
+}
+
+TEST(WaypointEditDialogTest, CancelWritesNothingBack)
+{
+    TrackWayPoint waypoint = sampleWaypoint();
+    const TrackWayPoint before = waypoint;
+    Dialog shown(&waypoint, false);
+    shown.type("edtName", QStringLiteral("Other"));
+    shown.type("edtDescription", QStringLiteral("Other"));
+    shown.type("edtLat", QStringLiteral("1"));
+    shown.type("edtLng", QStringLiteral("2"));
+    shown.type("edtAltitude", QStringLiteral("3"));
+    shown.press(QDialogButtonBox::Cancel);
+    EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
+    expectUnchanged(before, waypoint);
+}
+
+TEST(WaypointEditDialogTest, NumbersThatAreNotFiniteAreRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "edtLat", "abc", "The latitude is not a number." },
+        { "edtLat", "48,5", "The latitude is not a number." },
+        { "edtLat", "", "The latitude is not a number." },
+        { "edtLat", "nan", "The latitude is not a number." },
+        { "edtLng", "1e999", "The longitude is not a number." },
+        { "edtLng", "-inf", "The longitude is not a number." },
+        { "edtLng", "9.5 east", "The longitude is not a number." },
+        { "edtAltitude", "inf", "The altitude is not a number." },
+        { "edtAltitude", "1e39", "The altitude is not a number." },
+    };
+    for (const Case& c : cases) {
+        TrackWayPoint waypoint = sampleWaypoint();
+        const TrackWayPoint before = waypoint;
+        Dialog shown(&waypoint, false);
+        shown.type("edtName", QStringLiteral("Renamed"));
+        shown.type(c.field, QString::fromLatin1(c.typed));
+
+        ModalAnswers::ShownMessage message;
+        ModalAnswer<QMessageBox> answer(
+            [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &message); });
+        shown.press(QDialogButtonBox::Ok);
+
+        EXPECT_TRUE(answer.answered()) << c.typed;
+        EXPECT_EQ(message.title, QStringLiteral("Error")) << c.typed;
+        EXPECT_EQ(message.text, QString::fromLatin1(c.message)) << c.typed;
+        EXPECT_EQ(message.icon, QMessageBox::Warning) << c.typed;
+        EXPECT_TRUE(shown.dialog.isVisible()) << c.typed;
+        EXPECT_EQ(shown.dialog.result(), QDialog::Rejected) << c.typed;
+        EXPECT_EQ(shown.dialog.focusWidget(), shown.field(c.field)) << c.typed;
+        expectUnchanged(before, waypoint);
+    }
+}

@@ -1,0 +1,605 @@
+// The track editor of the main window through its real widgets under the offscreen
+// platform: entering and leaving it, points added from the map and removed from the list,
+// the distance in both unit systems, waypoints through the waypoint dialog, the context
+// menus, saving (with the answers to its questions and a folder that cannot be written),
+// and, over liechtenstein.map, a track made by clicks and saved as GPX, KML and KMZ, and a
+// real track edited and saved again.
+
+#include "gui/MainWindow.h"
+
+#include "core/CoreMutex.h"
+#include "core/GlobalSettings.h"
+#include "core/MapSettings.h"
+#include "dialogs/TracksListWidget.h"
+#include "dialogs/WaypointEditDialog.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/Ui_MainWindow.h"
+#include "mapview/ListOverlay.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/PolygonalChain.h"
+#include "mapview/Polyline.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/gui/WidgetTesting.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using namespace WidgetTesting;
+using MapTrack::GpsTrack;
+using MapTrack::TrackManager;
+using MapTrack::TrackWayPoint;
+using Server = TestSupport::LoopbackHttpServer;
+
+namespace {
+
+// The earth radius of the segment statistics' haversine distance, in kilometres.
+constexpr double EARTH_RADIUS_KM = 6367.0;
+
+QByteArray solidTile()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(qRgb(200, 220, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QSettings openStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME), QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+}
+
+// Answers the waypoint dialog: the name typed (when given) and OK, or Cancel.
+void answerWaypointDialog(WaypointEditDialog* dialog, const QString& name, bool ok)
+{
+    if (!name.isNull()) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("edtName"));
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+    }
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QTest::mouseClick(box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+}
+
+class TrackEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.port(), 0);
+        const QByteArray tile = solidTile();
+        server.setHandler([tile](const Server::Request&) { return Server::Response::ok(tile); });
+        delete CGlobalSettings::m_Settings;
+        QSettings store = openStore();
+        store.clear();
+        // Online tiles come from the loopback server, never from outside.
+        store.setValue(QStringLiteral("lastOnlineMapUrl"), server.url(QStringLiteral("/tiles/%z/%x/%y.png")));
+        store.setValue(QStringLiteral("lastTrackDir"), QString::fromStdString(dir.path()));
+        store.sync();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        delete CGlobalSettings::m_Settings;
+    }
+
+    // A run of the application, with the last map when given.
+    void start(const QString& map = QString())
+    {
+        if (!map.isEmpty()) {
+            QSettings store = openStore();
+            store.setValue(QStringLiteral("lastMapType"), 1);
+            store.setValue(QStringLiteral("lastMapDir"), map);
+            store.sync();
+        }
+        delete CGlobalSettings::m_Settings;
+        window = std::make_unique<MainWindow>();
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    Ui_MainWindow* form() const { return window->getForm(); }
+    CustMapViewWidget* map() const { return form()->mapView; }
+    std::shared_ptr<TrackManager> tracks() const { return map()->getTrackManager(); }
+    std::shared_ptr<GpsTrack> edited() const { return tracks()->editedTrack; }
+    TracksListWidget* pointList() const { return form()->editTrackListWidget; }
+    TracksListWidget* waypointList() const { return form()->editWaypointListWidget; }
+    QString distance() const { return form()->lblTrackEditDistance->text(); }
+
+    static QStringList rows(QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+
+    // The points of the edited track's drawn line of segment 0.
+    std::vector<MapCore::GeoPoint> drawnLine() const
+    {
+        auto line = std::dynamic_pointer_cast<MapGenerator::Polyline>(tracks()->editedOverlay->m_items.at(0));
+        if (!line)
+            return {};
+        MapCore::CoreMutexLocker locker(line->m_chain->m_mutex);
+        return line->m_chain->m_points;
+    }
+
+    // Presses Delete in a list with the row current.
+    static void deleteRow(QListWidget* list, int row)
+    {
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Delete);
+    }
+
+    // Presses the Save button and answers the save panel with the path, then the question
+    // with the button; the message shown, if any, goes to shown.
+    void save(const QString& path, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage* shown = nullptr)
+    {
+        // The panel itself first asks before replacing a file; the window's box comes once
+        // the panel has closed.
+        const bool exists = QFile::exists(path);
+        std::optional<ModalAnswer<QMessageBox>> box;
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
+            {
+                ModalAnswer<QMessageBox> replace(
+                    [](QMessageBox* b) { ModalAnswers::pressButton(b, QMessageBox::Yes); });
+                ModalAnswers::chooseFiles(d, { path });
+                EXPECT_EQ(replace.answered(), exists);
+            }
+            box.emplace([&](QMessageBox* b) { ModalAnswers::pressButton(b, answer, shown); });
+        });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered());
+        EXPECT_TRUE(box && box->answered());
+    }
+
+    // Presses "Stop editing" and answers the question.
+    void cancel(QMessageBox::StandardButton answer)
+    {
+        ModalAnswers::ShownMessage shown;
+        ModalAnswer<QMessageBox> box([&](QMessageBox* b) { ModalAnswers::pressButton(b, answer, &shown); });
+        QTest::mouseClick(form()->btnCancelCreateTrack, Qt::LeftButton);
+        ASSERT_TRUE(box.answered());
+        EXPECT_EQ(shown.title, QStringLiteral("Question"));
+        EXPECT_EQ(shown.text, QStringLiteral("Do you really want to cancel track editing?"));
+    }
+
+    // Adds a waypoint as the map's "Add waypoint" does, answering the dialog.
+    void addWaypoint(double lat, double lng, const QString& name, bool ok = true)
+    {
+        ModalAnswer<WaypointEditDialog> answer([&](WaypointEditDialog* d) { answerWaypointDialog(d, name, ok); });
+        emit map()->sig_addWaypoint(lat, lng);
+        EXPECT_TRUE(answer.answered());
+    }
+
+    TestSupport::TempDir dir;
+    Server server;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(TrackEditorTest, EnteringAndLeavingTheEditor)
+{
+    start();
+    EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
+    EXPECT_TRUE(form()->actionTrack_Create->isEnabled());
+    EXPECT_FALSE(form()->actionCreateRoute->isEnabled()) << "no route options yet";
+
+    form()->actionTrack_Create->trigger();
+    EXPECT_TRUE(form()->dockWidgetTrackEdit->isVisible());
+    EXPECT_EQ(distance(), QStringLiteral("-"));
+    EXPECT_FALSE(form()->actionTrack_Create->isEnabled());
+    EXPECT_FALSE(form()->actionCreateRoute->isEnabled());
+    const auto track = edited();
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->segments.size(), 1u);
+    EXPECT_TRUE(track->segments[0]->points.empty());
+    EXPECT_TRUE(map()->isTrackEditing());
+
+    // Entering again while editing changes nothing.
+    window->actionCreateTrackPressed();
+    EXPECT_EQ(edited(), track);
+
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    cancel(QMessageBox::No);
+    EXPECT_EQ(edited(), track);
+    EXPECT_EQ(pointList()->count(), 1);
+
+    cancel(QMessageBox::Yes);
+    EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
+    EXPECT_EQ(edited(), nullptr);
+    EXPECT_FALSE(map()->isTrackEditing());
+    EXPECT_EQ(pointList()->count(), 0);
+    EXPECT_TRUE(form()->actionTrack_Create->isEnabled());
+    EXPECT_FALSE(form()->actionCreateRoute->isEnabled());
+    EXPECT_TRUE(tracks()->shownTracks.empty()) << "a new track brings nothing back";
+
+    // Outside the editor its operations do nothing.
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    window->createTrackListRemoveAllPointsPressed();
+    window->updateTrackEditingStats();
+    window->editWaypoint(std::make_shared<TrackWayPoint>(1, 2, 0, 0, "", "", -1, true), true);
+    EXPECT_EQ(pointList()->count(), 0);
+    EXPECT_EQ(edited(), nullptr);
+}
+
+TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    // Five points 1 km apart going north along 9.5 degrees east.
+    const double kmLat = 180.0 / M_PI / EARTH_RADIUS_KM;
+    for (int i = 0; i < 5; ++i)
+        emit map()->sig_addTrackpoint(47.0 + i * kmLat, 9.5);
+    ASSERT_EQ(pointList()->count(), 5);
+    EXPECT_EQ(pointList()->item(0)->text(), QStringLiteral("Lon: 9.500000, Lat: 47.000000, Alt: 0.00"));
+    EXPECT_EQ(distance(), QStringLiteral("4.00 km"));
+    EXPECT_EQ(drawnLine().size(), 5u);
+    const auto& points = edited()->segments[0]->points;
+    EXPECT_EQ(points[4]->course, -1);
+    EXPECT_EQ(points[4]->altitude, 0.0f);
+
+    // Point 3 removed: row 2 becomes current, and the list, the segment and the line agree.
+    deleteRow(pointList(), 3);
+    EXPECT_EQ(pointList()->currentRow(), 2);
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_DOUBLE_EQ(points[3]->latitude, 47.0 + 4 * kmLat);
+    EXPECT_EQ(drawnLine().size(), 4u);
+    EXPECT_DOUBLE_EQ(drawnLine()[3].latitude, 47.0 + 4 * kmLat);
+    EXPECT_EQ(distance(), QStringLiteral("4.00 km"));
+
+    // Point 0 removed: nothing before it to select; the list's own choice stands.
+    deleteRow(pointList(), 0);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_DOUBLE_EQ(points[0]->latitude, 47.0 + kmLat);
+    EXPECT_EQ(rows(pointList()).size(), 3);
+    EXPECT_EQ(distance(), QStringLiteral("3.00 km"));
+
+    // No current row: Delete does nothing.
+    pointList()->setCurrentRow(-1);
+    QTest::keyClick(pointList(), Qt::Key_Delete);
+    EXPECT_EQ(points.size(), 3u);
+
+    // The context menu's entries, in order; "Remove all track points" empties the segment.
+    PopupWatcher popup(QStringLiteral("Remove all track points"));
+    emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(popup.entries,
+        QStringList({ "Show track point in map", "Get altitude from DEM for selected point (off)",
+            "Get altitude from DEM for all points (off)", "Remove track point", "Remove all track points" }));
+    EXPECT_TRUE(points.empty());
+    EXPECT_EQ(pointList()->count(), 0);
+    EXPECT_TRUE(drawnLine().empty());
+    EXPECT_EQ(distance(), QStringLiteral("0.00 km"));
+}
+
+TEST_F(TrackEditorTest, TheDistanceFollowsTheUnitsAndCountsEverySegment)
+{
+    start();
+    CGlobalSettings::getInstance()->mapSettings->useMetricUnits = false;
+    form()->actionTrack_Create->trigger();
+    const double lat = 16.09344 / EARTH_RADIUS_KM * 180.0 / M_PI;
+    emit map()->sig_addTrackpoint(0.0, 9.5);
+    emit map()->sig_addTrackpoint(lat, 9.5);
+    EXPECT_EQ(distance(), QStringLiteral("10.00 miles"));
+
+    // A second segment (from a track taken over) counts too, but is not listed.
+    auto second = std::make_shared<MapTrack::TrackSegment>();
+    second->points.push_back(std::make_shared<MapTrack::TrackPoint>(10.0, 9.5, 0, 0, -1, -1, 0, -1));
+    second->points.push_back(std::make_shared<MapTrack::TrackPoint>(10.0 + lat, 9.5, 0, 0, -1, -1, 0, -1));
+    edited()->segments.push_back(second);
+    window->updateTrackEditingStats();
+    EXPECT_EQ(distance(), QStringLiteral("20.00 miles"));
+    EXPECT_EQ(pointList()->count(), 2);
+    CGlobalSettings::getInstance()->mapSettings->useMetricUnits = true;
+}
+
+TEST_F(TrackEditorTest, WaypointsGoThroughTheWaypointDialog)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+
+    // Cancel drops a new waypoint.
+    addWaypoint(47.1, 9.5, QString(), false);
+    EXPECT_TRUE(edited()->waypoints.empty());
+    EXPECT_EQ(waypointList()->count(), 0);
+
+    // OK with the proposed name, then with a name of its own.
+    addWaypoint(47.1, 9.5, QString());
+    addWaypoint(47.2, 9.6, QStringLiteral("Hut"));
+    ASSERT_EQ(edited()->waypoints.size(), 2u);
+    EXPECT_EQ(rows(waypointList()), QStringList({ "Waypoint", "Hut" }));
+    EXPECT_EQ(edited()->waypoints[1]->latitude, 47.2);
+    EXPECT_EQ(edited()->waypoints[1]->altitude, 0.0f);
+    EXPECT_EQ(tracks()->editedOverlay->m_items.size(), 3u) << "the line and two markers";
+
+    // A double click edits the row's waypoint; the current row stays.
+    waypointList()->setCurrentRow(1);
+    {
+        ModalAnswer<WaypointEditDialog> answer(
+            [](WaypointEditDialog* d) { answerWaypointDialog(d, QStringLiteral("Alpine hut"), true); });
+        const QRect rect = waypointList()->visualItemRect(waypointList()->item(1));
+        QTest::mouseClick(waypointList()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QTest::mouseDClick(waypointList()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(rows(waypointList()), QStringList({ "Waypoint", "Alpine hut" }));
+    EXPECT_EQ(waypointList()->currentRow(), 1);
+
+    // A click on an edited waypoint on the map: Cancel changes nothing.
+    {
+        ModalAnswer<WaypointEditDialog> answer(
+            [](WaypointEditDialog* d) { answerWaypointDialog(d, QStringLiteral("Ignored"), false); });
+        emit map()->sig_editWaypoint(edited()->waypoints[0]);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(edited()->waypoints[0]->name, "Waypoint");
+
+    // The context menu's entries; "Remove waypoint" takes the current one.
+    waypointList()->setCurrentRow(1);
+    PopupWatcher popup(QStringLiteral("Remove waypoint"));
+    emit waypointList()->sig_rightMouseButtonPressed(waypointList()->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(popup.entries,
+        QStringList({ "Show waypoint in map", "Get altitude from DEM for selected waypoint (off)",
+            "Get altitude from DEM for all waypoints (off)", "Remove waypoint" }));
+    EXPECT_EQ(rows(waypointList()), QStringList({ "Waypoint" }));
+    EXPECT_EQ(waypointList()->currentRow(), 0);
+    EXPECT_EQ(tracks()->editedOverlay->m_items.size(), 2u);
+
+    deleteRow(waypointList(), 0);
+    EXPECT_TRUE(edited()->waypoints.empty());
+    EXPECT_EQ(waypointList()->count(), 0);
+}
+
+TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    emit map()->sig_addTrackpoint(47.2, 9.6);
+    addWaypoint(47.15, 9.55, QStringLiteral("Middle"));
+
+    // A folder that cannot be written: an error, and the edited track is still there. A
+    // superuser writes into any folder of ours, but into /proc not even one.
+    const std::string locked = dir.file("locked");
+    std::filesystem::create_directory(locked);
+    ::chmod(locked.c_str(), 0500);
+    const std::string folder = ::access(locked.c_str(), W_OK) == 0 ? "/proc" : locked;
+    {
+        ModalAnswers::ShownMessage shown;
+        save(QString::fromStdString(folder + "/track.gpx"), QMessageBox::Ok, &shown);
+        EXPECT_EQ(shown.title, QStringLiteral("Error"));
+        EXPECT_EQ(shown.text, QStringLiteral("Error while saving track."));
+        EXPECT_EQ(shown.icon, QMessageBox::Warning);
+        EXPECT_TRUE(std::filesystem::is_empty(locked));
+    }
+    // A name the track files do not know fails the same way, on any machine.
+    {
+        ModalAnswers::ShownMessage shown;
+        save(QString::fromStdString(dir.file("track.txt")), QMessageBox::Ok, &shown);
+        EXPECT_EQ(shown.text, QStringLiteral("Error while saving track."));
+    }
+    ASSERT_TRUE(edited());
+    EXPECT_EQ(edited()->segments[0]->points.size(), 2u);
+    EXPECT_TRUE(form()->dockWidgetTrackEdit->isVisible());
+
+    // No to the question: the file is written and editing goes on.
+    const QString path = QString::fromStdString(dir.file("saved.gpx"));
+    ModalAnswers::ShownMessage shown;
+    save(path, QMessageBox::No, &shown);
+    EXPECT_EQ(shown.title, QStringLiteral("Question"));
+    EXPECT_EQ(shown.text,
+        QStringLiteral("Successfully saved track to file. Do you want to close the track edit mode now?"));
+    EXPECT_TRUE(edited());
+    const auto saved = TrackManager::openFile(path.toStdString());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->segments.at(0)->points.size(), 2u);
+    EXPECT_EQ(saved->waypoints.at(0)->name, "Middle");
+
+    // Yes: editing ends.
+    emit map()->sig_addTrackpoint(47.3, 9.7);
+    save(path, QMessageBox::Yes);
+    EXPECT_EQ(edited(), nullptr);
+    EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
+    EXPECT_EQ(TrackManager::openFile(path.toStdString())->segments.at(0)->points.size(), 3u);
+}
+
+namespace {
+
+// Whether two tracks hold the same points and waypoints (coordinates to the eight
+// decimals the files keep).
+void expectSameContent(const GpsTrack& expected, const GpsTrack& actual, const char* what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(actual.waypoints.size(), expected.waypoints.size());
+    for (size_t i = 0; i < expected.waypoints.size(); ++i) {
+        EXPECT_EQ(actual.waypoints[i]->name, expected.waypoints[i]->name);
+        EXPECT_NEAR(actual.waypoints[i]->latitude, expected.waypoints[i]->latitude, 1e-8);
+        EXPECT_NEAR(actual.waypoints[i]->longitude, expected.waypoints[i]->longitude, 1e-8);
+    }
+    ASSERT_EQ(actual.segments.size(), expected.segments.size());
+    for (size_t s = 0; s < expected.segments.size(); ++s) {
+        const auto& want = expected.segments[s]->points;
+        const auto& got = actual.segments[s]->points;
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_NEAR(got[i]->latitude, want[i]->latitude, 1e-8) << i;
+            EXPECT_NEAR(got[i]->longitude, want[i]->longitude, 1e-8) << i;
+            EXPECT_NEAR(got[i]->altitude, want[i]->altitude, 1e-3) << i;
+        }
+    }
+}
+
+} // namespace
+
+// Over the real map: a track made by 20 clicks, two waypoints added from the map's menu
+// and edited, saved as GPX, KML and KMZ, each read back whole; a screenshot of the editor.
+TEST_F(TrackEditorTest, ATrackClickedOnTheRealMapIsSavedInEveryFormat)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map")));
+    ASSERT_TRUE(map()->getMapViewPosition());
+    map()->getMapViewPosition()->setZoomLevel(14);
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.525));
+    form()->actionTrack_Create->trigger();
+    // Room for the map beside the three docks.
+    window->resize(1800, 1000);
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 600 && map()->height() > 400; }, 2000))
+        << map()->width() << " x " << map()->height();
+
+    ASSERT_TRUE(waitUntilSettled(*map()));
+
+    // A zigzag of 20 clicks across the middle of the map.
+    const QPoint origin(map()->width() / 2 - 200, map()->height() / 2);
+    std::vector<MapCore::GeoPoint> clicked;
+    for (int i = 0; i < 20; ++i) {
+        const QPoint at = origin + QPoint(i * 20, (i % 2 ? -40 : 40) + i * 3);
+        clicked.push_back(map()->getMapViewPosition()->getGeoPointForPosition(at.x(), at.y(), false));
+        press(map(), at);
+        release(map(), at);
+    }
+    ASSERT_EQ(pointList()->count(), 20);
+    ASSERT_EQ(edited()->segments[0]->points.size(), 20u);
+    for (size_t i = 0; i < clicked.size(); ++i) {
+        EXPECT_DOUBLE_EQ(edited()->segments[0]->points[i]->latitude, clicked[i].latitude) << i;
+        EXPECT_DOUBLE_EQ(edited()->segments[0]->points[i]->longitude, clicked[i].longitude) << i;
+    }
+    EXPECT_EQ(drawnLine().size(), 20u);
+    EXPECT_TRUE(distance().endsWith(QStringLiteral(" km"))) << distance().toStdString();
+    EXPECT_GT(distance().section(QLatin1Char(' '), 0, 0).toDouble(), 0.3);
+
+    // Two waypoints from the map's context menu, named in the dialog.
+    const QString names[] = { QStringLiteral("Castle"), QStringLiteral("Bridge") };
+    const QPoint places[] = { origin + QPoint(60, -120), origin + QPoint(300, 120) };
+    for (int i = 0; i < 2; ++i) {
+        ModalAnswer<WaypointEditDialog> answer([&](WaypointEditDialog* d) { answerWaypointDialog(d, names[i], true); });
+        PopupWatcher popup(QStringLiteral("Add waypoint"));
+        press(map(), places[i], Qt::RightButton);
+        release(map(), places[i], Qt::RightButton);
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 5000));
+    }
+    ASSERT_EQ(rows(waypointList()), QStringList({ "Castle", "Bridge" }));
+    // The first edited again through a click on its marker: renamed and moved north.
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    {
+        ModalAnswer<WaypointEditDialog> answer([](WaypointEditDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtLat"))->setText(QStringLiteral("47.145"));
+            answerWaypointDialog(d, QStringLiteral("Castle Vaduz"), true);
+        });
+        // The marker stands on its position: click a little above it.
+        const QPoint marker = places[0] - QPoint(0, 10);
+        press(map(), marker);
+        release(map(), marker);
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(rows(waypointList()), QStringList({ "Castle Vaduz", "Bridge" }));
+    EXPECT_EQ(edited()->waypoints[0]->latitude, 47.145);
+    EXPECT_EQ(pointList()->count(), 20) << "a click on a waypoint adds no point";
+
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    const QString shot = QStringLiteral(TESSALINE_SCREENSHOT_DIR "/track-editor.png");
+    EXPECT_TRUE(window->grab().save(shot));
+
+    const auto track = edited();
+    for (const char* name : { "clicked.gpx", "clicked.kml", "clicked.kmz" }) {
+        const QString path = QString::fromStdString(dir.file(name));
+        save(path, QMessageBox::No);
+        const auto reread = TrackManager::openFile(path.toStdString());
+        ASSERT_TRUE(reread) << name;
+        if (std::string(name).find(".gpx") != std::string::npos) {
+            expectSameContent(*track, *reread, name);
+        } else {
+            // KML keeps the line, not the waypoints.
+            GpsTrack linesOnly;
+            linesOnly.segments = track->segments;
+            expectSameContent(linesOnly, *reread, name);
+        }
+    }
+    EXPECT_EQ(edited(), track) << "No keeps the editor open";
+}
+
+// A real track taken into the editor: ten points removed through the list and the file
+// saved over itself keeps every other point and the waypoints.
+TEST_F(TrackEditorTest, EditingARealTrackKeepsEveryPointNotRemoved)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    // The editor lists the first segment; the file's route, read as the first segment,
+    // is left out of the copy so that the drive's first segment is listed.
+    std::string text = TestSupport::readFile(TestSupport::testDataPath("tracks/malbun-drive.gpx"));
+    const size_t route = text.find("<rte>");
+    const size_t routeEnd = text.find("</rte>");
+    ASSERT_TRUE(route != std::string::npos && routeEnd != std::string::npos);
+    text.erase(route, routeEnd + 6 - route);
+    const std::string copy = dir.file("malbun-drive.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(copy, text));
+    const auto original = TrackManager::openFile(copy);
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->segments.size(), 2u);
+    ASSERT_GT(original->segments[0]->points.size(), 30u);
+    const auto expected = TrackManager::openFile(copy);
+
+    start();
+    window->editTrack(original);
+    ASSERT_EQ(edited()->segments, original->segments) << "the same segment objects";
+    ASSERT_EQ(static_cast<size_t>(pointList()->count()), original->segments[0]->points.size());
+    EXPECT_EQ(rows(waypointList()).size(), static_cast<int>(original->waypoints.size()));
+    EXPECT_NE(distance(), QStringLiteral("-"));
+
+    // Ten points: the first, the last, and eight from the middle.
+    auto& want = expected->segments[0]->points;
+    const int removals[] = { 0, static_cast<int>(want.size()) - 2, 10, 10, 10, 20, 5, 7, 15, 1 };
+    for (const int row : removals) {
+        deleteRow(pointList(), row);
+        want.erase(want.begin() + row);
+    }
+    ASSERT_EQ(pointList()->count(), static_cast<int>(want.size()));
+    EXPECT_EQ(drawnLine().size(), want.size());
+    for (int i = 0; i < pointList()->count(); ++i)
+        EXPECT_EQ(pointList()->item(i)->text(),
+            QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", want[i]->longitude, want[i]->latitude,
+                double(want[i]->altitude)));
+
+    // The save panel starts at the track's own file; saving over it.
+    save(QString::fromStdString(copy), QMessageBox::Yes);
+    EXPECT_EQ(edited(), nullptr);
+    const auto reread = TrackManager::openFile(copy);
+    ASSERT_TRUE(reread);
+    expectSameContent(*expected, *reread, "saved over its file");
+    // Nothing but the file itself is left in the folder.
+    size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+        files += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
