@@ -52,3 +52,5 @@ void BM_ReadSearchReplyOf1000Places(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadSearchReplyOf1000Places)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
