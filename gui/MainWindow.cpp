@@ -73,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
     form->actionTessaline_Map_support_forum->setVisible(false);
     form->actionRaster_map_downloader->setVisible(false);
     disableCommandsNotYetBuilt();
+    connect(form->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::actionCheckForUpdatesPressed);
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -97,7 +98,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionExit,
+    const QList<QAction*> actions = { form->actionTest, form->actionExit,
         form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo, form->actionApp_website,
         form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
         form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap, form->actionPrintMap,
@@ -117,7 +118,13 @@ void MainWindow::show()
 {
     QMainWindow::show();
     test_loadMapDelayed();
-    // The update check on start joins here with the place search's web requests.
+    if (settings->checkForUpdatesOnStart)
+        form->mapView->checkForAppUpdates(BUILD_NUMBER);
+}
+
+void MainWindow::actionCheckForUpdatesPressed()
+{
+    form->mapView->checkForAppUpdates(BUILD_NUMBER);
 }
 
 void MainWindow::test_loadMapDelayed()

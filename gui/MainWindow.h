@@ -32,6 +32,9 @@ public:
     // 10 entries, then the path inserted (so at most 11 entries).
     static void addToRecentList(QStringList& list, const QString& path);
 
+    // This application's build, which the update check compares the newest one with.
+    static constexpr int BUILD_NUMBER = 163;
+
 public slots:
     void test_loadMapDelayed();
     void updateRecentFilesMenu();
@@ -40,6 +43,7 @@ public slots:
     // Opens a vector map file (".map" in any letter case) or else an SQLite tile file. With
     // alerts it first asks whether to keep the current position and reports a failure.
     bool openOfflineMap(QString fileName, bool doAlertOnError);
+    void actionCheckForUpdatesPressed();
 
 private:
     // Empties a recent submenu and lists the paths, each entry showing the file name and
