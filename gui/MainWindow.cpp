@@ -2,6 +2,9 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/InfoDialog.h"
+#include "dialogs/OpenOnlineMapDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
 #include "mapview/MapViewPosition.h"
@@ -73,6 +76,9 @@ MainWindow::MainWindow(QWidget* parent)
     form->actionTessaline_Map_support_forum->setVisible(false);
     form->actionRaster_map_downloader->setVisible(false);
     disableCommandsNotYetBuilt();
+    connect(form->actionSettings, &QAction::triggered, this, &MainWindow::actionSettingsPressed);
+    connect(form->actionInfo, &QAction::triggered, this, &MainWindow::actionInfoPressed);
+    connect(form->actionOnline_map, &QAction::triggered, this, &MainWindow::actionOpenOnlineMapPressed);
     connect(form->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::actionCheckForUpdatesPressed);
 
     updateRecentFilesMenu();
@@ -98,14 +104,14 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionExit,
-        form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo, form->actionApp_website,
+    const QList<QAction*> actions = { form->actionTest, form->actionExit, form->actionOpenMap,
+        form->actionOpenStyle, form->actionApp_website,
         form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
-        form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap, form->actionPrintMap,
-        form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
-        form->actionTessaline_Map_support_forum, form->actionMobile_track_manager,
-        form->actionRaster_map_downloader, form->actionZoomIn, form->actionZoomOut,
-        form->actionShow_hide_search_window, form->actionShow_hide_tracks_window, form->actionCreateRoute };
+        form->actionReloadTheme, form->actionSaveMap, form->actionPrintMap, form->actionOpenTrack,
+        form->actionTrack_Create, form->actionChangelog, form->actionTessaline_Map_support_forum,
+        form->actionMobile_track_manager, form->actionRaster_map_downloader, form->actionZoomIn,
+        form->actionZoomOut, form->actionShow_hide_search_window, form->actionShow_hide_tracks_window,
+        form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
     const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
@@ -192,8 +198,9 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
             mapSettings->startPosition = position->getMapPosition();
         // Keeping the position without a map open keeps the remembered one.
     }
-    const int type = fileName.toLower().endsWith(QLatin1String(".map")) ? MapGenerator::MapJobProcessor::VECTOR_MAP
-                                                                         : MapGenerator::MapJobProcessor::SQLITE_TILES;
+    const int type = fileName.toLower().endsWith(QLatin1String(".map"))
+        ? MapGenerator::MapJobProcessor::VECTOR_MAP
+        : MapGenerator::MapJobProcessor::SQLITE_TILES;
     const bool opened = form->mapView->switchMapGenerator(type, -1, this, enginePath(fileName));
     if (opened) {
         addToRecentList(settings->recentMaps, fileName);
@@ -203,9 +210,57 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
         updateRecentFilesMenu();
     } else if (doAlertOnError) {
         QMessageBox::warning(this, tr("Error"),
-            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline maps "
+            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline "
+               "maps "
                "are supported."),
             QMessageBox::Ok);
     }
     return opened;
+}
+
+Qt::WindowFlags MainWindow::dialogWindowFlags() const
+{
+    return windowFlags()
+        & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint);
+}
+
+void MainWindow::actionSettingsPressed()
+{
+    {
+        SettingsDialog dialog(this);
+        dialog.setWindowFlags(dialogWindowFlags());
+        dialog.exec();
+    }
+    // Whatever the dialog's result: the settings object holds what applies now.
+    form->mapView->getTrackManager()->updateDefaultTrackColorAndWidth(settings->trackColor.red(),
+        settings->trackColor.green(), settings->trackColor.blue(), settings->trackColor.alpha(),
+        static_cast<float>(settings->trackWidth));
+    // The listed tracks are coloured again here once the track list is part of the window.
+    form->mapView->handleSettingsChanged();
+}
+
+void MainWindow::actionInfoPressed()
+{
+    InfoDialog dialog(this);
+    dialog.setWindowFlags(dialogWindowFlags());
+    dialog.exec();
+}
+
+void MainWindow::actionOpenOnlineMapPressed()
+{
+    {
+        OpenOnlineMapDialog dialog(this);
+        dialog.setWindowFlags(dialogWindowFlags());
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    // The chooser has left the template and the user agent in the settings object.
+    constexpr int ONLINE = MapGenerator::MapJobProcessor::ONLINE_TILES;
+    if (!form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString())) {
+        QMessageBox::warning(this, tr("Error"), tr("Error while opening online map!"), QMessageBox::Ok);
+        return;
+    }
+    settings->mapSettings->userAgent = settings->onlineMapUserAgent.toStdString();
+    settings->lastMapType = ONLINE;
+    settings->saveSettings();
 }

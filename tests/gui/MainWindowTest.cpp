@@ -7,8 +7,12 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/InfoDialog.h"
+#include "dialogs/OpenOnlineMapDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/dialogs/ModalAnswer.h"
@@ -17,6 +21,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QBuffer>
 #include <QDockWidget>
 #include <QFile>
@@ -26,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
 #include <QToolBar>
 #include <QTimer>
 
@@ -43,7 +50,8 @@ const QRgb TILE_COLOUR = qRgb(40, 120, 200);
 
 QSettings openStore()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
 }
 
@@ -125,8 +133,8 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
     };
     const Case cases[] = {
         { "an empty store", {}, MapJobProcessor::ONLINE_TILES, true },
-        { "the last map", { { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } }, MapJobProcessor::VECTOR_MAP,
-            false },
+        { "the last map", { { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } },
+            MapJobProcessor::VECTOR_MAP, false },
         { "a last map that is gone", { { "lastMapType", 1 }, { "lastMapDir", "/nonexistent/gone.map" } },
             MapJobProcessor::ONLINE_TILES, true },
         { "an online last map", { { "lastMapType", 3 }, { "lastMapDir", liechtenstein() } },
@@ -139,7 +147,8 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
         server.resetCounts();
         bool boxShown = false;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { boxShown |= QApplication::activeModalWidget() != nullptr; });
+        QObject::connect(
+            &watch, &QTimer::timeout, [&] { boxShown |= QApplication::activeModalWidget() != nullptr; });
         watch.start(1);
         start();
         ASSERT_TRUE(waitUntilSettled(*map()));
@@ -151,13 +160,14 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
         if (!c.online) {
             EXPECT_EQ(server.requestCount(), 0);
         }
-        const QImage shown = grabbed(map());
-        const QPoint middle(shown.width() / 2, shown.height() / 2);
-        if (c.online)
-            EXPECT_EQ(shown.pixel(middle), TILE_COLOUR);
-        else
-            EXPECT_GT(pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2)
-                << "the map is drawn";
+        // The last tiles may still be on their way from the worker to the picture.
+        const auto showsTiles = [&] {
+            const QImage shown = grabbed(map());
+            if (c.online)
+                return shown.pixel(shown.width() / 2, shown.height() / 2) == TILE_COLOUR;
+            return pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)) > shown.width() * shown.height() / 2;
+        };
+        EXPECT_TRUE(waitFor(showsTiles, 10000)) << "the map is drawn";
         EXPECT_EQ(CGlobalSettings::getInstance()->lastMapType, c.stored.value("lastMapType", 3).toInt())
             << "the start-up keeps the stored map type";
         stop();
@@ -215,7 +225,8 @@ TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
 // A run without a map keeps the stored position; with remembering off every exit clears it.
 TEST_F(MainWindowTest, TheStoredPositionAcrossRunsWithoutAMap)
 {
-    store({ { "positionIsDefined", true }, { "mapLatitude", 47.25 }, { "mapLongitude", 9.5 }, { "mapZoom", 12 } });
+    store({ { "positionIsDefined", true }, { "mapLatitude", 47.25 }, { "mapLongitude", 9.5 },
+        { "mapZoom", 12 } });
     start(false);
     EXPECT_EQ(window->getForm()->edtLatitude->text(), QStringLiteral("47.25"));
     stop();
@@ -248,7 +259,8 @@ TEST_F(MainWindowTest, SettingsAreStoredAsReadableText)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)mapScaleFactor=1\\n")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)mapScaleFactor=1\\n"))))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("@Variant"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\ntrackWidth=2.75\n")));
 
@@ -284,7 +296,8 @@ TEST_F(MainWindowTest, TheRecentSubmenus)
         bool enabled;
     };
     const Case cases[] = {
-        { form->menuRecent_maps, { "one.map", "two.sqlitedb" }, { "/maps/alps/one.map", "/maps/two.sqlitedb" }, true },
+        { form->menuRecent_maps, { "one.map", "two.sqlitedb" },
+            { "/maps/alps/one.map", "/maps/two.sqlitedb" }, true },
         // Themes and tracks open from here once their commands are part of the window.
         { form->menuRecent_styles, { "theme.xml" }, { "/themes/dark/theme.xml" }, false },
         { form->menuRecent_tracks, { "walk.2016.gpx", "ride.kml", "a.kmz" },
@@ -340,7 +353,8 @@ TEST_F(MainWindowTest, TheRecentListRule)
     elevenAfter.prepend(QStringLiteral("/m/new.map"));
     const Case cases[] = {
         { "empty", {}, "/a.map", { "/a.map" } },
-        { "present moves to the front", { "/a.map", "/b.map", "/c.map" }, "/c.map", { "/c.map", "/a.map", "/b.map" } },
+        { "present moves to the front", { "/a.map", "/b.map", "/c.map" }, "/c.map",
+            { "/c.map", "/a.map", "/b.map" } },
         { "case counts", { "/a.map" }, "/A.map", { "/A.map", "/a.map" } },
         { "eleven, one new", eleven, "/m/new.map", elevenAfter },
     };
@@ -404,10 +418,17 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     // Shown without the start-up load, so that the docks are laid out.
     static_cast<QMainWindow*>(window.get())->show();
     const Ui_MainWindow* form = window->getForm();
-    for (QAction* action : { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
+    for (QAction* action :
+        { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    for (QAction* action : form->mainToolBar->actions())
-        EXPECT_FALSE(action->isEnabled() && !action->isSeparator()) << action->text().toStdString();
+    // Of the toolbar, only "Online map" is part of the window yet.
+    for (QAction* action : form->mainToolBar->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_EQ(action->isEnabled(), action == form->actionOnline_map) << action->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(form->actionSettings->isEnabled());
+    EXPECT_TRUE(form->actionInfo->isEnabled());
     for (QPushButton* button : { form->btnSeachLocation, form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
         EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
@@ -415,6 +436,104 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);
     EXPECT_GT(form->dockWidgetTracks->geometry().top(), form->dockWidgetSearch->geometry().top())
         << "the tracks dock lies below the search dock";
+}
+
+// The dialogs the window opens get its flags without the minimise, close and help hints.
+template <class D> void expectDialogFlags(D* dialog, const QMainWindow& window)
+{
+    const Qt::WindowFlags hints
+        = Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint;
+    EXPECT_EQ(dialog->windowFlags(), window.windowFlags() & ~hints);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+}
+
+void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(which), Qt::LeftButton);
+}
+
+TEST_F(MainWindowTest, OnlineMapOpensTheChosenTemplateWithItsUserAgent)
+{
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    QByteArray agentSeen;
+    server.setHandler([tile = solidTile(), &agentSeen](const Server::Request& request) {
+        if (request.path.startsWith("/chosen/"))
+            agentSeen = request.headers.value("user-agent");
+        return Server::Response::ok(tile);
+    });
+    const QString chosen = server.url(QStringLiteral("/chosen/%z/%x/%y.png"));
+
+    // Cancel changes nothing.
+    {
+        ModalAnswer<OpenOnlineMapDialog> answer(
+            [](OpenOnlineMapDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
+        window->getForm()->actionOnline_map->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), onlineTemplate());
+
+    {
+        ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+            expectDialogFlags(dialog, *window);
+            dialog->findChild<QLineEdit*>("edtMapUrl")->setText(chosen);
+            dialog->findChild<QLineEdit*>("edtUserAgent")->setText("ChosenAgent/7");
+            pressDialogButton(dialog, QDialogButtonBox::Ok);
+        });
+        window->getForm()->actionOnline_map->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(map()->getLoadedMapType(), MapJobProcessor::ONLINE_TILES);
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), chosen);
+    EXPECT_EQ(CGlobalSettings::getInstance()->mapSettings->userAgent, "ChosenAgent/7");
+    EXPECT_EQ(openStore().value("lastOnlineMapUrl").toString(), chosen);
+    EXPECT_EQ(openStore().value("onlineMapUserAgent").toString(), "ChosenAgent/7");
+    EXPECT_EQ(openStore().value("lastMapType").toInt(), MapJobProcessor::ONLINE_TILES);
+
+    // Tiles asked for after the switch carry the chosen agent.
+    map()->getMapViewPosition()->moveCenter(700, 0);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(agentSeen, "ChosenAgent/7");
+}
+
+TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    store({ { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } });
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    ASSERT_FALSE(map()->getMapScaleBar()->isImperial());
+    ModalAnswer<SettingsDialog> answer([&](SettingsDialog* dialog) {
+        expectDialogFlags(dialog, *window);
+        auto* metric = dialog->findChild<QCheckBox*>("cbxMetricUnits");
+        QTest::mouseClick(metric, Qt::LeftButton, {}, QPoint(6, metric->height() / 2));
+        pressDialogButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->getForm()->actionSettings->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(map()->getMapScaleBar()->isImperial());
+    EXPECT_FALSE(openStore().value("mapsettings/useMetricUnits").toBool());
+
+    // Cancel still hands the settings to the view: a unit changed meanwhile applies.
+    CGlobalSettings::getInstance()->mapSettings->useMetricUnits = true;
+    ModalAnswer<SettingsDialog> cancel(
+        [](SettingsDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
+    window->getForm()->actionSettings->trigger();
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_FALSE(map()->getMapScaleBar()->isImperial());
+}
+
+TEST_F(MainWindowTest, InfoShowsTheAboutBoxUntilItIsClosed)
+{
+    start(false);
+    ModalAnswer<InfoDialog> answer([&](InfoDialog* dialog) {
+        expectDialogFlags(dialog, *window);
+        pressDialogButton(dialog, QDialogButtonBox::Close);
+    });
+    window->getForm()->actionInfo->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(window->findChildren<InfoDialog*>().isEmpty()) << "destroyed when closed";
 }
 
 } // namespace
