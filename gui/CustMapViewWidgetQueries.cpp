@@ -44,12 +44,11 @@ QString encodedValue(const QString& value)
 }
 
 // Shows text from a server as plain text: a name holding markup is a name, not rich text.
-QMessageBox::StandardButton showPlainMessage(
-    QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+void showPlainInformation(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    box.exec();
 }
 
 } // namespace
@@ -201,7 +200,7 @@ void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
     const MapAddons::LocationQueryItem place = *items.front();
     const QString name = QString::fromUtf8(place.name.c_str());
     if (!getTrackManager()->editedTrack) {
-        showPlainMessage(this, QMessageBox::Information, tr("What is here?"), name);
+        showPlainInformation(this, tr("What is here?"), name);
         return;
     }
     QMessageBox box(QMessageBox::Information, tr("What is here?"), name, QMessageBox::Yes | QMessageBox::No);
