@@ -12,3 +12,10 @@ if(TARGET gui)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/TrackEditorBench.cpp
     LIBS gui Qt5::Widgets)
 endif()
+
+# Reading a place-search reply of 1,000 places.
+if(TARGET gui)
+  tessaline_add_bench(bench_gui_location_query
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/LocationQueryBench.cpp
+    LIBS gui)
+endif()

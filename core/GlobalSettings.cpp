@@ -22,6 +22,8 @@ const double DEFAULT_CYCLING_FACTOR = 1.0;
 const double SMALLEST_FACTOR = 0.01;
 const int DEFAULT_MAP_TYPE = 3;
 const char* const DEFAULT_ONLINE_MAP_URL = "https://tile.openstreetmap.org/%z/%x/%y.png";
+const char* const DEFAULT_GEOCODING_BASE_URL = "https://nominatim.openstreetmap.org";
+const char* const DEFAULT_UPDATE_CHECK_BASE_URL = "https://www.tessaline.org";
 
 QString firstLocation(QStandardPaths::StandardLocation kind)
 {
@@ -173,6 +175,10 @@ void CGlobalSettings::loadSettings()
     windowState = settings.value(QStringLiteral("windowState"), QByteArray()).toByteArray();
     hideTrackDockWidget = settings.value(QStringLiteral("hideTrackDockWidget"), false).toBool();
     hideSearchDockWidget = settings.value(QStringLiteral("hideSearchDockWidget"), false).toBool();
+    geocodingBaseUrl
+        = settings.value(QStringLiteral("geocodingBaseUrl"), QString::fromLatin1(DEFAULT_GEOCODING_BASE_URL)).toString();
+    updateCheckBaseUrl = settings.value(QStringLiteral("updateCheckBaseUrl"), QString::fromLatin1(DEFAULT_UPDATE_CHECK_BASE_URL))
+                             .toString();
     rememberMapPosition = settings.value(QStringLiteral("rememberMapPosition"), true).toBool();
     rememberLoadedTracks = settings.value(QStringLiteral("rememberLoadedTracks"), true).toBool();
     loadedTracks = settings.value(QStringLiteral("loadedTracks")).toStringList();
@@ -240,6 +246,8 @@ void CGlobalSettings::saveSettings()
 
     settings.setValue(QStringLiteral("hideTrackDockWidget"), hideTrackDockWidget);
     settings.setValue(QStringLiteral("hideSearchDockWidget"), hideSearchDockWidget);
+    settings.setValue(QStringLiteral("geocodingBaseUrl"), geocodingBaseUrl);
+    settings.setValue(QStringLiteral("updateCheckBaseUrl"), updateCheckBaseUrl);
     settings.setValue(QStringLiteral("rememberMapPosition"), rememberMapPosition);
     settings.setValue(QStringLiteral("rememberLoadedTracks"), rememberLoadedTracks);
 

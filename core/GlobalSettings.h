@@ -73,6 +73,11 @@ public:
     QByteArray windowState;
     bool hideTrackDockWidget;
     bool hideSearchDockWidget;
+    // Where the map widget's web requests go, without a trailing "/": the geocoding
+    // service of the place search and "What is here?", and the web server that answers
+    // the update check and offers the downloads.
+    QString geocodingBaseUrl;
+    QString updateCheckBaseUrl;
 
 private:
     CGlobalSettings();

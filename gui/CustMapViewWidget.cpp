@@ -16,6 +16,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
 #include "mapview/OverlayItem.h"
+#include "mapview/QHttpDownloader.h"
 #include "mapview/TouchEventHandler.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
@@ -80,6 +81,9 @@ CustMapViewWidget::CustMapViewWidget(QWidget* parent)
 {
     CGlobalSettings::getInstance();
     qRegisterMetaType<std::shared_ptr<MapTrack::TrackWayPoint>>();
+    // Under the names the signals spell them with, for queued connections and spies.
+    qRegisterMetaType<MapAddons::LocationQueryItem>("MapAddons::LocationQueryItem");
+    qRegisterMetaType<MapAddons::LocationQueryItems>("std::vector<std::shared_ptr<MapAddons::LocationQueryItem> >");
 
     MapGenerator::AGGBitmap::m_imageScaler = std::make_shared<SimpleImageScaler>(1);
     MapGenerator::AGGBitmap::m_pngProcessor = std::make_shared<QtImageProcessor>();
@@ -87,6 +91,8 @@ CustMapViewWidget::CustMapViewWidget(QWidget* parent)
     MapGenerator::AGGBitmap::m_svgProcessor = std::make_shared<QtSVGProcessor>();
     MapGenerator::AGGPaint::m_fontProvider
         = std::make_shared<StandardFontProvider>(MapCore::MapSettings::getInstance()->fontDirectory.c_str());
+
+    renewWebClient();
 
     // Emitted from the view's threads it is queued into the GUI thread; from the GUI thread
     // it repaints at once.
@@ -106,6 +112,8 @@ CustMapViewWidget::~CustMapViewWidget()
     // The view's threads call getWidth, getHeight and requestPaint: they stop before
     // anything of this widget goes.
     MapGenerator::MapView::destroy();
+    delete m_webClient;
+    m_webClient = nullptr;
     m_pickedWaypoint.reset();
 }
 
@@ -238,8 +246,7 @@ void CustMapViewWidget::showContextMenu(const QPoint& globalPosition)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (m_editingFlag)
         menu->addAction(tr("Add waypoint"), this, &CustMapViewWidget::slot_addWaypoint);
-    // Reverse geocoding comes with the place search; until then the entry is there but off.
-    menu->addAction(tr("What is here?"))->setEnabled(false);
+    menu->addAction(tr("What is here?"), this, &CustMapViewWidget::slot_whatIsHereQuery);
     menu->addAction(tr("Get geo position"), this, &CustMapViewWidget::slot_getGeoForMousePositionLocation);
     menu->addAction(tr("Center here"), this, &CustMapViewWidget::slot_centerHere);
     menu->addAction(tr("Open in OpenStreetMap website"), this, &CustMapViewWidget::slot_openAsOSMPermalink);
@@ -494,6 +501,7 @@ void CustMapViewWidget::hideProgressDialog()
 void CustMapViewWidget::progressDialogCanceled()
 {
     m_pendingQuery = 0;
+    renewWebClient();
     hideProgressDialog();
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "gui/LocationQueryItem.h"
 #include "mapview/MapView.h"
 
 #include <QMetaType>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+class QHttpDownloader;
 class QLabel;
 class QProgressDialog;
+class QUrl;
 
 namespace MapGenerator {
 class AGGBitmap;
@@ -23,6 +27,11 @@ class TrackWayPoint;
 // drives the pointer side of the track editor (picking and dragging waypoints, adding
 // track points) and writes the status line. Everything runs in the GUI thread except
 // requestPaint, which the view's threads call.
+//
+// It also sends the place search, "What is here?" (reverse geocoding) and the update check
+// to the web services of the settings, one request at a time: a new request supersedes
+// the one pending, and cancelling the busy dialog aborts it. Places found go out through
+// sig_locationSearchQueryFinished, for the search dock.
 //
 // The widget stops the view's threads first thing in its destructor, before any member
 // they reach dies.
@@ -54,6 +63,17 @@ public:
     void createProgessDialog(QString title, QString text);
     QProgressDialog* getProgressDialog() const { return m_progressDialog; }
 
+    // Web requests. The search text goes to the service as typed, encoded for the URL;
+    // restricted, the search covers the visible area only (without a map it covers all).
+    void searchForLocation(QString text, bool restrictToVisibleArea);
+    // Asks the update server for the newest build and compares it with this one.
+    void checkForAppUpdates(int buildNumber);
+    // The request in flight: 0 none, 1 reverse geocoding, 2 place search, 3 update check.
+    int getPendingQuery() const { return m_pendingQuery; }
+    // The HTTP client of the requests; cancelling replaces it with a fresh one that keeps
+    // the timeout and body limit.
+    QHttpDownloader* getWebClient() const { return m_webClient; }
+
     bool isTrackEditing() const { return m_editingFlag != 0; }
     bool isShiftPressed() const { return m_shiftPressed; }
     QPoint getPressPosition() const { return QPoint(m_pressX, m_pressY); }
@@ -68,15 +88,24 @@ public:
 
 signals:
     void sig_requestPaint();
+    // The places of a place search, in reply order; never empty.
+    void sig_locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
     void sig_addWaypoint(double lat, double lng);
     void sig_addTrackpoint(double lat, double lng);
     void sig_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
+    // A "What is here?" place the user chose to keep as a waypoint of the edited track.
+    void sig_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
 
 public slots:
     void slot_requestPaint();
+    void downloadFinished();
+    void downloadFailed();
     void downloadProgress(float progress);
+    // Aborts the request in flight and closes the busy dialog.
     void progressDialogCanceled();
     void hideProgressDialog();
+    // Reverse geocoding of the point where the context menu was opened.
+    void slot_whatIsHereQuery();
     void slot_getGeoForMousePositionLocation();
     void slot_centerHere();
     void slot_openAsOSMPermalink();
@@ -99,14 +128,25 @@ private:
     MapCore::GeoPoint geoPointAt(int x, int y) const;
     void showContextMenu(const QPoint& globalPosition);
 
+    // Web requests (CustMapViewWidgetQueries.cpp).
+    // Drops the HTTP client, aborting its request, and connects a fresh one.
+    void renewWebClient();
+    void sendQuery(int kind, const QUrl& url);
+    void showUpdateCheckResult(const QByteArray& body);
+    void showPlaceSearchResult(const QByteArray& body);
+    void showWhatIsHereResult(const QByteArray& body);
+
     // The web request in flight: 0 none, 1 reverse geocoding, 2 place search, 3 update check.
     int32_t m_pendingQuery = 0;
     int32_t m_editingFlag = 0;
     bool m_shiftPressed = false;
+    QHttpDownloader* m_webClient = nullptr;
     QProgressDialog* m_progressDialog = nullptr;
     int32_t m_pressX = 0;
     int32_t m_pressY = 0;
     std::shared_ptr<MapTrack::TrackWayPoint> m_pickedWaypoint;
+    // The build the pending update check compares with; -1 before the first check.
+    int32_t m_updateBuildNumber = -1;
     QLabel* m_statusLabel = nullptr;
 };
 

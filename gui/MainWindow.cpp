@@ -80,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(form->actionInfo, &QAction::triggered, this, &MainWindow::actionInfoPressed);
     connect(form->actionOnline_map, &QAction::triggered, this, &MainWindow::actionOpenOnlineMapPressed);
     connectTrackEditor();
+    connect(form->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::actionCheckForUpdatesPressed);
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -104,8 +105,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionExit,
-        form->actionOpenMap, form->actionOpenStyle, form->actionApp_website,
+    const QList<QAction*> actions = { form->actionTest, form->actionExit, form->actionOpenMap,
+        form->actionOpenStyle, form->actionApp_website,
         form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
         form->actionReloadTheme, form->actionSaveMap, form->actionPrintMap, form->actionOpenTrack,
         form->actionChangelog, form->actionTessaline_Map_support_forum,
@@ -124,7 +125,13 @@ void MainWindow::show()
 {
     QMainWindow::show();
     test_loadMapDelayed();
-    // The update check on start joins here with the place search's web requests.
+    if (settings->checkForUpdatesOnStart)
+        form->mapView->checkForAppUpdates(BUILD_NUMBER);
+}
+
+void MainWindow::actionCheckForUpdatesPressed()
+{
+    form->mapView->checkForAppUpdates(BUILD_NUMBER);
 }
 
 void MainWindow::test_loadMapDelayed()

@@ -41,6 +41,9 @@ public:
     // 10 entries, then the path inserted (so at most 11 entries).
     static void addToRecentList(QStringList& list, const QString& path);
 
+    // This application's build, which the update check compares the newest one with.
+    static constexpr int BUILD_NUMBER = 163;
+
 public slots:
     void test_loadMapDelayed();
     void updateRecentFilesMenu();
@@ -49,6 +52,7 @@ public slots:
     // Opens a vector map file (".map" in any letter case) or else an SQLite tile file. With
     // alerts it first asks whether to keep the current position and reports a failure.
     bool openOfflineMap(QString fileName, bool doAlertOnError);
+    void actionCheckForUpdatesPressed();
 
     // The track editor (MainWindowTrackEditor.cpp): a new track, or a shown one, edited
     // point by point on the map. Rows of editTrackListWidget are the points of the edited

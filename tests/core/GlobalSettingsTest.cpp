@@ -90,7 +90,8 @@ const QStringList ALL_KEYS = {
     "firstStart", "checkForUpdatesOnStart", "cacheDir", "lastMapDir", "lastStyleDir", "lastMapSaveDir",
     "lastTrackDir", "lastMobileDatabaseFile", "recentMaps", "recentStyles", "recentTracks", "onlineMaps",
     "lastMapType", "lastOnlineMapUrl", "onlineMapUserAgent", "lastSearchQuery", "windowState",
-    "hideTrackDockWidget", "hideSearchDockWidget", "rememberMapPosition", "rememberLoadedTracks",
+    "hideTrackDockWidget", "hideSearchDockWidget", "geocodingBaseUrl", "updateCheckBaseUrl",
+    "rememberMapPosition", "rememberLoadedTracks",
     "loadedTracks", "trackColor", "selectedTrackColor", "trackWidth", "positionIsDefined", "mapLatitude",
     "mapLongitude", "mapZoom", "mapsettings/USE_UNIFONT", "mapsettings/persistentMapCache",
     "mapsettings/useMetricUnits", "mapsettings/mapScaleFactor", "routing_limitedAccess", "routing_tollRoads",
@@ -107,7 +108,7 @@ TEST_F(GlobalSettingsTest, TheStoreLivesInTheTestFolder)
     EXPECT_TRUE(documentsFolder().startsWith(StorageTestEnvironment::homeFolder())) << utf8(documentsFolder());
     CGlobalSettings::getInstance()->saveSettings();
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(ALL_KEYS.size(), 43);
+    EXPECT_EQ(ALL_KEYS.size(), 45);
 }
 
 TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
@@ -127,7 +128,7 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
     const QString cacheRoot = QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0);
     ASSERT_FALSE(documents.isEmpty());
 
-    // One row for each of the 43 keys: the key, what loading made of it, what it should be.
+    // One row for each of the 45 keys: the key, what loading made of it, what it should be.
     const struct {
         const char* key;
         QVariant actual;
@@ -152,6 +153,8 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
         { "windowState", s->windowState, QByteArray() },
         { "hideTrackDockWidget", s->hideTrackDockWidget, false },
         { "hideSearchDockWidget", s->hideSearchDockWidget, false },
+        { "geocodingBaseUrl", s->geocodingBaseUrl, QString("https://nominatim.openstreetmap.org") },
+        { "updateCheckBaseUrl", s->updateCheckBaseUrl, QString("https://www.tessaline.org") },
         { "rememberMapPosition", s->rememberMapPosition, true },
         { "rememberLoadedTracks", s->rememberLoadedTracks, true },
         { "loadedTracks", s->loadedTracks, QStringList() },
@@ -350,6 +353,8 @@ QVariantMap snapshot(const CGlobalSettings* s)
         { "windowState", s->windowState },
         { "hideTrackDockWidget", s->hideTrackDockWidget },
         { "hideSearchDockWidget", s->hideSearchDockWidget },
+        { "geocodingBaseUrl", s->geocodingBaseUrl },
+        { "updateCheckBaseUrl", s->updateCheckBaseUrl },
         { "rememberMapPosition", s->rememberMapPosition },
         { "rememberLoadedTracks", s->rememberLoadedTracks },
         { "loadedTracks", s->loadedTracks },
@@ -381,7 +386,7 @@ QVariantMap snapshot(const CGlobalSettings* s)
 }
 
 // Sets every member to a value other than its default, saves, and checks that a fresh
-// load gives each back and that exactly the 43 keys were written.
+// load gives each back and that exactly the 45 keys were written.
 void checkSaveLoadRoundTrip(CGlobalSettings* s)
 {
     const QString home = StorageTestEnvironment::homeFolder();
@@ -400,6 +405,8 @@ void checkSaveLoadRoundTrip(CGlobalSettings* s)
     s->lastMapType = 1;
     s->lastOnlineMapUrl = "http://b/%z/%x/%y.jpg";
     s->onlineMapUserAgent = "Agent; \"quoted\" = 1";
+    s->geocodingBaseUrl = "http://127.0.0.1:8080/nominatim";
+    s->updateCheckBaseUrl = "http://127.0.0.1:8081";
     s->rememberMapPosition = false;
     s->rememberLoadedTracks = true;
     s->lastSearchQuery = QString::fromUtf8("Vaduz, Städtle");
@@ -455,11 +462,13 @@ void checkSaveLoadRoundTrip(CGlobalSettings* s)
     };
     for (const auto& number : numbers)
         EXPECT_EQ(utf8(texts.value(number.key)), number.text) << number.key;
+    // Service addresses as the plain text a person would edit.
+    EXPECT_EQ(utf8(texts.value("geocodingBaseUrl")), "http://127.0.0.1:8080/nominatim");
 
     delete CGlobalSettings::m_Settings;
     CGlobalSettings* loaded = CGlobalSettings::getInstance();
     const QVariantMap restored = snapshot(loaded);
-    EXPECT_EQ(restored.size(), 43);
+    EXPECT_EQ(restored.size(), 45);
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         EXPECT_EQ(restored.value(it.key()), it.value()) << utf8(it.key()) << ": " << utf8(restored.value(it.key()).toString());
     EXPECT_EQ(MapSettings::getTileSizeScaled(), 384.0f);

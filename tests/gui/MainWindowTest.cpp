@@ -365,6 +365,53 @@ TEST_F(MainWindowTest, TheRecentListRule)
     }
 }
 
+// The update check at start-up when the setting asks for it, and from its command, both
+// comparing with this build.
+TEST_F(MainWindowTest, TheUpdateCheckAtStartUpAndFromItsCommand)
+{
+    const QByteArray tile = solidTile();
+    server.setHandler([tile](const Server::Request& request) {
+        if (request.path == "/updates/mac.txt")
+            return Server::Response::ok("164\ntessaline-164.tar.gz\n", "text/plain");
+        return Server::Response::ok(tile);
+    });
+    store({ { "checkForUpdatesOnStart", true }, { "updateCheckBaseUrl", server.url(QString()) } });
+    std::vector<ModalAnswers::ShownMessage> shown;
+    const auto answerNo = [&shown](QMessageBox* box) {
+        shown.emplace_back();
+        ModalAnswers::pressButton(box, QMessageBox::No, &shown.back());
+    };
+    const auto updateChecks = [this] {
+        int count = 0;
+        for (const auto& request : server.requests())
+            count += request.path == "/updates/mac.txt" ? 1 : 0;
+        return count;
+    };
+    {
+        ModalAnswer<QMessageBox> answer(answerNo);
+        start();
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 10000));
+    }
+    EXPECT_EQ(updateChecks(), 1);
+    {
+        ModalAnswer<QMessageBox> answer(answerNo);
+        ASSERT_TRUE(window->getForm()->actionCheck_for_updates->isEnabled());
+        window->getForm()->actionCheck_for_updates->trigger();
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 10000));
+    }
+    EXPECT_EQ(updateChecks(), 2);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& message : shown)
+        EXPECT_EQ(message.title, QStringLiteral("Download update"));
+
+    // Off: no check at start-up.
+    stop();
+    store({ { "checkForUpdatesOnStart", false } });
+    start();
+    TestSupport::processEventsFor(300);
+    EXPECT_EQ(updateChecks(), 2);
+}
+
 TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
 {
     start(false);

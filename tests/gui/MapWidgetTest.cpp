@@ -241,8 +241,8 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
     EXPECT_FALSE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_A)) << "other keys go to the parent";
 }
 
-// The context menu: "Add waypoint" first in the editor only, reverse geocoding off until the
-// place search exists, and "Center here" moving the pressed point to the middle.
+// The context menu: "Add waypoint" first in the editor only, and "Center here" moving the
+// pressed point to the middle.
 TEST_F(MapWidgetTest, TheContextMenu)
 {
     openWithoutMap(14);
@@ -250,8 +250,7 @@ TEST_F(MapWidgetTest, TheContextMenu)
         PopupWatcher popup;
         press(widget.get(), QPoint(10, 10), Qt::RightButton);
         EXPECT_EQ(popup.entries,
-            QStringList({ "What is here? (off)", "Get geo position", "Center here",
-                "Open in OpenStreetMap website" }));
+            QStringList({ "What is here?", "Get geo position", "Center here", "Open in OpenStreetMap website" }));
     }
     startEditing();
     {

@@ -1,0 +1,235 @@
+// The map widget's web requests: place search and "What is here?" at the geocoding
+// service, and the update check at the update server, with the messages the user sees.
+
+#include "core/GlobalSettings.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/LocationQueryProcessor.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/QHttpDownloader.h"
+#include "trackreader/TrackManager.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+enum PendingQuery { NO_QUERY = 0, REVERSE_GEOCODING = 1, PLACE_SEARCH = 2, UPDATE_CHECK = 3 };
+
+// As printf's %g: six significant digits, the shorter of fixed and exponent notation,
+// always with a decimal point.
+QString queryNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// A path below a service's base URL from the settings, which may end with "/" or not.
+QUrl serviceUrl(const QString& base, const QString& path)
+{
+    QString joined = base;
+    while (joined.endsWith(QLatin1Char('/')))
+        joined.chop(1);
+    return QUrl(joined + path, QUrl::TolerantMode);
+}
+
+// A query value as the server must read it back: everything but the unreserved characters
+// percent-encoded, so "&", "#", "+" and "=" in a search text stay part of it.
+QString encodedValue(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// Shows text from a server as plain text: a name holding markup is a name, not rich text.
+void showPlainInformation(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void CustMapViewWidget::renewWebClient()
+{
+    int timeout = QHttpDownloader::DEFAULT_TIMEOUT_MS;
+    qint64 maxBodyBytes = QHttpDownloader::DEFAULT_MAX_BODY_BYTES;
+    if (QHttpDownloader* old = m_webClient) {
+        timeout = old->getTimeout();
+        maxBodyBytes = old->getMaxBodySize();
+        old->disconnect(this);
+        // Final: the old client reports nothing more, and it may be inside one of its own
+        // signals right now.
+        old->cancelDownload();
+        old->deleteLater();
+    }
+    m_webClient = new QHttpDownloader(this);
+    m_webClient->setTimeout(timeout);
+    m_webClient->setMaxBodySize(maxBodyBytes);
+    connect(m_webClient, &QHttpDownloader::downloadFailed, this, &CustMapViewWidget::downloadFailed);
+    connect(m_webClient, &QHttpDownloader::downloadFinished, this, &CustMapViewWidget::downloadFinished);
+    connect(m_webClient, qOverload<float>(&QHttpDownloader::downloadProgress), this,
+        &CustMapViewWidget::downloadProgress);
+}
+
+void CustMapViewWidget::sendQuery(int kind, const QUrl& url)
+{
+    m_pendingQuery = kind;
+    // Starting a request supersedes the one before: its reply never arrives here.
+    m_webClient->downloadData(url.toString(QUrl::FullyEncoded));
+}
+
+void CustMapViewWidget::slot_whatIsHereQuery()
+{
+    if (!getMapViewPosition())
+        return;
+    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    createProgessDialog(tr("Querying..."),
+        tr("Querying location information from remote server. This can take a few seconds..."));
+    QUrl url = serviceUrl(CGlobalSettings::getInstance()->geocodingBaseUrl, QStringLiteral("/reverse"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
+    query.addQueryItem(QStringLiteral("lat"), queryNumber(point.latitude));
+    query.addQueryItem(QStringLiteral("lon"), queryNumber(point.longitude));
+    query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
+    query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("0"));
+    url.setQuery(query);
+    sendQuery(REVERSE_GEOCODING, url);
+}
+
+void CustMapViewWidget::searchForLocation(QString text, bool restrictToVisibleArea)
+{
+    createProgessDialog(tr("Searching..."),
+        tr("Searching location information from remote server. This can take a few seconds..."));
+    QUrl url = serviceUrl(CGlobalSettings::getInstance()->geocodingBaseUrl, QStringLiteral("/search"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
+    query.addQueryItem(QStringLiteral("q"), encodedValue(text));
+    query.addQueryItem(QStringLiteral("limit"), QStringLiteral("20"));
+    const auto position = getMapViewPosition();
+    const auto visible = restrictToVisibleArea && position ? position->getBoundingBox() : nullptr;
+    if (visible) {
+        query.addQueryItem(QStringLiteral("bounded"), QStringLiteral("1"));
+        query.addQueryItem(QStringLiteral("viewbox"),
+            queryNumber(visible->minLongitude) + QLatin1Char(',') + queryNumber(visible->minLatitude)
+                + QLatin1Char(',') + queryNumber(visible->maxLongitude) + QLatin1Char(',')
+                + queryNumber(visible->maxLatitude));
+    }
+    url.setQuery(query);
+    sendQuery(PLACE_SEARCH, url);
+}
+
+void CustMapViewWidget::checkForAppUpdates(int buildNumber)
+{
+    m_updateBuildNumber = buildNumber;
+    createProgessDialog(tr("Checking for updates..."), QString());
+    sendQuery(UPDATE_CHECK,
+        serviceUrl(CGlobalSettings::getInstance()->updateCheckBaseUrl, QStringLiteral("/updates/mac.txt")));
+}
+
+void CustMapViewWidget::downloadFinished()
+{
+    hideProgressDialog();
+    // The kind is cleared before any message box runs its own event loop, so that a
+    // request started meanwhile keeps its kind.
+    const int kind = m_pendingQuery;
+    m_pendingQuery = NO_QUERY;
+    const QByteArray body = m_webClient->receivedData();
+    switch (kind) {
+    case UPDATE_CHECK:
+        showUpdateCheckResult(body);
+        break;
+    case PLACE_SEARCH:
+        showPlaceSearchResult(body);
+        break;
+    case REVERSE_GEOCODING:
+        showWhatIsHereResult(body);
+        break;
+    default:
+        break;
+    }
+}
+
+void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
+{
+    // The text ends at its first NUL byte.
+    const QStringList lines = QString::fromUtf8(body.constData())
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return;
+    bool isNumber = false;
+    const int newest = lines[0].trimmed().toInt(&isNumber, 10);
+    if ((isNumber ? newest : 0) > m_updateBuildNumber) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(this, tr("Download update"),
+            tr("An update has been found. Do you want to download the update now?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            QUrl download = serviceUrl(CGlobalSettings::getInstance()->updateCheckBaseUrl, QString());
+            // The file name stays one path segment, whatever the server wrote.
+            download.setPath(
+                download.path() + QStringLiteral("/dl/") + lines[1].trimmed(), QUrl::DecodedMode);
+            QDesktopServices::openUrl(download);
+        }
+    } else {
+        QMessageBox::information(
+            this, tr("Information"), tr("You alread have the latest version installed."), QMessageBox::Ok);
+    }
+}
+
+void CustMapViewWidget::showPlaceSearchResult(const QByteArray& body)
+{
+    MapAddons::LocationQueryItems items;
+    if (MapAddons::LocationQueryProcessor().parseNominatimSearchQueryJSON(body.constData(), items)
+        && !items.empty())
+        emit sig_locationSearchQueryFinished(items);
+    else
+        QMessageBox::information(this, tr("Search"), tr("Nothing found."), QMessageBox::Ok);
+}
+
+void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
+{
+    MapAddons::LocationQueryItems items;
+    if (!MapAddons::LocationQueryProcessor().parseNominatimReverseJSON(body.constData(), items)
+        || items.empty()) {
+        QMessageBox::information(this, tr("What is here?"), tr("Nothing found."), QMessageBox::Ok);
+        return;
+    }
+    const MapAddons::LocationQueryItem place = *items.front();
+    const QString name = QString::fromUtf8(place.name.c_str());
+    if (!getTrackManager()->editedTrack) {
+        showPlainInformation(this, tr("What is here?"), name);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, tr("What is here?"), name, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(tr("Close"));
+    box.button(QMessageBox::No)->setText(tr("Add as waypoint"));
+    if (box.exec() == QMessageBox::No)
+        emit sig_addWhatIsHereResultAsWaypoint(place);
+}
+
+void CustMapViewWidget::downloadFailed()
+{
+    qDebug() << "Download failed";
+    hideProgressDialog();
+    const int kind = m_pendingQuery;
+    m_pendingQuery = NO_QUERY;
+    QString text;
+    switch (kind) {
+    case REVERSE_GEOCODING:
+        text = tr("Error while querying. Note that address lookups require an internet connection.");
+        break;
+    case PLACE_SEARCH:
+        text = tr("Error while searching. Note that an internet connection is required.");
+        break;
+    case UPDATE_CHECK:
+        text = tr("Error while checking for updates. Note that an internet connection is required.");
+        break;
+    default:
+        return;
+    }
+    QMessageBox::warning(this, tr("Error"), text, QMessageBox::Ok);
+}

@@ -1,0 +1,447 @@
+// The map widget's web requests against a loopback server: place search, "What is here?"
+// and the update check, the texts that reach the server, the messages the user sees, the
+// places handed on, cancelling, superseded requests and every kind of bad reply.
+
+#include "gui/CustMapViewWidget.h"
+
+#include "core/GlobalSettings.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/QHttpDownloader.h"
+#include "renderer/MapJobProcessor.h"
+#include "tests/gui/OpenedUrls.h"
+#include "tests/gui/WidgetTesting.h"
+#include "tests/mapview/OverlayFixtures.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace WidgetTesting;
+using Server = TestSupport::LoopbackHttpServer;
+using MapAddons::LocationQueryItem;
+using MapAddons::LocationQueryItems;
+
+namespace {
+
+const MapCore::GeoPoint VADUZ(47.141, 9.521);
+
+const QByteArray VADUZ_PLACES = R"([
+  {"place_id":298,"licence":"Data (c) OpenStreetMap contributors","osm_type":"relation","osm_id":1155956,
+   "lat":"47.1410303","lon":"9.5209277","class":"boundary","type":"administrative",
+   "display_name":"Vaduz, Oberland, Liechtenstein","importance":0.64},
+  {"place_id":301,"lat":"47.1336","lon":"9.5193","class":"place","type":"locality",
+   "display_name":"Vaduz Süd, Vaduz, Oberland, Liechtenstein","importance":0.3}
+])";
+
+// Every message box the widget shows: title, text, icon, text format and button texts;
+// each is answered with the button of the chosen role (the first button when the box has
+// none of that role).
+class MessageBoxes {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        Qt::TextFormat format;
+        QStringList buttons;
+        bool hasParent;
+    };
+
+    MessageBoxes()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            Shown shown { box->windowTitle(), box->text(), box->icon(), box->textFormat(), {},
+                box->parentWidget() != nullptr };
+            for (QAbstractButton* button : box->buttons())
+                shown.buttons << button->text();
+            shown_.push_back(shown);
+            QAbstractButton* pressed = box->button(answer);
+            if (!pressed && !box->buttons().isEmpty())
+                pressed = box->buttons().first();
+            if (pressed)
+                pressed->click();
+        });
+        m_timer.start();
+    }
+
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    const std::vector<Shown>& shown() const { return shown_; }
+
+private:
+    QTimer m_timer;
+    std::vector<Shown> shown_;
+};
+
+class PlaceQueriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestSupport::ensureCoreApplication();
+        ASSERT_NE(server.port(), 0);
+        CGlobalSettings* settings = CGlobalSettings::getInstance();
+        settings->geocodingBaseUrl = server.url(QStringLiteral("/nominatim/"));
+        settings->updateCheckBaseUrl = server.url(QString());
+        widget = std::make_unique<CustMapViewWidget>();
+        widget->resize(640, 480);
+        widget->show();
+        widget->getWebClient()->setTimeout(3000);
+    }
+
+    void TearDown() override { widget.reset(); }
+
+    void serve(const QByteArray& body) { serve(Server::Response::ok(body, "application/json")); }
+    void serve(const Server::Response& response)
+    {
+        server.setHandler([response](const Server::Request&) { return response; });
+    }
+
+    // Waits until the request has been answered and its messages handled.
+    bool answered()
+    {
+        return waitFor([this] { return widget->getPendingQuery() == 0; }, 10000);
+    }
+
+    // The query of the last request, decoded as the service decodes it (form encoding: a
+    // "+" is a space), and its path.
+    QUrlQuery lastQuery() const
+    {
+        QByteArray query = server.requests().back().path;
+        query = query.mid(query.indexOf('?') + 1).replace('+', "%20");
+        return QUrlQuery(QString::fromLatin1(query));
+    }
+    QByteArray lastPath() const { return server.requests().back().path; }
+
+    // A map view centred on Vaduz, without a map file: position and threads, no tiles.
+    void openView()
+    {
+        ASSERT_FALSE(widget->switchMapGenerator(
+            MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        widget->getMapViewPosition()->setZoomLevel(14);
+        widget->getMapViewPosition()->setCenter(VADUZ);
+        ASSERT_TRUE(waitUntilSettled(*widget));
+    }
+
+    // "What is here?" for a widget pixel, as the context menu at that pixel does.
+    void whatIsHereAt(QPoint pixel)
+    {
+        press(widget.get(), pixel);
+        release(widget.get(), pixel);
+        widget->slot_whatIsHereQuery();
+    }
+
+    Server server;
+    MessageBoxes boxes;
+    std::unique_ptr<CustMapViewWidget> widget;
+};
+
+TEST_F(PlaceQueriesTest, SearchHandsOnThePlacesInReplyOrder)
+{
+    serve(VADUZ_PLACES);
+    QSignalSpy results(widget.get(), &CustMapViewWidget::sig_locationSearchQueryFinished);
+    widget->searchForLocation(QStringLiteral("Vaduz"), false);
+    ASSERT_TRUE(widget->getProgressDialog());
+    EXPECT_EQ(widget->getProgressDialog()->windowTitle(), QStringLiteral("Searching..."));
+    EXPECT_EQ(widget->getPendingQuery(), 2);
+    ASSERT_TRUE(answered());
+
+    EXPECT_EQ(lastPath(), QByteArray("/nominatim/search?format=json&q=Vaduz&limit=20"));
+    EXPECT_FALSE(widget->getProgressDialog());
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_EQ(results.count(), 1);
+    const auto items = results.at(0).at(0).value<LocationQueryItems>();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->name, "Vaduz, Oberland, Liechtenstein");
+    EXPECT_DOUBLE_EQ(items[0]->position.latitude, 47.1410303);
+    EXPECT_DOUBLE_EQ(items[0]->position.longitude, 9.5209277);
+    EXPECT_EQ(items[1]->name,
+        "Vaduz S\xc3\xbc"
+        "d, Vaduz, Oberland, Liechtenstein");
+}
+
+TEST_F(PlaceQueriesTest, SearchRestrictedToTheVisibleAreaSendsItsBox)
+{
+    openView();
+    serve(VADUZ_PLACES);
+    widget->searchForLocation(QStringLiteral("Vaduz"), true);
+    ASSERT_TRUE(answered());
+    const QUrlQuery query = lastQuery();
+    EXPECT_EQ(query.queryItemValue("limit"), "20");
+    EXPECT_EQ(query.queryItemValue("bounded"), "1");
+    const QStringList box = query.queryItemValue("viewbox").split(',');
+    ASSERT_EQ(box.size(), 4);
+    const auto visible = widget->getMapViewPosition()->getBoundingBox();
+    // West, south, east, north, six significant digits.
+    EXPECT_NEAR(box[0].toDouble(), visible->minLongitude, 1e-4);
+    EXPECT_NEAR(box[1].toDouble(), visible->minLatitude, 1e-4);
+    EXPECT_NEAR(box[2].toDouble(), visible->maxLongitude, 1e-4);
+    EXPECT_NEAR(box[3].toDouble(), visible->maxLatitude, 1e-4);
+    EXPECT_LT(box[0].toDouble(), VADUZ.longitude);
+    EXPECT_GT(box[3].toDouble(), VADUZ.latitude);
+}
+
+TEST_F(PlaceQueriesTest, SearchTextsArriveIntact)
+{
+    serve(QByteArray("[]"));
+    const QString texts[] = { QStringLiteral("A & B #1"), QStringLiteral("1+1=2; x?y/z"),
+        QString::fromUtf8("Städtle 100%"), QStringLiteral("  spaced  ") };
+    for (const QString& text : texts) {
+        widget->searchForLocation(text, false);
+        ASSERT_TRUE(answered());
+        const QUrlQuery query = lastQuery();
+        EXPECT_EQ(query.queryItemValue("q", QUrl::FullyDecoded).toStdString(), text.toStdString())
+            << lastPath().constData();
+        EXPECT_EQ(query.queryItemValue("limit"), "20") << lastPath().constData();
+        EXPECT_EQ(query.queryItems().size(), 3) << lastPath().constData();
+    }
+}
+
+TEST_F(PlaceQueriesTest, WhatIsHereShowsTheNameAsPlainText)
+{
+    openView();
+    serve(QByteArray(
+        R"({"display_name":"<b>Städtle</b> 1, <a href='x'>Vaduz</a>","lat":"47.139","lon":"9.522"})"));
+    whatIsHereAt(QPoint(320, 240));
+    ASSERT_TRUE(widget->getProgressDialog());
+    EXPECT_EQ(widget->getProgressDialog()->windowTitle(), QStringLiteral("Querying..."));
+    ASSERT_TRUE(answered());
+
+    const QUrlQuery query = lastQuery();
+    EXPECT_TRUE(lastPath().startsWith("/nominatim/reverse?format=json&lat=")) << lastPath().constData();
+    EXPECT_TRUE(lastPath().endsWith("&zoom=18&addressdetails=0")) << lastPath().constData();
+    const MapCore::GeoPoint centre = widget->getMapViewPosition()->getGeoPointForPosition(320, 240, false);
+    EXPECT_NEAR(query.queryItemValue("lat").toDouble(), centre.latitude, 1e-4);
+    EXPECT_NEAR(query.queryItemValue("lon").toDouble(), centre.longitude, 1e-4);
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    const auto& shown = boxes.shown()[0];
+    EXPECT_EQ(shown.title, QStringLiteral("What is here?"));
+    EXPECT_EQ(shown.text, QString::fromUtf8("<b>Städtle</b> 1, <a href='x'>Vaduz</a>"));
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    EXPECT_EQ(shown.icon, QMessageBox::Information);
+}
+
+TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)
+{
+    openView();
+    widget->startTrackEditingMode(OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }));
+    serve(QByteArray(R"({"display_name":"Rathaus, Vaduz","lat":"47.1395","lon":"9.5225"})"));
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint);
+
+    boxes.answer = QMessageBox::Yes; // "Close"
+    whatIsHereAt(QPoint(300, 200));
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(added.count(), 0);
+
+    boxes.answer = QMessageBox::No; // "Add as waypoint"
+    whatIsHereAt(QPoint(300, 200));
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(added.count(), 1);
+    const auto place = added.at(0).at(0).value<LocationQueryItem>();
+    EXPECT_EQ(place.name, "Rathaus, Vaduz");
+    EXPECT_DOUBLE_EQ(place.position.latitude, 47.1395);
+    EXPECT_DOUBLE_EQ(place.position.longitude, 9.5225);
+
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    for (const auto& shown : boxes.shown()) {
+        EXPECT_EQ(shown.title, QStringLiteral("What is here?"));
+        EXPECT_EQ(shown.text, QStringLiteral("Rathaus, Vaduz"));
+        EXPECT_EQ(shown.format, Qt::PlainText);
+        EXPECT_FALSE(shown.hasParent);
+        EXPECT_TRUE(shown.buttons.contains(QStringLiteral("Close")));
+        EXPECT_TRUE(shown.buttons.contains(QStringLiteral("Add as waypoint")));
+    }
+    widget->stopTrackEditingMode();
+}
+
+TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
+{
+    OpenedUrls browser(QStringLiteral("http"));
+    const QString latest = QStringLiteral("You alread have the latest version installed.");
+    struct Case {
+        const char* name;
+        Server::Response reply;
+        QString title; // empty: no box at all
+        QString text;
+        QStringList urls;
+    };
+    const Case cases[] = {
+        { "newer build", Server::Response::ok("164\r\ntessaline-164.tar.gz\r\n", "text/plain"),
+            QStringLiteral("Download update"),
+            QStringLiteral("An update has been found. Do you want to download the update now?"),
+            { server.url(QStringLiteral("/dl/tessaline-164.tar.gz")) } },
+        { "mixed line ends and empty lines",
+            Server::Response::ok("\n\r170\r\r\nnew file.tgz\n", "text/plain"),
+            QStringLiteral("Download update"),
+            QStringLiteral("An update has been found. Do you want to download the update now?"),
+            { server.url(QStringLiteral("/dl/new%20file.tgz")) } },
+        { "the same build", Server::Response::ok("163\nfile.tgz", "text/plain"),
+            QStringLiteral("Information"), latest, {} },
+        { "an older build", Server::Response::ok("100\nfile.tgz", "text/plain"),
+            QStringLiteral("Information"), latest, {} },
+        { "first line no number", Server::Response::ok("<html>\n<body>", "text/html"),
+            QStringLiteral("Information"), latest, {} },
+        { "one line only", Server::Response::ok("200", "text/plain"), QString(), QString(), {} },
+        { "empty body", Server::Response::ok("", "text/plain"), QString(), QString(), {} },
+        { "not found", Server::Response::withStatus(404, "no such file"), QStringLiteral("Error"),
+            QStringLiteral("Error while checking for updates. Note that an internet connection is required."),
+            {} },
+    };
+    boxes.answer = QMessageBox::Yes;
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        browser.urls.clear();
+        serve(c.reply);
+        widget->checkForAppUpdates(163);
+        ASSERT_TRUE(answered()) << c.name;
+        EXPECT_EQ(lastPath(), QByteArray("/updates/mac.txt")) << c.name;
+        if (c.title.isEmpty()) {
+            EXPECT_EQ(boxes.shown().size(), seen) << c.name;
+        } else {
+            ASSERT_EQ(boxes.shown().size(), seen + 1) << c.name;
+            EXPECT_EQ(boxes.shown().back().title, c.title) << c.name;
+            EXPECT_EQ(boxes.shown().back().text, c.text) << c.name;
+        }
+        seen = boxes.shown().size();
+        EXPECT_EQ(browser.urls, c.urls) << c.name;
+    }
+}
+
+TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
+{
+    const QString searchError
+        = QStringLiteral("Error while searching. Note that an internet connection is required.");
+    const QString queryError
+        = QStringLiteral("Error while querying. Note that address lookups require an internet connection.");
+    const QString nothing = QStringLiteral("Nothing found.");
+    widget->getWebClient()->setTimeout(300);
+    Server::Response slow = Server::Response::ok("[]", "application/json");
+    slow.firstByteDelayMs = 1500;
+    Server::Response huge;
+    huge.streamedBytes = 20 * 1024 * 1024;
+    Server::Response dropped;
+    dropped.drop = true;
+    Server::Response notHttp;
+    notHttp.raw = "garbage\r\n\r\n";
+    const auto json = [](const char* body) { return Server::Response::ok(body, "application/json"); };
+
+    struct Case {
+        const char* name;
+        bool reverse;
+        Server::Response reply;
+        QString title; // empty: places handed on instead of a box
+        QString text;
+    };
+    const Case cases[] = {
+        { "404", false, Server::Response::withStatus(404, "[]"), QStringLiteral("Error"), searchError },
+        { "500", false, Server::Response::withStatus(500), QStringLiteral("Error"), searchError },
+        { "500 reverse", true, Server::Response::withStatus(500), QStringLiteral("Error"), queryError },
+        { "empty body", false, json(""), QStringLiteral("Search"), nothing },
+        { "empty body reverse", true, json(""), QStringLiteral("What is here?"), nothing },
+        { "no places", false, json("[]"), QStringLiteral("Search"), nothing },
+        { "object where an array belongs", false, json(R"({"display_name":"A","lat":"1","lon":"2"})"),
+            QStringLiteral("Search"), nothing },
+        { "array where an object belongs", true, json(R"([{"display_name":"A","lat":"1","lon":"2"}])"),
+            QStringLiteral("What is here?"), nothing },
+        { "the service's error object", true, json(R"({"error":"Unable to geocode"})"),
+            QStringLiteral("What is here?"), nothing },
+        { "missing lat and lon", false, json(R"([{"display_name":"A"}])"), QString(), QString() },
+        { "numbers as texts that are none", false,
+            json(R"([{"display_name":"A","lat":"north","lon":"1e999"}])"), QString(), QString() },
+        { "20 MB body", false, huge, QStringLiteral("Error"), searchError },
+        { "dropped connection", false, dropped, QStringLiteral("Error"), searchError },
+        { "not HTTP", true, notHttp, QStringLiteral("Error"), queryError },
+        { "timeout", false, slow, QStringLiteral("Error"), searchError },
+    };
+    openView();
+    QSignalSpy results(widget.get(), &CustMapViewWidget::sig_locationSearchQueryFinished);
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        serve(c.reply);
+        results.clear();
+        if (c.reverse)
+            whatIsHereAt(QPoint(100, 100));
+        else
+            widget->searchForLocation(QStringLiteral("Vaduz"), false);
+        ASSERT_TRUE(answered()) << c.name;
+        EXPECT_FALSE(widget->getProgressDialog()) << c.name;
+        if (c.title.isEmpty()) {
+            EXPECT_EQ(boxes.shown().size(), seen) << c.name;
+            ASSERT_EQ(results.count(), 1) << c.name;
+            const auto items = results.at(0).at(0).value<LocationQueryItems>();
+            ASSERT_EQ(items.size(), 1u) << c.name;
+            EXPECT_EQ(items[0]->position, MapCore::GeoPoint(0, 0)) << c.name;
+        } else {
+            EXPECT_EQ(results.count(), 0) << c.name;
+            ASSERT_EQ(boxes.shown().size(), seen + 1) << c.name;
+            EXPECT_EQ(boxes.shown().back().title, c.title) << c.name;
+            EXPECT_EQ(boxes.shown().back().text, c.text) << c.name;
+            const bool warning = c.title == QStringLiteral("Error");
+            EXPECT_EQ(boxes.shown().back().icon, warning ? QMessageBox::Warning : QMessageBox::Information)
+                << c.name;
+        }
+        seen = boxes.shown().size();
+    }
+}
+
+TEST_F(PlaceQueriesTest, CancelAbortsTheRequestAndItsReplyNeverLands)
+{
+    Server::Response slow = Server::Response::ok(VADUZ_PLACES, "application/json");
+    slow.firstByteDelayMs = 700;
+    serve(slow);
+    QSignalSpy results(widget.get(), &CustMapViewWidget::sig_locationSearchQueryFinished);
+    widget->searchForLocation(QStringLiteral("Vaduz"), false);
+    ASSERT_TRUE(waitFor([this] { return server.requestCount() == 1 && server.openConnections() == 1; }));
+    ASSERT_TRUE(widget->getProgressDialog());
+    auto* cancel = widget->getProgressDialog()->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_EQ(widget->getPendingQuery(), 0);
+    EXPECT_FALSE(widget->getProgressDialog());
+    // Aborted: the connection closes before the server has answered.
+    EXPECT_TRUE(waitFor([this] { return server.openConnections() == 0; }, 500));
+    TestSupport::processEventsFor(1000);
+    EXPECT_EQ(results.count(), 0);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // The widget goes on working with the same timeout.
+    serve(VADUZ_PLACES);
+    widget->searchForLocation(QStringLiteral("Vaduz"), false);
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(results.count(), 1);
+    EXPECT_EQ(widget->getWebClient()->getTimeout(), 3000);
+}
+
+TEST_F(PlaceQueriesTest, AnOlderRequestsReplyIsNeverTakenForTheNewerOne)
+{
+    server.setHandler([](const Server::Request& request) {
+        if (request.path.contains("q=Slow")) {
+            Server::Response slow = Server::Response::ok(R"([{"display_name":"old","lat":"1","lon":"1"}])");
+            slow.firstByteDelayMs = 600;
+            return slow;
+        }
+        return Server::Response::ok(R"([{"display_name":"new","lat":"2","lon":"2"}])");
+    });
+    QSignalSpy results(widget.get(), &CustMapViewWidget::sig_locationSearchQueryFinished);
+    widget->searchForLocation(QStringLiteral("Slow"), false);
+    ASSERT_TRUE(waitFor([this] { return server.requestCount() == 1; }));
+    widget->searchForLocation(QStringLiteral("Fast"), false);
+    ASSERT_TRUE(answered());
+    TestSupport::processEventsFor(1000);
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_EQ(results.at(0).at(0).value<LocationQueryItems>().at(0)->name, "new");
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+} // namespace
