@@ -86,6 +86,20 @@ bool CppSQLite3DB::open(const char* path)
     return true;
 }
 
+bool CppSQLite3DB::openReadOnly(const char* path)
+{
+    if (!path || !close())
+        return false;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        // SQLite hands out a connection even when opening fails; it holds nothing.
+        sqlite3_close(db);
+        db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return true;
+}
+
 bool CppSQLite3DB::close()
 {
     if (!db)

@@ -51,6 +51,9 @@ public:
     // Opens or creates the database file (UTF-8 path) for reading and writing and applies
     // the busy timeout. A file that is not a database opens; its first statement fails.
     bool open(const char* path);
+    // Opens an existing database file (UTF-8 path) for reading only; never creates a file
+    // and never writes to one. False, and no connection, when the file cannot be opened.
+    bool openReadOnly(const char* path);
     // False when SQLite refuses (statements still open); the connection then stays open.
     bool close();
 

@@ -21,8 +21,7 @@ const double DEFAULT_CYCLING_FACTOR = 1.0;
 // Widths and factors below this are no usable value: the default takes their place.
 const double SMALLEST_FACTOR = 0.01;
 const int DEFAULT_MAP_TYPE = 3;
-const char* const DEFAULT_ONLINE_MAP_URL = "http://tile.openstreetmap.org/%z/%x/%y.png";
-const char* const DEFAULT_USER_AGENT = "Mozilla Firefox";
+const char* const DEFAULT_ONLINE_MAP_URL = "https://tile.openstreetmap.org/%z/%x/%y.png";
 
 QString firstLocation(QStandardPaths::StandardLocation kind)
 {
@@ -169,7 +168,7 @@ void CGlobalSettings::loadSettings()
     onlineMaps = settings.value(QStringLiteral("onlineMaps")).toStringList();
     lastMapType = settings.value(QStringLiteral("lastMapType"), DEFAULT_MAP_TYPE).toInt();
     lastOnlineMapUrl = settings.value(QStringLiteral("lastOnlineMapUrl"), QString::fromLatin1(DEFAULT_ONLINE_MAP_URL)).toString();
-    onlineMapUserAgent = settings.value(QStringLiteral("onlineMapUserAgent"), QString::fromLatin1(DEFAULT_USER_AGENT)).toString();
+    onlineMapUserAgent = settings.value(QStringLiteral("onlineMapUserAgent"), QString::fromLatin1(MapCore::MapSettings::DEFAULT_USER_AGENT)).toString();
     lastSearchQuery = settings.value(QStringLiteral("lastSearchQuery"), QString()).toString();
     windowState = settings.value(QStringLiteral("windowState"), QByteArray()).toByteArray();
     hideTrackDockWidget = settings.value(QStringLiteral("hideTrackDockWidget"), false).toBool();

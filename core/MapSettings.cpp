@@ -3,6 +3,7 @@
 namespace MapCore {
 
 MapSettings* MapSettings::m_Settings = nullptr;
+const char* const MapSettings::DEFAULT_USER_AGENT = "TessalineMap/" TESSALINE_VERSION;
 
 namespace {
 const int MAX_TILE_SIZE_SCALED = 1 << 16;
@@ -58,7 +59,7 @@ void MapSettings::loadDefaultSettings()
     memoryCacheCapacity = 100;
     useUnifont = false;
     persistentMapCache = false;
-    userAgent = "Mozilla Firefox";
+    userAgent = DEFAULT_USER_AGENT;
     useMetricUnits = true;
     scaleFactor = 1.0f;
     tileSizeScaled = static_cast<float>(Tile::TILE_SIZE);

@@ -14,6 +14,9 @@ namespace MapCore {
 class MapSettings {
 public:
     static MapSettings* m_Settings;
+    // The HTTP user agent of tile and web requests unless the user sets another: this
+    // application and its version, as tile servers ask of their clients.
+    static const char* const DEFAULT_USER_AGENT;
 
     MapSettings();
     ~MapSettings();
@@ -42,7 +45,7 @@ public:
     std::string defaultRenderThemeDirectory;
     std::string renderThemeFile;
     std::string renderThemeDirectory;
-    std::string userAgent = "Mozilla Firefox";
+    std::string userAgent = DEFAULT_USER_AGENT;
     bool useUnifont = false;
     bool persistentMapCache = false;
     bool useMetricUnits = true;

@@ -6,6 +6,8 @@
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
 #include "mapview/BookmarksOverlay.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
@@ -17,6 +19,7 @@
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapWorker.h"
 #include "mapview/OverlayController.h"
+#include "mapview/SQLMapRenderer.h"
 #include "mapview/TileCache.h"
 #include "mapview/TouchEventHandler.h"
 #include "mapview/ZoomAnimator.h"
@@ -77,6 +80,13 @@ int32_t MapView::computeMapIdentifier(const std::string& path)
 
 bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path)
 {
+    std::shared_ptr<DownloadMapSource> source;
+    return switchMapGenerator(type, id, parent, path, source);
+}
+
+bool MapView::switchMapGenerator(
+    int type, int32_t id, QObject* parent, const std::string& path, std::shared_ptr<DownloadMapSource>& source)
+{
     if (id < 0)
         id = computeMapIdentifier(path);
     destroy();
@@ -84,17 +94,50 @@ bool MapView::switchMapGenerator(int type, int32_t id, QObject* parent, const st
     initialize(type, parent);
     onSizeChanged(getWidth(), getHeight());
 
-    if (type != MapJobProcessor::VECTOR_MAP) {
-        // SQLite tile files and online servers open here once their tile sources and the
-        // download worker exist; until then the view stays empty and says so.
+    if (type == MapJobProcessor::VECTOR_MAP) {
+        const auto result = setMapFile(path);
+        if (result == MapReader::FileOpenResult::SUCCESS)
+            return true;
         m_mapPath.clear();
         return false;
     }
-    const auto result = setMapFile(path);
-    if (result == MapReader::FileOpenResult::SUCCESS)
-        return true;
-    m_mapPath.clear();
-    return false;
+    if (type == MapJobProcessor::SQLITE_TILES) {
+        auto* tiles = dynamic_cast<SQLMapRenderer*>(m_mapGenerator.get());
+        if (!tiles || !tiles->setDatabase(path)) {
+            m_lastOpenResult = MapReader::FileOpenResult::failure("cannot open the tile file for reading: " + path);
+            m_mapPath.clear();
+            return false;
+        }
+    } else if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get())) {
+        if (!source)
+            source = onlineSourceFor(path);
+        online->setSource(source);
+    }
+    m_mapPath = path;
+    return setupNonFileMap();
+}
+
+std::shared_ptr<DownloadMapSource> MapView::onlineSourceFor(const std::string& urlTemplate)
+{
+    std::vector<std::shared_ptr<DownloadMapSource>> builtIn;
+    DownloadMapRenderer::getAvailableDownloadSources(builtIn);
+    for (const auto& candidate : builtIn)
+        if (candidate->urlTemplate == urlTemplate)
+            return candidate;
+    // Described as the built-in OpenStreetMap source is.
+    const auto standard = DownloadMapRenderer::getDefaultOnlineMap();
+    return std::make_shared<DownloadMapSource>("Custom map", urlTemplate, 0, 22, standard->userAgent, "auto",
+        standard->copyright, 0, -1);
+}
+
+bool MapView::setupNonFileMap()
+{
+    pauseClearAndProceed();
+    moveToStartPosition();
+    m_jobQueue->clear();
+    m_frameBuffer->clear(true);
+    redraw();
+    return true;
 }
 
 void MapView::initialize(int type, QObject* parent)
@@ -116,15 +159,22 @@ void MapView::initialize(int type, QObject* parent)
     m_failedTiles = 0;
     m_lastOpenResult.reset();
 
-    // The tile source and worker of the map type. SQLite tile files (a tile source over
-    // the same worker) and online servers (a download worker) join here.
+    // The tile source and worker of the map type: vector map files and SQLite tile files
+    // share the tile worker, online servers have the download worker.
     if (type == MapJobProcessor::VECTOR_MAP) {
         m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
-        m_mapWorker = std::make_unique<MapWorker>(this, parent);
-        m_mapWorker->start(QThread::InheritPriority);
-        m_mapWorker->setDatabaseRenderer(m_mapGenerator);
+    } else if (type == MapJobProcessor::SQLITE_TILES) {
+        m_mapGenerator = std::make_shared<SQLMapRenderer>(type);
+    } else {
+        m_mapGenerator = std::make_shared<DownloadMapRenderer>(type);
     }
+    if (type == MapJobProcessor::VECTOR_MAP || type == MapJobProcessor::SQLITE_TILES)
+        m_mapWorker = std::make_unique<MapWorker>(this, parent);
+    else
+        m_mapWorker = std::make_unique<DownloadMapWorker>(this, parent);
+    m_mapWorker->start(QThread::InheritPriority);
+    m_mapWorker->setDatabaseRenderer(m_mapGenerator);
     m_mapMover = std::make_unique<MapMover>(this, parent);
     m_mapMover->start();
     m_zoomAnimator = std::make_unique<ZoomAnimator>(this);
@@ -509,6 +559,8 @@ bool MapView::isIdle()
 {
     if (!m_jobQueue || !m_mapWorker)
         return true;
+    if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get()); online && !online->isIdle())
+        return false;
     return m_jobQueue->isEmpty() && m_mapWorker->isAsleep();
 }
 

@@ -30,6 +30,7 @@ namespace MapGenerator {
 class AbstractMapWorker;
 class BookmarksOverlay;
 class AGGBitmap;
+class DownloadMapSource;
 class FrameBuffer;
 class JobQueue;
 class LocationOverlay;
@@ -54,9 +55,6 @@ class ZoomAnimator;
 // It has no window: a subclass supplies the size and the repaint request. A subclass calls
 // destroy() at the start of its own destructor, so that no thread calls getWidth(),
 // getHeight() or requestPaint() on a half-destroyed view.
-//
-// Map types without a tile source in this library (SQLite tile files and online servers,
-// which bring their own source and worker) fail to open.
 class MapView {
 public:
     explicit MapView(QObject* parent = nullptr);
@@ -79,13 +77,22 @@ public:
     // every run.
     static int32_t computeMapIdentifier(const std::string& path);
 
-    // Opens a map of a MapJobProcessor::MapType (a negative id is computed from the path).
-    // False when the map cannot be opened: the view then shows the background, the map
-    // path is empty, and setMapFile's result (lastOpenResult) says why.
+    // Opens a map of a MapJobProcessor::MapType (a negative id is computed from the path):
+    // a vector map file, an SQLite tile file or, for ONLINE_TILES, the tile server of a URL
+    // template. For an online map an empty source is filled in: the built-in source whose
+    // template equals the path, else a "Custom map" of zoom levels 0 to 22. False when the
+    // map cannot be opened: the view then shows the background, the map path is empty, and
+    // lastOpenResult says why. An online map always opens.
+    bool switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path,
+        std::shared_ptr<DownloadMapSource>& source);
+    // The same without a source to fill in.
     bool switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path);
     // The steps of a map switch: build every per-map object, and tear them down.
     void initialize(int type, QObject* parent);
     void destroy();
+    // Shows an SQLite tile file or an online map once its source is ready: the start
+    // position, an empty queue and picture, and a redraw.
+    bool setupNonFileMap();
     // Opens a vector map file. SUCCESS, a failure with a message, or null when the file
     // could not be opened at all.
     std::shared_ptr<MapReader::FileOpenResult> setMapFile(const std::string& path);
@@ -134,14 +141,15 @@ public:
     std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
     const std::string& getMapPath() const { return m_mapPath; }
     int32_t getMapIdentifier() const { return m_mapIdentifier; }
-    // The result of the last attempt to open a vector map file; null before the first or
-    // when the file itself could not be opened.
+    // The result of the last attempt to open a vector map file or an SQLite tile file; null
+    // before the first or when a vector map file could not be opened at all.
     std::shared_ptr<MapReader::FileOpenResult> getLastOpenResult() const { return m_lastOpenResult; }
     // Tile jobs whose tile could not be produced (shown as background) since the map was
     // opened: a theme that does not load, a damaged map block.
     int getFailedTileCount() const { return m_failedTiles; }
     void countFailedTile() { ++m_failedTiles; }
-    // Whether every queued job has been worked off and the tile worker sleeps.
+    // Whether every queued job has been worked off, no tile download is running and the
+    // tile worker sleeps.
     bool isIdle();
 
     // The zoom animation and keyboard panning threads, the gesture handler and the scale
@@ -178,6 +186,9 @@ public:
     void stopTrackEditingMode();
 
 private:
+    // The built-in online source whose template is exactly the URL template, else a
+    // "Custom map" of it.
+    static std::shared_ptr<DownloadMapSource> onlineSourceFor(const std::string& urlTemplate);
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();

@@ -146,8 +146,8 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
         { "recentTracks", s->recentTracks, QStringList() },
         { "onlineMaps", s->onlineMaps, QStringList() },
         { "lastMapType", s->lastMapType, 3 },
-        { "lastOnlineMapUrl", s->lastOnlineMapUrl.startsWith("http://") && s->lastOnlineMapUrl.endsWith("/%z/%x/%y.png"), true },
-        { "onlineMapUserAgent", s->onlineMapUserAgent, "Mozilla Firefox" },
+        { "lastOnlineMapUrl", s->lastOnlineMapUrl.startsWith("https://") && s->lastOnlineMapUrl.endsWith("/%z/%x/%y.png"), true },
+        { "onlineMapUserAgent", s->onlineMapUserAgent, QString::fromLatin1(MapSettings::DEFAULT_USER_AGENT) },
         { "lastSearchQuery", s->lastSearchQuery, QString() },
         { "windowState", s->windowState, QByteArray() },
         { "hideTrackDockWidget", s->hideTrackDockWidget, false },
@@ -186,7 +186,7 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
 
     // What the engine settings receive beside the keys.
     EXPECT_EQ(MapSettings::getTileSizeScaled(), 256.0f);
-    EXPECT_EQ(engine->userAgent, "Mozilla Firefox");
+    EXPECT_EQ(engine->userAgent, MapSettings::DEFAULT_USER_AGENT);
     EXPECT_EQ(engine->cacheDirectory, utf8(cacheRoot + "/maps/"));
     EXPECT_TRUE(QFileInfo(s->cacheDir).isDir()) << "the cache folder is created with its parents";
     // The resource folder as the store resolves it: TESSALINE_RESOURCES under CTest, the

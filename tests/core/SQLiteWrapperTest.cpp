@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -319,6 +320,29 @@ TEST(SQLiteConnectionTest, CloseRefusesWhileACursorLives)
     EXPECT_TRUE(moved.finalize());
     EXPECT_TRUE(db.close());
     EXPECT_FALSE(db.open(dir.file("missing/folder/c.db").c_str()));
+}
+
+TEST(SQLiteConnectionTest, ReadOnlyConnectionsNeitherCreateNorWrite)
+{
+    TempDir dir;
+    CppSQLite3DB missing;
+    EXPECT_FALSE(missing.openReadOnly(dir.file("absent.db").c_str()));
+    EXPECT_FALSE(std::ifstream(dir.file("absent.db")).good()) << "opening for reading made a file";
+    EXPECT_TRUE(missing.execQuery("SELECT 1").failed()) << "a failed open leaves no connection";
+
+    const std::string path = dir.file("r.db");
+    {
+        CppSQLite3DB db;
+        ASSERT_TRUE(db.open(path.c_str()));
+        ASSERT_GE(db.execDML("CREATE TABLE t (a); INSERT INTO t VALUES (7)"), 0);
+    }
+    const std::string before = TestSupport::readFile(path);
+    CppSQLite3DB db;
+    ASSERT_TRUE(db.openReadOnly(path.c_str()));
+    EXPECT_EQ(db.execScalar("SELECT a FROM t"), 7);
+    EXPECT_EQ(db.execDML("INSERT INTO t VALUES (8)"), -1);
+    EXPECT_TRUE(db.close());
+    EXPECT_EQ(TestSupport::readFile(path), before);
 }
 
 TEST(SQLiteConnectionTest, BadFilesFailCleanlyAndStayUntouched)

@@ -40,7 +40,9 @@ TEST(MapSettingsTest, CreatedOnFirstUseWithDefaults)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->diskCacheCapacity, 200);
     EXPECT_EQ(s->memoryCacheCapacity, 100);
-    EXPECT_EQ(s->userAgent, "Mozilla Firefox");
+    // Tile servers refuse browser-like agents: the default names this application and its
+    // version.
+    EXPECT_EQ(s->userAgent, "TessalineMap/" + std::string(TESSALINE_PROJECT_VERSION));
     EXPECT_TRUE(s->useMetricUnits);
     EXPECT_FALSE(s->persistentMapCache);
     EXPECT_FALSE(s->useUnifont);

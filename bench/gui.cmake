@@ -1,0 +1,7 @@
+# The application: process start to the first complete frame of the main window, and the
+# map widget's paint handler while panning.
+if(TARGET gui)
+  tessaline_add_bench(bench_gui_app
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/AppBench.cpp
+    LIBS gui Qt5::Widgets)
+endif()

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "mapview/MapView.h"
+
+#include <QMetaType>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QProgressDialog;
+
+namespace MapGenerator {
+class AGGBitmap;
+}
+namespace MapTrack {
+class TrackPoint;
+class TrackWayPoint;
+}
+
+// The widget in the middle of the main window: a map view that paints the view's picture,
+// overlays and scale bar, and turns mouse, wheel and keys into view operations. It also
+// drives the pointer side of the track editor (picking and dragging waypoints, adding
+// track points) and writes the status line. Everything runs in the GUI thread except
+// requestPaint, which the view's threads call.
+//
+// The widget stops the view's threads first thing in its destructor, before any member
+// they reach dies.
+class CustMapViewWidget : public QWidget, public MapGenerator::MapView {
+    Q_OBJECT
+
+public:
+    explicit CustMapViewWidget(QWidget* parent = nullptr);
+    ~CustMapViewWidget() override;
+
+    // Hide the view's own: they also switch the widget's click and menu behaviour.
+    virtual void startTrackEditingMode(std::shared_ptr<MapGenerator::AGGBitmap> icon);
+    virtual void stopTrackEditingMode();
+    int getWidth() override;
+    int getHeight() override;
+    void requestPaint() override;
+    virtual void onWaypointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint);
+    virtual void onWaypointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint);
+    virtual void onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint> point);
+
+    // Writes "Zoom: …, Lat: …, Lon: …" for a widget pixel; a negative coordinate means the
+    // view centre. Nothing without a map.
+    void updateMouseStatusInfo(double x, double y);
+    // The label the status line goes into; not owned.
+    void setStatusLabel(QLabel* label) { m_statusLabel = label; }
+    QLabel* getStatusLabel() const { return m_statusLabel; }
+
+    // The busy dialog of a web request: endless, window-modal, not closing by itself.
+    void createProgessDialog(QString title, QString text);
+    QProgressDialog* getProgressDialog() const { return m_progressDialog; }
+
+    bool isTrackEditing() const { return m_editingFlag != 0; }
+    bool isShiftPressed() const { return m_shiftPressed; }
+    QPoint getPressPosition() const { return QPoint(m_pressX, m_pressY); }
+    std::shared_ptr<MapTrack::TrackWayPoint> getPickedWaypoint() const { return m_pickedWaypoint; }
+
+    // The top-left corner of the scale bar: the bottom left corner of a widget this high,
+    // with a margin of 5 pixels times the map scale factor.
+    static QPoint scaleBarOrigin(int widgetHeight, float scaleFactor);
+
+    // A release this close to the press (pixels, in each axis, inclusive) is a click.
+    static constexpr int CLICK_DISTANCE = 20;
+
+signals:
+    void sig_requestPaint();
+    void sig_addWaypoint(double lat, double lng);
+    void sig_addTrackpoint(double lat, double lng);
+    void sig_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
+
+public slots:
+    void slot_requestPaint();
+    void downloadProgress(float progress);
+    void progressDialogCanceled();
+    void hideProgressDialog();
+    void slot_getGeoForMousePositionLocation();
+    void slot_centerHere();
+    void slot_openAsOSMPermalink();
+    void slot_addWaypoint();
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The geographic position under a widget pixel; the caller has checked for a position.
+    MapCore::GeoPoint geoPointAt(int x, int y) const;
+    void showContextMenu(const QPoint& globalPosition);
+
+    // The web request in flight: 0 none, 1 reverse geocoding, 2 place search, 3 update check.
+    int32_t m_pendingQuery = 0;
+    int32_t m_editingFlag = 0;
+    bool m_shiftPressed = false;
+    QProgressDialog* m_progressDialog = nullptr;
+    int32_t m_pressX = 0;
+    int32_t m_pressY = 0;
+    std::shared_ptr<MapTrack::TrackWayPoint> m_pickedWaypoint;
+    QLabel* m_statusLabel = nullptr;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<MapTrack::TrackWayPoint>)

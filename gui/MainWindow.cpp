@@ -1,0 +1,204 @@
+#include "gui/MainWindow.h"
+
+#include "core/GlobalSettings.h"
+#include "core/MapSettings.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/Ui_MainWindow.h"
+#include "mapview/MapViewPosition.h"
+#include "renderer/MapJobProcessor.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+// Paths reach the engine as UTF-8 bytes: non-ASCII folder names are common.
+std::string enginePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+constexpr int MAX_RECENT_BEFORE_INSERT = 10;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , settings(CGlobalSettings::getInstance())
+    , form(new Ui_MainWindow)
+    , statusLabel(new QLabel(this))
+{
+    statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setupUi(this);
+    form->statusBar->addPermanentWidget(statusLabel, 0);
+    form->mapView->setStatusLabel(statusLabel);
+
+    form->mapView->getTrackManager()->updateDefaultTrackColorAndWidth(settings->trackColor.red(),
+        settings->trackColor.green(), settings->trackColor.blue(), settings->trackColor.alpha(),
+        static_cast<float>(settings->trackWidth));
+
+    // The map widget itself becomes the central widget; the form's container, which the
+    // window deletes on the switch, lets go of it first.
+    form->mapView->setParent(nullptr);
+    setCentralWidget(form->mapView);
+    form->centralWidget = nullptr;
+    form->horizontalLayout = nullptr;
+
+    splitDockWidget(form->dockWidgetSearch, form->dockWidgetTracks, Qt::Vertical);
+    if (settings->hideTrackDockWidget)
+        form->dockWidgetTracks->hide();
+    if (settings->hideSearchDockWidget)
+        form->dockWidgetSearch->hide();
+    form->dockWidgetTrackEdit->hide();
+
+    if (!settings->windowState.isEmpty())
+        restoreGeometry(settings->windowState);
+
+    form->edtSearchLocation->setText(settings->lastSearchQuery);
+    if (const auto start = settings->mapSettings->startPosition) {
+        form->edtLatitude->setText(QStringLiteral("%1").arg(start->geoPoint.latitude, 0, 'g', 11));
+        form->edtLongitude->setText(QStringLiteral("%1").arg(start->geoPoint.longitude, 0, 'g', 11));
+    }
+
+    form->actionTest->setVisible(false);
+    form->actionTessaline_Map_support_forum->setVisible(false);
+    form->actionRaster_map_downloader->setVisible(false);
+    disableCommandsNotYetBuilt();
+
+    updateRecentFilesMenu();
+    updateRecentTracksMenu();
+}
+
+MainWindow::~MainWindow()
+{
+    MapCore::MapSettings* mapSettings = settings->mapSettings;
+    if (!settings->rememberMapPosition)
+        mapSettings->startPosition.reset();
+    else if (const auto position = form->mapView->getMapViewPosition())
+        mapSettings->startPosition = position->getMapPosition();
+    // Without a map opened in this run the stored position stays as it was.
+
+    settings->windowState = saveGeometry();
+    settings->hideTrackDockWidget = form->dockWidgetTracks->isHidden();
+    settings->hideSearchDockWidget = form->dockWidgetSearch->isHidden();
+    settings->saveSettings();
+    delete form;
+    // The base class destroys the map widget, which stops the view's threads first.
+}
+
+void MainWindow::disableCommandsNotYetBuilt()
+{
+    const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionExit,
+        form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo, form->actionApp_website,
+        form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
+        form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap, form->actionPrintMap,
+        form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
+        form->actionTessaline_Map_support_forum, form->actionMobile_track_manager,
+        form->actionRaster_map_downloader, form->actionZoomIn, form->actionZoomOut,
+        form->actionShow_hide_search_window, form->actionShow_hide_tracks_window, form->actionCreateRoute };
+    for (QAction* action : actions)
+        action->setEnabled(false);
+    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
+        form->btnLoadTrackFromFile, form->btnSaveTrack, form->btnCancelCreateTrack, form->btnCalculateRoute };
+    for (QPushButton* button : buttons)
+        button->setEnabled(false);
+}
+
+void MainWindow::show()
+{
+    QMainWindow::show();
+    test_loadMapDelayed();
+    // The update check on start joins here with the place search's web requests.
+}
+
+void MainWindow::test_loadMapDelayed()
+{
+    constexpr int ONLINE = MapGenerator::MapJobProcessor::ONLINE_TILES;
+    bool opened = false;
+    if (settings->lastMapType != ONLINE)
+        opened = openOfflineMap(settings->lastMapDir, false) && settings->lastMapType != ONLINE;
+    if (!opened)
+        form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString());
+    // The remembered tracks are opened here once the track list is part of the window.
+}
+
+void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot)
+{
+    menu->clear();
+    for (const QString& path : paths) {
+        QAction* action = new QAction(QFileInfo(path).fileName(), this);
+        action->setData(path);
+        if (slot)
+            connect(action, SIGNAL(triggered()), this, slot);
+        else
+            action->setEnabled(false);
+        menu->addAction(action);
+    }
+}
+
+void MainWindow::updateRecentFilesMenu()
+{
+    fillRecentMenu(form->menuRecent_maps, settings->recentMaps, SLOT(openRecentFile()));
+    // Themes open from their submenu once the theme commands are part of the window.
+    fillRecentMenu(form->menuRecent_styles, settings->recentStyles, nullptr);
+}
+
+void MainWindow::updateRecentTracksMenu()
+{
+    // Tracks open from their submenu once the track list is part of the window.
+    fillRecentMenu(form->menuRecent_tracks, settings->recentTracks, nullptr);
+}
+
+void MainWindow::openRecentFile()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        openOfflineMap(action->data().toString(), true);
+}
+
+void MainWindow::addToRecentList(QStringList& list, const QString& path)
+{
+    list.removeAll(path);
+    while (list.size() > MAX_RECENT_BEFORE_INSERT)
+        list.removeLast();
+    list.prepend(path);
+}
+
+bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
+{
+    MapCore::MapSettings* mapSettings = settings->mapSettings;
+    if (doAlertOnError) {
+        const auto answer = QMessageBox::question(this, tr("Question"),
+            tr("Do you want to keep the current map position?"), QMessageBox::Yes | QMessageBox::No);
+        const auto position = form->mapView->getMapViewPosition();
+        if (answer != QMessageBox::Yes)
+            mapSettings->startPosition.reset();
+        else if (position)
+            mapSettings->startPosition = position->getMapPosition();
+        // Keeping the position without a map open keeps the remembered one.
+    }
+    const int type = fileName.toLower().endsWith(QLatin1String(".map")) ? MapGenerator::MapJobProcessor::VECTOR_MAP
+                                                                         : MapGenerator::MapJobProcessor::SQLITE_TILES;
+    const bool opened = form->mapView->switchMapGenerator(type, -1, this, enginePath(fileName));
+    if (opened) {
+        addToRecentList(settings->recentMaps, fileName);
+        settings->lastMapDir = fileName;
+        settings->lastMapType = type;
+        settings->saveSettings();
+        updateRecentFilesMenu();
+    } else if (doAlertOnError) {
+        QMessageBox::warning(this, tr("Error"),
+            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline maps "
+               "are supported."),
+            QMessageBox::Ok);
+    }
+    return opened;
+}

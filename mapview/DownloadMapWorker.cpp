@@ -1,0 +1,166 @@
+#include "mapview/DownloadMapWorker.h"
+
+#include "core/MapSettings.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/JobQueue.h"
+#include "mapview/MapView.h"
+#include "mapview/TileCache.h"
+
+namespace MapGenerator {
+
+const char* const DownloadMapWorker::THREAD_NAME = "DownloadMapWorker";
+
+DownloadMapWorker::DownloadMapWorker(MapView* mapView, QObject* parent)
+    : AbstractMapWorker(parent)
+    , m_mapView(mapView)
+    , m_fileSystemTileCache(mapView->getDiskTileCache())
+    , m_inMemoryTileCache(mapView->getMemoryTileCache())
+    , m_jobQueue(mapView->getJobQueue())
+    , m_frameBuffer(mapView->getFrameBuffer())
+{
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
+    m_diskBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
+}
+
+DownloadMapWorker::~DownloadMapWorker()
+{
+    interruptAndWait();
+    if (m_renderer)
+        m_renderer->setWorker(nullptr);
+}
+
+void DownloadMapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
+{
+    auto renderer = std::dynamic_pointer_cast<DownloadMapRenderer>(processor);
+    lock(__FILE__, __LINE__);
+    m_mapGenerator = std::move(processor);
+    const auto previous = std::exchange(m_renderer, renderer);
+    unlock(__FILE__, __LINE__);
+    // Outside the thread lock: the renderer's lock comes first.
+    if (previous && previous != renderer)
+        previous->setWorker(nullptr);
+    if (renderer)
+        renderer->setWorker(this);
+    wake();
+}
+
+bool DownloadMapWorker::canStartDownload()
+{
+    if (!m_jobQueue || m_jobQueue->isEmpty())
+        return false;
+    lock(__FILE__, __LINE__);
+    const auto renderer = m_renderer;
+    unlock(__FILE__, __LINE__);
+    return !renderer || renderer->isReadyForNewJob();
+}
+
+bool DownloadMapWorker::hasWork()
+{
+    if (canStartDownload())
+        return true;
+    return mayWriteToDisk();
+}
+
+bool DownloadMapWorker::mayWriteToDisk()
+{
+    // The picture waits for downloads, the disk does not: tiles are written once no
+    // download runs or waits, so that the thread is never busy encoding when a channel
+    // comes free. The renderer wakes the thread when its last download ends.
+    {
+        std::lock_guard<std::mutex> locker(m_pendingMutex);
+        if (m_pendingWrites.empty())
+            return false;
+    }
+    if (m_jobQueue && !m_jobQueue->isEmpty())
+        return false;
+    lock(__FILE__, __LINE__);
+    const auto renderer = m_renderer;
+    unlock(__FILE__, __LINE__);
+    return !renderer || renderer->isIdle();
+}
+
+void DownloadMapWorker::doWork()
+{
+    if (!canStartDownload()) {
+        if (mayWriteToDisk())
+            writeOnePendingTile();
+        return;
+    }
+    lock(__FILE__, __LINE__);
+    const auto source = m_mapGenerator;
+    unlock(__FILE__, __LINE__);
+    auto job = m_jobQueue->poll();
+    if (!job || !job->tile || !source)
+        return;
+    // Another job object for the same tile, or a redraw that found it meanwhile.
+    if (m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
+        return;
+    if (drawFromDiskCache(job))
+        return;
+    source->executeJob(job, nullptr);
+}
+
+bool DownloadMapWorker::drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>& job)
+{
+    if (!m_fileSystemTileCache || !m_fileSystemTileCache->containsKey(job))
+        return false;
+    lock(__FILE__, __LINE__);
+    const auto stored = m_fileSystemTileCache->get(job);
+    if (stored && !isInterrupted()) {
+        if (m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, stored) && m_inMemoryTileCache)
+            m_inMemoryTileCache->put(job, *stored);
+    }
+    unlock(__FILE__, __LINE__);
+    if (stored && !isInterrupted())
+        m_mapView->requestPaint();
+    // A file that no longer decodes has dropped its entry: the tile is downloaded anew.
+    return stored != nullptr;
+}
+
+bool DownloadMapWorker::writeOnePendingTile()
+{
+    PendingWrite write;
+    {
+        std::lock_guard<std::mutex> locker(m_pendingMutex);
+        if (m_pendingWrites.empty())
+            return false;
+        write = std::move(m_pendingWrites.front());
+        m_pendingWrites.pop_front();
+    }
+    if (m_fileSystemTileCache && m_diskBitmap->getPixels()
+        && AGGBitmap::getBitmapFromCompressedData(
+            write.data.data(), static_cast<int>(write.data.size()), "", m_diskBitmap))
+        m_fileSystemTileCache->put(write.job, *m_diskBitmap);
+    return true;
+}
+
+void DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int length)
+{
+    if (!data || length <= 0 || !job || !job->tile)
+        return;
+    bool keep = false;
+    lock(__FILE__, __LINE__);
+    if (m_tileBitmap->getPixels() && AGGBitmap::getBitmapFromCompressedData(data, length, "", m_tileBitmap)) {
+        if (const auto frameBuffer = m_mapView->getFrameBuffer()) {
+            if (frameBuffer->drawBitmap(*job->tile, m_tileBitmap) && m_inMemoryTileCache)
+                m_inMemoryTileCache->put(job, *m_tileBitmap);
+            m_mapView->requestPaint();
+            // The disk cache writes only while the persistent-cache setting is on.
+            keep = m_fileSystemTileCache && m_fileSystemTileCache->isPersistent();
+        }
+    }
+    unlock(__FILE__, __LINE__);
+    if (!keep)
+        return;
+    {
+        std::lock_guard<std::mutex> locker(m_pendingMutex);
+        if (m_pendingWrites.size() >= MAX_PENDING_WRITES)
+            m_pendingWrites.pop_front();
+        m_pendingWrites.push_back({ job, std::vector<unsigned char>(data, data + length) });
+    }
+    wake();
+}
+
+} // namespace MapGenerator

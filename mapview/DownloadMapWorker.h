@@ -1,0 +1,89 @@
+#pragma once
+
+#include "graphics/AGGBitmap.h"
+#include "mapview/AbstractMapWorker.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace MapGenerator {
+
+class DownloadMapRenderer;
+class FrameBuffer;
+class JobQueue;
+class MapView;
+class TileCache;
+
+// The tile worker of online maps. Its thread draws queued tiles that the disk cache holds
+// and hands the others to free download channels (a job whose tile reached the memory
+// cache meanwhile is dropped); it sleeps while all channels are busy; the renderer wakes it when a channel comes free. Finished downloads come to
+// downloadedJob on the GUI thread, which decodes the tile into the worker's one tile
+// bitmap, draws it into the frame buffer, keeps it in the memory cache if it was drawn and
+// requests a repaint. A download that failed or does not decode changes nothing, so the
+// next redraw asks for the tile again.
+//
+// The disk cache's copy is written by the worker's thread: encoding a tile for the disk
+// takes several times as long as decoding and drawing it, and the GUI thread does not
+// wait for it. downloadedJob leaves the downloaded bytes behind; the thread writes them
+// once no download runs or waits. Writes still pending when the map is closed are
+// dropped, as a cache may.
+class DownloadMapWorker : public AbstractMapWorker {
+    Q_OBJECT
+
+public:
+    static const char* const THREAD_NAME;
+
+    // Takes the view's queue and caches as they are now: the view makes a new worker for
+    // each map it opens.
+    DownloadMapWorker(MapView* mapView, QObject* parent = nullptr);
+    ~DownloadMapWorker() override;
+
+    // Keeps the source and, when it is an online renderer, registers with it.
+    void setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor) override;
+    // One finished download; called by the renderer under its lock, on the GUI thread.
+    void downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int length);
+
+protected:
+    void doWork() override;
+    std::string getThreadName() override { return THREAD_NAME; }
+    QThread::Priority getThreadPriority() override { return QThread::LowPriority; }
+    // A queued job and a free channel to start it on, or a tile to write to disk.
+    bool hasWork() override;
+
+private:
+    // Tiles downloaded but not yet written to disk: the job and the downloaded bytes.
+    struct PendingWrite {
+        std::shared_ptr<MapGeneratorJob> job;
+        std::vector<unsigned char> data;
+    };
+    // A backlog beyond this drops its oldest writes.
+    static constexpr size_t MAX_PENDING_WRITES = 256;
+
+    bool canStartDownload();
+    bool mayWriteToDisk();
+    // Draws the job's tile from the disk cache and keeps it in the memory cache; false
+    // when the disk cache does not hold it.
+    bool drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>& job);
+    // Writes the oldest pending tile to the disk cache; false when none is pending.
+    bool writeOnePendingTile();
+
+    MapView* m_mapView;
+    std::shared_ptr<MapJobProcessor> m_mapGenerator;
+    // The same object as m_mapGenerator when that is an online renderer.
+    std::shared_ptr<DownloadMapRenderer> m_renderer;
+    std::shared_ptr<TileCache> m_fileSystemTileCache;
+    std::shared_ptr<TileCache> m_inMemoryTileCache;
+    std::shared_ptr<JobQueue> m_jobQueue;
+    // The view's, for the worker's thread; the GUI thread asks the view.
+    std::shared_ptr<FrameBuffer> m_frameBuffer;
+    std::shared_ptr<AGGBitmap> m_tileBitmap;
+    // Decodes pending tiles on the worker's thread.
+    std::shared_ptr<AGGBitmap> m_diskBitmap;
+    std::mutex m_pendingMutex;
+    std::deque<PendingWrite> m_pendingWrites;
+};
+
+} // namespace MapGenerator

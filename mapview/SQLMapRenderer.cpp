@@ -1,0 +1,93 @@
+#include "mapview/SQLMapRenderer.h"
+
+#include "graphics/AGGBitmap.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <algorithm>
+
+namespace MapGenerator {
+
+namespace {
+
+// The z column of map type SQLITE_TILES holds 17 − zoom.
+constexpr int INVERTED_Z_BASE = 17;
+// The least detailed level a tile file opens at.
+constexpr int LOWEST_START_ZOOM = 2;
+// Zoom levels read from a file are kept within what the view can show.
+constexpr int HIGHEST_ZOOM = 22;
+
+uint8_t toZoomLevel(long long level)
+{
+    return static_cast<uint8_t>(std::clamp<long long>(level, 0, HIGHEST_ZOOM));
+}
+
+} // namespace
+
+SQLMapRenderer::SQLMapRenderer(int type) { mapType = type; }
+
+SQLMapRenderer::~SQLMapRenderer() { closeDatabase(); }
+
+int SQLMapRenderer::storedZ(int zoomLevel) const
+{
+    return mapType == SQLITE_TILES ? INVERTED_Z_BASE - zoomLevel : zoomLevel;
+}
+
+bool SQLMapRenderer::setDatabase(const std::string& path)
+{
+    // A read-only connection never creates a file, but SQLite would still accept a folder
+    // or a device; only an existing regular file is a tile file.
+    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!info.isFile() || !m_database.openReadOnly(path.c_str()))
+        return false;
+
+    CppSQLite3Query range = m_database.execQuery("SELECT max(z), min(z) FROM tiles");
+    if (!range.failed() && !range.eof()) {
+        const long long largestZ = range.getInt64Field(0, 0);
+        const long long smallestZ = range.getInt64Field(1, 0);
+        if (mapType == SQLITE_TILES) {
+            m_maxZoomLevel = toZoomLevel(INVERTED_Z_BASE - smallestZ);
+            m_startZoomLevel = toZoomLevel(INVERTED_Z_BASE - largestZ);
+        } else {
+            m_maxZoomLevel = toZoomLevel(largestZ);
+            m_startZoomLevel = toZoomLevel(smallestZ);
+        }
+    }
+    range.finalize();
+    m_startZoomLevel = std::max<uint8_t>(m_startZoomLevel, LOWEST_START_ZOOM);
+    return true;
+}
+
+bool SQLMapRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::shared_ptr<AGGBitmap> bitmap)
+{
+    if (!job || !job->tile || !bitmap)
+        return false;
+    CppSQLite3Statement statement = m_database.compileStatement("SELECT image FROM tiles WHERE x=? AND y=? AND z=?");
+    if (!statement.checkVM())
+        return false;
+    statement.bind(1, static_cast<long long>(job->tile->tileX));
+    statement.bind(2, static_cast<long long>(job->tile->tileY));
+    statement.bind(3, storedZ(job->tile->zoomLevel));
+    bool decoded = false;
+    {
+        CppSQLite3Query row = statement.execQuery();
+        if (!row.failed() && !row.eof()) {
+            int length = 0;
+            const unsigned char* blob = row.getBlobField(0, length);
+            // The decoder reads but does not write the bytes it is given.
+            if (blob && length >= 1)
+                decoded = AGGBitmap::getBitmapFromCompressedData(const_cast<unsigned char*>(blob), length, "", bitmap)
+                    != nullptr;
+        }
+    }
+    statement.finalize();
+    return decoded;
+}
+
+void SQLMapRenderer::destroy() { closeDatabase(); }
+
+bool SQLMapRenderer::closeDatabase() { return m_database.close(); }
+
+} // namespace MapGenerator

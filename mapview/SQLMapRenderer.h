@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/CppSQLite3.h"
+#include "renderer/MapJobProcessor.h"
+
+#include <cstdint>
+#include <string>
+
+namespace MapGenerator {
+
+// The tile producer of raster tile files in the OSMDroid SQLite layout (".sqlitedb"): the
+// table "tiles" with the integer columns x, y, z and the PNG or JPEG bytes of one tile in
+// the blob column image. x and y count tiles from the west and the north; z is the zoom
+// level, stored as 17 − zoom for map type SQLITE_TILES.
+//
+// The file is opened read-only: a tile file is the user's, never changed and never
+// created. Runs on the tile worker; setDatabase runs while the worker is paused.
+class SQLMapRenderer final : public MapJobProcessor {
+public:
+    explicit SQLMapRenderer(int mapType);
+    ~SQLMapRenderer();
+    SQLMapRenderer(const SQLMapRenderer&) = delete;
+    SQLMapRenderer& operator=(const SQLMapRenderer&) = delete;
+
+    // Opens the file and takes the zoom range from the levels it stores: the start level
+    // is the least detailed one (at least 2), the maximum the most detailed. A file without
+    // a usable "tiles" table opens with the range as it was. False when the file does not
+    // exist or cannot be opened for reading.
+    bool setDatabase(const std::string& path);
+
+    // Decodes the job's stored tile into the bitmap, scaled to its size; false when the
+    // tile is not stored or does not decode.
+    bool executeJob(std::shared_ptr<MapGeneratorJob> job, std::shared_ptr<AGGBitmap> bitmap) override;
+    uint8_t getZoomLevelMax() override { return m_maxZoomLevel; }
+    // A tile file says nothing of where it lies; the view starts here unless it remembers
+    // a position.
+    MapCore::GeoPoint getStartPoint() override { return MapCore::GeoPoint(48.8, 16.2); }
+    uint8_t getStartZoomLevel() override { return m_startZoomLevel; }
+    // Closes the file; false when the connection refuses to close.
+    void destroy() override;
+    bool closeDatabase();
+
+    // The z column's value for a zoom level, and back.
+    int storedZ(int zoomLevel) const;
+
+private:
+    CppSQLite3DB m_database;
+    uint8_t m_startZoomLevel = 0;
+    uint8_t m_maxZoomLevel = 8;
+};
+
+} // namespace MapGenerator

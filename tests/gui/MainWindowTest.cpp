@@ -1,0 +1,373 @@
+// The main window through its real widgets under the offscreen platform, each test a run of
+// the application between an isolated settings store and a fresh settings object: what
+// the start-up opens, the recent submenus, the docks, and what the shutdown stores and the
+// next start restores, as readable text.
+
+#include "gui/MainWindow.h"
+
+#include "core/GlobalSettings.h"
+#include "core/MapSettings.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/Ui_MainWindow.h"
+#include "mapview/MapViewPosition.h"
+#include "renderer/MapJobProcessor.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/gui/WidgetTesting.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QToolBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace WidgetTesting;
+using MapGenerator::MapJobProcessor;
+using Server = TestSupport::LoopbackHttpServer;
+
+namespace {
+
+const QRgb TILE_COLOUR = qRgb(40, 120, 200);
+
+QSettings openStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+}
+
+QByteArray solidTile()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(TILE_COLOUR);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString liechtenstein()
+{
+    return QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map"));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(server.port(), 0);
+        const QByteArray tile = solidTile();
+        server.setHandler([tile](const Server::Request&) { return Server::Response::ok(tile); });
+        delete CGlobalSettings::m_Settings;
+        QSettings store = openStore();
+        store.clear();
+        // Online tiles come from the loopback server, never from outside.
+        store.setValue(QStringLiteral("lastOnlineMapUrl"), onlineTemplate());
+        store.sync();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        delete CGlobalSettings::m_Settings;
+    }
+
+    QString onlineTemplate() const { return server.url(QStringLiteral("/tiles/%z/%x/%y.png")); }
+
+    static void store(const QVariantMap& values)
+    {
+        QSettings settings = openStore();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+    }
+
+    // A run of the application: a fresh settings object reads the store, the window is
+    // built and, with show, shown and loaded.
+    void start(bool show = true)
+    {
+        delete CGlobalSettings::m_Settings;
+        window = std::make_unique<MainWindow>();
+        if (show)
+            window->show();
+    }
+
+    // The window destroyed as at the end of main: everything stored.
+    void stop() { window.reset(); }
+
+    CustMapViewWidget* map() const { return window->getForm()->mapView; }
+
+    Server server;
+    std::unique_ptr<MainWindow> window;
+};
+
+// What the first start and later starts open; none shows a box.
+TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        int type;
+        bool online;
+    };
+    const Case cases[] = {
+        { "an empty store", {}, MapJobProcessor::ONLINE_TILES, true },
+        { "the last map", { { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } }, MapJobProcessor::VECTOR_MAP,
+            false },
+        { "a last map that is gone", { { "lastMapType", 1 }, { "lastMapDir", "/nonexistent/gone.map" } },
+            MapJobProcessor::ONLINE_TILES, true },
+        { "an online last map", { { "lastMapType", 3 }, { "lastMapDir", liechtenstein() } },
+            MapJobProcessor::ONLINE_TILES, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        store(c.stored);
+        server.resetCounts();
+        bool boxShown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { boxShown |= QApplication::activeModalWidget() != nullptr; });
+        watch.start(1);
+        start();
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        watch.stop();
+        EXPECT_FALSE(boxShown);
+
+        EXPECT_EQ(map()->getLoadedMapType(), c.type);
+        EXPECT_EQ(QString::fromStdString(map()->getMapPath()), c.online ? onlineTemplate() : liechtenstein());
+        if (!c.online) {
+            EXPECT_EQ(server.requestCount(), 0);
+        }
+        const QImage shown = grabbed(map());
+        const QPoint middle(shown.width() / 2, shown.height() / 2);
+        if (c.online)
+            EXPECT_EQ(shown.pixel(middle), TILE_COLOUR);
+        else
+            EXPECT_GT(pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2)
+                << "the map is drawn";
+        EXPECT_EQ(CGlobalSettings::getInstance()->lastMapType, c.stored.value("lastMapType", 3).toInt())
+            << "the start-up keeps the stored map type";
+        stop();
+    }
+}
+
+// Shutdown stores geometry, docks and position; the next start restores them.
+TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    store({ { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } });
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_TRUE(window->getForm()->edtLatitude->text().isEmpty()) << "no position stored yet";
+    window->resize(900, 600);
+    const QSize windowSize = window->size();
+    map()->getMapViewPosition()->setZoomLevel(15);
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.1667, 9.5098));
+    const auto shown = map()->getMapViewPosition()->getMapPosition();
+    window->getForm()->dockWidgetSearch->hide();
+    stop();
+
+    QSettings stored = openStore();
+    EXPECT_TRUE(stored.value("positionIsDefined").toBool());
+    EXPECT_EQ(stored.value("mapLatitude").toDouble(), shown->geoPoint.latitude);
+    EXPECT_EQ(stored.value("mapLongitude").toDouble(), shown->geoPoint.longitude);
+    EXPECT_EQ(stored.value("mapZoom").toInt(), 15);
+    EXPECT_TRUE(stored.value("hideSearchDockWidget").toBool());
+    EXPECT_FALSE(stored.value("hideTrackDockWidget").toBool());
+    EXPECT_FALSE(stored.value("windowState").toByteArray().isEmpty());
+
+    start(false);
+    const Ui_MainWindow* form = window->getForm();
+    EXPECT_TRUE(form->dockWidgetSearch->isHidden());
+    EXPECT_FALSE(form->dockWidgetTracks->isHidden());
+    EXPECT_TRUE(form->dockWidgetTrackEdit->isHidden()) << "the editor's dock is hidden at every start";
+    EXPECT_EQ(window->size(), windowSize);
+    EXPECT_EQ(windowSize.width(), 900);
+    EXPECT_EQ(form->edtLatitude->text(), QString::number(shown->geoPoint.latitude, 'g', 11));
+    EXPECT_EQ(form->edtLongitude->text(), QString::number(shown->geoPoint.longitude, 'g', 11));
+    window->show();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const auto restored = map()->getMapViewPosition()->getMapPosition();
+    EXPECT_EQ(restored->zoomLevel, 15);
+    EXPECT_NEAR(restored->geoPoint.latitude, shown->geoPoint.latitude, 1e-9);
+    EXPECT_NEAR(restored->geoPoint.longitude, shown->geoPoint.longitude, 1e-9);
+
+    // Showing the docks again is stored as well.
+    window->getForm()->dockWidgetSearch->show();
+    stop();
+    start(false);
+    EXPECT_FALSE(window->getForm()->dockWidgetSearch->isHidden());
+}
+
+// A run without a map keeps the stored position; with remembering off every exit clears it.
+TEST_F(MainWindowTest, TheStoredPositionAcrossRunsWithoutAMap)
+{
+    store({ { "positionIsDefined", true }, { "mapLatitude", 47.25 }, { "mapLongitude", 9.5 }, { "mapZoom", 12 } });
+    start(false);
+    EXPECT_EQ(window->getForm()->edtLatitude->text(), QStringLiteral("47.25"));
+    stop();
+    EXPECT_TRUE(openStore().value("positionIsDefined").toBool());
+    EXPECT_EQ(openStore().value("mapLatitude").toDouble(), 47.25);
+
+    store({ { "rememberMapPosition", false } });
+    start(false);
+    stop();
+    EXPECT_FALSE(openStore().value("positionIsDefined").toBool());
+    start(false);
+    EXPECT_TRUE(window->getForm()->edtLatitude->text().isEmpty());
+    EXPECT_TRUE(window->getForm()->edtLongitude->text().isEmpty());
+}
+
+// The store stays text a person can read: the scale factor as "1", no binary variants, and
+// every number reads back equal.
+TEST_F(MainWindowTest, SettingsAreStoredAsReadableText)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    store({ { "lastMapType", 1 }, { "lastMapDir", liechtenstein() }, { "trackWidth", 2.75 },
+        { "routing_cyclingFactor", 1.3 } });
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.123456789012, 9.987654321098));
+    const auto shown = map()->getMapViewPosition()->getMapPosition();
+    stop();
+
+    const QString path = openStore().fileName();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)mapScaleFactor=1\\n")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("@Variant"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\ntrackWidth=2.75\n")));
+
+    QSettings stored = openStore();
+    EXPECT_EQ(stored.value("mapLatitude").toDouble(), shown->geoPoint.latitude);
+    EXPECT_EQ(stored.value("mapLongitude").toDouble(), shown->geoPoint.longitude);
+    EXPECT_EQ(stored.value("trackWidth").toDouble(), 2.75);
+    EXPECT_EQ(stored.value("routing_cyclingFactor").toDouble(), 1.3);
+    EXPECT_EQ(stored.value("mapsettings/mapScaleFactor").toDouble(), 1.0);
+    EXPECT_EQ(stored.value("lastMapType").toInt(), 1);
+
+    // And the next run reads them as they were.
+    start(false);
+    CGlobalSettings* settings = CGlobalSettings::getInstance();
+    EXPECT_EQ(settings->trackWidth, 2.75);
+    EXPECT_EQ(settings->routing_cyclingFactor, 1.3);
+    ASSERT_TRUE(settings->mapSettings->startPosition);
+    EXPECT_EQ(settings->mapSettings->startPosition->geoPoint.latitude, shown->geoPoint.latitude);
+}
+
+// The recent submenus list file names and keep the whole path; maps open from theirs.
+TEST_F(MainWindowTest, TheRecentSubmenus)
+{
+    store({ { "recentMaps", QStringList { "/maps/alps/one.map", "/maps/two.sqlitedb" } },
+        { "recentStyles", QStringList { "/themes/dark/theme.xml" } },
+        { "recentTracks", QStringList { "/tracks/walk.2016.gpx", "/tracks/ride.kml", "/tracks/a.kmz" } } });
+    start(false);
+    const Ui_MainWindow* form = window->getForm();
+    struct Case {
+        QMenu* menu;
+        QStringList texts;
+        QStringList paths;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { form->menuRecent_maps, { "one.map", "two.sqlitedb" }, { "/maps/alps/one.map", "/maps/two.sqlitedb" }, true },
+        // Themes and tracks open from here once their commands are part of the window.
+        { form->menuRecent_styles, { "theme.xml" }, { "/themes/dark/theme.xml" }, false },
+        { form->menuRecent_tracks, { "walk.2016.gpx", "ride.kml", "a.kmz" },
+            { "/tracks/walk.2016.gpx", "/tracks/ride.kml", "/tracks/a.kmz" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu->objectName().toStdString());
+        QStringList texts, paths;
+        for (QAction* action : c.menu->actions()) {
+            texts << action->text();
+            paths << action->data().toString();
+            EXPECT_EQ(action->isEnabled(), c.enabled);
+        }
+        EXPECT_EQ(texts, c.texts) << "the form's separator is gone";
+        EXPECT_EQ(paths, c.paths);
+    }
+
+    // A recent map that cannot be opened: asked about the position, then told.
+    std::vector<ModalAnswers::ShownMessage> shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown.emplace_back();
+        ModalAnswers::pressButton(box, shown.size() == 1 ? QMessageBox::No : QMessageBox::Ok, &shown.back());
+    });
+    answer.start(5);
+    form->menuRecent_maps->actions().at(1)->trigger();
+    answer.stop();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Question"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("Do you want to keep the current map position?"));
+    EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
+    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Error while opening map file!")));
+    EXPECT_EQ(CGlobalSettings::getInstance()->recentMaps,
+        QStringList({ "/maps/alps/one.map", "/maps/two.sqlitedb" }));
+}
+
+// Opening a map puts it in front of the recent maps, once, with at most 11 entries.
+TEST_F(MainWindowTest, TheRecentListRule)
+{
+    struct Case {
+        const char* name;
+        QStringList before;
+        QString added;
+        QStringList after;
+    };
+    QStringList eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven << QStringLiteral("/m/%1.map").arg(i);
+    QStringList elevenAfter = eleven.mid(0, 10);
+    elevenAfter.prepend(QStringLiteral("/m/new.map"));
+    const Case cases[] = {
+        { "empty", {}, "/a.map", { "/a.map" } },
+        { "present moves to the front", { "/a.map", "/b.map", "/c.map" }, "/c.map", { "/c.map", "/a.map", "/b.map" } },
+        { "case counts", { "/a.map" }, "/A.map", { "/A.map", "/a.map" } },
+        { "eleven, one new", eleven, "/m/new.map", elevenAfter },
+    };
+    for (const Case& c : cases) {
+        QStringList list = c.before;
+        MainWindow::addToRecentList(list, c.added);
+        EXPECT_EQ(list, c.after) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
+{
+    start(false);
+    // Shown without the start-up load, so that the docks are laid out.
+    static_cast<QMainWindow*>(window.get())->show();
+    const Ui_MainWindow* form = window->getForm();
+    for (QAction* action : { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
+        EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
+    for (QAction* action : form->mainToolBar->actions())
+        EXPECT_FALSE(action->isEnabled() && !action->isSeparator()) << action->text().toStdString();
+    for (QPushButton* button : { form->btnSeachLocation, form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
+    EXPECT_EQ(map()->getStatusLabel(), window->getStatusLabel());
+    EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);
+    EXPECT_GT(form->dockWidgetTracks->geometry().top(), form->dockWidgetSearch->geometry().top())
+        << "the tracks dock lies below the search dock";
+}
+
+} // namespace

@@ -1,0 +1,420 @@
+// The map widget through its real events under the offscreen platform: clicks and drags,
+// the wheel, double clicks, keys, the status line, the context menu, waypoints picked in
+// the track editor, and what the paint handler shows (overlays above zoom 3, the scale
+// bar's corner), before and after a map is opened.
+
+#include "gui/CustMapViewWidget.h"
+
+#include "core/GlobalSettings.h"
+#include "core/MapSettings.h"
+#include "graphics/AGGBitmap.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/ListOverlay.h"
+#include "mapview/MapMover.h"
+#include "mapview/MapScaleBar.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/PolygonalChain.h"
+#include "mapview/Polyline.h"
+#include "mapview/ZoomAnimator.h"
+#include "renderer/MapJobProcessor.h"
+#include "tests/gui/WidgetTesting.h"
+#include "tests/mapview/OverlayFixtures.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace WidgetTesting;
+using MapGenerator::MapJobProcessor;
+
+namespace {
+
+const MapCore::GeoPoint VADUZ(47.141, 9.521);
+const QRgb BACKGROUND = qRgb(0xEE, 0xEE, 0xEE);
+
+// Closes the next popup menu that opens and keeps the texts and enabled states of its
+// entries; runs the entry with the given text first, if any.
+class PopupWatcher {
+public:
+    explicit PopupWatcher(const QString& choose = QString())
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            m_timer.stop();
+            opened = true;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        m_timer.start();
+    }
+
+    bool opened = false;
+    QStringList entries;
+
+private:
+    QTimer m_timer;
+};
+
+class MapWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGlobalSettings::getInstance();
+        widget = std::make_unique<CustMapViewWidget>();
+        widget->setStatusLabel(&status);
+        widget->resize(640, 480);
+        widget->show();
+    }
+
+    void TearDown() override
+    {
+        widget.reset();
+        MapCore::MapSettings::setScaleFactor(1.0f);
+    }
+
+    // Every thread, a position and a frame buffer, and a picture of background only: a map
+    // file that does not exist.
+    void openWithoutMap(uint8_t zoom = 14)
+    {
+        ASSERT_FALSE(widget->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        auto position = widget->getMapViewPosition();
+        ASSERT_TRUE(position);
+        position->setZoomLevel(zoom);
+        position->setCenter(VADUZ);
+        ASSERT_TRUE(waitUntilSettled(*widget));
+    }
+
+    uint8_t zoomLevel() const { return widget->getMapViewPosition()->getMapPosition()->zoomLevel; }
+
+    void startEditing()
+    {
+        widget->startTrackEditingMode(OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }));
+    }
+
+    QLabel status;
+    std::unique_ptr<CustMapViewWidget> widget;
+};
+
+TEST_F(MapWidgetTest, BeforeAMapOnlyShiftActsAndOnlyBackgroundShows)
+{
+    EXPECT_EQ(pixelsOtherThan(grabbed(widget.get()), BACKGROUND), 0);
+
+    PopupWatcher popup;
+    press(widget.get(), QPoint(100, 100), Qt::RightButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(popup.opened) << "no context menu without a map";
+    wheel(widget.get(), QPoint(100, 100), 120);
+    sendMouse(widget.get(), QEvent::MouseButtonDblClick, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(status.text().isEmpty());
+
+    struct Case {
+        const char* name;
+        int key;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "Plus", Qt::Key_Plus, false },
+        { "Minus", Qt::Key_Minus, false },
+        { "Left", Qt::Key_Left, false },
+        { "Down", Qt::Key_Down, false },
+        { "Shift", Qt::Key_Shift, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sendKey(widget.get(), QEvent::KeyPress, c.key), c.accepted);
+        EXPECT_EQ(widget->isShiftPressed(), c.key == Qt::Key_Shift);
+        EXPECT_EQ(sendKey(widget.get(), QEvent::KeyRelease, c.key), c.accepted);
+        EXPECT_FALSE(widget->isShiftPressed());
+    }
+    EXPECT_FALSE(widget->getMapViewPosition()) << "input opened nothing";
+}
+
+// A release within 20 pixels of the press in each axis, inclusive, is a click: in the
+// track editor it adds a track point at the release.
+TEST_F(MapWidgetTest, AClickReachesTwentyPixelsInclusive)
+{
+    openWithoutMap();
+    startEditing();
+    struct Case {
+        const char* name;
+        QPoint offset;
+        bool click;
+    };
+    const Case cases[] = {
+        { "in place", { 0, 0 }, true },
+        { "20 both ways", { 20, 20 }, true },
+        { "-20 both ways", { -20, -20 }, true },
+        { "21 across", { 21, 0 }, false },
+        { "21 down", { 0, 21 }, false },
+        { "-21 up, 20 across", { 20, -21 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+        const QPoint from(300, 200);
+        const QPoint to = from + c.offset;
+        press(widget.get(), from);
+        release(widget.get(), to);
+        ASSERT_EQ(added.count(), c.click ? 1 : 0);
+        if (c.click) {
+            const auto expected = widget->getMapViewPosition()->getGeoPointForPosition(to.x(), to.y(), false);
+            EXPECT_DOUBLE_EQ(added.at(0).at(0).toDouble(), expected.latitude);
+            EXPECT_DOUBLE_EQ(added.at(0).at(1).toDouble(), expected.longitude);
+        }
+        widget->getMapViewPosition()->setCenter(VADUZ);
+    }
+
+    // Outside the editor a click on the map does nothing of its own.
+    widget->stopTrackEditingMode();
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    press(widget.get(), QPoint(300, 200));
+    release(widget.get(), QPoint(300, 200));
+    EXPECT_EQ(added.count(), 0);
+}
+
+// The release after the first press and the release after the double click are both
+// clicks against the same press: two track points, and one level in.
+TEST_F(MapWidgetTest, ADoubleClickInTheEditorAddsTwoPointsAndZoomsIn)
+{
+    openWithoutMap(14);
+    startEditing();
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    const QPoint at(320, 240);
+    press(widget.get(), at);
+    release(widget.get(), at);
+    sendMouse(widget.get(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    release(widget.get(), at);
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(zoomLevel(), 15);
+
+    // With Shift held a double click zooms out.
+    sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Shift);
+    sendMouse(widget.get(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    sendKey(widget.get(), QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_EQ(zoomLevel(), 14);
+}
+
+TEST_F(MapWidgetTest, TheWheelZoomsInOnlyForAPositiveDelta)
+{
+    openWithoutMap(14);
+    struct Case {
+        const char* name;
+        int delta;
+        int expected;
+    };
+    const Case cases[] = {
+        { "up", 120, 15 },
+        { "zero", 0, 13 },
+        { "down", -120, 13 },
+        { "small up", 1, 15 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget->getMapViewPosition()->setZoomLevel(14);
+        wheel(widget.get(), QPoint(200, 150), c.delta);
+        EXPECT_EQ(zoomLevel(), c.expected);
+        EXPECT_TRUE(status.text().startsWith(QStringLiteral("Zoom: %1, Lat: ").arg(c.expected))) << status.text().toStdString();
+    }
+}
+
+// The status line names the zoom level and the coordinate under the pointer; keys write it
+// for the view's centre.
+TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
+{
+    openWithoutMap(13);
+    const auto position = widget->getMapViewPosition();
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(100, 50), Qt::NoButton);
+    const auto under = position->getGeoPointForPosition(100, 50, false);
+    EXPECT_EQ(status.text(),
+        QStringLiteral("Zoom: 13, Lat: %1, Lon: %2")
+            .arg(QString::number(under.latitude, 'g', 11), QString::number(under.longitude, 'g', 11)));
+
+    MapGenerator::MapMover* mover = widget->getMapMover();
+    EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Left));
+    EXPECT_NE(mover->getHorizontalSpeed(), 0.0f);
+    EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Up));
+    EXPECT_NE(mover->getVerticalSpeed(), 0.0f);
+    EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyRelease, Qt::Key_Left));
+    EXPECT_EQ(mover->getHorizontalSpeed(), 0.0f);
+    EXPECT_EQ(mover->getVerticalSpeed(), 0.0f) << "any arrow's release stops all panning";
+    const auto centre = position->getGeoPointForPosition(320, 240, false);
+    EXPECT_TRUE(status.text().endsWith(QString::number(centre.longitude, 'g', 11)));
+
+    EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Plus));
+    EXPECT_TRUE(waitFor([&] { return !widget->isZoomAnimatorRunning() && widget->getZoomAnimator()->isAsleep(); }));
+    EXPECT_EQ(zoomLevel(), 14);
+    EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Minus));
+    EXPECT_TRUE(waitFor([&] { return !widget->isZoomAnimatorRunning() && widget->getZoomAnimator()->isAsleep(); }));
+    EXPECT_EQ(zoomLevel(), 13);
+    EXPECT_FALSE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_A)) << "other keys go to the parent";
+}
+
+// The context menu: "Add waypoint" first in the editor only, reverse geocoding off until the
+// place search exists, and "Center here" moving the pressed point to the middle.
+TEST_F(MapWidgetTest, TheContextMenu)
+{
+    openWithoutMap(14);
+    {
+        PopupWatcher popup;
+        press(widget.get(), QPoint(10, 10), Qt::RightButton);
+        EXPECT_EQ(popup.entries,
+            QStringList({ "What is here? (off)", "Get geo position", "Center here", "Open in OpenStreetMap website" }));
+    }
+    startEditing();
+    {
+        PopupWatcher popup(QStringLiteral("Add waypoint"));
+        QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addWaypoint);
+        press(widget.get(), QPoint(100, 80), Qt::RightButton);
+        ASSERT_FALSE(popup.entries.isEmpty());
+        EXPECT_EQ(popup.entries.first(), QStringLiteral("Add waypoint"));
+        ASSERT_EQ(added.count(), 1);
+        const auto expected = widget->getMapViewPosition()->getGeoPointForPosition(100, 80, false);
+        EXPECT_DOUBLE_EQ(added.at(0).at(0).toDouble(), expected.latitude);
+    }
+    {
+        const auto target = widget->getMapViewPosition()->getGeoPointForPosition(500, 400, false);
+        PopupWatcher popup(QStringLiteral("Center here"));
+        press(widget.get(), QPoint(500, 400), Qt::RightButton);
+        const auto centre = widget->getMapViewPosition()->getMapPosition()->geoPoint;
+        EXPECT_NEAR(centre.latitude, target.latitude, 1e-9);
+        EXPECT_NEAR(centre.longitude, target.longitude, 1e-9);
+    }
+}
+
+// In the editor a press on one of the edited track's waypoints picks it: a click asks to
+// edit it, a drag moves it with the pointer and pans nothing.
+TEST_F(MapWidgetTest, TheEditorPicksClicksAndDragsItsWaypoints)
+{
+    openWithoutMap(14);
+    startEditing();
+    const auto manager = widget->getTrackManager();
+    const auto at = widget->getMapViewPosition()->getGeoPointForPosition(320, 240, false);
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "Rathaus", "", -1, true);
+    manager->editedTrack->waypoints.push_back(waypoint);
+    manager->editedTrackAddWaypointForDrawing(waypoint, true);
+    ASSERT_TRUE(waitUntilSettled(*widget));
+
+    QSignalSpy edit(widget.get(), &CustMapViewWidget::sig_editWaypoint);
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    press(widget.get(), QPoint(320, 236));
+    EXPECT_EQ(widget->getPickedWaypoint(), waypoint);
+    release(widget.get(), QPoint(322, 238));
+    ASSERT_EQ(edit.count(), 1);
+    EXPECT_EQ(edit.at(0).at(0).value<std::shared_ptr<MapTrack::TrackWayPoint>>(), waypoint);
+    EXPECT_EQ(added.count(), 0);
+    EXPECT_FALSE(widget->getPickedWaypoint());
+
+    const auto centreBefore = widget->getMapViewPosition()->getMapPosition()->geoPoint;
+    press(widget.get(), QPoint(320, 236));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(400, 300), Qt::NoButton, Qt::LeftButton);
+    const auto moved = widget->getMapViewPosition()->getGeoPointForPosition(400, 300, false);
+    EXPECT_DOUBLE_EQ(waypoint->latitude, moved.latitude);
+    EXPECT_DOUBLE_EQ(waypoint->longitude, moved.longitude);
+    release(widget.get(), QPoint(400, 300));
+    EXPECT_EQ(edit.count(), 1) << "a drag is no click";
+    EXPECT_EQ(widget->getMapViewPosition()->getMapPosition()->geoPoint.latitude, centreBefore.latitude);
+
+    // A waypoint of another track is not picked in the editor: the press starts a drag.
+    auto stranger = std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "", "", -1, true);
+    manager->editedTrack->waypoints.clear();
+    manager->editedTrack->waypoints.push_back(stranger);
+    press(widget.get(), QPoint(400, 296));
+    EXPECT_FALSE(widget->getPickedWaypoint());
+    release(widget.get(), QPoint(400, 296));
+}
+
+// Outside the editor a click on a waypoint's marker shows its name and description.
+TEST_F(MapWidgetTest, AClickOnAShownWaypointShowsIt)
+{
+    openWithoutMap(14);
+    const auto at = widget->getMapViewPosition()->getGeoPointForPosition(320, 240, false);
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->waypoints.push_back(std::make_shared<MapTrack::TrackWayPoint>(
+        at.latitude, at.longitude, 0.0f, 0, "Fish & Chips", "Open late", -1, true));
+    widget->getTrackManager()->displayTrack(
+        track, OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }), nullptr, false, nullptr);
+    ASSERT_TRUE(waitUntilSettled(*widget));
+
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+        WidgetTesting::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    press(widget.get(), QPoint(320, 236));
+    release(widget.get(), QPoint(320, 236));
+    EXPECT_EQ(title, QStringLiteral("Waypoint"));
+    EXPECT_EQ(text, QStringLiteral("Name: Fish & Chips\nOpen late"));
+}
+
+// Overlays (tracks, markers) show above zoom level 3 only.
+TEST_F(MapWidgetTest, OverlaysShowFromZoomFour)
+{
+    openWithoutMap(4);
+    auto overlay = std::make_shared<MapGenerator::ListOverlay>();
+    const auto west = widget->getMapViewPosition()->getGeoPointForPosition(100, 240, false);
+    const auto east = widget->getMapViewPosition()->getGeoPointForPosition(540, 240, false);
+    overlay->m_items.push_back(std::make_shared<MapGenerator::Polyline>(
+        std::make_shared<MapGenerator::PolygonalChain>(std::vector<MapCore::GeoPoint> { west, east }),
+        OverlayTesting::paint(0xFF0000FF, MapRenderTheme::RenderDefs::Style::STROKE, 9)));
+    {
+        MapCore::CoreMutexLocker locker(widget->getOverlayController()->m_mutex);
+        widget->getOverlays().push_back(overlay);
+    }
+    struct Case {
+        int zoom;
+        bool shown;
+    };
+    for (const Case c : { Case { 4, true }, Case { 3, false }, Case { 5, true } }) {
+        SCOPED_TRACE(c.zoom);
+        widget->getMapViewPosition()->setZoomLevel(c.zoom);
+        widget->getMapViewPosition()->setCenter(VADUZ);
+        ASSERT_TRUE(waitUntilSettled(*widget));
+        EXPECT_EQ(grabbed(widget.get()).pixel(320, 240) == qRgb(255, 0, 0), c.shown);
+    }
+}
+
+TEST_F(MapWidgetTest, TheScaleBarSitsInTheLowerLeftCorner)
+{
+    struct Case {
+        float factor;
+        int height;
+        QPoint corner;
+    };
+    const Case cases[] = {
+        { 1.0f, 480, { 5, 425 } },
+        { 2.0f, 600, { 10, 490 } },
+        { 1.5f, 600, { 7, 517 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CustMapViewWidget::scaleBarOrigin(c.height, c.factor), c.corner) << c.factor << " " << c.height;
+
+    openWithoutMap(14);
+    const QImage image = grabbed(widget.get());
+    const QRect bar(QPoint(5, 425), QSize(MapGenerator::MapScaleBar::BITMAP_WIDTH, MapGenerator::MapScaleBar::BITMAP_HEIGHT));
+    EXPECT_GT(pixelsOtherThan(image, BACKGROUND, bar), 50) << "the bar is drawn there";
+    EXPECT_EQ(pixelsOtherThan(image, BACKGROUND), pixelsOtherThan(image, BACKGROUND, bar)) << "and only there";
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "tests/gui/WidgetTesting.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace WidgetTesting {
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool waitUntilSettled(MapGenerator::MapView& view)
+{
+    const auto settled = [&view] {
+        MapGenerator::OverlayController* overlays = view.getOverlayController();
+        return view.isIdle()
+            && (!overlays
+                || (!overlays->isRedrawRequested() && !overlays->isResizeRequested() && overlays->isAsleep()));
+    };
+    if (!waitFor(settled))
+        return false;
+    // The last repaints are queued from the threads into the event loop.
+    QApplication::processEvents();
+    return settled();
+}
+
+int pixelsOtherThan(const QImage& image, QRgb colour, QRect area)
+{
+    if (area.isNull())
+        area = image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF))
+                ++count;
+    return count;
+}
+
+} // namespace WidgetTesting

@@ -1,0 +1,347 @@
+// The online tile pipeline against a loopback tile server: URL templates, the built-in
+// sources, what a view shows and caches, the four channels, failed replies, a restart
+// from the disk cache, and late replies after the view is gone.
+
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapSource.h"
+#include "mapview/FileSystemTileCache.h"
+#include "mapview/TileCache.h"
+#include "tests/mapview/RasterViewFixture.h"
+#include "tests/mapview/TileJobs.h"
+
+#include <QSslSocket>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+using namespace MapGenerator;
+using Server = TestSupport::LoopbackHttpServer;
+using Response = Server::Response;
+
+namespace {
+
+// A colour of its own for every tile, never the view's background.
+uint32_t tileColour(long long x, long long y, int zoom)
+{
+    const uint32_t mixed = static_cast<uint32_t>(x * 2654435761LL) ^ static_cast<uint32_t>(y * 40503) ^ zoom;
+    return 0xFF000000u | (mixed & 0x7F7F7Fu);
+}
+
+// The tile at a "/z/x/y.png" path, or null.
+bool parseTilePath(const QByteArray& path, long long& x, long long& y, int& zoom)
+{
+    const QList<QByteArray> parts = path.split('/');
+    if (parts.size() != 4 || !parts[3].endsWith(".png"))
+        return false;
+    bool ok[3];
+    zoom = parts[1].toInt(&ok[0]);
+    x = parts[2].toLongLong(&ok[1]);
+    y = parts[3].left(parts[3].size() - 4).toLongLong(&ok[2]);
+    return ok[0] && ok[1] && ok[2];
+}
+
+Response tileResponse(const QByteArray& path)
+{
+    long long x;
+    long long y;
+    int zoom;
+    if (!parseTilePath(path, x, y, zoom))
+        return Response::withStatus(404);
+    return Response::ok(QByteArray::fromStdString(RasterTiles::png(256, 256, tileColour(x, y, zoom))));
+}
+
+QImage tileImage(const MapCore::Tile& tile)
+{
+    return RasterTiles::decode(RasterTiles::png(256, 256, tileColour(tile.tileX, tile.tileY, tile.zoomLevel)));
+}
+
+QByteArray tilePath(const MapCore::Tile& tile)
+{
+    return "/" + QByteArray::number(tile.zoomLevel) + "/" + QByteArray::number(tile.tileX) + "/"
+        + QByteArray::number(tile.tileY) + ".png";
+}
+
+TEST(DownloadMapSourceTest, TemplatesReplaceTheFirstOfEachPlaceholder)
+{
+    const MapCore::Tile tile(8800, 5370, 14);
+    const struct {
+        const char* urlTemplate;
+        const char* url;
+    } cases[] = {
+        { "http://127.0.0.1:8/%z/%x/%y.png", "http://127.0.0.1:8/14/8800/5370.png" },
+        { "/%x/%x/%y", "/8800/%x/5370" },
+        { "/t?z=%z&x=%x", "/t?z=14&x=8800" },
+        { "/%y%z%x", "/5370148800" },
+        { "/fixed.png", "/fixed.png" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadMapRenderer::tileUrl(c.urlTemplate, tile), c.url) << c.urlTemplate;
+    // Without "%y" every row of a column asks for the same URL.
+    EXPECT_EQ(DownloadMapRenderer::tileUrl("/%z/%x", MapCore::Tile(3, 1, 5)),
+        DownloadMapRenderer::tileUrl("/%z/%x", MapCore::Tile(3, 30, 5)));
+}
+
+TEST(DownloadMapSourceTest, BuiltInSourcesUseHttpsAndTheApplicationsUserAgent)
+{
+    std::vector<std::shared_ptr<DownloadMapSource>> sources;
+    DownloadMapRenderer::getAvailableDownloadSources(sources);
+    const struct {
+        const char* name;
+        const char* pathEnd;
+        int maxZoom;
+        const char* format;
+        int download;
+    } expected[] = {
+        { "OpenStreetMap", "/%z/%x/%y.png", 22, "png", 0 },
+        { "OpenCycleMap", "/cycle/%z/%x/%y.png", 22, "png", 0 },
+        { "MapQuest-OSM", "/tiles/1.0.0/map/%z/%x/%y.jpg", 18, "jpg", 1 },
+        { "MapQuest Open Aerial", "/tiles/1.0.0/sat/%z/%x/%y.jpg", 18, "jpg", 1 },
+    };
+    ASSERT_EQ(sources.size(), 4u);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        const auto& source = *sources[i];
+        EXPECT_EQ(source.name, expected[i].name);
+        EXPECT_EQ(source.urlTemplate.rfind("https://", 0), 0u);
+        const std::string end = expected[i].pathEnd;
+        ASSERT_GT(source.urlTemplate.size(), end.size());
+        EXPECT_EQ(source.urlTemplate.substr(source.urlTemplate.size() - end.size()), end);
+        EXPECT_EQ(source.minZoom, 0);
+        EXPECT_EQ(source.maxZoom, expected[i].maxZoom);
+        EXPECT_EQ(source.imageFormat, expected[i].format);
+        EXPECT_EQ(source.download, expected[i].download);
+        EXPECT_EQ(source.recordId, -1);
+        EXPECT_EQ(source.userAgent, MapCore::MapSettings::DEFAULT_USER_AGENT);
+    }
+    std::vector<std::shared_ptr<DownloadMapSource>> again;
+    DownloadMapRenderer::getAvailableDownloadSources(again);
+    EXPECT_EQ(again, sources) << "the same shared objects";
+    const auto standard = DownloadMapRenderer::getDefaultOnlineMap();
+    EXPECT_NE(standard, sources[0]);
+    EXPECT_EQ(standard->urlTemplate, sources[0]->urlTemplate);
+    EXPECT_EQ(standard->name, "OpenStreetMap");
+}
+
+class OnlineMapViewTest : public RasterViewFixture {
+protected:
+    void SetUp() override
+    {
+        RasterViewFixture::SetUp();
+        ASSERT_NE(server->port(), 0);
+        MapCore::MapSettings::getInstance()->userAgent = "TessalineTest/2.0";
+        startAtTile(8800, 5370, 14);
+    }
+
+    std::string tileTemplate() const { return server->url("/%z/%x/%y.png").toStdString(); }
+
+    // Opens the loopback server's tiles in the view and waits until it has nothing to do.
+    void open(TestMapView& view)
+    {
+        std::shared_ptr<DownloadMapSource> source;
+        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+        ASSERT_TRUE(waitUntilIdle(view));
+    }
+
+    static std::string diskCacheFolder(TestMapView& view)
+    {
+        auto* disk = dynamic_cast<FileSystemTileCache*>(view.getDiskTileCache().get());
+        return disk ? disk->getDirectoryPath() : std::string();
+    }
+
+    std::unique_ptr<Server> server = std::make_unique<Server>();
+};
+
+TEST_F(OnlineMapViewTest, TemplatesSelectABuiltInSourceOrMakeACustomMap)
+{
+    std::vector<std::shared_ptr<DownloadMapSource>> builtIn;
+    DownloadMapRenderer::getAvailableDownloadSources(builtIn);
+    const struct {
+        std::string urlTemplate;
+        std::string name;
+        int maxZoom;
+    } cases[] = {
+        { builtIn[0]->urlTemplate, "OpenStreetMap", 22 },
+        { builtIn[2]->urlTemplate, "MapQuest-OSM", 18 },
+        { builtIn[0]->urlTemplate + " ", "Custom map", 22 },
+        { tileTemplate(), "Custom map", 22 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.urlTemplate);
+        // A view without a size never redraws, so nothing is downloaded.
+        TestMapView view(0, 0);
+        std::shared_ptr<DownloadMapSource> source;
+        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, c.urlTemplate, source));
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->name, c.name);
+        EXPECT_EQ(source->urlTemplate, c.urlTemplate);
+        EXPECT_EQ(view.getZoomLevelMax(), c.maxZoom);
+        EXPECT_EQ(view.getLoadedMapType(), MapJobProcessor::ONLINE_TILES);
+        EXPECT_EQ(view.getMapPath(), c.urlTemplate);
+        if (c.name == "Custom map") {
+            EXPECT_EQ(source->minZoom, 0);
+            EXPECT_EQ(source->imageFormat, "auto");
+            EXPECT_EQ(source->copyright, "(C) OpenStreetMap contributors");
+        }
+    }
+    EXPECT_EQ(server->requestCount(), 0);
+}
+
+// Every tile of the view is downloaded once over at most four connections with the
+// settings' user agent, shown at its place and kept in both caches; a restart shows the
+// same picture from the disk cache with the server gone.
+TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
+{
+    server->setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        // Replies that take a moment let downloads pile up to the channel limit.
+        response.firstByteDelayMs = 20;
+        return response;
+    });
+    const std::string urlTemplate = tileTemplate();
+    std::vector<unsigned char> picture;
+    {
+        TestMapView view(1280, 800);
+        open(view);
+        const auto tiles = visibleTiles(view);
+        ASSERT_EQ(tiles.size(), 30u);
+        picture = frontPixels(view);
+        const std::string folder = diskCacheFolder(view);
+        std::set<QByteArray> expectedPaths;
+        for (const auto& placed : tiles) {
+            SCOPED_TRACE(tilePath(placed.tile).toStdString());
+            expectedPaths.insert(tilePath(placed.tile));
+            EXPECT_EQ(differingPixels(view, picture, placed, tileImage(placed.tile)), 0u);
+            EXPECT_TRUE(view.getMemoryTileCache()->containsKey(jobFor(view, placed.tile)));
+            EXPECT_TRUE(std::filesystem::exists(FileSystemTileCache::tileFilePath(folder, placed.tile)));
+        }
+        std::multiset<QByteArray> requested;
+        for (const auto& request : server->requests()) {
+            requested.insert(request.path);
+            EXPECT_EQ(request.headers.value("user-agent"), "TessalineTest/2.0");
+        }
+        EXPECT_EQ(requested, std::multiset<QByteArray>(expectedPaths.begin(), expectedPaths.end()));
+        EXPECT_EQ(server->maxConcurrentRequests(), DownloadMapRenderer::CHANNEL_COUNT);
+        EXPECT_LE(server->maxOpenConnections(), DownloadMapRenderer::CHANNEL_COUNT);
+        EXPECT_GT(view.repaints, 0);
+    }
+
+    server.reset();
+    TestMapView restarted(1280, 800);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+    ASSERT_TRUE(waitUntilIdle(restarted));
+    EXPECT_EQ(frontPixels(restarted), picture);
+}
+
+// A tile whose reply fails in any way is neither drawn nor cached, and the next redraw
+// asks for it again.
+TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
+{
+    const MapCore::Tile failing(8800, 5370, 14);
+    Response dropped;
+    dropped.drop = true;
+    Response huge;
+    huge.streamedBytes = 50LL * 1024 * 1024;
+    Response raw;
+    raw.raw = "\x89PNG garbage that is no HTTP\r\n\r\n";
+    Response notFoundWithImage = tileResponse(tilePath(failing));
+    notFoundWithImage.status = 404;
+    struct Case {
+        const char* name;
+        Response response;
+    };
+    std::vector<Case> cases = {
+        { "404 with an image body", notFoundWithImage },
+        { "500", Response::withStatus(500) },
+        { "dropped connection", dropped },
+        { "200 with a body that is no image", Response::ok(QByteArray(3000, 'g')) },
+        { "no HTTP at all", raw },
+        { "50 MiB body", huge },
+        { "redirect to plain http", Response::redirect(server->url(QString::fromLatin1(tilePath(failing))).toLatin1()) },
+    };
+    if (QSslSocket::supportsSsl())
+        cases.push_back({ "redirect to an https server that fails",
+            Response::redirect("https://127.0.0.1:" + QByteArray::number(server->port()) + tilePath(failing)) });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A cache folder of its own, so that no earlier case's tiles are found.
+        TestSupport::TempDir caseCache;
+        MapCore::MapSettings::getInstance()->cacheDirectory = caseCache.path() + "/";
+        const Response failure = c.response;
+        const QByteArray failingPath = tilePath(failing);
+        std::atomic<bool> failingNow { true };
+        server->setHandler([&failingNow, failure, failingPath](const Server::Request& request) {
+            return request.path == failingPath && failingNow ? failure : tileResponse(request.path);
+        });
+        server->resetCounts();
+
+        TestMapView view(1280, 800);
+        open(view);
+        auto picture = frontPixels(view);
+        const auto tiles = visibleTiles(view);
+        for (const auto& placed : tiles) {
+            const bool isFailing = placed.tile == failing;
+            EXPECT_EQ(differingPixels(view, picture, placed, isFailing ? backgroundTile() : tileImage(placed.tile)), 0u)
+                << placed.tile.tileX << "/" << placed.tile.tileY;
+            EXPECT_EQ(view.getMemoryTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
+            EXPECT_EQ(view.getDiskTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
+        }
+
+        failingNow = false;
+        const size_t before = server->requests().size();
+        view.redraw();
+        ASSERT_TRUE(waitUntilIdle(view));
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), before + 1) << "only the failed tile is asked for again";
+        EXPECT_EQ(requests.back().path, failingPath);
+        picture = frontPixels(view);
+        for (const auto& placed : tiles) {
+            if (placed.tile == failing) {
+                EXPECT_EQ(differingPixels(view, picture, placed, tileImage(failing)), 0u);
+            }
+        }
+    }
+}
+
+// Destroying the view while downloads run stops every channel: nothing more is asked of
+// the server and the late replies change nothing (the sanitizers watch the memory).
+TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
+{
+    server->setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = 150;
+        return response;
+    });
+    auto view = std::make_unique<TestMapView>(1280, 800);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    view.reset();
+    const int asked = server->requestCount();
+    TestSupport::processEventsFor(400);
+    EXPECT_EQ(server->requestCount(), asked);
+    EXPECT_LE(asked, DownloadMapRenderer::CHANNEL_COUNT + 1);
+}
+
+// A renderer that was destroyed starts nothing more, and reports from its channels are
+// ignored.
+TEST(DownloadMapRendererTest, DestroyIsFinal)
+{
+    TestSupport::ensureCoreApplication();
+    auto renderer = std::make_shared<DownloadMapRenderer>(MapJobProcessor::ONLINE_TILES);
+    // Nothing listens there; a download that started would fail, not leave this machine.
+    renderer->setSource(std::make_shared<DownloadMapSource>(
+        "Custom map", "http://127.0.0.1:9/%z/%x/%y.png", 0, 19, "agent", "auto", "", 0, -1));
+    EXPECT_TRUE(renderer->isReadyForNewJob());
+    EXPECT_EQ(renderer->getZoomLevelMax(), 19);
+    renderer->destroy();
+    EXPECT_FALSE(renderer->isReadyForNewJob());
+    EXPECT_FALSE(renderer->executeJob(TileJobs::job(1, 1, 3), nullptr));
+    renderer->finishedDownload(nullptr);
+    EXPECT_TRUE(renderer->isIdle());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The SQLite tile source over tile files made here and over the real Liechtenstein file:
+// the zoom range a file gives, the stored z of a tile, what fails, and that nothing is
+// ever written.
+
+#include "core/CppSQLite3.h"
+#include "graphics/AGGBitmap.h"
+#include "mapview/SQLMapRenderer.h"
+#include "tests/mapview/RasterTiles.h"
+#include "tests/mapview/TileJobs.h"
+#include "tests/renderer/RenderEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using MapGenerator::AGGBitmap;
+using MapGenerator::MapJobProcessor;
+using MapGenerator::SQLMapRenderer;
+
+namespace {
+
+class SQLMapRendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { RenderEnvironment::installPlugins(TestSupport::resourceDir()); }
+
+    // A tile file with the given (x, y, z, image) rows; no "tiles" table when withTable is
+    // false.
+    std::string makeFile(const std::vector<RasterTiles::StoredTile>& rows, bool withTable = true)
+    {
+        const std::string path = dir.file("tiles" + std::to_string(++m_files) + ".sqlitedb");
+        EXPECT_TRUE(RasterTiles::writeTileFile(path, rows, withTable));
+        return path;
+    }
+
+    TestSupport::TempDir dir;
+
+private:
+    int m_files = 0;
+};
+
+TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
+{
+    const std::string png = RasterTiles::png(256, 256, 0xFF336699);
+    auto rowsWithZ = [&png](std::vector<int> zs) {
+        std::vector<RasterTiles::StoredTile> rows;
+        for (int z : zs)
+            rows.push_back({ 1, 1, z, png });
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        int mapType;
+        std::vector<RasterTiles::StoredTile> rows;
+        bool withTable;
+        int start;
+        int max;
+    };
+    const std::vector<Case> cases = {
+        { "stored z 4 to 12, inverted", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 4, 7, 12 }), true, 5, 13 },
+        { "largest z 16 (zoom 1) starts at 2", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 16, 10 }), true, 2, 7 },
+        { "no rows: both aggregates read as 0", MapJobProcessor::SQLITE_TILES, {}, true, 17, 17 },
+        { "no tiles table keeps the defaults", MapJobProcessor::SQLITE_TILES, {}, false, 2, 8 },
+        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP, rowsWithZ({ 3, 9 }), true, 3, 9 },
+        { "absurd levels stay within the view's range", MapJobProcessor::SQLITE_TILES, rowsWithZ({ -900, 900 }), true,
+            2, 22 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SQLMapRenderer renderer(c.mapType);
+        ASSERT_TRUE(renderer.setDatabase(makeFile(c.rows, c.withTable)));
+        EXPECT_EQ(renderer.getStartZoomLevel(), c.start);
+        EXPECT_EQ(renderer.getZoomLevelMax(), c.max);
+        EXPECT_EQ(renderer.getStartPoint(), MapCore::GeoPoint(48.8, 16.2));
+    }
+}
+
+TEST_F(SQLMapRendererTest, AMissingPathOrAFolderFailsAndCreatesNothing)
+{
+    SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+    const std::string missing = dir.file("missing.sqlitedb");
+    EXPECT_FALSE(renderer.setDatabase(missing));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_FALSE(renderer.setDatabase(dir.path()));
+    EXPECT_EQ(renderer.getStartZoomLevel(), 0);
+    EXPECT_EQ(renderer.getZoomLevelMax(), 8);
+    auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+    EXPECT_FALSE(renderer.executeJob(TileJobs::job(1, 1, 14), bitmap));
+}
+
+TEST_F(SQLMapRendererTest, TilesAreReadByColumnRowAndStoredZ)
+{
+    const std::string blue = RasterTiles::png(256, 256, 0xFF0000FF);
+    const std::string large = RasterTiles::png(512, 512, 0xFF00FF00);
+    const std::string path = makeFile({
+        { 8800, 5370, 3, blue }, // zoom 14
+        { 8800, 5370, 14, RasterTiles::png(256, 256, 0xFFFF0000) }, // zoom 3: not zoom 14's
+        { 8801, 5370, 3, large },
+        { 8802, 5370, 3, "\x89PNG" },
+        { 8803, 5370, 3, "" },
+        { 8804, 5370, 3, std::string(2000, '\x42') },
+        { 8805, 5370, 3, blue.substr(0, blue.size() / 2) },
+    });
+    const auto before = std::filesystem::last_write_time(path);
+    const std::string bytesBefore = TestSupport::readFile(path);
+    {
+        SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+        ASSERT_TRUE(renderer.setDatabase(path));
+        auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+        struct Case {
+            const char* name;
+            long long column;
+            bool ok;
+            uint32_t pixel; // blue, green, red, alpha in memory order, read as one value
+        };
+        const std::vector<Case> cases = {
+            { "zoom 14 is stored as z 3", 8800, true, RasterTiles::memoryPixel(0xFF0000FF) },
+            { "a larger image is scaled to the tile", 8801, true, RasterTiles::memoryPixel(0xFF00FF00) },
+            { "a blob of fewer than 5 bytes", 8802, false, 0 },
+            { "an empty blob", 8803, false, 0 },
+            { "bytes that are no image", 8804, false, 0 },
+            { "a truncated PNG", 8805, false, 0 },
+            { "a tile that is not stored", 8806, false, 0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(renderer.executeJob(TileJobs::job(c.column, 5370, 14), bitmap), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(TileJobs::uniformValue(*bitmap), c.pixel);
+            }
+        }
+        renderer.destroy();
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    EXPECT_EQ(TestSupport::readFile(path), bytesBefore);
+}
+
+TEST_F(SQLMapRendererTest, AFileThatIsNoDatabaseOpensEmpty)
+{
+    const std::string path = dir.file("text.sqlitedb");
+    ASSERT_TRUE(TestSupport::writeFile(path, std::string(4096, 'z')));
+    SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+    ASSERT_TRUE(renderer.setDatabase(path));
+    EXPECT_EQ(renderer.getStartZoomLevel(), 2);
+    EXPECT_EQ(renderer.getZoomLevelMax(), 8);
+    auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+    EXPECT_FALSE(renderer.executeJob(TileJobs::job(1, 1, 14), bitmap));
+    EXPECT_EQ(TestSupport::readFile(path), std::string(4096, 'z'));
+}
+
+// Every tile of the real file decodes to the pixels of its stored PNG.
+TEST_F(SQLMapRendererTest, EveryTileOfTheRealFileDecodes)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const std::string path = TestSupport::testDataPath("raster/liechtenstein-z8-14.sqlitedb");
+    SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+    ASSERT_TRUE(renderer.setDatabase(path));
+    EXPECT_EQ(renderer.getStartZoomLevel(), 8);
+    EXPECT_EQ(renderer.getZoomLevelMax(), 14);
+
+    const auto tiles = RasterTiles::readTileFile(path);
+    ASSERT_EQ(tiles.size(), 188u);
+    auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+    for (const auto& tile : tiles) {
+        SCOPED_TRACE(std::to_string(tile.zoom()) + "/" + std::to_string(tile.x) + "/" + std::to_string(tile.y));
+        ASSERT_TRUE(renderer.executeJob(TileJobs::job(tile.x, tile.y, static_cast<uint8_t>(tile.zoom())), bitmap));
+        EXPECT_EQ(RasterTiles::differingPixels(*bitmap, tile.image), 0u);
+    }
+}
+
+} // namespace
