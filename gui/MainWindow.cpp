@@ -3,6 +3,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "gui/CustMapViewWidget.h"
+#include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
@@ -20,12 +21,6 @@
 #include <QStatusBar>
 
 namespace {
-
-// Paths reach the engine as UTF-8 bytes: non-ASCII folder names are common.
-std::string enginePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 constexpr int MAX_RECENT_BEFORE_INSERT = 10;
 
@@ -73,6 +68,8 @@ MainWindow::MainWindow(QWidget* parent)
     form->actionTessaline_Map_support_forum->setVisible(false);
     form->actionRaster_map_downloader->setVisible(false);
     disableCommandsNotYetBuilt();
+    connectMapCommands();
+    connectTrackList();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -97,18 +94,13 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionExit,
-        form->actionOpenMap, form->actionOpenStyle, form->actionSettings, form->actionInfo, form->actionApp_website,
-        form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
-        form->actionReloadTheme, form->actionOnline_map, form->actionSaveMap, form->actionPrintMap,
-        form->actionOpenTrack, form->actionTrack_Create, form->actionChangelog,
-        form->actionTessaline_Map_support_forum, form->actionMobile_track_manager,
-        form->actionRaster_map_downloader, form->actionZoomIn, form->actionZoomOut,
-        form->actionShow_hide_search_window, form->actionShow_hide_tracks_window, form->actionCreateRoute };
+    const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionSettings,
+        form->actionInfo, form->actionOnline_map, form->actionTrack_Create, form->actionMobile_track_manager,
+        form->actionRaster_map_downloader, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
-    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
-        form->btnLoadTrackFromFile, form->btnSaveTrack, form->btnCancelCreateTrack, form->btnCalculateRoute };
+    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnSaveTrack, form->btnCancelCreateTrack,
+        form->btnCalculateRoute };
     for (QPushButton* button : buttons)
         button->setEnabled(false);
 }
@@ -128,7 +120,11 @@ void MainWindow::test_loadMapDelayed()
         opened = openOfflineMap(settings->lastMapDir, false) && settings->lastMapType != ONLINE;
     if (!opened)
         form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString());
-    // The remembered tracks are opened here once the track list is part of the window.
+    if (settings->rememberLoadedTracks) {
+        const QStringList remembered = settings->loadedTracks;
+        for (const QString& path : remembered)
+            openTrackFile(path, false, false);
+    }
 }
 
 void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot)
@@ -148,14 +144,12 @@ void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, const cha
 void MainWindow::updateRecentFilesMenu()
 {
     fillRecentMenu(form->menuRecent_maps, settings->recentMaps, SLOT(openRecentFile()));
-    // Themes open from their submenu once the theme commands are part of the window.
-    fillRecentMenu(form->menuRecent_styles, settings->recentStyles, nullptr);
+    fillRecentMenu(form->menuRecent_styles, settings->recentStyles, SLOT(openRecentStyle()));
 }
 
 void MainWindow::updateRecentTracksMenu()
 {
-    // Tracks open from their submenu once the track list is part of the window.
-    fillRecentMenu(form->menuRecent_tracks, settings->recentTracks, nullptr);
+    fillRecentMenu(form->menuRecent_tracks, settings->recentTracks, SLOT(openRecentTrack()));
 }
 
 void MainWindow::openRecentFile()

@@ -1,13 +1,30 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class CGlobalSettings;
 class QLabel;
 class QMenu;
+class QPrinter;
 class Ui_MainWindow;
+
+namespace MapGenerator {
+class AGGPaint;
+}
+namespace MapRenderTheme {
+class Bitmap;
+}
+namespace MapTrack {
+class GpsTrack;
+}
 
 // The application's window: the map widget in the middle, the search, tracks and track
 // editor docks, menus and toolbar. It builds the form, restores the window and the docks,
@@ -32,6 +49,18 @@ public:
     // 10 entries, then the path inserted (so at most 11 entries).
     static void addToRecentList(QStringList& list, const QString& path);
 
+    // The tracks shown on the map and their stroke paints, parallel to the rows of the
+    // tracks list.
+    const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& getShownTracks() const { return shownTracks; }
+    const std::vector<std::shared_ptr<MapGenerator::AGGPaint>>& getTrackPaints() const { return trackPaints; }
+
+    // Runs the print dialog for the printer; true when the user accepted it. Tests put
+    // their own in place of the dialog.
+    using PrintDialogRunner = std::function<bool(QPrinter&)>;
+    void setPrintDialogRunner(PrintDialogRunner runner) { printDialogRunner = std::move(runner); }
+    // Paints the map image centred on the printer's page, as large as fits.
+    static void printImage(MapRenderTheme::Bitmap& image, QPrinter& printer);
+
 public slots:
     void test_loadMapDelayed();
     void updateRecentFilesMenu();
@@ -41,14 +70,61 @@ public slots:
     // alerts it first asks whether to keep the current position and reports a failure.
     bool openOfflineMap(QString fileName, bool doAlertOnError);
 
+    // Map, theme and view commands.
+    void actionOpenMapPressed();
+    void actionOpenThemePressed();
+    void openRecentStyle();
+    // Applies a render theme; unless resetting, it becomes the current theme and enters
+    // the recent themes.
+    bool openThemeFile(QString fileName, bool doAlertOnError, bool resetTheme);
+    void actionResetRenderThemeToDefault();
+    void actionReloadRenderTheme();
+    void actionZoomIn();
+    void actionZoomOut();
+    void actionShowHideSearchWindow();
+    void actionShowHideTrackWindow();
+    void btnGotoGPSPositionPressed();
+    void actionSaveMapAsImage();
+    void actionPrintMap();
+    void actionChangelogPressed();
+    void actionAppWebsitePressed();
+    void actionOpenAndroMapsWebsitePressed();
+    void actionMobacWebsitePressed();
+    void actionDiscussionForumPressed();
+    void actionExitPressed();
+
+    // The track list.
+    void actionOpenTrackFromFile();
+    void openRecentTrack();
+    // Reads a track file and shows it; with addToRecentItems it also enters the recent and
+    // the loaded tracks.
+    bool openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems);
+    void addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track);
+    void tracksListViewDoubleClicked(QModelIndex idx);
+    void tracksListViewSelectedRowChanged(int row);
+    void tracksListViewRemoveSelectedTrack();
+    void trackListRightMouseButtonPressed(QPoint position);
+    void gotoTrackStart();
+
 private:
     // Empties a recent submenu and lists the paths, each entry showing the file name and
     // carrying the whole path as its data; entries without a slot are disabled.
     void fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot);
     // Disables the actions and buttons whose commands the window does not have yet.
     void disableCommandsNotYetBuilt();
+    // Connections of the map, theme and view commands and of the track list.
+    void connectMapCommands();
+    void connectTrackList();
+    // The shown track of the tracks list's current row; null when the row is no valid
+    // index into the shown tracks.
+    std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
+    // Centres the map; nothing while no map is open.
+    void centerMap(double latitude, double longitude);
 
     CGlobalSettings* settings;
     Ui_MainWindow* form;
     QLabel* statusLabel;
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shownTracks;
+    std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
+    PrintDialogRunner printDialogRunner;
 };
