@@ -173,7 +173,7 @@ void MainWindow::tracksListViewRemoveSelectedTrack()
     const auto stillListed = std::count_if(shownTracks.begin(), shownTracks.end(),
         [&](const std::shared_ptr<MapTrack::GpsTrack>& shown) { return shown->filePath == track->filePath; });
     if (settings->loadedTracks.count(path) > stillListed)
-        settings->loadedTracks.removeOne(path);
+        settings->loadedTracks.removeAt(settings->loadedTracks.lastIndexOf(path));
 }
 
 void MainWindow::trackListRightMouseButtonPressed(QPoint position)
