@@ -59,7 +59,8 @@ void drawBitmap(QPainter& painter, MapGenerator::AGGBitmap& bitmap, const MapGen
 {
     if (!bitmap.getPixels() || bitmap.getWidth() < 1 || bitmap.getHeight() < 1)
         return;
-    const QImage image(bitmap.getPixels(), bitmap.getWidth(), bitmap.getHeight(), bitmap.getWidth() * 4, format);
+    const QImage image(
+        bitmap.getPixels(), bitmap.getWidth(), bitmap.getHeight(), bitmap.getWidth() * 4, format);
     if (matrix) {
         const auto& m = matrix->m_matrix;
         QTransform transform;
@@ -150,7 +151,8 @@ void CustMapViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const uint32_t background = MapGenerator::FrameBuffer::MAP_VIEW_BACKGROUND;
-    painter.fillRect(rect(), QColor((background >> 24) & 0xFF, (background >> 16) & 0xFF, (background >> 8) & 0xFF));
+    painter.fillRect(
+        rect(), QColor((background >> 24) & 0xFF, (background >> 16) & 0xFF, (background >> 8) & 0xFF));
 
     const auto frameBuffer = getFrameBuffer();
     if (!frameBuffer)
@@ -205,7 +207,8 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
         m_pressX = position.x();
         m_pressY = position.y();
         m_pickedWaypoint.reset();
-        const auto item = getOverlayItemUnderPixelPosition(static_cast<float>(position.x()), static_cast<float>(position.y()));
+        const auto item = getOverlayItemUnderPixelPosition(
+            static_cast<float>(position.x()), static_cast<float>(position.y()));
         if (item)
             m_pickedWaypoint = std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(item->m_payload);
         if (m_pickedWaypoint && m_editingFlag) {
@@ -218,7 +221,8 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
                 m_pickedWaypoint.reset();
         }
         if (!m_pickedWaypoint
-            && getTouchEventHandler()->onActionDown(static_cast<float>(position.x()), static_cast<float>(position.y()), 0))
+            && getTouchEventHandler()->onActionDown(
+                static_cast<float>(position.x()), static_cast<float>(position.y()), 0))
             event->accept();
     } else if (event->button() == Qt::RightButton) {
         m_pressX = position.x();
@@ -257,7 +261,8 @@ void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    if (getTouchEventHandler()->onActionMove(static_cast<float>(position.x()), static_cast<float>(position.y())))
+    if (getTouchEventHandler()->onActionMove(
+            static_cast<float>(position.x()), static_cast<float>(position.y())))
         event->accept();
 }
 
@@ -266,8 +271,8 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
     if (!getMapViewPosition() || event->button() != Qt::LeftButton)
         return;
     const QPoint position = event->pos();
-    const bool click
-        = std::abs(position.x() - m_pressX) <= CLICK_DISTANCE && std::abs(position.y() - m_pressY) <= CLICK_DISTANCE;
+    const bool click = std::abs(position.x() - m_pressX) <= CLICK_DISTANCE
+        && std::abs(position.y() - m_pressY) <= CLICK_DISTANCE;
     if (click) {
         if (m_pickedWaypoint && !m_editingFlag) {
             const auto waypoint = m_pickedWaypoint;
@@ -285,7 +290,8 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
             event->accept();
         }
     }
-    if (getTouchEventHandler()->onActionUp(static_cast<float>(position.x()), static_cast<float>(position.y())))
+    if (getTouchEventHandler()->onActionUp(
+            static_cast<float>(position.x()), static_cast<float>(position.y())))
         event->accept();
     m_pickedWaypoint.reset();
 }
@@ -441,8 +447,8 @@ void CustMapViewWidget::slot_getGeoForMousePositionLocation()
     QTextStream stream(&text);
     stream << point.latitude << ";" << point.longitude;
     stream.flush();
-    QInputDialog::getText(this, tr("Location on map"), tr("Latitude/Longitude"), QLineEdit::Normal, text, nullptr,
-        BUSY_DIALOG_FLAGS);
+    QInputDialog::getText(this, tr("Location on map"), tr("Latitude/Longitude"), QLineEdit::Normal, text,
+        nullptr, BUSY_DIALOG_FLAGS);
 }
 
 void CustMapViewWidget::slot_openAsOSMPermalink()

@@ -179,8 +179,9 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
             mapSettings->startPosition = position->getMapPosition();
         // Keeping the position without a map open keeps the remembered one.
     }
-    const int type = fileName.toLower().endsWith(QLatin1String(".map")) ? MapGenerator::MapJobProcessor::VECTOR_MAP
-                                                                         : MapGenerator::MapJobProcessor::SQLITE_TILES;
+    const int type = fileName.toLower().endsWith(QLatin1String(".map"))
+        ? MapGenerator::MapJobProcessor::VECTOR_MAP
+        : MapGenerator::MapJobProcessor::SQLITE_TILES;
     const bool opened = form->mapView->switchMapGenerator(type, -1, this, enginePath(fileName));
     if (opened) {
         addToRecentList(settings->recentMaps, fileName);
@@ -190,7 +191,8 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
         updateRecentFilesMenu();
     } else if (doAlertOnError) {
         QMessageBox::warning(this, tr("Error"),
-            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline maps "
+            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline "
+               "maps "
                "are supported."),
             QMessageBox::Ok);
     }

@@ -37,7 +37,10 @@ DownloadMapRenderer::DownloadMapRenderer(int type)
     }
 }
 
-DownloadMapRenderer::~DownloadMapRenderer() { destroy(); }
+DownloadMapRenderer::~DownloadMapRenderer()
+{
+    destroy();
+}
 
 std::string DownloadMapRenderer::tileUrl(const std::string& urlTemplate, const MapCore::Tile& tile)
 {
@@ -143,9 +146,11 @@ void DownloadMapRenderer::getAvailableDownloadSources(std::vector<std::shared_pt
         sources.push_back(std::make_shared<DownloadMapSource>("OpenCycleMap",
             "https://a.tile.opencyclemap.org/cycle/%z/%x/%y.png", 0, 22, agent, "png", OSM_COPYRIGHT, 0, -1));
         sources.push_back(std::make_shared<DownloadMapSource>("MapQuest-OSM",
-            "https://otile1.mqcdn.com/tiles/1.0.0/map/%z/%x/%y.jpg", 0, 18, agent, "jpg", MAPQUEST_COPYRIGHT, 1, -1));
+            "https://otile1.mqcdn.com/tiles/1.0.0/map/%z/%x/%y.jpg", 0, 18, agent, "jpg", MAPQUEST_COPYRIGHT,
+            1, -1));
         sources.push_back(std::make_shared<DownloadMapSource>("MapQuest Open Aerial",
-            "https://otile1.mqcdn.com/tiles/1.0.0/sat/%z/%x/%y.jpg", 0, 18, agent, "jpg", MAPQUEST_COPYRIGHT, 1, -1));
+            "https://otile1.mqcdn.com/tiles/1.0.0/sat/%z/%x/%y.jpg", 0, 18, agent, "jpg", MAPQUEST_COPYRIGHT,
+            1, -1));
     });
     list = sources;
 }

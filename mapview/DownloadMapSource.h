@@ -12,8 +12,8 @@ namespace MapGenerator {
 class DownloadMapSource {
 public:
     DownloadMapSource(const std::string& name, const std::string& urlTemplate, int minZoom, int maxZoom,
-        const std::string& userAgent, const std::string& imageFormat, const std::string& copyright, int download,
-        int64_t recordId);
+        const std::string& userAgent, const std::string& imageFormat, const std::string& copyright,
+        int download, int64_t recordId);
 
     // -1 for built-in and custom sources, else the row of a track database.
     int64_t recordId;

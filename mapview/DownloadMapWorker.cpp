@@ -136,7 +136,8 @@ bool DownloadMapWorker::writeOnePendingTile()
     return true;
 }
 
-void DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int length)
+void DownloadMapWorker::downloadedJob(
+    const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int length)
 {
     if (!data || length <= 0 || !job || !job->tile)
         return;

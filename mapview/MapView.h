@@ -152,6 +152,18 @@ public:
     // tile worker sleeps.
     bool isIdle();
 
+    // The view's track manager: the tracks shown on this view and the track being edited.
+    // The view knows the manager only by name; the track library defines these three
+    // (trackreader/MapViewTracks.cpp), so only a program that links it calls them. The
+    // manager is made for this view on first use and lives as long as the view. Not
+    // virtual, so that the view's table of virtual operations needs nothing of the track
+    // library: the map widget hides the two editing operations with its own, which call
+    // these.
+    std::shared_ptr<MapTrack::TrackManager> getTrackManager();
+    // Starts editing a new, empty track whose waypoints are drawn with the icon; stops it.
+    void startTrackEditingMode(std::shared_ptr<AGGBitmap> icon);
+    void stopTrackEditingMode();
+
     // The zoom animation and keyboard panning threads, the gesture handler and the scale
     // bar of the open map; null while no map was opened (the threads also after destroy).
     ZoomAnimator* getZoomAnimator() const { return m_zoomAnimator.get(); }
@@ -172,18 +184,6 @@ public:
     // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
     // to the bearing (degrees); with follow the map centres on the location.
     void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow);
-
-    // The view's track manager: the tracks shown on this view and the track being edited.
-    // The view knows the manager only by name; the track library defines these three
-    // (trackreader/MapViewTracks.cpp), so only a program that links it calls them. The
-    // manager is made for this view on first use and lives as long as the view. Not
-    // virtual, so that the view's table of virtual operations needs nothing of the track
-    // library: the map widget hides the two editing operations with its own, which call
-    // these.
-    std::shared_ptr<MapTrack::TrackManager> getTrackManager();
-    // Starts editing a new, empty track whose waypoints are drawn with the icon; stops it.
-    void startTrackEditingMode(std::shared_ptr<AGGBitmap> icon);
-    void stopTrackEditingMode();
 
 private:
     // The built-in online source whose template is exactly the URL template, else a

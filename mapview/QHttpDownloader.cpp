@@ -47,9 +47,8 @@ void QHttpDownloader::beginRequest()
 
 void QHttpDownloader::applyRedirectPolicy(QNetworkRequest& request)
 {
-    // Every redirect passes redirected(), which lets only HTTPS targets through.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MAX_REDIRECTS);
+    // A redirect ends its reply; finishedRequest decides whether to follow it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 }
 
 void QHttpDownloader::watchReply(QNetworkReply* reply)
@@ -58,16 +57,17 @@ void QHttpDownloader::watchReply(QNetworkReply* reply)
     connect(reply, &QNetworkReply::downloadProgress, this,
         static_cast<void (QHttpDownloader::*)(qlonglong, qlonglong)>(&QHttpDownloader::downloadProgress));
     connect(reply, &QNetworkReply::readyRead, this, &QHttpDownloader::downloadReadReady);
-    connect(reply, &QNetworkReply::redirected, this, &QHttpDownloader::redirected);
 }
 
 void QHttpDownloader::downloadData(QString url)
 {
     beginRequest();
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setRawHeader("User-Agent", QByteArray::fromStdString(MapCore::MapSettings::getInstance()->userAgent));
-    applyRedirectPolicy(request);
-    watchReply(m_networkManager->get(request));
+    m_getRequest = QNetworkRequest(QUrl(url, QUrl::TolerantMode));
+    m_getRequest.setRawHeader(
+        "User-Agent", QByteArray::fromStdString(MapCore::MapSettings::getInstance()->userAgent));
+    applyRedirectPolicy(m_getRequest);
+    m_isGet = true;
+    watchReply(m_networkManager->get(m_getRequest));
 }
 
 void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray& body)
@@ -75,27 +75,32 @@ void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray
     beginRequest();
     QNetworkRequest sent(request);
     applyRedirectPolicy(sent);
+    m_isGet = false;
     watchReply(m_networkManager->post(sent, body));
+}
+
+bool QHttpDownloader::followRedirect(QNetworkReply* reply)
+{
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QUrl target = reply->url().resolved(location);
+    // A POST's body is not sent on; a GET follows only to HTTPS, and only so often.
+    if (!m_isGet || location.isEmpty() || target.scheme() != QLatin1String("https")
+        || m_redirects >= MAX_REDIRECTS) {
+        qDebug() << "Redirect refused:" << target.toString(QUrl::RemoveUserInfo);
+        return false;
+    }
+    ++m_redirects;
+    m_receivedData.clear();
+    m_getRequest.setUrl(target);
+    m_timer->start(m_timeout);
+    watchReply(m_networkManager->get(m_getRequest));
+    return true;
 }
 
 void QHttpDownloader::abortCurrentReply()
 {
     if (m_currentReply && m_currentReply->isRunning())
         m_currentReply->abort();
-}
-
-void QHttpDownloader::redirected(const QUrl& url)
-{
-    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply || reply != m_currentReply)
-        return;
-    ++m_redirects;
-    if (m_cancelled || url.scheme() != QLatin1String("https") || m_redirects > MAX_REDIRECTS) {
-        qDebug() << "Redirect refused:" << url.toString(QUrl::RemoveUserInfo);
-        abortCurrentReply();
-        return;
-    }
-    emit reply->redirectAllowed();
 }
 
 void QHttpDownloader::downloadReadReady()
@@ -126,7 +131,8 @@ void QHttpDownloader::downloadProgress(qlonglong bytesReceived, qlonglong bytesT
         return;
     }
     if (bytesTotal > 0)
-        emit downloadProgress(static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesTotal)));
+        emit downloadProgress(
+            static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesTotal)));
 }
 
 void QHttpDownloader::timeoutTimer()
@@ -161,10 +167,19 @@ void QHttpDownloader::finishedRequest(QNetworkReply* reply)
         }
         m_receivedData.append(reply->readAll());
     }
-    if (reply->error() == QNetworkReply::NoError)
-        emit downloadFinished();
-    else
+    if (reply->error() != QNetworkReply::NoError) {
         emit downloadFailed();
+        return;
+    }
+    // The network layer reports a redirect that it did not follow as a reply without
+    // error; its body is not the answer.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400) {
+        if (!followRedirect(reply))
+            emit downloadFailed();
+        return;
+    }
+    emit downloadFinished();
 }
 
 void QHttpDownloader::cancelDownload()

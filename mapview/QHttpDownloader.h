@@ -18,7 +18,8 @@ class QUrl;
 // receivedData() then) or downloadFailed(). A request fails when no data has arrived
 // within the timeout of its start (once data flows there is no time limit), on any
 // network, protocol or server error, when its body grows beyond the body limit, and when
-// it is redirected to anything but an HTTPS URL or more than MAX_REDIRECTS times.
+// it is redirected to anything but an HTTPS URL or more than MAX_REDIRECTS times. A GET
+// follows redirects to HTTPS URLs itself; a POST is not sent on.
 //
 // cancelDownload() is final: the downloader reports nothing from then on, whatever it is
 // asked to do, so its owner releases it or stops using it. A reply of an older request is
@@ -67,9 +68,6 @@ public slots:
     void downloadReadReady();
     void downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
 
-private slots:
-    void redirected(const QUrl& url);
-
 private:
     // Forgets the previous request and starts the timer for the new one.
     void beginRequest();
@@ -78,11 +76,17 @@ private:
     // Aborts the current reply, if it still runs, as a failure of the request.
     void abortCurrentReply();
     static void applyRedirectPolicy(QNetworkRequest& request);
+    // Sends the current GET on to the reply's redirect target when that is an HTTPS URL
+    // and fewer than MAX_REDIRECTS redirects were followed; false when it refuses.
+    bool followRedirect(QNetworkReply* reply);
 
     bool m_cancelled = false;
     int m_timeout = DEFAULT_TIMEOUT_MS;
     qint64 m_maxBodyBytes = DEFAULT_MAX_BODY_BYTES;
     int m_redirects = 0;
+    // The current request's method, and a GET's request for its redirects.
+    bool m_isGet = false;
+    QNetworkRequest m_getRequest;
     QNetworkAccessManager* m_networkManager;
     QNetworkReply* m_currentReply = nullptr;
     QTimer* m_timer;

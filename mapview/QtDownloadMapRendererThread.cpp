@@ -2,18 +2,23 @@
 
 #include "mapview/QHttpDownloader.h"
 
-QtDownloadMapRendererThread::QtDownloadMapRendererThread(MapGenerator::DownloadMapRenderer* renderer, QObject* parent)
+QtDownloadMapRendererThread::QtDownloadMapRendererThread(
+    MapGenerator::DownloadMapRenderer* renderer, QObject* parent)
     : QObject(parent)
     , MapGenerator::DownloadMapRendererThread(renderer)
     , m_downloader(new QHttpDownloader(this))
 {
-    connect(m_downloader, &QHttpDownloader::downloadFailed, this, &QtDownloadMapRendererThread::downloadFailed);
-    connect(m_downloader, &QHttpDownloader::downloadFinished, this, &QtDownloadMapRendererThread::downloadFinished);
+    connect(
+        m_downloader, &QHttpDownloader::downloadFailed, this, &QtDownloadMapRendererThread::downloadFailed);
+    connect(m_downloader, &QHttpDownloader::downloadFinished, this,
+        &QtDownloadMapRendererThread::downloadFinished);
     connect(m_downloader, qOverload<float>(&QHttpDownloader::downloadProgress), this,
         &QtDownloadMapRendererThread::downloadProgress);
     // Emitted on the tile worker's thread: the client runs in this object's thread.
-    connect(this, &QtDownloadMapRendererThread::sig_downloadData, m_downloader, &QHttpDownloader::downloadData);
-    connect(this, &QtDownloadMapRendererThread::sig_cancelDownload, m_downloader, &QHttpDownloader::cancelDownload);
+    connect(
+        this, &QtDownloadMapRendererThread::sig_downloadData, m_downloader, &QHttpDownloader::downloadData);
+    connect(this, &QtDownloadMapRendererThread::sig_cancelDownload, m_downloader,
+        &QHttpDownloader::cancelDownload);
 }
 
 QtDownloadMapRendererThread::~QtDownloadMapRendererThread()
@@ -47,7 +52,10 @@ unsigned char* QtDownloadMapRendererThread::getDataPtr()
     return reinterpret_cast<unsigned char*>(const_cast<char*>(m_downloader->receivedData().constData()));
 }
 
-int QtDownloadMapRendererThread::getDataSize() { return m_stopped ? 0 : m_downloader->receivedData().size(); }
+int QtDownloadMapRendererThread::getDataSize()
+{
+    return m_stopped ? 0 : m_downloader->receivedData().size();
+}
 
 void QtDownloadMapRendererThread::downloadFinished()
 {

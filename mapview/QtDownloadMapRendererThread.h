@@ -22,7 +22,8 @@ public:
     QtDownloadMapRendererThread(MapGenerator::DownloadMapRenderer* renderer, QObject* parent = nullptr);
     ~QtDownloadMapRendererThread() override;
 
-    bool startJobDownload(std::shared_ptr<MapGenerator::MapGeneratorJob> job, const std::string& url) override;
+    bool startJobDownload(
+        std::shared_ptr<MapGenerator::MapGeneratorJob> job, const std::string& url) override;
     void stopThread() override;
     bool isDownloadSuccess() override { return m_success; }
     unsigned char* getDataPtr() override;

@@ -26,9 +26,15 @@ uint8_t toZoomLevel(long long level)
 
 } // namespace
 
-SQLMapRenderer::SQLMapRenderer(int type) { mapType = type; }
+SQLMapRenderer::SQLMapRenderer(int type)
+{
+    mapType = type;
+}
 
-SQLMapRenderer::~SQLMapRenderer() { closeDatabase(); }
+SQLMapRenderer::~SQLMapRenderer()
+{
+    closeDatabase();
+}
 
 int SQLMapRenderer::storedZ(int zoomLevel) const
 {
@@ -64,7 +70,8 @@ bool SQLMapRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::share
 {
     if (!job || !job->tile || !bitmap)
         return false;
-    CppSQLite3Statement statement = m_database.compileStatement("SELECT image FROM tiles WHERE x=? AND y=? AND z=?");
+    CppSQLite3Statement statement
+        = m_database.compileStatement("SELECT image FROM tiles WHERE x=? AND y=? AND z=?");
     if (!statement.checkVM())
         return false;
     statement.bind(1, static_cast<long long>(job->tile->tileX));
@@ -78,7 +85,8 @@ bool SQLMapRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::share
             const unsigned char* blob = row.getBlobField(0, length);
             // The decoder reads but does not write the bytes it is given.
             if (blob && length >= 1)
-                decoded = AGGBitmap::getBitmapFromCompressedData(const_cast<unsigned char*>(blob), length, "", bitmap)
+                decoded = AGGBitmap::getBitmapFromCompressedData(
+                              const_cast<unsigned char*>(blob), length, "", bitmap)
                     != nullptr;
         }
     }
@@ -86,8 +94,14 @@ bool SQLMapRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::share
     return decoded;
 }
 
-void SQLMapRenderer::destroy() { closeDatabase(); }
+void SQLMapRenderer::destroy()
+{
+    closeDatabase();
+}
 
-bool SQLMapRenderer::closeDatabase() { return m_database.close(); }
+bool SQLMapRenderer::closeDatabase()
+{
+    return m_database.close();
+}
 
 } // namespace MapGenerator

@@ -47,7 +47,8 @@ QString g_home;
 int64_t monotonicMicroseconds()
 {
     // CLOCK_MONOTONIC is one clock for every process of the machine.
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -81,7 +82,8 @@ void useHome(const QString& home)
 
 void storeLastMap()
 {
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
     store.setValue(QStringLiteral("lastMapType"), 1);
     store.setValue(QStringLiteral("lastMapDir"), LIECHTENSTEIN);
@@ -138,14 +140,20 @@ void BM_ProcessStartToFirstFrame(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(frame - started) / 1e6);
     }
 }
-BENCHMARK(BM_ProcessStartToFirstFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProcessStartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_PaintWhilePanning(benchmark::State& state)
 {
     CustMapViewWidget widget;
     widget.resize(1920, 1080);
     widget.show();
-    if (!widget.switchMapGenerator(1, -1, nullptr, LIECHTENSTEIN.toStdString()) || !waitFor([&] { return settled(widget); })) {
+    if (!widget.switchMapGenerator(1, -1, nullptr, LIECHTENSTEIN.toStdString())
+        || !waitFor([&] { return settled(widget); })) {
         state.SkipWithError("cannot show real/liechtenstein.map");
         return;
     }

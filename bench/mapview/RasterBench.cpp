@@ -14,9 +14,9 @@
 #include "core/MercatorProjection.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
-#include "mapview/JobQueue.h"
 #include "mapview/DownloadMapWorker.h"
 #include "mapview/FrameBuffer.h"
+#include "mapview/JobQueue.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/TileCache.h"
 #include "renderer/MapGeneratorJob.h"
@@ -64,7 +64,8 @@ std::shared_ptr<std::map<QByteArray, QByteArray>> encodedTiles()
     auto tiles = std::make_shared<std::map<QByteArray, QByteArray>>();
     for (long long y = CENTRE_Y - 4; y <= CENTRE_Y + 4; ++y)
         for (long long x = CENTRE_X - 6; x <= CENTRE_X + 6; ++x)
-            (*tiles)["/14/" + QByteArray::number(x) + "/" + QByteArray::number(y) + ".png"] = encodeTile(x, y);
+            (*tiles)["/14/" + QByteArray::number(x) + "/" + QByteArray::number(y) + ".png"]
+                = encodeTile(x, y);
     return tiles;
 }
 
@@ -102,7 +103,10 @@ Environment& environment()
     return *env;
 }
 
-bool waitUntilIdle(TestMapView& view) { return TestSupport::waitUntil([&view] { return view.isIdle(); }, 30000); }
+bool waitUntilIdle(TestMapView& view)
+{
+    return TestSupport::waitUntil([&view] { return view.isIdle(); }, 30000);
+}
 
 void FullViewDownload(benchmark::State& state)
 {
@@ -146,7 +150,8 @@ void FullViewDownload(benchmark::State& state)
     }
     state.SetItemsProcessed(tiles);
     state.counters["tiles_per_view"] = perView;
-    state.counters["tiles_per_second"] = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
+    state.counters["tiles_per_second"]
+        = benchmark::Counter(static_cast<double>(tiles), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FullViewDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -46,7 +46,8 @@ TEST_F(MainWindowFormTest, MenusAndToolbarInOrder)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessaline Map Viewer"));
     EXPECT_EQ(window->size(), QSize(1028, 606));
-    EXPECT_EQ(entryTexts(window->menuBar()->actions()), QStringList({ "File", "Tracks", "Tools", "Misc", "Info" }));
+    EXPECT_EQ(
+        entryTexts(window->menuBar()->actions()), QStringList({ "File", "Tracks", "Tools", "Misc", "Info" }));
     struct Case {
         QMenu* menu;
         QStringList entries;
@@ -59,8 +60,8 @@ TEST_F(MainWindowFormTest, MenusAndToolbarInOrder)
         { form.menuTools, { "Mobile database manager", "Raster map downloader" } },
         { form.menuMisc, { "Show/hide search window", "Show/hide tracks window" } },
         { form.menuInfo,
-            { "Check for updates", "Changelog", "Info", "|", "Tessaline Map website", "Tessaline Map discussion forum",
-                "|", "OpenAndroMaps website", "MOBAC website" } },
+            { "Check for updates", "Changelog", "Info", "|", "Tessaline Map website",
+                "Tessaline Map discussion forum", "|", "OpenAndroMaps website", "MOBAC website" } },
         // The recent submenus hold one separator until the window fills them.
         { form.menuRecent_maps, { "|" } },
         { form.menuRecent_styles, { "|" } },
@@ -70,8 +71,8 @@ TEST_F(MainWindowFormTest, MenusAndToolbarInOrder)
         EXPECT_EQ(entryTexts(c.menu->actions()), c.entries) << c.menu->objectName().toStdString();
 
     EXPECT_EQ(entryTexts(form.mainToolBar->actions()),
-        QStringList({ "Test", "Open map", "Online map", "Open Mapsforge XML theme", "|", "Reset theme", "Reload theme",
-            "|", "Open track file", "Create track", "Routing", "|", "Zoom in", "Zoom out" }));
+        QStringList({ "Test", "Open map", "Online map", "Open Mapsforge XML theme", "|", "Reset theme",
+            "Reload theme", "|", "Open track file", "Create track", "Routing", "|", "Zoom in", "Zoom out" }));
     EXPECT_EQ(form.mainToolBar->iconSize(), QSize(40, 40));
     EXPECT_EQ(form.mainToolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(window->toolBarArea(form.mainToolBar), Qt::TopToolBarArea);
@@ -114,8 +115,8 @@ TEST_F(MainWindowFormTest, DocksAndTheirLists)
         EXPECT_EQ(c.dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     }
     EXPECT_EQ(form.dockWidgetTracks->minimumSize(), QSize(192, 160));
-    for (TracksListWidget* list :
-        { form.searchResultListWidget, form.tracksListWidget, form.editTrackListWidget, form.editWaypointListWidget })
+    for (TracksListWidget* list : { form.searchResultListWidget, form.tracksListWidget,
+             form.editTrackListWidget, form.editWaypointListWidget })
         EXPECT_TRUE(window->isAncestorOf(list)) << list->objectName().toStdString();
     EXPECT_TRUE(form.searchResultListWidget->wordWrap());
     EXPECT_EQ(form.searchResultListWidget->spacing(), 5);

@@ -26,8 +26,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ const QRgb TILE_COLOUR = qRgb(40, 120, 200);
 
 QSettings openStore()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
 }
 
@@ -125,8 +126,8 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
     };
     const Case cases[] = {
         { "an empty store", {}, MapJobProcessor::ONLINE_TILES, true },
-        { "the last map", { { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } }, MapJobProcessor::VECTOR_MAP,
-            false },
+        { "the last map", { { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } },
+            MapJobProcessor::VECTOR_MAP, false },
         { "a last map that is gone", { { "lastMapType", 1 }, { "lastMapDir", "/nonexistent/gone.map" } },
             MapJobProcessor::ONLINE_TILES, true },
         { "an online last map", { { "lastMapType", 3 }, { "lastMapDir", liechtenstein() } },
@@ -139,7 +140,8 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
         server.resetCounts();
         bool boxShown = false;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { boxShown |= QApplication::activeModalWidget() != nullptr; });
+        QObject::connect(
+            &watch, &QTimer::timeout, [&] { boxShown |= QApplication::activeModalWidget() != nullptr; });
         watch.start(1);
         start();
         ASSERT_TRUE(waitUntilSettled(*map()));
@@ -151,13 +153,14 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
         if (!c.online) {
             EXPECT_EQ(server.requestCount(), 0);
         }
-        const QImage shown = grabbed(map());
-        const QPoint middle(shown.width() / 2, shown.height() / 2);
-        if (c.online)
-            EXPECT_EQ(shown.pixel(middle), TILE_COLOUR);
-        else
-            EXPECT_GT(pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2)
-                << "the map is drawn";
+        // The last tiles may still be on their way from the worker to the picture.
+        const auto showsTiles = [&] {
+            const QImage shown = grabbed(map());
+            if (c.online)
+                return shown.pixel(shown.width() / 2, shown.height() / 2) == TILE_COLOUR;
+            return pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)) > shown.width() * shown.height() / 2;
+        };
+        EXPECT_TRUE(waitFor(showsTiles, 10000)) << "the map is drawn";
         EXPECT_EQ(CGlobalSettings::getInstance()->lastMapType, c.stored.value("lastMapType", 3).toInt())
             << "the start-up keeps the stored map type";
         stop();
@@ -215,7 +218,8 @@ TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
 // A run without a map keeps the stored position; with remembering off every exit clears it.
 TEST_F(MainWindowTest, TheStoredPositionAcrossRunsWithoutAMap)
 {
-    store({ { "positionIsDefined", true }, { "mapLatitude", 47.25 }, { "mapLongitude", 9.5 }, { "mapZoom", 12 } });
+    store({ { "positionIsDefined", true }, { "mapLatitude", 47.25 }, { "mapLongitude", 9.5 },
+        { "mapZoom", 12 } });
     start(false);
     EXPECT_EQ(window->getForm()->edtLatitude->text(), QStringLiteral("47.25"));
     stop();
@@ -248,7 +252,8 @@ TEST_F(MainWindowTest, SettingsAreStoredAsReadableText)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)mapScaleFactor=1\\n")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)mapScaleFactor=1\\n"))))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("@Variant"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\ntrackWidth=2.75\n")));
 
@@ -284,7 +289,8 @@ TEST_F(MainWindowTest, TheRecentSubmenus)
         bool enabled;
     };
     const Case cases[] = {
-        { form->menuRecent_maps, { "one.map", "two.sqlitedb" }, { "/maps/alps/one.map", "/maps/two.sqlitedb" }, true },
+        { form->menuRecent_maps, { "one.map", "two.sqlitedb" },
+            { "/maps/alps/one.map", "/maps/two.sqlitedb" }, true },
         { form->menuRecent_styles, { "theme.xml" }, { "/themes/dark/theme.xml" }, true },
         { form->menuRecent_tracks, { "walk.2016.gpx", "ride.kml", "a.kmz" },
             { "/tracks/walk.2016.gpx", "/tracks/ride.kml", "/tracks/a.kmz" }, true },
@@ -339,7 +345,8 @@ TEST_F(MainWindowTest, TheRecentListRule)
     elevenAfter.prepend(QStringLiteral("/m/new.map"));
     const Case cases[] = {
         { "empty", {}, "/a.map", { "/a.map" } },
-        { "present moves to the front", { "/a.map", "/b.map", "/c.map" }, "/c.map", { "/c.map", "/a.map", "/b.map" } },
+        { "present moves to the front", { "/a.map", "/b.map", "/c.map" }, "/c.map",
+            { "/c.map", "/a.map", "/b.map" } },
         { "case counts", { "/a.map" }, "/A.map", { "/A.map", "/a.map" } },
         { "eleven, one new", eleven, "/m/new.map", elevenAfter },
     };
@@ -356,7 +363,8 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     // Shown without the start-up load, so that the docks are laid out.
     static_cast<QMainWindow*>(window.get())->show();
     const Ui_MainWindow* form = window->getForm();
-    for (QAction* action : { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
+    for (QAction* action :
+        { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
     for (QAction* action : { form->actionSettings, form->actionInfo, form->actionOnline_map, form->actionTrack_Create,
              form->actionCreateRoute, form->actionMobile_track_manager })

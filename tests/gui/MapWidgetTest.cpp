@@ -25,6 +25,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -94,7 +97,8 @@ protected:
     // file that does not exist.
     void openWithoutMap(uint8_t zoom = 14)
     {
-        ASSERT_FALSE(widget->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        ASSERT_FALSE(
+            widget->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
         auto position = widget->getMapViewPosition();
         ASSERT_TRUE(position);
         position->setZoomLevel(zoom);
@@ -231,7 +235,8 @@ TEST_F(MapWidgetTest, TheWheelZoomsInOnlyForAPositiveDelta)
         widget->getMapViewPosition()->setZoomLevel(14);
         wheel(widget.get(), QPoint(200, 150), c.delta);
         EXPECT_EQ(zoomLevel(), c.expected);
-        EXPECT_TRUE(status.text().startsWith(QStringLiteral("Zoom: %1, Lat: ").arg(c.expected))) << status.text().toStdString();
+        EXPECT_TRUE(status.text().startsWith(QStringLiteral("Zoom: %1, Lat: ").arg(c.expected)))
+            << status.text().toStdString();
     }
 }
 
@@ -259,10 +264,12 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
     EXPECT_TRUE(status.text().endsWith(QString::number(centre.longitude, 'g', 11)));
 
     EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Plus));
-    EXPECT_TRUE(waitFor([&] { return !widget->isZoomAnimatorRunning() && widget->getZoomAnimator()->isAsleep(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return !widget->isZoomAnimatorRunning() && widget->getZoomAnimator()->isAsleep(); }));
     EXPECT_EQ(zoomLevel(), 14);
     EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Minus));
-    EXPECT_TRUE(waitFor([&] { return !widget->isZoomAnimatorRunning() && widget->getZoomAnimator()->isAsleep(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return !widget->isZoomAnimatorRunning() && widget->getZoomAnimator()->isAsleep(); }));
     EXPECT_EQ(zoomLevel(), 13);
     EXPECT_FALSE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_A)) << "other keys go to the parent";
 }
@@ -276,7 +283,8 @@ TEST_F(MapWidgetTest, TheContextMenu)
         PopupWatcher popup;
         press(widget.get(), QPoint(10, 10), Qt::RightButton);
         EXPECT_EQ(popup.entries,
-            QStringList({ "What is here? (off)", "Get geo position", "Center here", "Open in OpenStreetMap website" }));
+            QStringList({ "What is here? (off)", "Get geo position", "Center here",
+                "Open in OpenStreetMap website" }));
     }
     startEditing();
     {
@@ -307,7 +315,8 @@ TEST_F(MapWidgetTest, TheEditorPicksClicksAndDragsItsWaypoints)
     startEditing();
     const auto manager = widget->getTrackManager();
     const auto at = widget->getMapViewPosition()->getGeoPointForPosition(320, 240, false);
-    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "Rathaus", "", -1, true);
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(
+        at.latitude, at.longitude, 0.0f, 0, "Rathaus", "", -1, true);
     manager->editedTrack->waypoints.push_back(waypoint);
     manager->editedTrackAddWaypointForDrawing(waypoint, true);
     ASSERT_TRUE(waitUntilSettled(*widget));
@@ -333,7 +342,8 @@ TEST_F(MapWidgetTest, TheEditorPicksClicksAndDragsItsWaypoints)
     EXPECT_EQ(widget->getMapViewPosition()->getMapPosition()->geoPoint.latitude, centreBefore.latitude);
 
     // A waypoint of another track is not picked in the editor: the press starts a drag.
-    auto stranger = std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "", "", -1, true);
+    auto stranger
+        = std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "", "", -1, true);
     manager->editedTrack->waypoints.clear();
     manager->editedTrack->waypoints.push_back(stranger);
     press(widget.get(), QPoint(400, 296));
@@ -408,13 +418,46 @@ TEST_F(MapWidgetTest, TheScaleBarSitsInTheLowerLeftCorner)
         { 1.5f, 600, { 7, 517 } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CustMapViewWidget::scaleBarOrigin(c.height, c.factor), c.corner) << c.factor << " " << c.height;
+        EXPECT_EQ(CustMapViewWidget::scaleBarOrigin(c.height, c.factor), c.corner)
+            << c.factor << " " << c.height;
 
     openWithoutMap(14);
     const QImage image = grabbed(widget.get());
-    const QRect bar(QPoint(5, 425), QSize(MapGenerator::MapScaleBar::BITMAP_WIDTH, MapGenerator::MapScaleBar::BITMAP_HEIGHT));
+    const QRect bar(QPoint(5, 425),
+        QSize(MapGenerator::MapScaleBar::BITMAP_WIDTH, MapGenerator::MapScaleBar::BITMAP_HEIGHT));
     EXPECT_GT(pixelsOtherThan(image, BACKGROUND, bar), 50) << "the bar is drawn there";
-    EXPECT_EQ(pixelsOtherThan(image, BACKGROUND), pixelsOtherThan(image, BACKGROUND, bar)) << "and only there";
+    EXPECT_EQ(pixelsOtherThan(image, BACKGROUND), pixelsOtherThan(image, BACKGROUND, bar))
+        << "and only there";
+}
+
+} // namespace
+
+namespace {
+
+// The busy dialog of a web request: endless and window-modal; cancelling forgets it, and
+// a second request's dialog takes the place of the first.
+TEST_F(MapWidgetTest, TheBusyDialog)
+{
+    widget->createProgessDialog(QStringLiteral("Search"), QStringLiteral("Searching…"));
+    QPointer<QProgressDialog> first = widget->getProgressDialog();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->maximum(), 0);
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(first->labelText(), QStringLiteral("Searching…"));
+    EXPECT_TRUE(first->windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    widget->createProgessDialog(QStringLiteral("Search"), QStringLiteral("Again"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the first dialog is gone";
+    QPointer<QProgressDialog> second = widget->getProgressDialog();
+    ASSERT_TRUE(second);
+    QPushButton* cancel = second->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_EQ(widget->getProgressDialog(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
 }
 
 } // namespace

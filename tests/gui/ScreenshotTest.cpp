@@ -37,10 +37,12 @@ void showAndGrab()
     delete CGlobalSettings::m_Settings;
     {
         QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-            QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME), QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+            QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+            QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
         store.clear();
         store.setValue(QStringLiteral("lastMapType"), 1);
-        store.setValue(QStringLiteral("lastMapDir"), QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map")));
+        store.setValue(QStringLiteral("lastMapDir"),
+            QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map")));
         store.setValue(QStringLiteral("lastOnlineMapUrl"), QStringLiteral("http://127.0.0.1:9/%z/%x/%y.png"));
         store.setValue(QStringLiteral("positionIsDefined"), true);
         store.setValue(QStringLiteral("mapLatitude"), 47.1410);
@@ -63,7 +65,8 @@ void showAndGrab()
     // The map fills most of the window's middle.
     const QPoint corner = map->mapTo(&window, QPoint(0, 0));
     const QImage shown = screen.copy(QRect(corner, map->size())).convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
+    EXPECT_GT(
+        WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
 }
 
 TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)

@@ -41,7 +41,8 @@ TEST_F(TracksListWidgetTest, ARightPressReportsWhereAndLeavesTheSelection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         right.clear();
-        EXPECT_TRUE(WidgetTesting::sendMouse(list.viewport(), QEvent::MouseButtonPress, c.at, Qt::RightButton, Qt::RightButton));
+        EXPECT_TRUE(WidgetTesting::sendMouse(
+            list.viewport(), QEvent::MouseButtonPress, c.at, Qt::RightButton, Qt::RightButton));
         ASSERT_EQ(right.count(), 1);
         EXPECT_EQ(right.at(0).at(0).toPoint(), list.viewport()->mapToGlobal(c.at));
         EXPECT_EQ(list.currentRow(), 0);
@@ -49,7 +50,8 @@ TEST_F(TracksListWidgetTest, ARightPressReportsWhereAndLeavesTheSelection)
         EXPECT_EQ(list.selectedItems().first()->text(), QStringLiteral("alpha"));
     }
     // A left press is the list's own: it moves the current row.
-    WidgetTesting::sendMouse(list.viewport(), QEvent::MouseButtonPress, centreOfRow(1), Qt::LeftButton, Qt::LeftButton);
+    WidgetTesting::sendMouse(
+        list.viewport(), QEvent::MouseButtonPress, centreOfRow(1), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(list.currentRow(), 1);
     EXPECT_EQ(right.count(), 1);
 }

@@ -24,7 +24,8 @@ bool waitUntilSettled(MapGenerator::MapView& view)
         MapGenerator::OverlayController* overlays = view.getOverlayController();
         return view.isIdle()
             && (!overlays
-                || (!overlays->isRedrawRequested() && !overlays->isResizeRequested() && overlays->isAsleep()));
+                || (!overlays->isRedrawRequested() && !overlays->isResizeRequested()
+                    && overlays->isAsleep()));
     };
     if (!waitFor(settled))
         return false;

@@ -21,7 +21,8 @@ namespace WidgetTesting {
 inline bool sendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button,
     Qt::MouseButtons buttons = Qt::NoButton)
 {
-    QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
+    QMouseEvent event(
+        type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
     event.setAccepted(false);
     QApplication::sendEvent(widget, &event);
     return event.isAccepted();

@@ -3,53 +3,13 @@
 
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/ViewFixture.h"
-
-#include <QDir>
-
-#include <chrono>
-#include <thread>
+#include "tests/support/ProcessCounts.h"
 
 using MapGenerator::MapJobProcessor;
+using TestSupport::countEntries;
+using TestSupport::settlesAt;
 
 namespace {
-
-int countEntries(const char* folder)
-{
-    return static_cast<int>(
-        QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
-// Threads and open files of the process; a thread that has been joined may take a moment
-// to leave the list, so the count is awaited.
-bool settlesAt(const char* folder, int expected)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (countEntries(folder) != expected) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// The count once it has held still for 100 ms (at most 5 s): the threads of a view just
-// destroyed can still be on their way out of the list.
-int settledCount(const char* folder)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int count = countEntries(folder);
-    auto stillSince = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < end
-        && std::chrono::steady_clock::now() - stillSince < std::chrono::milliseconds(100)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const int now = countEntries(folder);
-        if (now != count) {
-            count = now;
-            stillSince = std::chrono::steady_clock::now();
-        }
-    }
-    return count;
-}
 
 class MapViewTeardown : public ViewFixture {
 protected:
@@ -68,8 +28,8 @@ protected:
 
 TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 {
-    const int threads = settledCount("/proc/self/task");
-    const int files = settledCount("/proc/self/fd");
+    const int threads = TestSupport::settledCount("/proc/self/task");
+    const int files = TestSupport::settledCount("/proc/self/fd");
     {
         // Small, so that each switch finds the worker busy with a tile or two.
         TestMapView view(64, 64);
@@ -81,7 +41,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
         }
         EXPECT_TRUE(view.waitUntilIdle());
         EXPECT_EQ(view.getMapPath(), maps[1]);
-        EXPECT_EQ(settledCount("/proc/self/task"), threads + 4)
+        EXPECT_EQ(TestSupport::settledCount("/proc/self/task"), threads + 4)
             << "the tile worker, the panning, zoom animation and overlay threads";
     }
     EXPECT_TRUE(settlesAt("/proc/self/task", threads));
@@ -90,7 +50,7 @@ TEST_F(MapViewTeardown, OpeningAnotherMapManyTimesLeavesNothingBehind)
 
 TEST_F(MapViewTeardown, DestroyingTheViewWhileTheWorkerIsBusy)
 {
-    const int threads = settledCount("/proc/self/task");
+    const int threads = TestSupport::settledCount("/proc/self/task");
     for (int i = 0; i < 5; ++i) {
         auto view = std::make_unique<TestMapView>(1280, 800);
         ASSERT_TRUE(

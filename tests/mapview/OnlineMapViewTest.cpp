@@ -8,6 +8,7 @@
 #include "mapview/TileCache.h"
 #include "tests/mapview/RasterViewFixture.h"
 #include "tests/mapview/TileJobs.h"
+#include "tests/support/ProcessCounts.h"
 
 #include <QSslSocket>
 
@@ -53,7 +54,8 @@ Response tileResponse(const QByteArray& path)
 
 QImage tileImage(const MapCore::Tile& tile)
 {
-    return RasterTiles::decode(RasterTiles::png(256, 256, tileColour(tile.tileX, tile.tileY, tile.zoomLevel)));
+    return RasterTiles::decode(
+        RasterTiles::png(256, 256, tileColour(tile.tileX, tile.tileY, tile.zoomLevel)));
 }
 
 QByteArray tilePath(const MapCore::Tile& tile)
@@ -140,7 +142,8 @@ protected:
     void open(TestMapView& view)
     {
         std::shared_ptr<DownloadMapSource> source;
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
         ASSERT_TRUE(waitUntilIdle(view));
     }
 
@@ -172,7 +175,8 @@ TEST_F(OnlineMapViewTest, TemplatesSelectABuiltInSourceOrMakeACustomMap)
         // A view without a size never redraws, so nothing is downloaded.
         TestMapView view(0, 0);
         std::shared_ptr<DownloadMapSource> source;
-        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, c.urlTemplate, source));
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, c.urlTemplate, source));
         ASSERT_TRUE(source);
         EXPECT_EQ(source->name, c.name);
         EXPECT_EQ(source->urlTemplate, c.urlTemplate);
@@ -230,7 +234,8 @@ TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
     server.reset();
     TestMapView restarted(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
-    ASSERT_TRUE(restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+    ASSERT_TRUE(
+        restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
     ASSERT_TRUE(waitUntilIdle(restarted));
     EXPECT_EQ(frontPixels(restarted), picture);
 }
@@ -259,11 +264,13 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
         { "200 with a body that is no image", Response::ok(QByteArray(3000, 'g')) },
         { "no HTTP at all", raw },
         { "50 MiB body", huge },
-        { "redirect to plain http", Response::redirect(server->url(QString::fromLatin1(tilePath(failing))).toLatin1()) },
+        { "redirect to plain http",
+            Response::redirect(server->url(QString::fromLatin1(tilePath(failing))).toLatin1()) },
     };
     if (QSslSocket::supportsSsl())
         cases.push_back({ "redirect to an https server that fails",
-            Response::redirect("https://127.0.0.1:" + QByteArray::number(server->port()) + tilePath(failing)) });
+            Response::redirect(
+                "https://127.0.0.1:" + QByteArray::number(server->port()) + tilePath(failing)) });
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,9 +279,10 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
         MapCore::MapSettings::getInstance()->cacheDirectory = caseCache.path() + "/";
         const Response failure = c.response;
         const QByteArray failingPath = tilePath(failing);
-        std::atomic<bool> failingNow { true };
-        server->setHandler([&failingNow, failure, failingPath](const Server::Request& request) {
-            return request.path == failingPath && failingNow ? failure : tileResponse(request.path);
+        // Shared with the handler, which the server's thread may still hold for a moment.
+        auto failingNow = std::make_shared<std::atomic<bool>>(true);
+        server->setHandler([failingNow, failure, failingPath](const Server::Request& request) {
+            return request.path == failingPath && *failingNow ? failure : tileResponse(request.path);
         });
         server->resetCounts();
 
@@ -284,13 +292,15 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
         const auto tiles = visibleTiles(view);
         for (const auto& placed : tiles) {
             const bool isFailing = placed.tile == failing;
-            EXPECT_EQ(differingPixels(view, picture, placed, isFailing ? backgroundTile() : tileImage(placed.tile)), 0u)
+            EXPECT_EQ(
+                differingPixels(view, picture, placed, isFailing ? backgroundTile() : tileImage(placed.tile)),
+                0u)
                 << placed.tile.tileX << "/" << placed.tile.tileY;
             EXPECT_EQ(view.getMemoryTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
             EXPECT_EQ(view.getDiskTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
         }
 
-        failingNow = false;
+        *failingNow = false;
         const size_t before = server->requests().size();
         view.redraw();
         ASSERT_TRUE(waitUntilIdle(view));
@@ -318,12 +328,46 @@ TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
     auto view = std::make_unique<TestMapView>(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
-    ASSERT_TRUE(TestSupport::waitUntil([this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
     view.reset();
     const int asked = server->requestCount();
     TestSupport::processEventsFor(400);
     EXPECT_EQ(server->requestCount(), asked);
     EXPECT_LE(asked, DownloadMapRenderer::CHANNEL_COUNT + 1);
+}
+
+// Opening online maps again and again while downloads run leaves no thread (the download
+// worker, the network layer's) and no open file or connection behind.
+TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
+{
+    server->setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = 30;
+        return response;
+    });
+    {
+        // The first network use of a process makes bookkeeping that stays.
+        TestMapView warmUp(256, 256);
+        open(warmUp);
+    }
+    // The warm-up's connections and threads end in their own time.
+    TestSupport::processEventsFor(100);
+    const int threads = TestSupport::settledCount("/proc/self/task");
+    const int files = TestSupport::settledCount("/proc/self/fd");
+    {
+        TestMapView view(640, 480);
+        for (int i = 0; i < 10; ++i) {
+            std::shared_ptr<DownloadMapSource> source;
+            ASSERT_TRUE(
+                view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+            TestSupport::processEventsFor(20);
+        }
+        ASSERT_TRUE(waitUntilIdle(view));
+    }
+    TestSupport::processEventsFor(50);
+    EXPECT_TRUE(TestSupport::settlesAt("/proc/self/task", threads));
+    EXPECT_TRUE(TestSupport::settlesAt("/proc/self/fd", files));
 }
 
 // A renderer that was destroyed starts nothing more, and reports from its channels are

@@ -132,8 +132,9 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     auto location = view.getLocationOverlay();
     EXPECT_EQ(view.getOverlays().front().get(), static_cast<Overlay*>(location.get()));
     location->m_marker->setBitmap(solidBitmap(12, 12, kRed));
-    view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
+    // Counted before the requests: the redraw may be done before the next line runs.
     const int repaints = view.repaints;
+    view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
     controller().requestRedraw();
     ASSERT_TRUE(eventually([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
     EXPECT_EQ(shownPixel(200, 150).a, 0) << "not shown yet";

@@ -1,8 +1,8 @@
 // The HTTP client against a loopback server: bodies, the user agent, progress, every kind
 // of failure, redirects, the first-data timeout, cancel and superseded requests.
 
-#include "core/MapSettings.h"
 #include "mapview/QHttpDownloader.h"
+#include "core/MapSettings.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QNetworkRequest>
@@ -31,7 +31,10 @@ protected:
             [this](float progress) { progress_.push_back(progress); });
     }
 
-    void TearDown() override { MapCore::MapSettings::getInstance()->userAgent = MapCore::MapSettings::DEFAULT_USER_AGENT; }
+    void TearDown() override
+    {
+        MapCore::MapSettings::getInstance()->userAgent = MapCore::MapSettings::DEFAULT_USER_AGENT;
+    }
 
     // Serves one answer for every path.
     void serve(const Response& response)
@@ -140,6 +143,51 @@ TEST_F(QHttpDownloaderTest, RedirectsAreFollowedOnlyToHttps)
     EXPECT_EQ(server.tlsHandshakes(), 1);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(finished, 0);
+}
+
+TEST_F(QHttpDownloaderTest, RedirectsBetweenHttpsUrlsEndAfterFive)
+{
+    if (!TestSupport::trustLoopbackCertificate())
+        GTEST_SKIP() << "the network layer has no TLS support";
+    Server secure(true);
+    ASSERT_NE(secure.port(), 0);
+    const QByteArray plain = server.url("/plain").toLatin1();
+    // "/hop/<n>/<of>" sends on to the next hop until the last; "/down" goes to plain http.
+    secure.setHandler([plain](const Server::Request& request) {
+        if (request.path == "/down")
+            return Response::redirect(plain);
+        const QList<QByteArray> parts = request.path.split('/');
+        const int hop = parts.value(2).toInt();
+        const int of = parts.value(3).toInt();
+        if (hop < of)
+            return Response::redirect("/hop/" + QByteArray::number(hop + 1) + "/" + QByteArray::number(of));
+        return Response::ok("arrived");
+    });
+    const struct {
+        const char* path;
+        bool arrives;
+    } cases[] = {
+        { "/hop/0/0", true },
+        { "/hop/0/5", true },
+        { "/hop/0/6", false },
+        { "/down", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        QHttpDownloader client;
+        int ends[2] = { 0, 0 };
+        QObject::connect(&client, &QHttpDownloader::downloadFinished, [&ends] { ++ends[0]; });
+        QObject::connect(&client, &QHttpDownloader::downloadFailed, [&ends] { ++ends[1]; });
+        client.downloadData(secure.url(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(TestSupport::waitUntil([&ends] { return ends[0] + ends[1] > 0; }));
+        TestSupport::processEventsFor(50);
+        EXPECT_EQ(ends[0], c.arrives ? 1 : 0);
+        EXPECT_EQ(ends[1], c.arrives ? 0 : 1);
+        if (c.arrives) {
+            EXPECT_EQ(client.receivedData(), "arrived");
+        }
+    }
+    EXPECT_EQ(server.requestCount(), 0) << "the redirect to plain http was followed";
 }
 
 TEST_F(QHttpDownloaderTest, NoFirstDataWithinTheTimeoutFails)

@@ -60,12 +60,14 @@ inline bool writeTileFile(const std::string& path, const std::vector<StoredTile>
         return db.execDML("CREATE TABLE info (maxzoom Int, minzoom Int)") >= 0;
     if (db.execDML("CREATE TABLE tiles (x int, y int, z int, s int, image blob, PRIMARY KEY (x,y,z,s))") < 0)
         return false;
-    CppSQLite3Statement insert = db.compileStatement("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
+    CppSQLite3Statement insert
+        = db.compileStatement("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
     for (const StoredTile& row : rows) {
         insert.bind(1, row.x);
         insert.bind(2, row.y);
         insert.bind(3, row.z);
-        insert.bind(4, reinterpret_cast<const unsigned char*>(row.image.data()), static_cast<int>(row.image.size()));
+        insert.bind(
+            4, reinterpret_cast<const unsigned char*>(row.image.data()), static_cast<int>(row.image.size()));
         if (insert.execDML() != 1)
             return false;
     }
@@ -99,8 +101,8 @@ inline QImage decode(const std::string& image)
 
 // The pixels of the picture that differ from those of the image (a picture of another size
 // differs everywhere), within the part of the picture at (left, top) of the given size.
-inline size_t differingPixels(const unsigned char* pixels, int stride, const QImage& image, int left, int top,
-    int width, int height)
+inline size_t differingPixels(
+    const unsigned char* pixels, int stride, const QImage& image, int left, int top, int width, int height)
 {
     size_t differing = 0;
     for (int y = 0; y < height; ++y) {
@@ -117,10 +119,11 @@ inline size_t differingPixels(const unsigned char* pixels, int stride, const QIm
 inline size_t differingPixels(MapRenderTheme::Bitmap& bitmap, const std::string& image)
 {
     const QImage expected = decode(image);
-    if (expected.width() != bitmap.getWidth() || expected.height() != bitmap.getHeight() || !bitmap.getPixels())
+    if (expected.width() != bitmap.getWidth() || expected.height() != bitmap.getHeight()
+        || !bitmap.getPixels())
         return size_t(bitmap.getWidth()) * size_t(bitmap.getHeight()) + 1;
-    return differingPixels(bitmap.getPixels(), bitmap.getWidth() * 4, expected, 0, 0, expected.width(),
-        expected.height());
+    return differingPixels(
+        bitmap.getPixels(), bitmap.getWidth() * 4, expected, 0, 0, expected.width(), expected.height());
 }
 
 } // namespace RasterTiles

@@ -82,7 +82,8 @@ protected:
         MapGenerator::FrameBuffer::getViewOrigin(*position, view.getWidth(), view.getHeight(), left, top);
         const long long last = (1LL << position->zoomLevel) - 1;
         std::vector<PlacedTile> tiles;
-        for (long long row = std::max(0LL, top / size); row <= std::min(last, (top + view.getHeight()) / size); ++row)
+        for (long long row = std::max(0LL, top / size);
+             row <= std::min(last, (top + view.getHeight()) / size); ++row)
             for (long long column = std::max(0LL, left / size);
                  column <= std::min(last, (left + view.getWidth()) / size); ++column)
                 tiles.push_back({ MapCore::Tile(column, row, position->zoomLevel), column * size - left,

@@ -2,9 +2,9 @@
 // the zoom range a file gives, the stored z of a tile, what fails, and that nothing is
 // ever written.
 
+#include "mapview/SQLMapRenderer.h"
 #include "core/CppSQLite3.h"
 #include "graphics/AGGBitmap.h"
-#include "mapview/SQLMapRenderer.h"
 #include "tests/mapview/RasterTiles.h"
 #include "tests/mapview/TileJobs.h"
 #include "tests/renderer/RenderEnvironment.h"
@@ -60,12 +60,14 @@ TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
     };
     const std::vector<Case> cases = {
         { "stored z 4 to 12, inverted", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 4, 7, 12 }), true, 5, 13 },
-        { "largest z 16 (zoom 1) starts at 2", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 16, 10 }), true, 2, 7 },
+        { "largest z 16 (zoom 1) starts at 2", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 16, 10 }), true, 2,
+            7 },
         { "no rows: both aggregates read as 0", MapJobProcessor::SQLITE_TILES, {}, true, 17, 17 },
         { "no tiles table keeps the defaults", MapJobProcessor::SQLITE_TILES, {}, false, 2, 8 },
-        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP, rowsWithZ({ 3, 9 }), true, 3, 9 },
-        { "absurd levels stay within the view's range", MapJobProcessor::SQLITE_TILES, rowsWithZ({ -900, 900 }), true,
-            2, 22 },
+        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP, rowsWithZ({ 3, 9 }), true, 3,
+            9 },
+        { "absurd levels stay within the view's range", MapJobProcessor::SQLITE_TILES,
+            rowsWithZ({ -900, 900 }), true, 2, 22 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +166,10 @@ TEST_F(SQLMapRendererTest, EveryTileOfTheRealFileDecodes)
     ASSERT_EQ(tiles.size(), 188u);
     auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
     for (const auto& tile : tiles) {
-        SCOPED_TRACE(std::to_string(tile.zoom()) + "/" + std::to_string(tile.x) + "/" + std::to_string(tile.y));
-        ASSERT_TRUE(renderer.executeJob(TileJobs::job(tile.x, tile.y, static_cast<uint8_t>(tile.zoom())), bitmap));
+        SCOPED_TRACE(
+            std::to_string(tile.zoom()) + "/" + std::to_string(tile.x) + "/" + std::to_string(tile.y));
+        ASSERT_TRUE(
+            renderer.executeJob(TileJobs::job(tile.x, tile.y, static_cast<uint8_t>(tile.zoom())), bitmap));
         EXPECT_EQ(RasterTiles::differingPixels(*bitmap, tile.image), 0u);
     }
 }

@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -23,15 +27,62 @@ namespace {
 constexpr int MAX_HEADER_BYTES = 64 * 1024;
 constexpr int STREAM_PIECE_BYTES = 64 * 1024;
 
+// A self-signed certificate for 127.0.0.1 (valid 2000 to 2099) and its key, made for these
+// tests only: it guards nothing, it lets a client that trusts it talk HTTPS to a loopback
+// server.
+const char* const LOOPBACK_CERTIFICATE = R"(-----BEGIN CERTIFICATE-----
+MIIBXTCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjA5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABP/6HTvjivpbTWxS
+SzPsL2FVclZy/DF8ilHJtycvSk2IiO7FXY7f0r6+I81n8cSUovPdXQt1IYtUtqv8
+mbMdU7ejQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV
+HQ4EFgQULI36L5a8FfvVHCqB9sT78Bh3G6MwCgYIKoZIzj0EAwIDSQAwRgIhAJQg
+HhAP4EuPYm3+BRPi+Y6ayBUwTLTfqS/JG/MNH+QSAiEAiwJlYjR3li9pAtV2rwJw
+qUE+G+mIaVdSyjhOU83l0cg=
+-----END CERTIFICATE-----
+)";
+const char* const LOOPBACK_KEY = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgZt1FrDvQ5KXEJ1ZM
+9H3taciNhJZRtEwTY6q9/BNZJ/ChRANCAAT/+h0744r6W01sUksz7C9hVXJWcvwx
+fIpRybcnL0pNiIjuxV2O39K+viPNZ/HElKLz3V0LdSGLVLar/JmzHVO3
+-----END PRIVATE KEY-----
+)";
+
+// Accepts connections as TLS server sockets.
+class TlsServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(QSslCertificate(QByteArray(LOOPBACK_CERTIFICATE)));
+        socket->setPrivateKey(QSslKey(QByteArray(LOOPBACK_KEY), QSsl::Ec));
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+};
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -50,14 +101,15 @@ struct LoopbackConnection {
 // Lives in the server's thread: accepts connections, parses requests, sends answers.
 class LoopbackServerCore : public QObject {
 public:
-    explicit LoopbackServerCore(LoopbackHttpServer* owner)
+    LoopbackServerCore(LoopbackHttpServer* owner, bool tls)
         : m_owner(owner)
+        , m_tls(tls)
     {
     }
 
     quint16 listen()
     {
-        m_server = new QTcpServer(this);
+        m_server = m_tls ? new TlsServer(this) : new QTcpServer(this);
         m_server->setProxy(QNetworkProxy::NoProxy);
         connect(m_server, &QTcpServer::newConnection, this, &LoopbackServerCore::accept);
         if (!m_server->listen(QHostAddress::LocalHost, 0))
@@ -84,7 +136,8 @@ private:
             m_connections.push_back(connection);
             m_owner->connectionOpened();
             connect(socket, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
-            connect(socket, &QTcpSocket::bytesWritten, this, [this, connection] { continueStream(connection); });
+            connect(
+                socket, &QTcpSocket::bytesWritten, this, [this, connection] { continueStream(connection); });
             connect(socket, &QTcpSocket::disconnected, this, [this, connection] { closed(connection); });
         }
     }
@@ -109,7 +162,7 @@ private:
         if (!socket)
             return;
         connection->buffer.append(socket->readAll());
-        if (connection->first && !connection->buffer.isEmpty()) {
+        if (connection->first && !connection->buffer.isEmpty() && !m_tls) {
             connection->first = false;
             // A TLS record of type handshake: the client followed a redirect to HTTPS.
             if (static_cast<unsigned char>(connection->buffer.at(0)) == 0x16) {
@@ -140,7 +193,8 @@ private:
         for (int i = 1; i < lines.size(); ++i) {
             const int colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(
+                    lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
         }
         const int length = request.headers.value("content-length").toInt();
         if (connection->buffer.size() < end + 4 + length)
@@ -153,12 +207,14 @@ private:
         m_owner->recordRequest(request);
         const LoopbackHttpServer::Response response = m_owner->respond(request);
         if (response.firstByteDelayMs > 0)
-            QTimer::singleShot(response.firstByteDelayMs, this, [this, connection, response] { answer(connection, response); });
+            QTimer::singleShot(response.firstByteDelayMs, this,
+                [this, connection, response] { answer(connection, response); });
         else
             answer(connection, response);
     }
 
-    void answer(const std::shared_ptr<LoopbackConnection>& connection, const LoopbackHttpServer::Response& response)
+    void answer(
+        const std::shared_ptr<LoopbackConnection>& connection, const LoopbackHttpServer::Response& response)
     {
         QTcpSocket* socket = connection->socket;
         if (!socket || !connection->answering)
@@ -174,8 +230,8 @@ private:
         }
         const bool streamed = response.streamedBytes > 0;
         const qint64 length = streamed ? response.streamedBytes : response.body.size();
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-            + "\r\nContent-Type: " + response.contentType + "\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+            + reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType + "\r\n";
         if (!response.location.isEmpty())
             head += "Location: " + response.location + "\r\n";
         if (response.omitContentLength)
@@ -239,11 +295,13 @@ private:
     }
 
     LoopbackHttpServer* m_owner;
+    bool m_tls;
     QTcpServer* m_server = nullptr;
     std::vector<std::shared_ptr<LoopbackConnection>> m_connections;
 };
 
-LoopbackHttpServer::Response LoopbackHttpServer::Response::ok(const QByteArray& body, const QByteArray& contentType)
+LoopbackHttpServer::Response LoopbackHttpServer::Response::ok(
+    const QByteArray& body, const QByteArray& contentType)
 {
     Response response;
     response.body = body;
@@ -267,7 +325,8 @@ LoopbackHttpServer::Response LoopbackHttpServer::Response::redirect(const QByteA
     return response;
 }
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(bool tls)
+    : m_tls(tls)
 {
     ensureCoreApplication();
     // A plain thread with an event loop of its own. The listening socket is made and
@@ -278,7 +337,7 @@ LoopbackHttpServer::LoopbackHttpServer()
     auto started = listening.get_future();
     m_thread = std::thread([this, &listening] {
         QEventLoop loop;
-        LoopbackServerCore core(this);
+        LoopbackServerCore core(this, m_tls);
         listening.set_value({ core.listen(), &loop });
         loop.exec();
         core.shutdown();
@@ -296,7 +355,8 @@ LoopbackHttpServer::~LoopbackHttpServer()
 
 QString LoopbackHttpServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port) + path;
+    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:"))
+        + QString::number(m_port) + path;
 }
 
 void LoopbackHttpServer::setHandler(Handler handler)
@@ -427,6 +487,19 @@ void processEventsFor(int milliseconds)
     }
 }
 
+bool trustLoopbackCertificate()
+{
+    if (!QSslSocket::supportsSsl())
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QSslCertificate certificate { QByteArray(LOOPBACK_CERTIFICATE) };
+    if (!configuration.caCertificates().contains(certificate)) {
+        configuration.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    return true;
+}
+
 void ensureCoreApplication()
 {
     if (!QCoreApplication::instance()) {
@@ -442,3 +515,15 @@ void ensureCoreApplication()
 }
 
 } // namespace TestSupport
+
+#if defined(__SANITIZE_ADDRESS__)
+// A TLS handshake that the loopback server breaks off leaves OpenSSL's per-thread error
+// state and handshake objects in the network layer's thread, which OpenSSL (loaded by Qt
+// at run time) does not release before the process ends. That memory is OpenSSL's; leaks
+// of our own code stay reported. Weak, so that widget tests, which link their own list
+// (WidgetLeakSuppressions.cpp, holding these too), keep theirs.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libcrypto.so\nleak:libssl.so\n";
+}
+#endif

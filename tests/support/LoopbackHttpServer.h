@@ -65,15 +65,17 @@ public:
 
     using Handler = std::function<Response(const Request&)>;
 
-    // Listens at once; port() is 0 when it could not.
-    LoopbackHttpServer();
+    // Listens at once; port() is 0 when it could not. With tls the server speaks HTTPS
+    // with a self-signed certificate for 127.0.0.1 that trustLoopbackCertificate() makes
+    // the process's clients accept.
+    explicit LoopbackHttpServer(bool tls = false);
     // Closes every connection and ends the thread.
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>" followed by the path.
+    // "http://127.0.0.1:<port>" (or "https://...") followed by the path.
     QString url(const QString& path) const;
 
     // Answers every later request; 404 while no handler is set. Called on the server's
@@ -102,6 +104,7 @@ private:
     void connectionClosed();
     void tlsHandshakeSeen();
 
+    bool m_tls;
     std::thread m_thread;
     QEventLoop* m_loop = nullptr;
     quint16 m_port = 0;
@@ -121,6 +124,9 @@ private:
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
 // Runs the calling thread's event loop for a while.
 void processEventsFor(int milliseconds);
+// Adds the HTTPS loopback server's certificate to the authorities that the process's
+// clients trust by default; false when the network layer has no TLS support.
+bool trustLoopbackCertificate();
 // Makes sure that a QCoreApplication exists (created once, for the whole process) and
 // that the network clients of the process use no proxy.
 void ensureCoreApplication();
