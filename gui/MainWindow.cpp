@@ -99,8 +99,8 @@ void MainWindow::disableCommandsNotYetBuilt()
         form->actionRaster_map_downloader, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
-    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnSaveTrack, form->btnCancelCreateTrack,
-        form->btnCalculateRoute };
+    const QList<QPushButton*> buttons
+        = { form->btnSeachLocation, form->btnSaveTrack, form->btnCancelCreateTrack, form->btnCalculateRoute };
     for (QPushButton* button : buttons)
         button->setEnabled(false);
 }

@@ -62,8 +62,10 @@ void MainWindow::connectMapCommands()
         &MainWindow::actionDiscussionForumPressed);
     connect(form->actionZoomIn, &QAction::triggered, this, &MainWindow::actionZoomIn);
     connect(form->actionZoomOut, &QAction::triggered, this, &MainWindow::actionZoomOut);
-    connect(form->actionShow_hide_search_window, &QAction::triggered, this, &MainWindow::actionShowHideSearchWindow);
-    connect(form->actionShow_hide_tracks_window, &QAction::triggered, this, &MainWindow::actionShowHideTrackWindow);
+    connect(form->actionShow_hide_search_window, &QAction::triggered, this,
+        &MainWindow::actionShowHideSearchWindow);
+    connect(form->actionShow_hide_tracks_window, &QAction::triggered, this,
+        &MainWindow::actionShowHideTrackWindow);
 }
 
 void MainWindow::actionOpenMapPressed()
@@ -93,7 +95,8 @@ bool MainWindow::openThemeFile(QString fileName, bool doAlertOnError, bool reset
     const QString folder = CGlobalSettings::checkPathEndsWithSeparator(QFileInfo(fileName).absolutePath());
     if (!form->mapView->setRenderTheme(enginePath(fileName), enginePath(folder), true)) {
         if (doAlertOnError)
-            QMessageBox::warning(this, tr("Error"), tr("Error while Mapsforge XML render theme."), QMessageBox::Ok);
+            QMessageBox::warning(
+                this, tr("Error"), tr("Error while Mapsforge XML render theme."), QMessageBox::Ok);
         return false;
     }
     if (!resetTheme) {
@@ -116,12 +119,14 @@ void MainWindow::actionResetRenderThemeToDefault()
     mapSettings->renderThemeFile = mapSettings->defaultRenderThemeFile;
     mapSettings->renderThemeDirectory = mapSettings->defaultRenderThemeDirectory;
     settings->saveSettings();
-    openThemeFile(QFile::decodeName(QByteArray::fromStdString(mapSettings->defaultRenderThemeFile)), true, true);
+    openThemeFile(
+        QFile::decodeName(QByteArray::fromStdString(mapSettings->defaultRenderThemeFile)), true, true);
 }
 
 void MainWindow::actionReloadRenderTheme()
 {
-    openThemeFile(QFile::decodeName(QByteArray::fromStdString(settings->mapSettings->renderThemeFile)), true, false);
+    openThemeFile(
+        QFile::decodeName(QByteArray::fromStdString(settings->mapSettings->renderThemeFile)), true, false);
 }
 
 void MainWindow::actionZoomIn()

@@ -17,8 +17,8 @@
 
 void MainWindow::actionSaveMapAsImage()
 {
-    const QString path
-        = QFileDialog::getSaveFileName(this, tr("Save map as image"), settings->lastMapSaveDir, tr("(*.jpg);;(*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save map as image"), settings->lastMapSaveDir, tr("(*.jpg);;(*.png)"));
     // PNG for a name ending in "png", else JPEG; a failure is not reported.
     if (!path.isEmpty())
         form->mapView->saveMapToImage(enginePath(path));
@@ -28,8 +28,8 @@ void MainWindow::actionPrintMap()
 {
     const auto image = form->mapView->getMapAsImage();
     if (!image) {
-        QMessageBox::warning(
-            this, tr("Error"), tr("An unknown error occured while trying to print the map."), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("Error"), tr("An unknown error occured while trying to print the map."),
+            QMessageBox::Ok);
         return;
     }
     QPrinter printer(QPrinter::ScreenResolution);

@@ -51,9 +51,10 @@ void setPaintColour(MapGenerator::AGGPaint& paint, const QColor& colour)
 void MainWindow::connectTrackList()
 {
     connect(form->btnLoadTrackFromFile, &QPushButton::pressed, this, &MainWindow::actionOpenTrackFromFile);
-    connect(form->tracksListWidget, &QListWidget::doubleClicked, this, &MainWindow::tracksListViewDoubleClicked);
     connect(
-        form->tracksListWidget, &QListWidget::currentRowChanged, this, &MainWindow::tracksListViewSelectedRowChanged);
+        form->tracksListWidget, &QListWidget::doubleClicked, this, &MainWindow::tracksListViewDoubleClicked);
+    connect(form->tracksListWidget, &QListWidget::currentRowChanged, this,
+        &MainWindow::tracksListViewSelectedRowChanged);
     connect(form->tracksListWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &MainWindow::tracksListViewRemoveSelectedTrack);
     connect(form->tracksListWidget, &TracksListWidget::sig_rightMouseButtonPressed, this,
@@ -63,8 +64,9 @@ void MainWindow::connectTrackList()
 
 void MainWindow::actionOpenTrackFromFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open GPS Track/Waypoints"), settings->lastTrackDir,
-        tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
+    const QString path
+        = QFileDialog::getOpenFileName(this, tr("Open GPS Track/Waypoints"), settings->lastTrackDir,
+            tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
     if (!path.isEmpty())
         openTrackFile(path, true, true);
 }
@@ -128,8 +130,8 @@ void MainWindow::tracksListViewDoubleClicked(QModelIndex)
     if (!track || track->segments.empty())
         return;
     TrackStatisticsDialog dialog(this);
-    dialog.setWindowFlags(
-        windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint));
+    dialog.setWindowFlags(windowFlags()
+        & ~(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint));
     dialog.setTrack(track);
     dialog.exec();
 }

@@ -11,6 +11,7 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/TracksListWidget.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/MainWindow.h"
 #include "gui/Ui_MainWindow.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <QThread>
 

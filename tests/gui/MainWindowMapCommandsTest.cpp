@@ -68,7 +68,10 @@ protected:
         map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.141, 9.5215));
     }
 
-    std::shared_ptr<MapCore::MapPosition> position() const { return map()->getMapViewPosition()->getMapPosition(); }
+    std::shared_ptr<MapCore::MapPosition> position() const
+    {
+        return map()->getMapViewPosition()->getMapPosition();
+    }
 };
 
 // Two vector maps and a tile file one after another, each shown; the recent list and the
@@ -77,9 +80,10 @@ TEST_F(MapCommandsTest, OpensVectorMapsAndTileFilesAndTheNextStartShowsTheLast)
 {
     TESSALINE_REQUIRE_TESTDATA();
     start(false);
-    const QString maps[] = { testData("real/liechtenstein.map"), testData("raster/liechtenstein-z8-14.sqlitedb"),
-        testData("real/andorra.map") };
-    const int types[] = { MapJobProcessor::VECTOR_MAP, MapJobProcessor::SQLITE_TILES, MapJobProcessor::VECTOR_MAP };
+    const QString maps[] = { testData("real/liechtenstein.map"),
+        testData("raster/liechtenstein-z8-14.sqlitedb"), testData("real/andorra.map") };
+    const int types[]
+        = { MapJobProcessor::VECTOR_MAP, MapJobProcessor::SQLITE_TILES, MapJobProcessor::VECTOR_MAP };
     // The tile file, which has no start position of its own, keeps Liechtenstein's.
     const QMessageBox::StandardButton keep[] = { QMessageBox::No, QMessageBox::Yes, QMessageBox::No };
     for (int i = 0; i < 3; ++i) {
@@ -160,9 +164,10 @@ TEST_F(MapCommandsTest, MapTypeByEndingAndNonAsciiFolders)
         { base + "/UPPER.MAP", testData("real/liechtenstein.map"), MapJobProcessor::VECTOR_MAP },
         { base + QStringLiteral("/Karten Zürich ÄÖÜ/vaduz.map"), testData("real/liechtenstein.map"),
             MapJobProcessor::VECTOR_MAP },
-        { base + QStringLiteral("/Karten Zürich ÄÖÜ/tiles.SQLITEDB"), testData("raster/liechtenstein-z8-14.sqlitedb"),
+        { base + QStringLiteral("/Karten Zürich ÄÖÜ/tiles.SQLITEDB"),
+            testData("raster/liechtenstein-z8-14.sqlitedb"), MapJobProcessor::SQLITE_TILES },
+        { base + "/tiles.bin", testData("raster/liechtenstein-z8-14.sqlitedb"),
             MapJobProcessor::SQLITE_TILES },
-        { base + "/tiles.bin", testData("raster/liechtenstein-z8-14.sqlitedb"), MapJobProcessor::SQLITE_TILES },
     };
     start(false);
     for (const Case& c : cases) {
@@ -207,8 +212,9 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Error"));
         EXPECT_EQ(boxes.shown[1].text,
-            QStringLiteral("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) "
-                           "offline maps are supported."));
+            QStringLiteral(
+                "Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) "
+                "offline maps are supported."));
         EXPECT_EQ(settings()->recentMaps, recent);
         EXPECT_EQ(settings()->lastMapDir, liechtenstein);
     }
@@ -344,10 +350,12 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     ASSERT_TRUE(waitUntilSettled(*map()));
     const int zoom = position()->zoomLevel;
     form()->actionZoomIn->trigger();
-    EXPECT_TRUE(waitFor([&] { return position()->zoomLevel == zoom + 1 && !map()->isZoomAnimatorRunning(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return position()->zoomLevel == zoom + 1 && !map()->isZoomAnimatorRunning(); }));
     form()->actionZoomOut->trigger();
     form()->actionZoomOut->trigger();
-    EXPECT_TRUE(waitFor([&] { return position()->zoomLevel == zoom - 1 && !map()->isZoomAnimatorRunning(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return position()->zoomLevel == zoom - 1 && !map()->isZoomAnimatorRunning(); }));
 
     QDockWidget* docks[] = { form()->dockWidgetSearch, form()->dockWidgetTracks };
     QAction* toggles[] = { form()->actionShow_hide_search_window, form()->actionShow_hide_tracks_window };

@@ -81,7 +81,8 @@ TEST_F(MapExportTest, SavesTheVisibleMapAsPngAndJpeg)
     TESSALINE_REQUIRE_TESTDATA();
     openVaduz();
     const QImage shown = grabbed(map());
-    ASSERT_GT(pixelsOtherThan(shown, shown.pixel(0, 0)), shown.width() * shown.height() / 10) << "a map to compare";
+    ASSERT_GT(pixelsOtherThan(shown, shown.pixel(0, 0)), shown.width() * shown.height() / 10)
+        << "a map to compare";
 
     // The widget and the image blend the translucent scale bar each in its own way, which
     // may round a channel of its pixels one step apart: the largest difference allowed.
@@ -196,7 +197,8 @@ TEST_F(MapExportTest, PrintsTheMapToAPdfPage)
         form()->actionPrintMap->trigger();
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
-        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("An unknown error occured while trying to print the map."));
+        EXPECT_EQ(
+            boxes.shown[0].text, QStringLiteral("An unknown error occured while trying to print the map."));
         EXPECT_FALSE(dialogRan) << "no map, no print dialog";
     }
 
@@ -224,7 +226,8 @@ TEST_F(MapExportTest, PrintsTheMapToAPdfPage)
     EXPECT_NEAR(double(ink.width()) / ink.height(), double(shown.width()) / shown.height(), 0.05);
     EXPECT_NEAR(ink.left(), page.width() - 1 - ink.right(), 1);
     // The map's own colours: the middle of the page is the middle of the map.
-    const QRgb printed = page.pixel(ink.center()), mapped = shown.pixel(shown.width() / 2, shown.height() / 2);
+    const QRgb printed = page.pixel(ink.center()),
+               mapped = shown.pixel(shown.width() / 2, shown.height() / 2);
     EXPECT_NEAR(qRed(printed), qRed(mapped), 24);
     EXPECT_NEAR(qGreen(printed), qGreen(mapped), 24);
     EXPECT_NEAR(qBlue(printed), qBlue(mapped), 24);

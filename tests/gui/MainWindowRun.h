@@ -26,7 +26,8 @@ namespace MainWindowRun {
 inline QSettings openStore()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME), QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
 }
 
 inline QString testData(const char* relative)
@@ -47,7 +48,8 @@ public:
                 return;
             const size_t index = shown.size();
             shown.emplace_back();
-            QMessageBox::StandardButton button = index < m_buttons.size() ? m_buttons[index] : QMessageBox::Ok;
+            QMessageBox::StandardButton button
+                = index < m_buttons.size() ? m_buttons[index] : QMessageBox::Ok;
             if (!box->button(button))
                 button = QMessageBox::No;
             ModalAnswers::pressButton(box, button, &shown.back());

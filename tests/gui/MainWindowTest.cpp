@@ -366,11 +366,11 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     for (QAction* action :
         { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    for (QAction* action : { form->actionSettings, form->actionInfo, form->actionOnline_map, form->actionTrack_Create,
-             form->actionCreateRoute, form->actionMobile_track_manager })
+    for (QAction* action : { form->actionSettings, form->actionInfo, form->actionOnline_map,
+             form->actionTrack_Create, form->actionCreateRoute, form->actionMobile_track_manager })
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-    for (QAction* action : { form->actionOpenMap, form->actionOpenStyle, form->actionOpenTrack, form->actionSaveMap,
-             form->actionPrintMap, form->actionZoomIn, form->actionZoomOut })
+    for (QAction* action : { form->actionOpenMap, form->actionOpenStyle, form->actionOpenTrack,
+             form->actionSaveMap, form->actionPrintMap, form->actionZoomIn, form->actionZoomOut })
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     for (QPushButton* button : { form->btnSeachLocation, form->btnCalculateRoute })
         EXPECT_FALSE(button->isEnabled());

@@ -86,7 +86,8 @@ TEST_F(TrackListTest, RealTrackFilesAreListedDrawnAndRememberedAcrossRuns)
         form()->actionOpenTrack->trigger();
         EXPECT_EQ(choice.caption, QStringLiteral("Open GPS Track/Waypoints"));
         EXPECT_EQ(choice.filters,
-            QStringList({ "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
+            QStringList(
+                { "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
     }
     {
         FileChoice choice(kml);
@@ -161,7 +162,8 @@ TEST_F(TrackListTest, NamesEndingsAndTheSameFileTwice)
     const QString twice = writeWalk("twice.gpx");
     EXPECT_TRUE(window->openTrackFile(twice, true, true));
     EXPECT_TRUE(window->openTrackFile(twice, true, true));
-    expected << "twice" << "twice";
+    expected << "twice"
+             << "twice";
     EXPECT_EQ(listedNames(list()), expected);
     EXPECT_EQ(settings()->loadedTracks.count(twice), 2);
     EXPECT_EQ(settings()->recentTracks.count(twice), 1);
