@@ -317,6 +317,18 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     form()->edtLatitude->setText(QStringLiteral("47.1"));
     QTest::mousePress(form()->btnGotoGPSLocation, Qt::LeftButton);
     QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
+    // Theme changes wait for the next map; the picture to save or print is missing.
+    form()->actionReset_theme->trigger();
+    form()->actionReloadTheme->trigger();
+    {
+        TestSupport::TempDir folder;
+        BoxAnswers boxes;
+        FileChoice choice(QString::fromStdString(folder.file("map.png")));
+        form()->actionSaveMap->trigger();
+        EXPECT_TRUE(choice.answered());
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.file("map.png"))));
+    }
     EXPECT_FALSE(map()->getMapViewPosition()) << "still no map, and nothing touched";
 
     {

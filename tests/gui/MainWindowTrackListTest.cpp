@@ -200,6 +200,13 @@ TEST_F(TrackListTest, BadTrackFiles)
         EXPECT_EQ(settings()->loadedTracks, loaded);
         EXPECT_TRUE(settings()->recentTracks.isEmpty());
     }
+
+    // Without remembering, the next start opens none of them.
+    stop();
+    store({ { "rememberLoadedTracks", false } });
+    start(true);
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(settings()->loadedTracks, loaded) << "kept for a later start that remembers";
 }
 
 // Removing a track takes its own path out of the remembered tracks, whatever position it
