@@ -1,7 +1,8 @@
 # The map view: its tile caches (memory-cache hits and puts, disk-cache puts and reads of
 # real tiles, memory over many puts into full caches), composing the frame buffer from
 # cached tiles, whole frames of a real map from opening the file to the last tile, cold
-# and warm, and after a pan; overlay pictures and hit tests.
+# and warm, and after a pan; overlay pictures and hit tests. Beside them the embedding
+# facade: vector and SQLite tiles one at a time, and a facade's lifetime.
 if(TARGET mapview)
   include("${PROJECT_SOURCE_DIR}/tests/support/ThemeResources.cmake")
   tessaline_theme_resources(_bench_mapview_theme_rcc)
@@ -10,6 +11,11 @@ if(TARGET mapview)
       ${CMAKE_CURRENT_LIST_DIR}/mapview/TileCacheBench.cpp
     LIBS mapview Qt5::Core Qt5::Gui)
   target_compile_definitions(bench_mapview_caches PRIVATE TESSALINE_THEME_RCC="${_bench_mapview_theme_rcc}")
+  tessaline_add_bench(bench_mapview_facade
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/mapview/FacadeBench.cpp
+    LIBS mapview Qt5::Core Qt5::Gui)
+  target_compile_definitions(bench_mapview_facade PRIVATE TESSALINE_THEME_RCC="${_bench_mapview_theme_rcc}")
   tessaline_add_bench(bench_mapview_view
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/mapview/MapViewBench.cpp
@@ -17,6 +23,7 @@ if(TARGET mapview)
   target_compile_definitions(bench_mapview_view PRIVATE TESSALINE_THEME_RCC="${_bench_mapview_theme_rcc}")
   if(TARGET rendertheme_test_resources)
     add_dependencies(bench_mapview_caches rendertheme_test_resources)
+    add_dependencies(bench_mapview_facade rendertheme_test_resources)
     add_dependencies(bench_mapview_view rendertheme_test_resources)
   endif()
 

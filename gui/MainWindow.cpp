@@ -2,6 +2,10 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/InfoDialog.h"
+#include "dialogs/OpenOnlineMapDialog.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/TracksListWidget.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
@@ -68,6 +72,9 @@ MainWindow::MainWindow(QWidget* parent)
     form->actionTessaline_Map_support_forum->setVisible(false);
     form->actionRaster_map_downloader->setVisible(false);
     disableCommandsNotYetBuilt();
+    connect(form->actionSettings, &QAction::triggered, this, &MainWindow::actionSettingsPressed);
+    connect(form->actionInfo, &QAction::triggered, this, &MainWindow::actionInfoPressed);
+    connect(form->actionOnline_map, &QAction::triggered, this, &MainWindow::actionOpenOnlineMapPressed);
     connectMapCommands();
     connectTrackList();
 
@@ -94,9 +101,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionCheck_for_updates, form->actionSettings,
-        form->actionInfo, form->actionOnline_map, form->actionTrack_Create, form->actionMobile_track_manager,
-        form->actionRaster_map_downloader, form->actionCreateRoute };
+    const QList<QAction*> actions
+        = { form->actionTest, form->actionCheck_for_updates, form->actionTrack_Create,
+              form->actionMobile_track_manager, form->actionRaster_map_downloader, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
     const QList<QPushButton*> buttons
@@ -197,4 +204,51 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
             QMessageBox::Ok);
     }
     return opened;
+}
+
+Qt::WindowFlags MainWindow::dialogWindowFlags() const
+{
+    return windowFlags()
+        & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint);
+}
+
+void MainWindow::actionSettingsPressed()
+{
+    {
+        SettingsDialog dialog(this);
+        dialog.setWindowFlags(dialogWindowFlags());
+        dialog.exec();
+    }
+    // Whatever the dialog's result: the settings object holds what applies now.
+    form->mapView->getTrackManager()->updateDefaultTrackColorAndWidth(settings->trackColor.red(),
+        settings->trackColor.green(), settings->trackColor.blue(), settings->trackColor.alpha(),
+        static_cast<float>(settings->trackWidth));
+    tracksListViewSelectedRowChanged(form->tracksListWidget->currentRow());
+    form->mapView->handleSettingsChanged();
+}
+
+void MainWindow::actionInfoPressed()
+{
+    InfoDialog dialog(this);
+    dialog.setWindowFlags(dialogWindowFlags());
+    dialog.exec();
+}
+
+void MainWindow::actionOpenOnlineMapPressed()
+{
+    {
+        OpenOnlineMapDialog dialog(this);
+        dialog.setWindowFlags(dialogWindowFlags());
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    // The chooser has left the template and the user agent in the settings object.
+    constexpr int ONLINE = MapGenerator::MapJobProcessor::ONLINE_TILES;
+    if (!form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString())) {
+        QMessageBox::warning(this, tr("Error"), tr("Error while opening online map!"), QMessageBox::Ok);
+        return;
+    }
+    settings->mapSettings->userAgent = settings->onlineMapUserAgent.toStdString();
+    settings->lastMapType = ONLINE;
+    settings->saveSettings();
 }

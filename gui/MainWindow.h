@@ -106,7 +106,15 @@ public slots:
     void trackListRightMouseButtonPressed(QPoint position);
     void gotoTrackStart();
 
+private slots:
+    void actionSettingsPressed();
+    void actionInfoPressed();
+    void actionOpenOnlineMapPressed();
+
 private:
+    // The window's own flags without the minimise, close and context-help hints, given to
+    // every dialog it opens.
+    Qt::WindowFlags dialogWindowFlags() const;
     // Empties a recent submenu and lists the paths, each entry showing the file name and
     // carrying the whole path as its data; entries without a slot are disabled.
     void fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot);

@@ -130,8 +130,7 @@ void MainWindow::tracksListViewDoubleClicked(QModelIndex)
     if (!track || track->segments.empty())
         return;
     TrackStatisticsDialog dialog(this);
-    dialog.setWindowFlags(windowFlags()
-        & ~(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint));
+    dialog.setWindowFlags(dialogWindowFlags());
     dialog.setTrack(track);
     dialog.exec();
 }

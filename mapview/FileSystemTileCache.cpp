@@ -110,7 +110,6 @@ FileSystemTileCache::FileSystemTileCache(int capacity, int32_t mapId)
         m_map = deserializeMap(m_directoryPath, m_capacity);
         if (!m_map)
             m_map = std::make_shared<JobFileMap>(m_capacity);
-        createDecodeBitmap();
     } else {
         m_map = std::make_shared<JobFileMap>(0);
     }
@@ -138,14 +137,6 @@ std::string FileSystemTileCache::tileFilePath(const std::string& directory, cons
 {
     return directory + "/" + std::to_string(tile.tileX) + "_" + std::to_string(tile.tileY) + "_"
         + std::to_string(static_cast<int>(tile.zoomLevel)) + IMAGE_FILE_NAME_EXTENSION;
-}
-
-void FileSystemTileCache::createDecodeBitmap()
-{
-    if (m_decodeBitmap)
-        return;
-    const int size = MapCore::MapSettings::getTileSizeScaledInt();
-    m_decodeBitmap = std::make_shared<AGGBitmap>(size, size, TILE_BYTES_PER_PIXEL);
 }
 
 std::shared_ptr<JobFileMap> FileSystemTileCache::deserializeMap(const std::string& directory, int capacity)
@@ -289,14 +280,13 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
     if (!key)
         return nullptr;
     const std::string path = *m_map->find(key);
-    // A caller still drawing the previous tile keeps it: the next tile decodes into a
-    // bitmap of its own, which becomes the decode bitmap from then on.
-    if (!m_decodeBitmap || m_decodeBitmap.use_count() > 1) {
-        m_decodeBitmap.reset();
-        createDecodeBitmap();
-    }
-    if (m_decodeBitmap->getPixels() && m_decodeBitmap->loadFromFile(path, "png"))
-        return m_decodeBitmap;
+    // Every tile decodes into a bitmap of its own: a caller may still be drawing the one
+    // it got before, on any thread, and a reference count read here could not tell when it
+    // has finished. The allocation costs little beside the decoding.
+    const int size = MapCore::MapSettings::getTileSizeScaledInt();
+    auto bitmap = std::make_shared<AGGBitmap>(size, size, TILE_BYTES_PER_PIXEL);
+    if (bitmap->getPixels() && bitmap->loadFromFile(path, "png"))
+        return bitmap;
     m_map->erase(key);
     return nullptr;
 }
@@ -347,7 +337,6 @@ void FileSystemTileCache::setCapacity(int capacity)
         rebuilt->put(job, path);
     });
     m_map = rebuilt;
-    createDecodeBitmap();
 }
 
 void FileSystemTileCache::setPersistent(bool persistent)

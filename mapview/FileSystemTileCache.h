@@ -51,9 +51,8 @@ public:
     // whose index cannot be written, deletes its files and its folder. A cache that is off
     // leaves the disk as it is.
     void destroy() override;
-    // The job's tile decoded from its file, or null. A file that no longer decodes drops
-    // its entry. The bitmap is the cache's decode bitmap, reused by the next get unless the
-    // caller still holds it.
+    // The job's tile decoded from its file into a bitmap of its own, or null. A file that
+    // no longer decodes drops its entry.
     std::shared_ptr<MapRenderTheme::Bitmap> get(const std::shared_ptr<MapGeneratorJob>& job) override;
     int getCapacity() override;
     bool isPersistent() override;
@@ -103,10 +102,8 @@ private:
     std::shared_ptr<MapGeneratorJob> indexedKey(const std::shared_ptr<MapGeneratorJob>& job) const;
     // Drops every entry other than the job's own that names the tile file at path.
     void dropOtherEntriesOfFile(const std::shared_ptr<MapGeneratorJob>& job, const std::string& path);
-    void createDecodeBitmap();
 
     AGGMutex m_mutex;
-    std::shared_ptr<AGGBitmap> m_decodeBitmap;
     std::string m_directoryPath;
     const int32_t m_mapId;
     int m_capacity;

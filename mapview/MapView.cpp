@@ -559,9 +559,12 @@ bool MapView::isIdle()
 {
     if (!m_jobQueue || !m_mapWorker)
         return true;
-    if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get()); online && !online->isIdle())
+    if (!m_jobQueue->isEmpty() || !m_mapWorker->isAsleep())
         return false;
-    return m_jobQueue->isEmpty() && m_mapWorker->isAsleep();
+    // Asked last: a worker that took the last job and went to sleep has started its
+    // download by then, and the download ends only on this thread.
+    auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get());
+    return !online || online->isIdle();
 }
 
 } // namespace MapGenerator

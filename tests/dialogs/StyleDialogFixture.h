@@ -6,6 +6,7 @@
 #include "core/GlobalSettings.h"
 #include "dialogs/ImportStylesDialog.h"
 #include "tests/core/StorageTestEnvironment.h"
+#include "tests/dialogs/DialogWidgets.h"
 #include "tests/dialogs/ModalAnswer.h"
 
 #include <QDir>
@@ -47,18 +48,10 @@ protected:
 
     template <class W> static W* child(QWidget& dialog, const char* name)
     {
-        W* widget = dialog.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_TRUE(widget) << name;
-        return widget;
+        return DialogWidgets::child<W>(dialog, name);
     }
 
-    static void press(QWidget& dialog, const char* button)
-    {
-        if (auto* widget = child<QPushButton>(dialog, button)) {
-            QTest::mousePress(widget, Qt::LeftButton);
-            QTest::mouseRelease(widget, Qt::LeftButton);
-        }
-    }
+    static void press(QWidget& dialog, const char* button) { DialogWidgets::press(dialog, button); }
 
     static QStringList listed(QWidget& dialog)
     {

@@ -7,8 +7,12 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/InfoDialog.h"
+#include "dialogs/OpenOnlineMapDialog.h"
+#include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/dialogs/ModalAnswer.h"
@@ -18,6 +22,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -366,11 +373,12 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     for (QAction* action :
         { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    for (QAction* action : { form->actionSettings, form->actionInfo, form->actionOnline_map,
-             form->actionTrack_Create, form->actionCreateRoute, form->actionMobile_track_manager })
+    for (QAction* action :
+        { form->actionTrack_Create, form->actionCreateRoute, form->actionMobile_track_manager })
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
     for (QAction* action : { form->actionOpenMap, form->actionOpenStyle, form->actionOpenTrack,
-             form->actionSaveMap, form->actionPrintMap, form->actionZoomIn, form->actionZoomOut })
+             form->actionSaveMap, form->actionPrintMap, form->actionZoomIn, form->actionZoomOut,
+             form->actionOnline_map, form->actionSettings, form->actionInfo })
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     for (QPushButton* button : { form->btnSeachLocation, form->btnCalculateRoute })
         EXPECT_FALSE(button->isEnabled());
@@ -381,6 +389,104 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);
     EXPECT_GT(form->dockWidgetTracks->geometry().top(), form->dockWidgetSearch->geometry().top())
         << "the tracks dock lies below the search dock";
+}
+
+// The dialogs the window opens get its flags without the minimise, close and help hints.
+template <class D> void expectDialogFlags(D* dialog, const QMainWindow& window)
+{
+    const Qt::WindowFlags hints
+        = Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint;
+    EXPECT_EQ(dialog->windowFlags(), window.windowFlags() & ~hints);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+}
+
+void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(which), Qt::LeftButton);
+}
+
+TEST_F(MainWindowTest, OnlineMapOpensTheChosenTemplateWithItsUserAgent)
+{
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    QByteArray agentSeen;
+    server.setHandler([tile = solidTile(), &agentSeen](const Server::Request& request) {
+        if (request.path.startsWith("/chosen/"))
+            agentSeen = request.headers.value("user-agent");
+        return Server::Response::ok(tile);
+    });
+    const QString chosen = server.url(QStringLiteral("/chosen/%z/%x/%y.png"));
+
+    // Cancel changes nothing.
+    {
+        ModalAnswer<OpenOnlineMapDialog> answer(
+            [](OpenOnlineMapDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
+        window->getForm()->actionOnline_map->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), onlineTemplate());
+
+    {
+        ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+            expectDialogFlags(dialog, *window);
+            dialog->findChild<QLineEdit*>("edtMapUrl")->setText(chosen);
+            dialog->findChild<QLineEdit*>("edtUserAgent")->setText("ChosenAgent/7");
+            pressDialogButton(dialog, QDialogButtonBox::Ok);
+        });
+        window->getForm()->actionOnline_map->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(map()->getLoadedMapType(), MapJobProcessor::ONLINE_TILES);
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), chosen);
+    EXPECT_EQ(CGlobalSettings::getInstance()->mapSettings->userAgent, "ChosenAgent/7");
+    EXPECT_EQ(openStore().value("lastOnlineMapUrl").toString(), chosen);
+    EXPECT_EQ(openStore().value("onlineMapUserAgent").toString(), "ChosenAgent/7");
+    EXPECT_EQ(openStore().value("lastMapType").toInt(), MapJobProcessor::ONLINE_TILES);
+
+    // Tiles asked for after the switch carry the chosen agent.
+    map()->getMapViewPosition()->moveCenter(700, 0);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(agentSeen, "ChosenAgent/7");
+}
+
+TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    store({ { "lastMapType", 1 }, { "lastMapDir", liechtenstein() } });
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    ASSERT_FALSE(map()->getMapScaleBar()->isImperial());
+    ModalAnswer<SettingsDialog> answer([&](SettingsDialog* dialog) {
+        expectDialogFlags(dialog, *window);
+        auto* metric = dialog->findChild<QCheckBox*>("cbxMetricUnits");
+        QTest::mouseClick(metric, Qt::LeftButton, {}, QPoint(6, metric->height() / 2));
+        pressDialogButton(dialog, QDialogButtonBox::Ok);
+    });
+    window->getForm()->actionSettings->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(map()->getMapScaleBar()->isImperial());
+    EXPECT_FALSE(openStore().value("mapsettings/useMetricUnits").toBool());
+
+    // Cancel still hands the settings to the view: a unit changed meanwhile applies.
+    CGlobalSettings::getInstance()->mapSettings->useMetricUnits = true;
+    ModalAnswer<SettingsDialog> cancel(
+        [](SettingsDialog* dialog) { pressDialogButton(dialog, QDialogButtonBox::Cancel); });
+    window->getForm()->actionSettings->trigger();
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_FALSE(map()->getMapScaleBar()->isImperial());
+}
+
+TEST_F(MainWindowTest, InfoShowsTheAboutBoxUntilItIsClosed)
+{
+    start(false);
+    ModalAnswer<InfoDialog> answer([&](InfoDialog* dialog) {
+        expectDialogFlags(dialog, *window);
+        pressDialogButton(dialog, QDialogButtonBox::Close);
+    });
+    window->getForm()->actionInfo->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(window->findChildren<InfoDialog*>().isEmpty()) << "destroyed when closed";
 }
 
 } // namespace

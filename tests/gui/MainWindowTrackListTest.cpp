@@ -3,6 +3,7 @@
 // and widths, removal, the context menu, the statistics window and the remembered tracks.
 
 #include "core/MapSettings.h"
+#include "dialogs/SettingsDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "graphics/AGGPaint.h"
@@ -247,8 +248,9 @@ TEST_F(TrackListTest, RemovalTakesTheTracksOwnPath)
     EXPECT_EQ(list()->count(), 0);
 }
 
-// New tracks are drawn at "trackWidth"; from the first change of the current row every
-// track at that width times the scale factor, the current one in the selected colour.
+// New tracks are drawn at "trackWidth"; from the first change of the current row, and
+// after the settings dialog, every track at that width times the scale factor, the current
+// one in the selected colour.
 TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
 {
     start(false);
@@ -271,6 +273,19 @@ TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
             EXPECT_EQ(paints[i]->getColor(),
                 colourOf(i == row ? settings()->selectedTrackColor : settings()->trackColor));
         }
+    }
+
+    // A cancelled settings dialog re-applies the settings of the moment to every track.
+    list()->setCurrentRow(0);
+    settings()->trackWidth = 6;
+    settings()->trackColor = QColor(10, 200, 30, 255);
+    ModalAnswer<SettingsDialog> cancel([](SettingsDialog* dialog) { dialog->reject(); });
+    form()->actionSettings->trigger();
+    EXPECT_TRUE(cancel.answered());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(paints[i]->getStrokeWidth(), 12.0f);
+        EXPECT_EQ(paints[i]->getColor(),
+            colourOf(i == 0 ? settings()->selectedTrackColor : settings()->trackColor));
     }
     MapCore::MapSettings::setScaleFactor(before);
 }

@@ -121,10 +121,12 @@ public:
     {
         if (m_server)
             m_server->close();
-        for (auto& connection : m_connections)
+        // Aborting a socket reports its end at once, which takes it off the list.
+        const auto connections = std::move(m_connections);
+        m_connections.clear();
+        for (const auto& connection : connections)
             if (connection->socket)
                 connection->socket->abort();
-        m_connections.clear();
     }
 
 private:

@@ -1,0 +1,126 @@
+#include "dialogs/OpenOnlineMapDialog.h"
+
+#include "core/GlobalSettings.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapSource.h"
+
+#include "ui_OpenOnlineMapDialog.h"
+
+#include <QMessageBox>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> builtInSources()
+{
+    std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+    MapGenerator::DownloadMapRenderer::getAvailableDownloadSources(sources);
+    return sources;
+}
+
+} // namespace
+
+OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui_OpenOnlineMapDialog)
+    , m_settings(CGlobalSettings::getInstance())
+{
+    m_ui->setupUi(this);
+
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &OpenOnlineMapDialog::acceptedPressed);
+    connect(m_ui->listWidget, &QListWidget::doubleClicked, this, &OpenOnlineMapDialog::listBoxDoubleClicked);
+    connect(m_ui->listWidget, &QListWidget::currentRowChanged, this, &OpenOnlineMapDialog::listBoxRowChanged);
+    connect(m_ui->listWidget, &TracksListWidget::sig_removeSelectedItem, this,
+        &OpenOnlineMapDialog::listBoxRemoveSelected);
+    connect(m_ui->btnAddMapToList, &QPushButton::pressed, this, &OpenOnlineMapDialog::btnAddMapToListPressed);
+
+    m_ui->edtMapUrl->setText(m_settings->lastOnlineMapUrl);
+    m_ui->edtUserAgent->setText(m_settings->onlineMapUserAgent);
+    reloadMapList();
+    // A list that receives the first focus makes its first row current, which would put
+    // that row's template in place of the remembered one before the user chose anything.
+    m_ui->edtMapUrl->setFocus();
+}
+
+OpenOnlineMapDialog::~OpenOnlineMapDialog()
+{
+    delete m_ui;
+}
+
+void OpenOnlineMapDialog::reloadMapList()
+{
+    // Clearing moves the current row to -1, which the row handler ignores.
+    m_ui->listWidget->clear();
+    for (const auto& source : builtInSources())
+        m_ui->listWidget->addItem(QString::fromUtf8(source->name.c_str()));
+    for (const QString& urlTemplate : m_settings->onlineMaps)
+        m_ui->listWidget->addItem(urlTemplate);
+}
+
+bool OpenOnlineMapDialog::takeTemplateOfRow(int row)
+{
+    if (row < 0)
+        return false;
+    if (row < FIRST_USER_ROW) {
+        const auto sources = builtInSources();
+        if (static_cast<size_t>(row) >= sources.size())
+            return false;
+        m_ui->edtMapUrl->setText(QString::fromUtf8(sources[static_cast<size_t>(row)]->urlTemplate.c_str()));
+        return true;
+    }
+    const int entry = row - FIRST_USER_ROW;
+    if (entry >= m_settings->onlineMaps.size())
+        return false;
+    m_ui->edtMapUrl->setText(m_settings->onlineMaps.at(entry));
+    return true;
+}
+
+void OpenOnlineMapDialog::listBoxRowChanged(int row)
+{
+    takeTemplateOfRow(row);
+}
+
+void OpenOnlineMapDialog::listBoxDoubleClicked(QModelIndex index)
+{
+    if (!index.isValid() || !takeTemplateOfRow(index.row()))
+        return;
+    acceptedPressed();
+}
+
+void OpenOnlineMapDialog::acceptedPressed()
+{
+    // The store is written by the opener once the map has been switched.
+    m_settings->onlineMapUserAgent = m_ui->edtUserAgent->text();
+    m_settings->lastOnlineMapUrl = m_ui->edtMapUrl->text();
+    accept();
+}
+
+void OpenOnlineMapDialog::listBoxRemoveSelected()
+{
+    const int row = m_ui->listWidget->currentRow();
+    const int entry = row - FIRST_USER_ROW;
+    if (row < FIRST_USER_ROW || entry >= m_settings->onlineMaps.size())
+        return;
+    if (QMessageBox::question(this, tr("Question"),
+            tr("Do you really want to delete the selected map entry?"), QMessageBox::Yes | QMessageBox::No,
+            QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_settings->onlineMaps.removeAt(entry);
+    m_settings->saveSettings();
+    reloadMapList();
+}
+
+void OpenOnlineMapDialog::btnAddMapToListPressed()
+{
+    // Empty and repeated templates are added as they are; the list is kept in order of
+    // character codes, upper-case letters first.
+    m_settings->onlineMaps.append(m_ui->edtMapUrl->text());
+    std::sort(m_settings->onlineMaps.begin(), m_settings->onlineMaps.end(),
+        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    m_settings->saveSettings();
+    reloadMapList();
+}

@@ -1,0 +1,101 @@
+#include "dialogs/SettingsDialog.h"
+
+#include "core/GlobalSettings.h"
+#include "mapview/FileSystemTileCache.h"
+
+#include "ui_SettingsDialog.h"
+
+#include <QColorDialog>
+#include <QFile>
+#include <QMessageBox>
+
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui_SettingsDialog)
+    , m_settings(CGlobalSettings::getInstance())
+{
+    m_ui->setupUi(this);
+
+    const MapCore::MapSettings* engine = m_settings->mapSettings;
+    m_ui->cbxRememberPosition->setChecked(m_settings->rememberMapPosition);
+    m_ui->cbxMetricUnits->setChecked(engine->useMetricUnits);
+    m_ui->cbxClearCacheOnExit->setChecked(!engine->persistentMapCache);
+    m_ui->cbxUniformFont->setChecked(engine->useUnifont);
+    m_ui->cbxRememeberLoadedTracks->setChecked(m_settings->rememberLoadedTracks);
+    m_ui->cbxCheckForUpdatesOnStart->setChecked(m_settings->checkForUpdatesOnStart);
+    m_ui->spnMapScaleFactor->setValue(static_cast<double>(MapCore::MapSettings::getScaleFactor()));
+    setButtonColor(m_settings->trackColor, m_ui->btnTrackColor);
+    setButtonColor(m_settings->selectedTrackColor, m_ui->btnSelectedTrackColor);
+    m_ui->spnTrackWidth->setValue(m_settings->trackWidth);
+
+    connect(this, &QDialog::accepted, this, &SettingsDialog::handleAcceptInternal);
+    connect(m_ui->btnClearMapCache, &QPushButton::pressed, this, &SettingsDialog::clearMapCache);
+    connect(m_ui->btnTrackColor, &QPushButton::pressed, this, &SettingsDialog::btnChangeTrackColorPressed);
+    connect(m_ui->btnSelectedTrackColor, &QPushButton::pressed, this,
+        &SettingsDialog::btnChangeSelectedTrackColorPressed);
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    delete m_ui;
+}
+
+void SettingsDialog::setButtonColor(QColor colour, QPushButton* button)
+{
+    // The style sheet shows the colour opaque; the palette keeps its alpha for OK.
+    button->setStyleSheet(QStringLiteral("background-color: %1").arg(colour.name(QColor::HexRgb)));
+    QPalette palette = button->palette();
+    palette.setBrush(QPalette::All, QPalette::Button, QBrush(colour, Qt::SolidPattern));
+    palette.setBrush(QPalette::All, QPalette::ButtonText, QBrush(Qt::white, Qt::SolidPattern));
+    button->setAutoFillBackground(true);
+    button->setPalette(palette);
+}
+
+void SettingsDialog::handleAcceptInternal()
+{
+    MapCore::MapSettings* engine = m_settings->mapSettings;
+    m_settings->rememberMapPosition = m_ui->cbxRememberPosition->isChecked();
+    engine->useMetricUnits = m_ui->cbxMetricUnits->isChecked();
+    engine->useUnifont = m_ui->cbxUniformFont->isChecked();
+    engine->persistentMapCache = !m_ui->cbxClearCacheOnExit->isChecked();
+    MapCore::MapSettings::setScaleFactor(static_cast<float>(m_ui->spnMapScaleFactor->value()));
+    m_settings->rememberLoadedTracks = m_ui->cbxRememeberLoadedTracks->isChecked();
+    m_settings->checkForUpdatesOnStart = m_ui->cbxCheckForUpdatesOnStart->isChecked();
+    m_settings->trackColor = m_ui->btnTrackColor->palette().color(QPalette::Button);
+    m_settings->selectedTrackColor = m_ui->btnSelectedTrackColor->palette().color(QPalette::Button);
+    m_settings->trackWidth = m_ui->spnTrackWidth->value();
+    m_settings->saveSettings();
+}
+
+void SettingsDialog::clearMapCache()
+{
+    // The tile cache refuses folders it must not delete (no folder, "/", the home folder,
+    // anything outside the application's cache location) and leaves them as they were.
+    if (MapGenerator::FileSystemTileCache::deleteAllCachedMaps(
+            QFile::encodeName(m_settings->cacheDir).toStdString()))
+        return;
+    QMessageBox::warning(this, tr("Error"),
+        tr("The map cache was not cleared: \"%1\" is not a map cache folder inside the application's cache "
+           "folder, or it could not be made again.")
+            .arg(m_settings->cacheDir),
+        QMessageBox::Ok);
+}
+
+void SettingsDialog::btnChangeTrackColorPressed()
+{
+    pickColour(m_ui->btnTrackColor, tr("Track color"));
+}
+
+void SettingsDialog::btnChangeSelectedTrackColorPressed()
+{
+    pickColour(m_ui->btnSelectedTrackColor, tr("Selected track color"));
+}
+
+void SettingsDialog::pickColour(QPushButton* button, const QString& title)
+{
+    // The colour dialog starts from black, not from the button's colour.
+    const QColor colour = QColorDialog::getColor(QColor(0, 0, 0, 255), this, title,
+        QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+    if (colour.isValid())
+        setButtonColor(colour, button);
+}

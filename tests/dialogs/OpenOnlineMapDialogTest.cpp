@@ -1,0 +1,244 @@
+// The online-map chooser through its real widgets: the built-in sources and the user's
+// templates, choosing by row and by double click, adding and removing templates, and what
+// OK and Cancel leave in the settings.
+
+#include "dialogs/OpenOnlineMapDialog.h"
+#include "core/GlobalSettings.h"
+#include "dialogs/TracksListWidget.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapSource.h"
+#include "tests/dialogs/DialogWidgets.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/dialogs/SettingsStore.h"
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using DialogWidgets::child;
+using DialogWidgets::press;
+
+namespace {
+
+struct BuiltIn {
+    QString name;
+    QString urlTemplate;
+};
+
+std::vector<BuiltIn> builtIns()
+{
+    std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+    MapGenerator::DownloadMapRenderer::getAvailableDownloadSources(sources);
+    std::vector<BuiltIn> listed;
+    for (const auto& source : sources)
+        listed.push_back(
+            { QString::fromStdString(source->name), QString::fromStdString(source->urlTemplate) });
+    return listed;
+}
+
+class OpenOnlineMapDialogTest : public ::testing::Test {
+protected:
+    static constexpr const char* REMEMBERED = "https://tiles.invalid/remembered/%z/%x/%y.png";
+    static constexpr const char* AGENT = "TestAgent/1";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(builtIns().size(), size_t(OpenOnlineMapDialog::FIRST_USER_ROW));
+        storeTemplates({});
+    }
+
+    // A store with the remembered template, the user agent and the user's templates.
+    static void storeTemplates(const QStringList& templates)
+    {
+        SettingsStore::write({ { "lastOnlineMapUrl", REMEMBERED }, { "onlineMapUserAgent", AGENT },
+            { "onlineMaps", templates } });
+    }
+    void TearDown() override { SettingsStore::startFresh(); }
+
+    static std::unique_ptr<OpenOnlineMapDialog> openDialog()
+    {
+        auto dialog = std::make_unique<OpenOnlineMapDialog>();
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
+
+    static TracksListWidget* list(QWidget& dialog) { return child<TracksListWidget>(dialog, "listWidget"); }
+
+    static QStringList rows(QWidget& dialog)
+    {
+        QStringList texts;
+        for (int row = 0; row < list(dialog)->count(); ++row)
+            texts.append(list(dialog)->item(row)->text());
+        return texts;
+    }
+
+    static QStringList userRows(QWidget& dialog)
+    {
+        return rows(dialog).mid(OpenOnlineMapDialog::FIRST_USER_ROW);
+    }
+
+    static void clickRow(QWidget& dialog, int row)
+    {
+        TracksListWidget* widget = list(dialog);
+        QTest::mouseClick(
+            widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
+        ASSERT_EQ(widget->currentRow(), row);
+    }
+
+    static void setText(QWidget& dialog, const char* field, const QString& text)
+    {
+        auto* edit = child<QLineEdit>(dialog, field);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    static void addTemplate(QWidget& dialog, const QString& urlTemplate)
+    {
+        setText(dialog, "edtMapUrl", urlTemplate);
+        press(dialog, "btnAddMapToList");
+    }
+
+    // Presses Delete in the list and answers a question with the button; whether one came.
+    static bool pressDelete(QWidget& dialog, QMessageBox::StandardButton answer,
+        ModalAnswers::ShownMessage* shown = nullptr, QMessageBox::StandardButton* defaultButton = nullptr)
+    {
+        ModalAnswer<QMessageBox> box([&](QMessageBox* question) {
+            if (defaultButton)
+                *defaultButton = question->standardButton(question->defaultButton());
+            EXPECT_EQ(question->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            ModalAnswers::pressButton(question, answer, shown);
+        });
+        list(dialog)->setFocus();
+        QTest::keyClick(list(dialog), Qt::Key_Delete);
+        return box.answered();
+    }
+
+    static QString text(QWidget& dialog, const char* field)
+    {
+        return child<QLineEdit>(dialog, field)->text();
+    }
+};
+
+} // namespace
+
+TEST_F(OpenOnlineMapDialogTest, ListsBuiltInSourcesThenTemplatesAndChoosesByRow)
+{
+    storeTemplates({ "https://z.invalid/%z/%x/%y.png", "https://a.invalid/%z/%x/%y.png" });
+    auto dialog = openDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Online maps");
+    EXPECT_EQ(OpenOnlineMapDialog().size(), QSize(640, 480));
+    EXPECT_EQ(child<QPushButton>(*dialog, "btnAddMapToList")->text(), "Add to map list");
+
+    QStringList expected;
+    for (const BuiltIn& source : builtIns())
+        expected.append(source.name);
+    // The stored order, not sorted.
+    expected << "https://z.invalid/%z/%x/%y.png"
+             << "https://a.invalid/%z/%x/%y.png";
+    EXPECT_EQ(rows(*dialog), expected);
+    EXPECT_EQ(list(*dialog)->currentRow(), -1);
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), REMEMBERED);
+    EXPECT_EQ(text(*dialog, "edtUserAgent"), AGENT);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(*dialog, "edtMapUrl"));
+
+    // A row puts its template into the URL field and leaves the user agent as typed.
+    setText(*dialog, "edtUserAgent", "Typed/2");
+    clickRow(*dialog, 1);
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), builtIns()[1].urlTemplate);
+    clickRow(*dialog, 5);
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://a.invalid/%z/%x/%y.png");
+    EXPECT_EQ(text(*dialog, "edtUserAgent"), "Typed/2");
+    // Choosing alone stores nothing.
+    EXPECT_EQ(CGlobalSettings::getInstance()->lastOnlineMapUrl, REMEMBERED);
+}
+
+TEST_F(OpenOnlineMapDialogTest, DoubleClickAndOkLeaveTheChoiceInTheSettingsObject)
+{
+    storeTemplates({ "https://mine.invalid/%z/%x/%y.png" });
+    auto dialog = openDialog();
+    setText(*dialog, "edtUserAgent", "");
+    TracksListWidget* widget = list(*dialog);
+    const QPoint userRow = widget->visualItemRect(widget->item(4)).center();
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, userRow);
+    QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, userRow);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const CGlobalSettings* settings = CGlobalSettings::getInstance();
+    EXPECT_EQ(settings->lastOnlineMapUrl, "https://mine.invalid/%z/%x/%y.png");
+    EXPECT_EQ(settings->onlineMapUserAgent, "") << "taken as it stands, empty too";
+    // The opener writes the store once the map has been opened.
+    EXPECT_EQ(SettingsStore::value("lastOnlineMapUrl").toString(), REMEMBERED);
+
+    // OK with a URL typed by hand that no list holds.
+    auto again = openDialog();
+    setText(*again, "edtMapUrl", "https://typed.invalid/{z}/%z/%x/%y");
+    QTest::mouseClick(
+        child<QDialogButtonBox>(*again, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(again->result(), QDialog::Accepted);
+    EXPECT_EQ(settings->lastOnlineMapUrl, "https://typed.invalid/{z}/%z/%x/%y");
+    EXPECT_EQ(settings->onlineMapUserAgent, "");
+}
+
+TEST_F(OpenOnlineMapDialogTest, AddedTemplatesAreSortedByCharacterCodeAndStoredAtOnce)
+{
+    const QStringList orders[] = { { "b", "A", "a" }, { "a", "b", "A" }, { "A", "a", "b" } };
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(",").toStdString());
+        storeTemplates({});
+        auto dialog = openDialog();
+        for (const QString& urlTemplate : order)
+            addTemplate(*dialog, urlTemplate);
+        EXPECT_EQ(userRows(*dialog), (QStringList { "A", "a", "b" }));
+        EXPECT_EQ(SettingsStore::value("onlineMaps").toStringList(), (QStringList { "A", "a", "b" }));
+        EXPECT_EQ(list(*dialog)->currentRow(), -1);
+    }
+
+    // A template added twice is listed twice; an empty one sorts first.
+    auto dialog = openDialog();
+    addTemplate(*dialog, "a");
+    addTemplate(*dialog, "");
+    EXPECT_EQ(userRows(*dialog), (QStringList { "", "A", "a", "a", "b" }));
+
+    // Cancel keeps what was added but not the fields.
+    setText(*dialog, "edtUserAgent", "Other/3");
+    QTest::mouseClick(
+        child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(SettingsStore::reload()->onlineMaps, (QStringList { "", "A", "a", "a", "b" }));
+    EXPECT_EQ(CGlobalSettings::getInstance()->lastOnlineMapUrl, REMEMBERED);
+    EXPECT_EQ(CGlobalSettings::getInstance()->onlineMapUserAgent, AGENT);
+}
+
+TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
+{
+    storeTemplates({ "a", "a", "b" });
+    auto dialog = openDialog();
+    const QStringList listed = rows(*dialog);
+
+    // No current row, then a built-in row: no question, no change.
+    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
+    clickRow(*dialog, 2);
+    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
+    EXPECT_EQ(rows(*dialog), listed);
+
+    // No keeps the entry.
+    clickRow(*dialog, 5);
+    ModalAnswers::ShownMessage shown;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    EXPECT_TRUE(pressDelete(*dialog, QMessageBox::No, &shown, &defaultButton));
+    EXPECT_EQ(shown.title, "Question");
+    EXPECT_EQ(shown.text, "Do you really want to delete the selected map entry?");
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    EXPECT_EQ(rows(*dialog), listed);
+
+    // Yes removes one of the two equal templates and writes the store.
+    clickRow(*dialog, 5);
+    EXPECT_TRUE(pressDelete(*dialog, QMessageBox::Yes));
+    EXPECT_EQ(userRows(*dialog), (QStringList { "a", "b" }));
+    EXPECT_EQ(SettingsStore::value("onlineMaps").toStringList(), (QStringList { "a", "b" }));
+    EXPECT_EQ(list(*dialog)->currentRow(), -1);
+    EXPECT_TRUE(dialog->isVisible());
+}
