@@ -23,6 +23,8 @@ class Bitmap;
 }
 namespace MapTrack {
 class TrackManager;
+class TrackPoint;
+class TrackWayPoint;
 }
 
 namespace MapGenerator {
@@ -55,6 +57,8 @@ class ZoomAnimator;
 // It has no window: a subclass supplies the size and the repaint request. A subclass calls
 // destroy() at the start of its own destructor, so that no thread calls getWidth(),
 // getHeight() or requestPaint() on a half-destroyed view.
+//
+// SQLite tile files and online servers bring their own tile source and worker.
 class MapView {
 public:
     explicit MapView(QObject* parent = nullptr);
@@ -185,6 +189,37 @@ public:
     // to the bearing (degrees); with follow the map centres on the location.
     void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing, bool follow);
 
+    // Waypoints and global waypoints (bookmarks) on the map and in the track manager's
+    // database, also defined in the track library (trackreader/MapViewWaypoints.cpp). A
+    // bookmark (kind 2) is shown by the bookmarks overlay, any other waypoint belongs to
+    // the edited track and is refused while no track is edited.
+    void removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool fromDatabase);
+    void addOrUpdateWaypoint(
+        std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> icon, bool skipDisplay);
+    // Shows the database's visible bookmarks, and no others, with the icon.
+    void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon);
+
+    // Pointer input for a host that leaves it to the view (the map widget handles its own
+    // and does not call these): a press, moves and a release with the primary button (1)
+    // pan the map through the gesture handler, click or drag a waypoint, or add a point
+    // to the edited track; each returns whether it took the event. Also defined in the
+    // track library.
+    bool handleMousePress(double x, double y, int button);
+    bool handleMouseMove(double x, double y, bool leftButtonDown);
+    bool handleMouseRelease(double x, double y);
+    // Forgets the press: the pressed waypoint, the button and the moved flag.
+    void cancelMouseOperation();
+
+    // What the pointer operations report; nothing here.
+    virtual void onWaypointClicked(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) { }
+    virtual void onWaypointMoved(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) { }
+    virtual void onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint> /*point*/) { }
+
+    // Whether a pressed waypoint is dragged, and whether a click adds a point to the edited
+    // track; nothing in the application switches them on.
+    bool m_waypointDragEnabled = false;
+    bool m_trackEditingEnabled = false;
+
 private:
     // The built-in online source whose template is exactly the URL template, else a
     // "Custom map" of it.
@@ -227,6 +262,19 @@ private:
     std::shared_ptr<LocationOverlay> m_locationOverlay;
     std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
+
+    // Appends a point at the view pixel to the edited track's first segment; false without
+    // an edited track or segment.
+    bool addEditedTrackPoint(double x, double y);
+
+    // The pointer operations' press: where, which button, the waypoint under it and half
+    // its marker's height (the pointer holds the marker where it took it).
+    double m_pressX = -1;
+    double m_pressY = -1;
+    int m_pressedButton = -1;
+    std::shared_ptr<MapTrack::TrackWayPoint> m_pressedWaypoint;
+    bool m_moved = false;
+    float m_grabOffset = 0;
 };
 
 } // namespace MapGenerator

@@ -1,0 +1,119 @@
+#include "TrackDatabaseFixtures.h"
+
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapSource.h"
+
+#include <gtest/gtest.h>
+
+using namespace MapTrack;
+using namespace TrackDatabaseFixtures;
+using MapGenerator::DownloadMapSource;
+
+namespace {
+
+std::vector<std::shared_ptr<DownloadMapSource>> onlineMaps(TrackManager& manager)
+{
+    std::vector<std::shared_ptr<DownloadMapSource>> maps;
+    EXPECT_TRUE(manager.getOnlineMapsFromDB(maps));
+    return maps;
+}
+
+std::vector<std::string> namesOf(const std::vector<std::shared_ptr<DownloadMapSource>>& maps)
+{
+    std::vector<std::string> names;
+    for (const auto& map : maps)
+        names.push_back(map->name);
+    return names;
+}
+
+} // namespace
+
+TEST(OnlineMapsDatabaseTest, NewDatabaseListsTheBuiltInSourcesByName)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto maps = onlineMaps(db.manager);
+    // The blank sorts before the hyphen, upper case before lower case.
+    EXPECT_EQ(namesOf(maps),
+        (std::vector<std::string> {
+            "MapQuest Open Aerial", "MapQuest-OSM", "OpenCycleMap", "OpenStreetMap" }));
+
+    std::vector<std::shared_ptr<DownloadMapSource>> builtIn;
+    MapGenerator::DownloadMapRenderer::getAvailableDownloadSources(builtIn);
+    ASSERT_EQ(builtIn.size(), 4u);
+    const int64_t expectedIds[] = { 4, 3, 2, 1 };
+    for (size_t i = 0; i < maps.size(); ++i) {
+        const DownloadMapSource& read = *maps[i];
+        const DownloadMapSource& original = *builtIn[3 - i];
+        SCOPED_TRACE(read.name);
+        EXPECT_EQ(read.recordId, expectedIds[i]);
+        EXPECT_EQ(read.name, original.name);
+        EXPECT_EQ(read.urlTemplate, original.urlTemplate);
+        EXPECT_EQ(read.urlTemplate.rfind("https://", 0), 0u);
+        EXPECT_EQ(read.minZoom, original.minZoom);
+        EXPECT_EQ(read.maxZoom, original.maxZoom);
+        EXPECT_EQ(read.userAgent, original.userAgent);
+        EXPECT_EQ(read.imageFormat, original.imageFormat);
+        EXPECT_EQ(read.copyright, original.copyright);
+        EXPECT_EQ(read.download, original.download);
+    }
+    EXPECT_EQ(maps[0]->download, 1);
+    EXPECT_EQ(maps[3]->download, 0);
+}
+
+TEST(OnlineMapsDatabaseTest, AddUpdateAndRemove)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    DownloadMapSource source("\"Topo\" map", "https://topo.example.org/\"%z\"/%x/%y.png", 2, 17,
+        "Agent \"1\"", "p\"ng", "(C) \"Topo\"", 1, 77);
+    const int64_t id = db.manager.addOnlineMap(&source);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(source.recordId, 77) << "the new id is only returned";
+
+    auto maps = onlineMaps(db.manager);
+    ASSERT_EQ(maps.size(), 5u);
+    const DownloadMapSource& stored = *maps[0];
+    EXPECT_EQ(stored.recordId, id);
+    EXPECT_EQ(stored.name, "'Topo' map");
+    EXPECT_EQ(stored.urlTemplate, "https://topo.example.org/'%z'/%x/%y.png");
+    EXPECT_EQ(stored.minZoom, 2);
+    EXPECT_EQ(stored.maxZoom, 17);
+    EXPECT_EQ(stored.userAgent, "Agent '1'");
+    EXPECT_EQ(stored.imageFormat, "p'ng");
+    EXPECT_EQ(stored.copyright, "(C) 'Topo'");
+    EXPECT_EQ(stored.download, 1);
+
+    // Copyright and image format land in their own columns.
+    DownloadMapSource changed = stored;
+    changed.copyright = "(C) Topo";
+    changed.download = 0;
+    ASSERT_TRUE(db.manager.updateOnlineMap(&changed));
+    RawDatabase raw(db.path);
+    EXPECT_EQ(raw.texts("SELECT om_copyright || '|' || om_imgformat || '|' || om_download FROM ONLINE_MAPS "
+                        "WHERE map_id=5"),
+        std::vector<std::string> { "(C) Topo|p'ng|0" });
+    changed.imageFormat = "jpg";
+    ASSERT_TRUE(db.manager.updateOnlineMap(&changed));
+    EXPECT_EQ(raw.texts("SELECT om_copyright || '|' || om_imgformat FROM ONLINE_MAPS WHERE map_id=5"),
+        std::vector<std::string> { "(C) Topo|jpg" });
+    EXPECT_EQ(onlineMaps(db.manager)[0]->download, 0);
+
+    // A stored download value other than 0 reads as 1.
+    ASSERT_TRUE(raw.run("UPDATE ONLINE_MAPS SET om_download=7 WHERE map_id=5"));
+    EXPECT_EQ(onlineMaps(db.manager)[0]->download, 1);
+
+    const auto before = wholeContent(db.path);
+    DownloadMapSource unknown = changed;
+    unknown.recordId = 999;
+    EXPECT_TRUE(db.manager.updateOnlineMap(&unknown));
+    EXPECT_TRUE(db.manager.removeOnlineMapFromDB(999));
+    EXPECT_EQ(wholeContent(db.path), before);
+
+    ASSERT_TRUE(db.manager.removeOnlineMapFromDB(id));
+    EXPECT_EQ(namesOf(onlineMaps(db.manager)),
+        (std::vector<std::string> {
+            "MapQuest Open Aerial", "MapQuest-OSM", "OpenCycleMap", "OpenStreetMap" }));
+    EXPECT_EQ(db.manager.addOnlineMap("lower", "https://l/%z/%x/%y.png", 0, 18, "a", "png", "c", false), 6);
+    EXPECT_EQ(namesOf(onlineMaps(db.manager)).back(), "lower");
+}

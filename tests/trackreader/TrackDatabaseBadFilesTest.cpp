@@ -1,0 +1,213 @@
+#include "TrackDatabaseFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace MapTrack;
+using namespace TrackDatabaseFixtures;
+
+namespace {
+
+// Every operation once on a database that may be damaged: each gives a failure or what the
+// file holds, and none crashes (the sanitizers watch).
+void touchEverything(TrackManager& manager, const std::string& folder)
+{
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    if (manager.getListOfTracksFromDB(tracks)) {
+        for (const auto& listed : tracks) {
+            const auto track = manager.getFullTrackFromDB(listed->dbRowId);
+            if (track) {
+                EXPECT_EQ(track->dbRowId, listed->dbRowId);
+            }
+        }
+    }
+    std::vector<std::shared_ptr<TrackWayPoint>> bookmarks;
+    manager.getWaypointsFromDB(bookmarks, true, -1);
+    const auto track = makeTrack("new", 1, 1, 3);
+    if (manager.addTrackToDB(track, false, false) < 0) {
+        EXPECT_EQ(track->dbRowId, -1);
+    }
+    manager.updateTrackInDB(1, "renamed", "");
+    manager.deleteTrackFromDB(2);
+    manager.backupDatabase(folder + "/backup.sqlite");
+}
+
+// A database with three tracks of 400 points over many pages.
+void writeDatabase(const std::string& path)
+{
+    TrackManager manager(nullptr);
+    ASSERT_TRUE(manager.initializeDatabase(path));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT(manager.addTrackToDB(makeTrack("Track " + std::to_string(i), 2, 2, 200), false, false), 0);
+}
+
+// Runs the checks as a user to whom file permissions apply: as root, in a child process
+// that has become "nobody". Failures of the child are reported by its exit status.
+void asOrdinaryUser(const std::string& folder, const std::function<void()>& checks)
+{
+    if (geteuid() != 0) {
+        checks();
+        return;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "no user \"nobody\" to drop root rights to";
+    chmod(folder.c_str(), 0777);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(2);
+        checks();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks failed as user \"nobody\" (see above)";
+}
+
+} // namespace
+
+TEST(TrackDatabaseBadFilesTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const std::string text = db.dir.file("notes.sqlite");
+    const std::string content = "This is not an SQLite file, only a note of 64 bytes or more...\n";
+    ASSERT_TRUE(TestSupport::writeFile(text, content));
+
+    EXPECT_FALSE(db.manager.initializeDatabase(text));
+    EXPECT_EQ(db.manager.databasePath, db.path) << "the database in use stays";
+    EXPECT_EQ(TestSupport::readFile(text), content);
+    TrackManager fresh(nullptr);
+    EXPECT_FALSE(fresh.initializeDatabase(text));
+    EXPECT_TRUE(fresh.databasePath.empty());
+}
+
+TEST(TrackDatabaseBadFilesTest, TruncatedDatabasesFailOrYieldWhatTheyHold)
+{
+    TestSupport::TempDir dir;
+    const std::string whole = dir.file("whole.sqlite");
+    writeDatabase(whole);
+    const std::string bytes = TestSupport::readFile(whole);
+    ASSERT_GT(bytes.size(), 40000u);
+
+    for (size_t length : { size_t(50), size_t(100), size_t(1024), size_t(4096), size_t(4097), size_t(8192),
+             bytes.size() / 2, bytes.size() - 4096, bytes.size() - 1 }) {
+        SCOPED_TRACE(length);
+        const std::string cut = dir.file("cut.sqlite");
+        ASSERT_TRUE(TestSupport::writeFile(cut, bytes.substr(0, length)));
+        TrackManager manager(nullptr);
+        if (!manager.initializeDatabase(cut)) {
+            EXPECT_EQ(TestSupport::readFile(cut), bytes.substr(0, length));
+            continue;
+        }
+        touchEverything(manager, dir.path());
+    }
+}
+
+TEST(TrackDatabaseBadFilesTest, ADatabaseOfALaterVersionIsUsedUnchanged)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    ASSERT_GT(db.manager.addTrackToDB(makeTrack("t", 1, 1, 3), false, false), 0);
+    {
+        RawDatabase raw(db.path);
+        ASSERT_TRUE(raw.run("UPDATE APP_SETTINGS SET app_value='2' WHERE app_key='db_version'"));
+        ASSERT_TRUE(raw.run("DROP INDEX index_app_key"));
+        ASSERT_TRUE(raw.run("CREATE TABLE ROUTES (route_id INTEGER PRIMARY KEY)"));
+    }
+    const auto later = wholeContent(db.path);
+    TrackManager manager(nullptr);
+    ASSERT_TRUE(manager.initializeDatabase(db.path));
+    EXPECT_EQ(wholeContent(db.path), later) << "no second version row, no index, no table";
+    EXPECT_NE(manager.getFullTrackFromDB(1), nullptr);
+
+    // One without a table the operations need is refused.
+    ASSERT_TRUE(RawDatabase(db.path).run("DROP TABLE ONLINE_MAPS"));
+    const auto lacking = wholeContent(db.path);
+    TrackManager refusing(nullptr);
+    EXPECT_FALSE(refusing.initializeDatabase(db.path));
+    EXPECT_EQ(wholeContent(db.path), lacking);
+}
+
+TEST(TrackDatabaseBadFilesTest, AReadOnlyFileIsReadButNotWritten)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("tracks.sqlite");
+    writeDatabase(path);
+    const std::string empty = dir.file("empty.sqlite");
+    ASSERT_TRUE(TestSupport::writeFile(empty, ""));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(empty.c_str(), 0444), 0);
+    const auto before = TestSupport::readFile(path);
+
+    asOrdinaryUser(dir.path(), [&] {
+        TrackManager manager(nullptr);
+        EXPECT_FALSE(manager.initializeDatabase(empty)) << "an empty read-only file cannot get the schema";
+        ASSERT_TRUE(manager.initializeDatabase(path));
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks));
+        EXPECT_EQ(tracks.size(), 3u);
+        const auto track = makeTrack("new", 1, 1, 3);
+        EXPECT_EQ(manager.addTrackToDB(track, false, false), -1);
+        EXPECT_EQ(track->dbRowId, -1);
+        EXPECT_EQ(manager.addWaypointToDB(track->waypoints[0], -1), -1);
+        EXPECT_FALSE(manager.deleteTrackFromDB(tracks[0]->dbRowId));
+        EXPECT_FALSE(manager.updateTrackInDB(tracks[0]->dbRowId, "x", "y"));
+        EXPECT_EQ(manager.addOnlineMap("x", "https://x/%z/%x/%y.png", 0, 18, "a", "png", "c", false), -1);
+        EXPECT_TRUE(manager.backupDatabase(dir.file("copy.sqlite")));
+    });
+    EXPECT_EQ(TestSupport::readFile(path), before);
+    EXPECT_EQ(TestSupport::readFile(empty), "");
+}
+
+TEST(TrackDatabaseBadFilesTest, AFileLockedByAnotherConnectionFailsAfterTheBusyTimeout)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto kept = makeTrack("kept", 1, 1, 3);
+    ASSERT_GT(db.manager.addTrackToDB(kept, false, false), 0);
+    db.manager.setDatabaseBusyTimeout(100);
+    const auto before = wholeContent(db.path);
+
+    {
+        // A writer that has begun: reading goes on, writing waits and fails.
+        RawDatabase other(db.path);
+        ASSERT_TRUE(other.run("BEGIN IMMEDIATE TRANSACTION"));
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        EXPECT_TRUE(db.manager.getListOfTracksFromDB(tracks));
+        EXPECT_EQ(tracks.size(), 1u);
+        const auto track = makeTrack("waiting", 1, 1, 3);
+        EXPECT_EQ(db.manager.addTrackToDB(track, false, false), -1);
+        EXPECT_EQ(track->dbRowId, -1);
+        EXPECT_EQ(track->waypoints[0]->dbRowId, -1);
+        EXPECT_FALSE(db.manager.deleteTrackFromDB(kept->dbRowId));
+        ASSERT_TRUE(other.run("ROLLBACK"));
+    }
+    {
+        // A writer about to commit: nothing can be read either.
+        RawDatabase other(db.path);
+        ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        EXPECT_FALSE(db.manager.getListOfTracksFromDB(tracks));
+        EXPECT_TRUE(tracks.empty());
+        EXPECT_EQ(db.manager.getFullTrackFromDB(kept->dbRowId), nullptr);
+        std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+        EXPECT_FALSE(db.manager.getWaypointsFromDB(waypoints, false, kept->dbRowId));
+        EXPECT_FALSE(db.manager.updateTrackAltitudeInDB(kept));
+        EXPECT_FALSE(db.manager.backupDatabase(db.dir.file("copy.sqlite")));
+        TrackManager opening(nullptr);
+        opening.setDatabaseBusyTimeout(100);
+        EXPECT_FALSE(opening.initializeDatabase(db.path));
+        ASSERT_TRUE(other.run("ROLLBACK"));
+    }
+    EXPECT_EQ(wholeContent(db.path), before);
+    EXPECT_NE(db.manager.getFullTrackFromDB(kept->dbRowId), nullptr);
+    EXPECT_GT(db.manager.addTrackToDB(makeTrack("later", 0, 1, 2), false, false), 0);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/CppSQLite3.h"
+#include "tests/support/TestSupport.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TrackDatabaseFixtures {
+
+// A track database in a fresh temporary folder, opened by its own track manager.
+struct DatabaseFile {
+    TestSupport::TempDir dir;
+    std::string path = dir.file("tracks.sqlite");
+    MapTrack::TrackManager manager{nullptr};
+
+    bool initialize() { return manager.initializeDatabase(path); }
+};
+
+// A point with every field set apart from the row id.
+inline std::shared_ptr<MapTrack::TrackPoint> point(double latitude, double longitude, int64_t time)
+{
+    return std::make_shared<MapTrack::TrackPoint>(latitude, longitude, 500.5f, time, 12.5f, 90, 0.25f, -1);
+}
+
+inline std::shared_ptr<MapTrack::TrackWayPoint> waypoint(
+    const std::string& name, double latitude, double longitude)
+{
+    auto made = std::make_shared<MapTrack::TrackWayPoint>(
+        latitude, longitude, 455.0f, 1375514940, name, name + " description", -1, true);
+    made->url = "https://example.org/" + name;
+    made->type = 3;
+    return made;
+}
+
+// A track of so many waypoints and segments of so many points each, near Vaduz, one
+// point every 10 seconds; nothing stored yet.
+inline std::shared_ptr<MapTrack::GpsTrack> makeTrack(
+    const std::string& name, int waypoints, int segments, int pointsPerSegment)
+{
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->name = name;
+    track->description = name + " description";
+    track->time = 1375515000;
+    for (int w = 0; w < waypoints; ++w)
+        track->waypoints.push_back(
+            waypoint(name + " waypoint " + std::to_string(w), 47.14 + w * 0.001, 9.52));
+    for (int s = 0; s < segments; ++s) {
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        segment->name = "Segment " + std::to_string(s);
+        for (int p = 0; p < pointsPerSegment; ++p)
+            segment->addTrackPoint(
+                point(47.1 + s * 0.01 + p * 0.0001, 9.5 + p * 0.0001, 1375515000 + 10 * p));
+        track->segments.push_back(segment);
+    }
+    return track;
+}
+
+// Direct access to the file beside the manager, for checking what it holds.
+class RawDatabase {
+public:
+    explicit RawDatabase(const std::string& path) { m_connection.open(path.c_str()); }
+    // The first column of the first row as an integer; -1 when the query fails or is empty.
+    long long integer(const std::string& sql)
+    {
+        CppSQLite3Query query = m_connection.execQuery(sql.c_str());
+        return query.eof() ? -1 : query.getInt64Field(0, -1);
+    }
+    double number(const std::string& sql)
+    {
+        CppSQLite3Query query = m_connection.execQuery(sql.c_str());
+        return query.getFloatField(0, -12345.0);
+    }
+    // The first column of every row, as text ("NULL" for NULL).
+    std::vector<std::string> texts(const std::string& sql)
+    {
+        std::vector<std::string> out;
+        CppSQLite3Query query = m_connection.execQuery(sql.c_str());
+        while (!query.eof()) {
+            out.push_back(query.fieldIsNull(0) ? "NULL" : query.getStringField(0, ""));
+            if (!query.nextRow())
+                break;
+        }
+        return out;
+    }
+    bool run(const std::string& sql) { return m_connection.execDML(sql.c_str()) >= 0; }
+    CppSQLite3DB& connection() { return m_connection; }
+
+private:
+    CppSQLite3DB m_connection;
+};
+
+// The schema and every row of every table, as text: what a check compares to see that
+// nothing changed. Empty when the file cannot be read as a database.
+inline std::vector<std::string> wholeContent(const std::string& path)
+{
+    RawDatabase raw(path);
+    std::vector<std::string> content;
+    const auto tables = raw.texts("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    for (const auto& entry :
+        raw.texts("SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_master "
+                  "ORDER BY name"))
+        content.push_back(entry);
+    for (const auto& table : tables) {
+        CppSQLite3Query rows
+            = raw.connection().execQuery(("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str());
+        while (!rows.eof()) {
+            std::string line = table + ":";
+            for (int column = 0; column < rows.numFields(); ++column)
+                line += std::string(" ") + std::to_string(rows.fieldDataType(column)) + "="
+                    + rows.getStringField(column, "");
+            content.push_back(line);
+            if (!rows.nextRow())
+                break;
+        }
+    }
+    return content;
+}
+
+} // namespace TrackDatabaseFixtures

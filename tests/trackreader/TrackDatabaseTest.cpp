@@ -1,0 +1,491 @@
+#include "TrackDatabaseFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace MapTrack;
+using namespace TrackDatabaseFixtures;
+
+namespace {
+
+long long countRows(const std::string& path, const std::string& table, const std::string& where = "")
+{
+    return RawDatabase(path).integer(
+        "SELECT count(*) FROM " + table + (where.empty() ? "" : " WHERE " + where));
+}
+
+} // namespace
+
+TEST(TrackDatabaseSchemaTest, NewFileGetsTablesIndexesVersionAndOnlineMaps)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    EXPECT_EQ(db.manager.databasePath, db.path);
+
+    RawDatabase raw(db.path);
+    EXPECT_EQ(
+        raw.texts(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+        (std::vector<std::string> {
+            "APP_SETTINGS", "ONLINE_MAPS", "POI", "TRACKS", "TRACK_POINT", "TRACK_SEGMENT" }));
+    EXPECT_EQ(
+        raw.texts(
+            "SELECT name || ' ' || tbl_name FROM sqlite_master WHERE type='index' AND name LIKE 'index%' "
+            "ORDER BY name"),
+        (std::vector<std::string> { "index_app_key APP_SETTINGS", "index_poi_trackid POI",
+            "index_seg_trackid TRACK_SEGMENT", "index_tp_segid TRACK_POINT" }));
+    EXPECT_EQ(raw.texts("SELECT app_key || '=' || app_value FROM APP_SETTINGS"),
+        std::vector<std::string> { "db_version=1" });
+    EXPECT_EQ(raw.texts("SELECT map_id || ' ' || om_name FROM ONLINE_MAPS ORDER BY map_id"),
+        (std::vector<std::string> {
+            "1 OpenStreetMap", "2 OpenCycleMap", "3 MapQuest-OSM", "4 MapQuest Open Aerial" }));
+}
+
+TEST(TrackDatabaseSchemaTest, SecondOpenChangesNothing)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    ASSERT_GT(db.manager.addTrackToDB(makeTrack("kept", 1, 1, 3), false, false), 0);
+    // A removed default source stays removed: the list exists, so it is not filled again.
+    ASSERT_TRUE(db.manager.removeOnlineMapFromDB(2));
+    const auto before = wholeContent(db.path);
+
+    TrackManager again(nullptr);
+    ASSERT_TRUE(again.initializeDatabase(db.path));
+    EXPECT_EQ(wholeContent(db.path), before);
+}
+
+TEST(TrackDatabaseSchemaTest, FileWithSettingsButNoVersionGetsVersionAndMissingTables)
+{
+    DatabaseFile db;
+    {
+        RawDatabase raw(db.path);
+        ASSERT_TRUE(
+            raw.run("CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT)"));
+        ASSERT_TRUE(raw.run("INSERT INTO APP_SETTINGS (app_key, app_value) VALUES ('units', 'metric')"));
+    }
+    ASSERT_TRUE(db.initialize());
+    RawDatabase raw(db.path);
+    EXPECT_EQ(raw.texts("SELECT app_key || '=' || app_value FROM APP_SETTINGS ORDER BY id"),
+        (std::vector<std::string> { "units=metric", "db_version=1" }));
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM sqlite_master WHERE name IN ('POI', 'TRACKS', 'TRACK_POINT', "
+                          "'TRACK_SEGMENT', 'ONLINE_MAPS', 'index_app_key', 'index_tp_segid')"),
+        7);
+}
+
+TEST(TrackDatabaseSchemaTest, ManagerWithoutDatabaseStoresAndReadsNothing)
+{
+    TestSupport::TempDir dir;
+    TrackManager manager(nullptr);
+    EXPECT_FALSE(manager.initializeDatabase(""));
+    EXPECT_FALSE(manager.initializeDatabase(dir.file("missing-folder/tracks.sqlite")));
+    EXPECT_TRUE(manager.databasePath.empty());
+
+    const auto track = makeTrack("loose", 1, 1, 2);
+    EXPECT_EQ(manager.addTrackToDB(track, false, false), -1);
+    EXPECT_EQ(track->dbRowId, -1);
+    EXPECT_EQ(manager.addWaypointToDB(track->waypoints[0], -1), -1);
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    EXPECT_FALSE(manager.getListOfTracksFromDB(tracks));
+    EXPECT_TRUE(tracks.empty());
+    EXPECT_EQ(manager.getFullTrackFromDB(1), nullptr);
+    EXPECT_FALSE(manager.backupDatabase(dir.file("copy.sqlite")));
+    EXPECT_EQ(manager.addOnlineMap("x", "https://x/%z/%x/%y.png", 0, 18, "agent", "png", "c", false), -1);
+}
+
+TEST(TrackDatabaseTracksTest, AddStoresTrackWaypointsSegmentsAndPointsWithTheirRowIds)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("Drive", 2, 2, 3);
+    const int64_t id = db.manager.addTrackToDB(track, false, false);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(track->dbRowId, id);
+
+    const std::string trackIs = "track_id=" + std::to_string(id);
+    EXPECT_EQ(countRows(db.path, "TRACKS"), 1);
+    EXPECT_EQ(countRows(db.path, "POI", trackIs), 2);
+    EXPECT_EQ(countRows(db.path, "TRACK_SEGMENT", trackIs), 2);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT"), 6);
+    for (const auto& waypoint : track->waypoints)
+        EXPECT_EQ(
+            countRows(db.path, "POI", "poi_id=" + std::to_string(waypoint->dbRowId) + " AND " + trackIs), 1);
+    for (const auto& segment : track->segments) {
+        const std::string segmentIs = "segment_id=" + std::to_string(segment->dbRowId);
+        EXPECT_EQ(countRows(db.path, "TRACK_SEGMENT", segmentIs + " AND " + trackIs), 1);
+        for (const auto& point : segment->points)
+            EXPECT_EQ(countRows(db.path, "TRACK_POINT",
+                          "tp_id=" + std::to_string(point->dbRowId) + " AND " + segmentIs),
+                1);
+    }
+
+    // Without update a stored track is stored once more as a track of its own.
+    const int64_t second = db.manager.addTrackToDB(track, false, false);
+    EXPECT_GT(second, id);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT"), 12);
+    EXPECT_EQ(countRows(db.path, "POI"), 4);
+}
+
+TEST(TrackDatabaseTracksTest, UpdateRewritesRowsAndAddsOnlyNewObjects)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const int64_t id = db.manager.addTrackToDB(makeTrack("Drive", 1, 2, 3), false, false);
+    ASSERT_GT(id, 0);
+
+    const auto loaded = db.manager.getFullTrackFromDB(id);
+    ASSERT_NE(loaded, nullptr);
+    loaded->name = "Renamed";
+    loaded->segments[1]->name = "Second";
+    loaded->segments[0]->points.push_back(point(47.2, 9.6, 1375515100));
+    loaded->waypoints.push_back(waypoint("added", 47.15, 9.53));
+    EXPECT_EQ(db.manager.addTrackToDB(loaded, true, true), id);
+
+    EXPECT_EQ(countRows(db.path, "TRACKS"), 1);
+    EXPECT_EQ(countRows(db.path, "TRACK_SEGMENT"), 2);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT"), 7);
+    EXPECT_EQ(countRows(db.path, "POI"), 2);
+    EXPECT_GT(loaded->segments[0]->points.back()->dbRowId, 0);
+    RawDatabase raw(db.path);
+    EXPECT_EQ(raw.texts("SELECT track_name FROM TRACKS"), std::vector<std::string> { "Renamed" });
+    EXPECT_EQ(raw.texts("SELECT seg_name FROM TRACK_SEGMENT ORDER BY segment_id"),
+        (std::vector<std::string> { "Segment 0", "Second" }));
+    // recalculate measured the first segment again with its new point.
+    EXPECT_NEAR(raw.number("SELECT seg_distance FROM TRACK_SEGMENT ORDER BY segment_id LIMIT 1"),
+        loaded->segments[0]->distance, 1e-6);
+    EXPECT_GT(loaded->segments[0]->distance, 10.0f);
+}
+
+TEST(TrackDatabaseTracksTest, TextsAreStoredAsGivenWithDoubleQuotesAsSingleQuotes)
+{
+    struct Case {
+        const char* label;
+        std::string given;
+        std::string stored;
+    };
+    const Case cases[] = {
+        { "double quotes", "The \"Drei Schwestern\" \"", "The 'Drei Schwestern' '" },
+        { "statement end", "x'; DROP TABLE TRACKS; --", "x'; DROP TABLE TRACKS; --" },
+        { "closed value", "x\"); DROP TABLE TRACKS; --", "x'); DROP TABLE TRACKS; --" },
+        { "UTF-8 and percent", "Caf\xC3\xA9 %s %d ?1 :name", "Caf\xC3\xA9 %s %d ?1 :name" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DatabaseFile db;
+        ASSERT_TRUE(db.initialize());
+        const auto track = makeTrack("t", 1, 1, 2);
+        track->name = track->description = c.given;
+        track->segments[0]->name = track->segments[0]->description = c.given;
+        auto& wp = *track->waypoints[0];
+        wp.name = wp.description = wp.url = c.given;
+        const int64_t id = db.manager.addTrackToDB(track, false, false);
+        ASSERT_GT(id, 0);
+
+        const auto loaded = db.manager.getFullTrackFromDB(id);
+        ASSERT_NE(loaded, nullptr);
+        for (const std::string* text : { &loaded->name, &loaded->description, &loaded->segments[0]->name,
+                 &loaded->segments[0]->description, &loaded->waypoints[0]->name,
+                 &loaded->waypoints[0]->description, &loaded->waypoints[0]->url })
+            EXPECT_EQ(*text, c.stored);
+
+        ASSERT_TRUE(db.manager.updateTrackInDB(id, c.given, c.given));
+        wp.name = c.given;
+        ASSERT_TRUE(db.manager.updateWaypointInDB(track->waypoints[0]));
+        RawDatabase raw(db.path);
+        EXPECT_EQ(raw.texts("SELECT track_name FROM TRACKS"), std::vector<std::string> { c.stored });
+        EXPECT_EQ(raw.texts("SELECT poi_name FROM POI"), std::vector<std::string> { c.stored });
+        EXPECT_EQ(countRows(db.path, "TRACKS"), 1);
+    }
+}
+
+TEST(TrackDatabaseTracksTest, ListIsNewestFirstWithStoredSegmentStatisticsAndNoPoints)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    std::vector<std::shared_ptr<GpsTrack>> stored;
+    for (int i = 0; i < 3; ++i) {
+        stored.push_back(makeTrack("Track " + std::to_string(i), 1, i + 1, 4));
+        ASSERT_GT(db.manager.addTrackToDB(stored.back(), false, false), 0);
+    }
+
+    std::vector<std::shared_ptr<GpsTrack>> listed { std::make_shared<GpsTrack>() };
+    ASSERT_TRUE(db.manager.getListOfTracksFromDB(listed));
+    ASSERT_EQ(listed.size(), 4u) << "the list is appended to";
+    for (int i = 0; i < 3; ++i) {
+        const GpsTrack& original = *stored[2 - i];
+        const GpsTrack& track = *listed[1 + i];
+        SCOPED_TRACE(original.name);
+        EXPECT_EQ(track.dbRowId, original.dbRowId);
+        EXPECT_EQ(track.name, original.name);
+        EXPECT_EQ(track.description, original.description);
+        EXPECT_EQ(track.time, original.time);
+        EXPECT_TRUE(track.waypoints.empty());
+        ASSERT_EQ(track.segments.size(), original.segments.size());
+        for (size_t s = 0; s < track.segments.size(); ++s) {
+            const TrackSegment& a = *track.segments[s];
+            const TrackSegment& b = *original.segments[s];
+            EXPECT_EQ(a.dbRowId, b.dbRowId);
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_TRUE(a.points.empty());
+            EXPECT_GT(b.distance, 0.0f);
+            EXPECT_NEAR(a.distance, b.distance, 1e-6);
+            EXPECT_EQ(a.startTime, b.startTime);
+            EXPECT_EQ(a.totalDuration, b.totalDuration);
+            EXPECT_NEAR(a.avgSpeed, b.avgSpeed, 1e-5);
+            EXPECT_NEAR(a.ascent, b.ascent, 1e-6);
+            EXPECT_NEAR(a.descent, b.descent, 1e-6);
+            EXPECT_EQ(a.maxSpeed, 0.0f) << "only the stored statistics are read";
+        }
+    }
+}
+
+TEST(TrackDatabaseTracksTest, WaypointsOfATrackAndBookmarks)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const int64_t trackId = db.manager.addTrackToDB(makeTrack("t", 2, 1, 2), false, false);
+    ASSERT_GT(trackId, 0);
+    auto shown = waypoint("shown", 47.1, 9.5);
+    auto hidden = waypoint("hidden", 47.2, 9.6);
+    hidden->visible = false;
+    ASSERT_GT(db.manager.addWaypointToDB(shown, -1), 0);
+    ASSERT_GT(db.manager.addWaypointToDB(hidden, -1), shown->dbRowId);
+
+    std::vector<std::shared_ptr<TrackWayPoint>> bookmarks;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(bookmarks, false, -1));
+    ASSERT_EQ(bookmarks.size(), 2u);
+    EXPECT_EQ(bookmarks[0]->name, "shown");
+    EXPECT_EQ(bookmarks[1]->name, "hidden");
+    EXPECT_FALSE(bookmarks[1]->visible);
+    for (const auto& bookmark : bookmarks)
+        EXPECT_EQ(bookmark->kind, 2);
+    const TrackWayPoint& read = *bookmarks[0];
+    EXPECT_EQ(read.dbRowId, shown->dbRowId);
+    EXPECT_EQ(read.latitude, shown->latitude);
+    EXPECT_EQ(read.longitude, shown->longitude);
+    EXPECT_EQ(read.altitude, shown->altitude);
+    EXPECT_EQ(read.time, shown->time);
+    EXPECT_EQ(read.description, shown->description);
+    EXPECT_EQ(read.url, shown->url);
+    EXPECT_EQ(read.type, shown->type);
+
+    std::vector<std::shared_ptr<TrackWayPoint>> visible;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(visible, true, -1));
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->name, "shown");
+
+    std::vector<std::shared_ptr<TrackWayPoint>> ofTrack;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(ofTrack, false, trackId));
+    ASSERT_EQ(ofTrack.size(), 2u);
+    EXPECT_EQ(ofTrack[0]->kind, 0);
+
+    // An update moves the waypoint but keeps it where it was stored.
+    shown->latitude = 47.3;
+    shown->visible = false;
+    ASSERT_TRUE(db.manager.updateWaypointInDB(shown));
+    visible.clear();
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(visible, true, -1));
+    EXPECT_TRUE(visible.empty());
+    EXPECT_EQ(
+        RawDatabase(db.path).number("SELECT poi_lat FROM POI WHERE track_id=-1 ORDER BY poi_id LIMIT 1"),
+        47.3);
+
+    ASSERT_TRUE(db.manager.deleteWaypointFromDB(hidden->dbRowId));
+    EXPECT_EQ(countRows(db.path, "POI", "track_id=-1"), 1);
+}
+
+TEST(TrackDatabaseTracksTest, UnknownIdsChangeNothing)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    ASSERT_GT(db.manager.addTrackToDB(makeTrack("t", 1, 1, 3), false, false), 0);
+    ASSERT_GT(db.manager.addWaypointToDB(waypoint("bookmark", 47.1, 9.5), -1), 0);
+    const auto before = wholeContent(db.path);
+
+    EXPECT_EQ(db.manager.getFullTrackFromDB(999), nullptr);
+    EXPECT_TRUE(db.manager.deleteTrackFromDB(999));
+    EXPECT_TRUE(db.manager.updateTrackInDB(999, "x", "y"));
+    EXPECT_TRUE(db.manager.deleteWaypointFromDB(999));
+    EXPECT_TRUE(db.manager.deleteTrackpointFromDB(999));
+    EXPECT_TRUE(db.manager.deleteAllTrackPointsFromSegment(999));
+    auto unstored = waypoint("unstored", 1, 2);
+    EXPECT_TRUE(db.manager.updateWaypointInDB(unstored));
+    // -1 is the bookmarks' track id, never a track's: deleting "track -1" keeps them.
+    EXPECT_FALSE(db.manager.deleteTrackFromDB(-1));
+    EXPECT_EQ(wholeContent(db.path), before);
+}
+
+TEST(TrackDatabaseTracksTest, DeletingATrackLeavesTheOthersWhole)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(
+            db.manager.addTrackToDB(makeTrack("Track " + std::to_string(i), 2, 2, 3), false, false));
+    ASSERT_GT(db.manager.addWaypointToDB(waypoint("bookmark", 47.1, 9.5), -1), 0);
+    const auto first = db.manager.getFullTrackFromDB(ids[0]);
+    const auto last = db.manager.getFullTrackFromDB(ids[2]);
+    ASSERT_TRUE(first && last);
+
+    ASSERT_TRUE(db.manager.deleteTrackFromDB(ids[1]));
+    EXPECT_EQ(countRows(db.path, "TRACKS"), 2);
+    EXPECT_EQ(countRows(db.path, "POI"), 5);
+    EXPECT_EQ(countRows(db.path, "TRACK_SEGMENT"), 4);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT"), 12);
+    EXPECT_EQ(
+        countRows(db.path, "TRACK_POINT", "segment_id NOT IN (SELECT segment_id FROM TRACK_SEGMENT)"), 0);
+    for (const auto& kept : { first, last }) {
+        const auto again = db.manager.getFullTrackFromDB(kept->dbRowId);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->name, kept->name);
+        EXPECT_EQ(again->waypoints.size(), 2u);
+        ASSERT_EQ(again->segments.size(), 2u);
+        EXPECT_EQ(again->segments[1]->points.size(), 3u);
+        EXPECT_EQ(again->segments[1]->points[2]->dbRowId, kept->segments[1]->points[2]->dbRowId);
+    }
+}
+
+TEST(TrackDatabaseTracksTest, NumbersAreStoredWithTheirDecimalsInEveryLocale)
+{
+    TestSupport::inEachLocale([] {
+        DatabaseFile db;
+        ASSERT_TRUE(db.initialize());
+        auto wp = waypoint("precise", 48.123456789, -9.000000004);
+        wp->altitude = 1234.5678f;
+        ASSERT_GT(db.manager.addWaypointToDB(wp, -1), 0);
+        RawDatabase raw(db.path);
+        EXPECT_EQ(raw.number("SELECT poi_lat FROM POI"), 48.12345679);
+        EXPECT_EQ(raw.texts("SELECT typeof(poi_lat) || ' ' || poi_lat FROM POI"),
+            std::vector<std::string> { "real 48.12345679" });
+        EXPECT_EQ(raw.number("SELECT poi_lon FROM POI"), -9.0);
+        EXPECT_EQ(raw.number("SELECT poi_alt FROM POI"), 1234.567749);
+        EXPECT_EQ(raw.texts("SELECT poi_time || ' ' || poi_type || ' ' || poi_visible FROM POI"),
+            std::vector<std::string> { "1375514940 3 1" });
+    });
+}
+
+TEST(TrackDatabaseTracksTest, NaNAndInfiniteNumbersAreStoredAsNull)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto track = makeTrack("odd numbers", 1, 1, 3);
+    track->waypoints[0]->altitude = static_cast<float>(inf);
+    track->waypoints[0]->longitude = -inf;
+    track->segments[0]->points[1]->speed = static_cast<float>(nan);
+    track->segments[0]->points[2]->latitude = nan;
+    track->segments[0]->points[2]->speed = 12.5f;
+    track->segments[0]->avgSpeed = static_cast<float>(nan);
+    const int64_t id = db.manager.addTrackToDB(track, false, false);
+    ASSERT_GT(id, 0);
+
+    RawDatabase raw(db.path);
+    EXPECT_EQ(raw.texts("SELECT quote(poi_alt) || ' ' || quote(poi_lon) FROM POI"),
+        std::vector<std::string> { "NULL NULL" });
+    EXPECT_EQ(raw.texts("SELECT quote(tp_speed) || ' ' || quote(tp_lat) FROM TRACK_POINT ORDER BY tp_id"),
+        (std::vector<std::string> { "12.5 47.1", "NULL 47.1001", "12.5 NULL" }));
+    EXPECT_EQ(
+        raw.texts("SELECT quote(seg_avgspeed) FROM TRACK_SEGMENT"), std::vector<std::string> { "NULL" });
+
+    const auto loaded = db.manager.getFullTrackFromDB(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->segments[0]->points[1]->speed, 0.0f);
+    EXPECT_EQ(loaded->segments[0]->points[2]->latitude, 0.0);
+    EXPECT_EQ(loaded->waypoints[0]->altitude, 0.0f);
+}
+
+TEST(TrackDatabaseTracksTest, AFailedStoreLeavesFileAndRowIdsAsTheyWere)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto stored = makeTrack("stored", 1, 1, 3);
+    ASSERT_GT(db.manager.addTrackToDB(stored, false, false), 0);
+    // Points can no longer be written: the store fails half-way through the track.
+    ASSERT_TRUE(RawDatabase(db.path).run("CREATE TRIGGER refuse BEFORE INSERT ON TRACK_POINT BEGIN SELECT "
+                                         "RAISE(ABORT, 'refused'); END"));
+    const auto before = wholeContent(db.path);
+
+    const auto track = makeTrack("refused", 2, 2, 3);
+    EXPECT_EQ(db.manager.addTrackToDB(track, false, false), -1);
+    EXPECT_EQ(wholeContent(db.path), before);
+    EXPECT_EQ(track->dbRowId, -1);
+    for (const auto& wp : track->waypoints)
+        EXPECT_EQ(wp->dbRowId, -1);
+    for (const auto& segment : track->segments) {
+        EXPECT_EQ(segment->dbRowId, -1);
+        for (const auto& p : segment->points)
+            EXPECT_EQ(p->dbRowId, -1);
+    }
+
+    // An update keeps the row ids it had and gives new ones back.
+    const int64_t storedId = stored->dbRowId;
+    stored->segments[0]->points.push_back(point(47.3, 9.7, 1375515500));
+    EXPECT_EQ(db.manager.addTrackToDB(stored, true, false), -1);
+    EXPECT_EQ(stored->dbRowId, storedId);
+    EXPECT_EQ(stored->segments[0]->points.back()->dbRowId, -1);
+    EXPECT_EQ(
+        db.manager.addTrackpointToDB(stored->segments[0]->points.back(), stored->segments[0]->dbRowId), -1);
+    EXPECT_EQ(wholeContent(db.path), before);
+}
+
+TEST(TrackDatabaseTracksTest, SingleRowOperations)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("t", 1, 2, 3);
+    const int64_t id = db.manager.addTrackToDB(track, false, false);
+    ASSERT_GT(id, 0);
+    const auto& segment = *track->segments[0];
+
+    auto extra = point(47.5, 9.5, 1375516000);
+    const int64_t extraId = db.manager.addTrackpointToDB(extra, segment.dbRowId);
+    EXPECT_GT(extraId, 0);
+    EXPECT_EQ(extra->dbRowId, extraId);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT", "segment_id=" + std::to_string(segment.dbRowId)), 4);
+
+    ASSERT_TRUE(db.manager.deleteTrackpointFromDB(segment.points[0]->dbRowId));
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT", "segment_id=" + std::to_string(segment.dbRowId)), 3);
+    ASSERT_TRUE(db.manager.deleteAllTrackPointsFromSegment(segment.dbRowId));
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT", "segment_id=" + std::to_string(segment.dbRowId)), 0);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT"), 3);
+
+    for (const auto& p : track->segments[1]->points)
+        p->altitude += 100;
+    ASSERT_TRUE(db.manager.updateTrackAltitudeInDB(track));
+    EXPECT_EQ(RawDatabase(db.path).texts("SELECT tp_alt FROM TRACK_POINT ORDER BY tp_id"),
+        (std::vector<std::string> { "600.5", "600.5", "600.5" }));
+
+    ASSERT_TRUE(db.manager.updateTrackInDB(id, "New name", "New description"));
+    const auto loaded = db.manager.getFullTrackFromDB(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->name, "New name");
+    EXPECT_EQ(loaded->description, "New description");
+    EXPECT_EQ(loaded->time, track->time);
+}
+
+TEST(TrackDatabaseTracksTest, ExportAndBackup)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const int64_t id = db.manager.addTrackToDB(makeTrack("Exported", 1, 2, 3), false, false);
+    ASSERT_GT(id, 0);
+
+    const std::string gpx = db.dir.file("exported.gpx");
+    ASSERT_TRUE(db.manager.exportTrackFromDatabaseToFile(gpx, id));
+    const auto read = TrackManager::openFile(gpx);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->name, "Exported");
+    ASSERT_EQ(read->segments.size(), 2u);
+    EXPECT_EQ(read->segments[1]->points.size(), 3u);
+    EXPECT_FALSE(db.manager.exportTrackFromDatabaseToFile(db.dir.file("missing.gpx"), 999));
+
+    const std::string copy = db.dir.file("backup.sqlite");
+    ASSERT_TRUE(db.manager.backupDatabase(copy));
+    EXPECT_EQ(wholeContent(copy), wholeContent(db.path));
+    EXPECT_FALSE(db.manager.backupDatabase(db.path)) << "a backup onto itself";
+    EXPECT_FALSE(db.manager.backupDatabase(db.dir.file("no-folder/backup.sqlite")));
+}

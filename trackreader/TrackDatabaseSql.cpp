@@ -1,0 +1,125 @@
+#include "trackreader/TrackDatabaseSql.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace MapTrack::TrackDatabaseSql {
+
+double roundedToDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    // Room for the 309 integer digits of the largest double, the point and the decimals.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc())
+        return value;
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded, std::chars_format::fixed);
+    return rounded;
+}
+
+std::string storedText(const std::string& text)
+{
+    std::string stored = text;
+    for (char& c : stored) {
+        if (c == '"')
+            c = '\'';
+    }
+    return stored;
+}
+
+bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs)
+{
+    connection.setBusyTimeout(busyTimeoutMs);
+    return connection.open(path.c_str());
+}
+
+BoundStatement::BoundStatement(CppSQLite3DB& connection, const char* sql)
+    : m_statement(connection.compileStatement(sql))
+    , m_bound(m_statement.checkVM())
+{
+}
+
+BoundStatement& BoundStatement::text(const std::string& value)
+{
+    m_bound = m_statement.bind(m_next++, storedText(value)) && m_bound;
+    return *this;
+}
+
+BoundStatement& BoundStatement::integer(int64_t value)
+{
+    m_bound = m_statement.bind(m_next++, static_cast<long long>(value)) && m_bound;
+    return *this;
+}
+
+BoundStatement& BoundStatement::number(double value, int decimals)
+{
+    const int index = m_next++;
+    const bool accepted = std::isfinite(value) ? m_statement.bind(index, roundedToDecimals(value, decimals))
+                                               : m_statement.bindNull(index);
+    m_bound = accepted && m_bound;
+    return *this;
+}
+
+bool BoundStatement::run()
+{
+    const bool ok = m_bound && m_statement.execDML() >= 0;
+    rewind();
+    return ok;
+}
+
+bool BoundStatement::forEachRow(const std::function<void(const CppSQLite3Query&)>& row)
+{
+    bool ok = m_bound;
+    if (ok) {
+        CppSQLite3Query rows = m_statement.execQuery();
+        while (ok && !rows.eof()) {
+            row(rows);
+            ok = rows.nextRow();
+        }
+        ok = ok && !rows.failed();
+    }
+    rewind();
+    return ok;
+}
+
+void BoundStatement::rewind()
+{
+    // A statement that failed a step must be reset before it takes new values.
+    m_statement.reset();
+    m_next = 1;
+    m_bound = m_statement.checkVM();
+}
+
+bool execute(CppSQLite3DB& connection, const char* sql)
+{
+    return connection.execDML(sql) >= 0;
+}
+
+Transaction::Transaction(CppSQLite3DB& connection, Mode mode)
+    : m_connection(connection)
+    , m_open(execute(connection, mode == Mode::Write ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN TRANSACTION;"))
+{
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        execute(m_connection, "ROLLBACK TRANSACTION;");
+}
+
+bool Transaction::commit()
+{
+    if (!m_open)
+        return false;
+    if (execute(m_connection, "COMMIT TRANSACTION;")) {
+        m_open = false;
+        return true;
+    }
+    execute(m_connection, "ROLLBACK TRANSACTION;");
+    m_open = false;
+    return false;
+}
+
+} // namespace MapTrack::TrackDatabaseSql

@@ -1,0 +1,605 @@
+#include "trackreader/TrackDatabaseSql.h"
+#include "trackreader/TrackManager.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace MapTrack {
+
+using namespace TrackDatabaseSql;
+
+namespace {
+
+const int SCHEMA_VERSION = 1;
+const char* const VERSION_KEY = "db_version";
+// A waypoint stored under this track id is a global waypoint (bookmark).
+const int64_t BOOKMARK_TRACK_ID = -1;
+const int32_t BOOKMARK_KIND = 2;
+
+// The schema of version 1, statement by statement, as the mobile editions create it.
+const char* const CREATE_APP_SETTINGS
+    = "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); ";
+const char* const CREATE_TRACK_TABLES[] = {
+    "CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, poi_desc "
+    "TEXT, "
+    "poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, poi_type INTEGER, poi_url TEXT, "
+    "poi_visible INTEGER);",
+    "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT, track_description "
+    "TEXT, "
+    "track_time INTEGER);",
+    "CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat NUMERIC, "
+    "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance "
+    "NUMERIC);",
+    "CREATE TABLE TRACK_SEGMENT (segment_id INTEGER PRIMARY KEY AUTOINCREMENT, seg_distance NUMERIC, "
+    "seg_time "
+    "INTEGER, track_id INTEGER, seg_duration INTEGER, seg_name TEXT, seg_description TEXT, seg_avgspeed "
+    "NUMERIC, "
+    "seg_ascent NUMERIC, seg_descent NUMERIC);",
+    "CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);",
+    "CREATE INDEX index_poi_trackid ON POI(track_id ASC);",
+    "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);",
+    "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);",
+};
+// Every table the operations use; a database without one of them is refused.
+const char* const REQUIRED_TABLES[]
+    = { "APP_SETTINGS", "POI", "TRACKS", "TRACK_POINT", "TRACK_SEGMENT", "ONLINE_MAPS" };
+
+const char* const SELECT_WAYPOINTS
+    = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, "
+      "poi_type, poi_url, poi_visible FROM POI WHERE track_id=? ORDER BY poi_id";
+const char* const SELECT_VISIBLE_WAYPOINTS = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, "
+                                             "poi_time, poi_type, poi_url, poi_visible FROM "
+                                             "POI WHERE track_id=? AND poi_visible=1 ORDER BY poi_id";
+const char* const SELECT_SEGMENTS
+    = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
+      "seg_description, seg_avgspeed, seg_ascent, seg_descent FROM TRACK_SEGMENT "
+      "WHERE track_id=? ORDER BY segment_id";
+const char* const SELECT_POINTS
+    = "SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id "
+      "FROM TRACK_POINT WHERE segment_id=? ORDER BY tp_id";
+
+// Stored numbers of a file written elsewhere may lie outside what the model's fields hold.
+float toFloat(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    if (value > FLT_MAX)
+        return FLT_MAX;
+    if (value < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(value);
+}
+
+// A course is whole degrees; a stored value beyond them means unknown (-1).
+int16_t toCourse(double value)
+{
+    if (!(value > -360.5 && value < 360.5))
+        return -1;
+    return static_cast<int16_t>(value);
+}
+
+int versionOf(const char* text)
+{
+    const long value = std::strtol(text, nullptr, 10);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+// Whether the table exists; false also when the schema cannot be read at all.
+bool tableExists(CppSQLite3DB& connection, const char* table, bool& readable)
+{
+    BoundStatement query(connection, "SELECT name FROM sqlite_master WHERE type=? AND name=?");
+    bool found = false;
+    readable = query.text("table").text(table).forEachRow([&](const CppSQLite3Query&) { found = true; });
+    return found;
+}
+
+// The schema version the file states: 0 without one, -1 when it cannot be read.
+int storedVersion(CppSQLite3DB& connection)
+{
+    BoundStatement query(connection, "SELECT app_value FROM APP_SETTINGS WHERE app_key=?");
+    int version = 0;
+    bool first = true;
+    const bool read = query.text(VERSION_KEY).forEachRow([&](const CppSQLite3Query& row) {
+        if (first)
+            version = versionOf(row.getStringField(0, ""));
+        first = false;
+    });
+    return read ? version : -1;
+}
+
+// The row ids a failed store must give back: each object's id as it was before.
+class RowIdJournal {
+public:
+    void assign(int64_t& field, int64_t value)
+    {
+        m_entries.emplace_back(&field, field);
+        field = value;
+    }
+    void restore()
+    {
+        for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
+            *entry->first = entry->second;
+        m_entries.clear();
+    }
+
+private:
+    std::vector<std::pair<int64_t*, int64_t>> m_entries;
+};
+
+std::shared_ptr<TrackWayPoint> waypointFromRow(const CppSQLite3Query& row, int64_t trackId)
+{
+    auto waypoint = std::make_shared<TrackWayPoint>(row.getFloatField(3, 0.0), row.getFloatField(4, 0.0),
+        toFloat(row.getFloatField(5, 0.0)), row.getInt64Field(6, 0), row.getStringField(1, ""),
+        row.getStringField(2, ""), row.getInt64Field(0, 0), row.getIntField(9, 0) != 0);
+    waypoint->url = row.getStringField(8, "");
+    waypoint->type = row.getIntField(7, 0);
+    if (trackId == BOOKMARK_TRACK_ID)
+        waypoint->kind = BOOKMARK_KIND;
+    return waypoint;
+}
+
+std::shared_ptr<TrackSegment> segmentFromRow(const CppSQLite3Query& row)
+{
+    auto segment = std::make_shared<TrackSegment>();
+    segment->dbRowId = row.getInt64Field(0, 0);
+    segment->distance = toFloat(row.getFloatField(1, 0.0));
+    segment->startTime = row.getInt64Field(2, 0);
+    segment->totalDuration = row.getInt64Field(3, 0);
+    segment->name = row.getStringField(4, "");
+    segment->description = row.getStringField(5, "");
+    segment->avgSpeed = toFloat(row.getFloatField(6, 0.0));
+    segment->ascent = toFloat(row.getFloatField(7, 0.0));
+    segment->descent = toFloat(row.getFloatField(8, 0.0));
+    return segment;
+}
+
+std::shared_ptr<TrackPoint> pointFromRow(const CppSQLite3Query& row)
+{
+    return std::make_shared<TrackPoint>(row.getFloatField(0, 0.0), row.getFloatField(1, 0.0),
+        toFloat(row.getFloatField(2, 0.0)), row.getInt64Field(3, 0), toFloat(row.getFloatField(4, 0.0)),
+        toCourse(row.getFloatField(5, 0.0)), toFloat(row.getFloatField(6, 0.0)), row.getInt64Field(7, 0));
+}
+
+// Reads the waypoints of one track on an open connection.
+bool readWaypoints(CppSQLite3DB& connection, std::vector<std::shared_ptr<TrackWayPoint>>& out,
+    bool onlyVisible, int64_t trackId)
+{
+    BoundStatement query(connection, onlyVisible ? SELECT_VISIBLE_WAYPOINTS : SELECT_WAYPOINTS);
+    std::vector<std::shared_ptr<TrackWayPoint>> read;
+    const bool ok = query.integer(trackId).forEachRow(
+        [&](const CppSQLite3Query& row) { read.push_back(waypointFromRow(row, trackId)); });
+    if (!ok)
+        return false;
+    out.insert(out.end(), read.begin(), read.end());
+    return true;
+}
+
+// Reads the segments of one track, with or without their points.
+bool readSegments(BoundStatement& segmentQuery, BoundStatement* pointQuery, GpsTrack& track)
+{
+    if (!segmentQuery.integer(track.dbRowId).forEachRow([&](const CppSQLite3Query& row) {
+            track.segments.push_back(segmentFromRow(row));
+        }))
+        return false;
+    if (!pointQuery)
+        return true;
+    for (const auto& segment : track.segments) {
+        if (!pointQuery->integer(segment->dbRowId).forEachRow([&](const CppSQLite3Query& row) {
+                segment->points.push_back(pointFromRow(row));
+            }))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<GpsTrack> trackFromRow(const CppSQLite3Query& row)
+{
+    auto track = std::make_shared<GpsTrack>();
+    track->dbRowId = row.getInt64Field(0, 0);
+    track->name = row.getStringField(1, "");
+    track->description = row.getStringField(2, "");
+    track->time = row.getInt64Field(3, 0);
+    return track;
+}
+
+bool insertWaypoint(CppSQLite3DB& connection, TrackWayPoint& waypoint, int64_t trackId, RowIdJournal& journal)
+{
+    BoundStatement insert(connection,
+        "INSERT INTO POI (track_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, "
+        "poi_url, "
+        "poi_visible) VALUES(?,?,?,?,?,?,?,?,?,?)");
+    insert.integer(trackId)
+        .text(waypoint.name)
+        .text(waypoint.description)
+        .number(waypoint.latitude, COORDINATE_DECIMALS)
+        .number(waypoint.longitude, COORDINATE_DECIMALS)
+        .number(waypoint.altitude, NUMBER_DECIMALS)
+        .integer(waypoint.time)
+        .integer(waypoint.type)
+        .text(waypoint.url)
+        .integer(waypoint.visible ? 1 : 0);
+    if (!insert.run())
+        return false;
+    journal.assign(waypoint.dbRowId, connection.lastRowId());
+    return true;
+}
+
+bool insertPoint(BoundStatement& insert, CppSQLite3DB& connection, TrackPoint& point, int64_t segmentId,
+    RowIdJournal& journal)
+{
+    insert.integer(segmentId)
+        .number(point.latitude, COORDINATE_DECIMALS)
+        .number(point.longitude, COORDINATE_DECIMALS)
+        .number(point.altitude, NUMBER_DECIMALS)
+        .integer(point.time)
+        .number(point.speed, NUMBER_DECIMALS)
+        .integer(point.course)
+        .number(point.distance, NUMBER_DECIMALS);
+    if (!insert.run())
+        return false;
+    journal.assign(point.dbRowId, connection.lastRowId());
+    return true;
+}
+
+const char* const INSERT_POINT
+    = "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon, tp_alt, tp_time, tp_speed, "
+      "tp_course, tp_distance) VALUES(?,?,?,?,?,?,?,?)";
+
+// The segment's row, written over its own (update) or added; then its points.
+bool storeSegment(CppSQLite3DB& connection, TrackSegment& segment, int64_t trackId, bool update,
+    BoundStatement& insertPointStatement, RowIdJournal& journal)
+{
+    const bool rewrite = update && segment.dbRowId >= 0;
+    BoundStatement statement(connection,
+        rewrite ? "UPDATE TRACK_SEGMENT SET seg_name=?, seg_description=?, seg_time=?, track_id=?, "
+                  "seg_distance=?, "
+                  "seg_duration=?, seg_avgspeed=?, seg_ascent=?, seg_descent=? WHERE segment_id=?"
+                : "INSERT INTO TRACK_SEGMENT (seg_name, seg_description, seg_time, track_id, seg_distance, "
+                  "seg_duration, seg_avgspeed, seg_ascent, seg_descent) VALUES(?,?,?,?,?,?,?,?,?)");
+    statement.text(segment.name)
+        .text(segment.description)
+        .integer(segment.startTime)
+        .integer(trackId)
+        .number(segment.distance, NUMBER_DECIMALS)
+        .integer(segment.totalDuration)
+        .number(segment.avgSpeed, NUMBER_DECIMALS)
+        .number(segment.ascent, NUMBER_DECIMALS)
+        .number(segment.descent, NUMBER_DECIMALS);
+    if (rewrite)
+        statement.integer(segment.dbRowId);
+    if (!statement.run())
+        return false;
+    if (!rewrite)
+        journal.assign(segment.dbRowId, connection.lastRowId());
+
+    for (const auto& point : segment.points) {
+        if (update && point->dbRowId >= 0)
+            continue;
+        if (!insertPoint(insertPointStatement, connection, *point, segment.dbRowId, journal))
+            return false;
+    }
+    return true;
+}
+
+bool runWithId(CppSQLite3DB& connection, const char* sql, int64_t id)
+{
+    BoundStatement statement(connection, sql);
+    return statement.integer(id).run();
+}
+
+} // namespace
+
+bool TrackManager::openDatabase(CppSQLite3DB& connection) const
+{
+    // Without a path SQLite would open a private temporary database that holds no table.
+    return !databasePath.empty() && openConnection(connection, databasePath, databaseBusyTimeoutMs);
+}
+
+bool TrackManager::initializeDatabase(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    CppSQLite3DB connection;
+    if (!openConnection(connection, path, databaseBusyTimeoutMs))
+        return false;
+
+    // Reading the schema is the first thing that tells an SQLite file from any other file.
+    bool readable = false;
+    const bool hasSettings = tableExists(connection, "APP_SETTINGS", readable);
+    if (!readable)
+        return false;
+    const int version = hasSettings ? storedVersion(connection) : 0;
+    if (version < 0)
+        return false;
+
+    // A file of a later edition is used as it stands: nothing of it is changed.
+    if (version <= SCHEMA_VERSION) {
+        const bool createTrackTables = version != SCHEMA_VERSION;
+        const bool createOnlineMaps = !tableExists(connection, "ONLINE_MAPS", readable);
+        if (!readable)
+            return false;
+        if (createTrackTables || createOnlineMaps) {
+            Transaction transaction(connection, Transaction::Mode::Write);
+            if (!transaction.begun())
+                return false;
+            if (createTrackTables) {
+                // Tables, indexes and a version row that exist already stay as they are:
+                // their statements fail and are passed over.
+                execute(connection, CREATE_APP_SETTINGS);
+                BoundStatement(connection, "INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(?,?)")
+                    .text(VERSION_KEY)
+                    .text(std::to_string(SCHEMA_VERSION))
+                    .run();
+                for (const char* statement : CREATE_TRACK_TABLES)
+                    execute(connection, statement);
+            }
+            if (createOnlineMaps && !createDefaultOnlineMaps(connection))
+                return false;
+            if (!transaction.commit())
+                return false;
+        }
+    }
+
+    for (const char* table : REQUIRED_TABLES) {
+        if (!tableExists(connection, table, readable))
+            return false;
+    }
+    databasePath = path;
+    return true;
+}
+
+int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update, bool recalculate)
+{
+    CppSQLite3DB connection;
+    if (!track || !openDatabase(connection))
+        return -1;
+
+    // The whole track is one transaction: a failure anywhere leaves the file as it was and
+    // gives every object its old row id back.
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun())
+        return -1;
+    RowIdJournal journal;
+    auto fail = [&journal] {
+        journal.restore();
+        return int64_t(-1);
+    };
+
+    int64_t trackId;
+    if (update && track->dbRowId >= 0) {
+        trackId = track->dbRowId;
+        BoundStatement statement(
+            connection, "UPDATE TRACKS SET track_name=?, track_description=?, track_time=? WHERE track_id=?");
+        if (!statement.text(track->name).text(track->description).integer(track->time).integer(trackId).run())
+            return fail();
+    } else {
+        BoundStatement statement(
+            connection, "INSERT INTO TRACKS (track_name,track_description,track_time) VALUES(?,?,?)");
+        if (!statement.text(track->name).text(track->description).integer(track->time).run())
+            return fail();
+        trackId = connection.lastRowId();
+        journal.assign(track->dbRowId, trackId);
+    }
+
+    for (const auto& waypoint : track->waypoints) {
+        if (update && waypoint->dbRowId >= 0)
+            continue;
+        if (!insertWaypoint(connection, *waypoint, trackId, journal))
+            return fail();
+    }
+
+    // A track read from a file carries no statistics yet; storing zeros would make every
+    // stored distance, duration, speed, ascent and descent wrong.
+    const bool measure = recalculate || !track->filePath.empty();
+    BoundStatement insertPointStatement(connection, INSERT_POINT);
+    for (const auto& segment : track->segments) {
+        if (measure)
+            segment->calculateTrackMetrics(true, true);
+        if (!storeSegment(connection, *segment, trackId, update, insertPointStatement, journal))
+            return fail();
+    }
+
+    if (!transaction.commit())
+        return fail();
+    return trackId;
+}
+
+int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, int64_t trackId)
+{
+    CppSQLite3DB connection;
+    if (!waypoint || !openDatabase(connection))
+        return -1;
+    RowIdJournal journal;
+    return insertWaypoint(connection, *waypoint, trackId, journal) ? waypoint->dbRowId : -1;
+}
+
+int64_t TrackManager::addTrackpointToDB(
+    std::shared_ptr<TrackPoint> point, int64_t segmentId, CppSQLite3DB* connection)
+{
+    if (!point || !connection)
+        return -1;
+    BoundStatement insert(*connection, INSERT_POINT);
+    RowIdJournal journal;
+    return insertPoint(insert, *connection, *point, segmentId, journal) ? point->dbRowId : -1;
+}
+
+int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64_t segmentId)
+{
+    CppSQLite3DB connection;
+    if (!openDatabase(connection))
+        return -1;
+    return addTrackpointToDB(std::move(point), segmentId, &connection);
+}
+
+bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
+{
+    CppSQLite3DB connection;
+    if (!track || !openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun())
+        return false;
+    BoundStatement update(connection, "UPDATE TRACK_POINT SET tp_alt=? WHERE tp_id = ?");
+    for (const auto& segment : track->segments) {
+        for (const auto& point : segment->points) {
+            if (!update.number(point->altitude, NUMBER_DECIMALS).integer(point->dbRowId).run())
+                return false;
+        }
+    }
+    return transaction.commit();
+}
+
+bool TrackManager::deleteWaypointFromDB(int64_t id)
+{
+    CppSQLite3DB connection;
+    return openDatabase(connection) && runWithId(connection, "DELETE FROM POI WHERE poi_id=?", id);
+}
+
+bool TrackManager::deleteTrackpointFromDB(int64_t id)
+{
+    CppSQLite3DB connection;
+    return openDatabase(connection) && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id);
+}
+
+bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
+{
+    CppSQLite3DB connection;
+    return openDatabase(connection)
+        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId);
+}
+
+bool TrackManager::deleteTrackFromDB(int64_t trackId)
+{
+    CppSQLite3DB connection;
+    if (trackId < 0 || !openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun())
+        return false;
+    if (!BoundStatement(connection, "DELETE FROM POI WHERE track_id=?").integer(trackId).run()
+        || !BoundStatement(connection, "DELETE FROM TRACKS WHERE track_id=?").integer(trackId).run())
+        return false;
+    std::vector<int64_t> segments;
+    BoundStatement segmentQuery(connection, "SELECT segment_id FROM TRACK_SEGMENT WHERE track_id=?");
+    if (!segmentQuery.integer(trackId).forEachRow(
+            [&](const CppSQLite3Query& row) { segments.push_back(row.getInt64Field(0, 0)); }))
+        return false;
+    BoundStatement deletePoints(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?");
+    for (int64_t segmentId : segments) {
+        if (!deletePoints.integer(segmentId).run())
+            return false;
+    }
+    if (!BoundStatement(connection, "DELETE FROM TRACK_SEGMENT WHERE track_id=?").integer(trackId).run())
+        return false;
+    return transaction.commit();
+}
+
+bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
+{
+    CppSQLite3DB connection;
+    if (!waypoint || !openDatabase(connection))
+        return false;
+    BoundStatement update(connection,
+        "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
+        "poi_url=?, poi_visible=? WHERE poi_id=?");
+    return update.text(waypoint->name)
+        .text(waypoint->description)
+        .number(waypoint->latitude, COORDINATE_DECIMALS)
+        .number(waypoint->longitude, COORDINATE_DECIMALS)
+        .number(waypoint->altitude, NUMBER_DECIMALS)
+        .integer(waypoint->time)
+        .integer(waypoint->type)
+        .text(waypoint->url)
+        .integer(waypoint->visible ? 1 : 0)
+        .integer(waypoint->dbRowId)
+        .run();
+}
+
+bool TrackManager::updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description)
+{
+    CppSQLite3DB connection;
+    if (!openDatabase(connection))
+        return false;
+    BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
+    return update.text(name).text(description).integer(trackId).run();
+}
+
+bool TrackManager::getWaypointsFromDB(
+    std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId)
+{
+    CppSQLite3DB connection;
+    return openDatabase(connection) && readWaypoints(connection, out, onlyVisible, trackId);
+}
+
+bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out)
+{
+    CppSQLite3DB connection;
+    if (!openDatabase(connection))
+        return false;
+    // One read transaction: every track and segment from the same state of the file.
+    Transaction snapshot(connection, Transaction::Mode::Read);
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    BoundStatement trackQuery(connection,
+        "SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
+    if (!snapshot.begun()
+        || !trackQuery.forEachRow([&](const CppSQLite3Query& row) { tracks.push_back(trackFromRow(row)); }))
+        return false;
+    BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
+    for (const auto& track : tracks) {
+        if (!readSegments(segmentQuery, nullptr, *track))
+            return false;
+    }
+    out.insert(out.end(), tracks.begin(), tracks.end());
+    return true;
+}
+
+std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
+{
+    CppSQLite3DB connection;
+    if (!openDatabase(connection))
+        return nullptr;
+    Transaction snapshot(connection, Transaction::Mode::Read);
+    std::shared_ptr<GpsTrack> track;
+    BoundStatement trackQuery(connection,
+        "SELECT track_id, track_name, track_description, track_time FROM TRACKS WHERE track_id=?");
+    if (!snapshot.begun() || !trackQuery.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
+            if (!track)
+                track = trackFromRow(row);
+        })
+        || !track)
+        return nullptr;
+    BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
+    BoundStatement pointQuery(connection, SELECT_POINTS);
+    if (!readWaypoints(connection, track->waypoints, false, track->dbRowId)
+        || !readSegments(segmentQuery, &pointQuery, *track))
+        return nullptr;
+    return track;
+}
+
+bool TrackManager::exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId)
+{
+    const auto track = getFullTrackFromDB(trackId);
+    return track && exportTrackToFile(path, track.get());
+}
+
+bool TrackManager::backupDatabase(const std::string& targetPath)
+{
+    if (targetPath.empty())
+        return false;
+    // A backup onto the database itself would wait on its own lock and fail only after the
+    // busy timeout.
+    const QFileInfo source(QString::fromStdString(databasePath));
+    const QFileInfo target(QString::fromStdString(targetPath));
+    if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
+        return false;
+    CppSQLite3DB connection;
+    return openDatabase(connection) && connection.backupToFile(targetPath.c_str());
+}
+
+} // namespace MapTrack
