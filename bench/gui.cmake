@@ -1,8 +1,11 @@
 # The application: process start to the first complete frame of the main window, and the
-# map widget's paint handler while panning.
+# map widget's paint handler while panning; the main window's map and track commands.
 if(TARGET gui)
   tessaline_add_bench(bench_gui_app
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/AppBench.cpp
+    LIBS gui Qt5::Widgets)
+  tessaline_add_bench(bench_gui_commands
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/MainWindowCommandsBench.cpp
     LIBS gui Qt5::Widgets)
 endif()
 

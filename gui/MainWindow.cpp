@@ -5,7 +5,9 @@
 #include "dialogs/InfoDialog.h"
 #include "dialogs/OpenOnlineMapDialog.h"
 #include "dialogs/SettingsDialog.h"
+#include "dialogs/TracksListWidget.h"
 #include "gui/CustMapViewWidget.h"
+#include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
@@ -23,12 +25,6 @@
 #include <QStatusBar>
 
 namespace {
-
-// Paths reach the engine as UTF-8 bytes: non-ASCII folder names are common.
-std::string enginePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
 
 constexpr int MAX_RECENT_BEFORE_INSERT = 10;
 
@@ -81,6 +77,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(form->actionOnline_map, &QAction::triggered, this, &MainWindow::actionOpenOnlineMapPressed);
     connectTrackEditor();
     connect(form->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::actionCheckForUpdatesPressed);
+    connectMapCommands();
+    connectTrackList();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -105,18 +103,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionExit, form->actionOpenMap,
-        form->actionOpenStyle, form->actionApp_website,
-        form->actionOpenAndroMaps_website, form->actionMOBAC_website, form->actionReset_theme,
-        form->actionReloadTheme, form->actionSaveMap, form->actionPrintMap, form->actionOpenTrack,
-        form->actionChangelog, form->actionTessaline_Map_support_forum,
-        form->actionMobile_track_manager, form->actionRaster_map_downloader, form->actionZoomIn,
-        form->actionZoomOut, form->actionShow_hide_search_window, form->actionShow_hide_tracks_window,
-        form->actionCreateRoute };
+    const QList<QAction*> actions = { form->actionTest, form->actionMobile_track_manager,
+        form->actionRaster_map_downloader, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
-    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnGotoGPSLocation,
-        form->btnLoadTrackFromFile, form->btnCalculateRoute };
+    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnCalculateRoute };
     for (QPushButton* button : buttons)
         button->setEnabled(false);
 }
@@ -142,7 +133,11 @@ void MainWindow::test_loadMapDelayed()
         opened = openOfflineMap(settings->lastMapDir, false) && settings->lastMapType != ONLINE;
     if (!opened)
         form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString());
-    // The remembered tracks are opened here once the track list is part of the window.
+    if (settings->rememberLoadedTracks) {
+        const QStringList remembered = settings->loadedTracks;
+        for (const QString& path : remembered)
+            openTrackFile(path, false, false);
+    }
 }
 
 void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot)
@@ -162,14 +157,12 @@ void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, const cha
 void MainWindow::updateRecentFilesMenu()
 {
     fillRecentMenu(form->menuRecent_maps, settings->recentMaps, SLOT(openRecentFile()));
-    // Themes open from their submenu once the theme commands are part of the window.
-    fillRecentMenu(form->menuRecent_styles, settings->recentStyles, nullptr);
+    fillRecentMenu(form->menuRecent_styles, settings->recentStyles, SLOT(openRecentStyle()));
 }
 
 void MainWindow::updateRecentTracksMenu()
 {
-    // Tracks open from their submenu once the track list is part of the window.
-    fillRecentMenu(form->menuRecent_tracks, settings->recentTracks, nullptr);
+    fillRecentMenu(form->menuRecent_tracks, settings->recentTracks, SLOT(openRecentTrack()));
 }
 
 void MainWindow::openRecentFile()
@@ -236,7 +229,7 @@ void MainWindow::actionSettingsPressed()
     form->mapView->getTrackManager()->updateDefaultTrackColorAndWidth(settings->trackColor.red(),
         settings->trackColor.green(), settings->trackColor.blue(), settings->trackColor.alpha(),
         static_cast<float>(settings->trackWidth));
-    // The listed tracks are coloured again here once the track list is part of the window.
+    tracksListViewSelectedRowChanged(form->tracksListWidget->currentRow());
     form->mapView->handleSettingsChanged();
 }
 

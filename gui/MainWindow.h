@@ -6,13 +6,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CGlobalSettings;
 class QLabel;
 class QMenu;
+class QPrinter;
 class Ui_MainWindow;
 
+namespace MapGenerator {
+class AGGPaint;
+}
+namespace MapRenderTheme {
+class Bitmap;
+}
 namespace MapTrack {
 class GpsTrack;
 class TrackWayPoint;
@@ -44,6 +53,18 @@ public:
     // This application's build, which the update check compares the newest one with.
     static constexpr int BUILD_NUMBER = 163;
 
+    // The tracks shown on the map and their stroke paints, parallel to the rows of the
+    // tracks list.
+    const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& getShownTracks() const { return shownTracks; }
+    const std::vector<std::shared_ptr<MapGenerator::AGGPaint>>& getTrackPaints() const { return trackPaints; }
+
+    // Runs the print dialog for the printer; true when the user accepted it. Tests put
+    // their own in place of the dialog.
+    using PrintDialogRunner = std::function<bool(QPrinter&)>;
+    void setPrintDialogRunner(PrintDialogRunner runner) { printDialogRunner = std::move(runner); }
+    // Paints the map image centred on the printer's page, as large as fits.
+    static void printImage(MapRenderTheme::Bitmap& image, QPrinter& printer);
+
 public slots:
     void test_loadMapDelayed();
     void updateRecentFilesMenu();
@@ -63,6 +84,8 @@ public slots:
     // keeps the new empty one), waypoints, description, name and file path, and lists them.
     // Nothing while a track is edited already.
     void editTrack(std::shared_ptr<MapTrack::GpsTrack> track);
+    // Takes the current row of the tracks list off the list and the map and edits it.
+    void editExistingTrack();
     void btnSaveTrackPressed();
     void btnCancelTrackPressed();
     void cleanupTrackEditing();
@@ -82,6 +105,42 @@ public slots:
     void slot_addWaypoint(double lat, double lng);
     void slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
     void editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp, bool addPoint);
+
+    // Map, theme and view commands.
+    void actionOpenMapPressed();
+    void actionOpenThemePressed();
+    void openRecentStyle();
+    // Applies a render theme; unless resetting, it becomes the current theme and enters
+    // the recent themes.
+    bool openThemeFile(QString fileName, bool doAlertOnError, bool resetTheme);
+    void actionResetRenderThemeToDefault();
+    void actionReloadRenderTheme();
+    void actionZoomIn();
+    void actionZoomOut();
+    void actionShowHideSearchWindow();
+    void actionShowHideTrackWindow();
+    void btnGotoGPSPositionPressed();
+    void actionSaveMapAsImage();
+    void actionPrintMap();
+    void actionChangelogPressed();
+    void actionAppWebsitePressed();
+    void actionOpenAndroMapsWebsitePressed();
+    void actionMobacWebsitePressed();
+    void actionDiscussionForumPressed();
+    void actionExitPressed();
+
+    // The track list.
+    void actionOpenTrackFromFile();
+    void openRecentTrack();
+    // Reads a track file and shows it; with addToRecentItems it also enters the recent and
+    // the loaded tracks.
+    bool openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems);
+    void addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track);
+    void tracksListViewDoubleClicked(QModelIndex idx);
+    void tracksListViewSelectedRowChanged(int row);
+    void tracksListViewRemoveSelectedTrack();
+    void trackListRightMouseButtonPressed(QPoint position);
+    void gotoTrackStart();
 
 private slots:
     void actionSettingsPressed();
@@ -105,8 +164,19 @@ private:
     void fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot);
     // Disables the actions and buttons whose commands the window does not have yet.
     void disableCommandsNotYetBuilt();
+    // Connections of the map, theme and view commands and of the track list.
+    void connectMapCommands();
+    void connectTrackList();
+    // The shown track of the tracks list's current row; null when the row is no valid
+    // index into the shown tracks.
+    std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
+    // Centres the map; nothing while no map is open.
+    void centerMap(double latitude, double longitude);
 
     CGlobalSettings* settings;
     Ui_MainWindow* form;
     QLabel* statusLabel;
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shownTracks;
+    std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
+    PrintDialogRunner printDialogRunner;
 };

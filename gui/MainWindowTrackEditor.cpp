@@ -349,7 +349,8 @@ void MainWindow::btnSaveTrackPressed()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // The saved file joins the shown tracks here once the track list is part of the window.
+    // The saved file joins the shown tracks.
+    openTrackFile(path, true, true);
     cleanupTrackEditing();
 }
 
@@ -359,7 +360,18 @@ void MainWindow::btnCancelTrackPressed()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // A track from a file returns to the shown tracks here, as its file holds it, once the
-    // track list is part of the window.
+    // A track from a file returns to the shown tracks as its file holds it.
+    const auto track = editedTrack();
+    if (track && !track->filePath.empty())
+        openTrackFile(QFile::decodeName(QByteArray::fromStdString(track->filePath)), false, false);
     cleanupTrackEditing();
+}
+
+void MainWindow::editExistingTrack()
+{
+    const auto track = currentTrack();
+    if (!track || editedTrack())
+        return;
+    tracksListViewRemoveSelectedTrack();
+    editTrack(track);
 }

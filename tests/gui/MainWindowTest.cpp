@@ -21,9 +21,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QBuffer>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -33,8 +33,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -298,10 +298,9 @@ TEST_F(MainWindowTest, TheRecentSubmenus)
     const Case cases[] = {
         { form->menuRecent_maps, { "one.map", "two.sqlitedb" },
             { "/maps/alps/one.map", "/maps/two.sqlitedb" }, true },
-        // Themes and tracks open from here once their commands are part of the window.
-        { form->menuRecent_styles, { "theme.xml" }, { "/themes/dark/theme.xml" }, false },
+        { form->menuRecent_styles, { "theme.xml" }, { "/themes/dark/theme.xml" }, true },
         { form->menuRecent_tracks, { "walk.2016.gpx", "ride.kml", "a.kmz" },
-            { "/tracks/walk.2016.gpx", "/tracks/ride.kml", "/tracks/a.kmz" }, false },
+            { "/tracks/walk.2016.gpx", "/tracks/ride.kml", "/tracks/a.kmz" }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu->objectName().toStdString());
@@ -421,18 +420,17 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     for (QAction* action :
         { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    // Of the toolbar, only "Online map" and the track editor's "Create track" are part of
-    // the window yet.
-    for (QAction* action : form->mainToolBar->actions()) {
-        if (!action->isSeparator()) {
-            EXPECT_EQ(action->isEnabled(), action == form->actionOnline_map || action == form->actionTrack_Create)
-                << action->text().toStdString();
-        }
-    }
-    EXPECT_TRUE(form->actionSettings->isEnabled());
-    EXPECT_TRUE(form->actionInfo->isEnabled());
-    for (QPushButton* button : { form->btnSeachLocation, form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
+    for (QAction* action : { form->actionCreateRoute, form->actionMobile_track_manager })
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    for (QAction* action : { form->actionOpenMap, form->actionOpenStyle, form->actionOpenTrack,
+             form->actionSaveMap, form->actionPrintMap, form->actionZoomIn, form->actionZoomOut,
+             form->actionOnline_map, form->actionSettings, form->actionInfo, form->actionTrack_Create,
+             form->actionCheck_for_updates })
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    for (QPushButton* button : { form->btnSeachLocation, form->btnCalculateRoute })
         EXPECT_FALSE(button->isEnabled());
+    for (QPushButton* button : { form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
+        EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
     EXPECT_EQ(map()->getStatusLabel(), window->getStatusLabel());
     EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);

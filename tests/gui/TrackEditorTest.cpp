@@ -603,3 +603,33 @@ TEST_F(TrackEditorTest, EditingARealTrackKeepsEveryPointNotRemoved)
         files += item.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
 }
+
+// A listed track leaves the list while it is edited; stopping returns it as its file holds
+// it, and a track saved with "Yes" joins the list from the file it was saved to.
+TEST_F(TrackEditorTest, ListedTracksLeaveTheListWhileEditedAndComeBack)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const std::string copy = dir.file("drive.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(copy, TestSupport::readFile(TestSupport::testDataPath("tracks/malbun-drive.gpx"))));
+    start();
+    QListWidget* tracks = form()->tracksListWidget;
+    ASSERT_TRUE(window->openTrackFile(QString::fromStdString(copy), false, false));
+    ASSERT_EQ(tracks->count(), 1);
+    tracks->setCurrentRow(0);
+
+    window->editExistingTrack();
+    ASSERT_NE(edited(), nullptr);
+    EXPECT_EQ(tracks->count(), 0) << "the edited track is off the list";
+    cancel(QMessageBox::Yes);
+    EXPECT_EQ(edited(), nullptr);
+    ASSERT_EQ(tracks->count(), 1) << "stopping returns the track from its file";
+
+    tracks->setCurrentRow(0);
+    window->editExistingTrack();
+    ASSERT_NE(edited(), nullptr);
+    const QString saved = QString::fromStdString(dir.file("saved.gpx"));
+    save(saved, QMessageBox::Yes);
+    EXPECT_EQ(edited(), nullptr);
+    ASSERT_EQ(tracks->count(), 1) << "the saved file is listed";
+    EXPECT_EQ(window->getShownTracks().at(0)->filePath, QFile::encodeName(saved).toStdString());
+}

@@ -1,0 +1,201 @@
+// The main window's track list: track files opened from the menu, the tracks dock and the
+// recent tracks, shown on the map and listed in the tracks dock, their colours, removal,
+// the list's context menu and the statistics window.
+
+#include "gui/MainWindow.h"
+
+#include "core/CoreMutex.h"
+#include "core/GlobalSettings.h"
+#include "core/MapSettings.h"
+#include "dialogs/TrackStatisticsDialog.h"
+#include "dialogs/TracksListWidget.h"
+#include "graphics/AGGBitmap.h"
+#include "graphics/AGGPaint.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/EnginePath.h"
+#include "gui/Ui_MainWindow.h"
+#include "mapview/OverlayController.h"
+#include "rendertheme/BitmapProperties.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// An embedded image at its own size times the map scale factor.
+std::shared_ptr<MapGenerator::AGGBitmap> embeddedImage(const char* path)
+{
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = path;
+    properties->scale = 1.0f;
+    return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
+}
+
+void setPaintColour(MapGenerator::AGGPaint& paint, const QColor& colour)
+{
+    paint.setColor(colour.red(), colour.green(), colour.blue(), colour.alpha());
+}
+
+} // namespace
+
+void MainWindow::connectTrackList()
+{
+    connect(form->btnLoadTrackFromFile, &QPushButton::pressed, this, &MainWindow::actionOpenTrackFromFile);
+    connect(
+        form->tracksListWidget, &QListWidget::doubleClicked, this, &MainWindow::tracksListViewDoubleClicked);
+    connect(form->tracksListWidget, &QListWidget::currentRowChanged, this,
+        &MainWindow::tracksListViewSelectedRowChanged);
+    connect(form->tracksListWidget, &TracksListWidget::sig_removeSelectedItem, this,
+        &MainWindow::tracksListViewRemoveSelectedTrack);
+    connect(form->tracksListWidget, &TracksListWidget::sig_rightMouseButtonPressed, this,
+        &MainWindow::trackListRightMouseButtonPressed);
+    connect(form->actionOpenTrack, &QAction::triggered, this, &MainWindow::actionOpenTrackFromFile);
+}
+
+void MainWindow::actionOpenTrackFromFile()
+{
+    const QString path
+        = QFileDialog::getOpenFileName(this, tr("Open GPS Track/Waypoints"), settings->lastTrackDir,
+            tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
+    if (!path.isEmpty())
+        openTrackFile(path, true, true);
+}
+
+void MainWindow::openRecentTrack()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        openTrackFile(action->data().toString(), true, true);
+}
+
+bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems)
+{
+    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName));
+    if (!track) {
+        if (doAlertOnError)
+            QMessageBox::warning(this, tr("Error"), tr("Error loading track!"), QMessageBox::Ok);
+        return false;
+    }
+    track->name = QFileInfo(fileName).completeBaseName().toStdString();
+    if (addToRecentItems) {
+        addToRecentList(settings->recentTracks, fileName);
+        settings->lastTrackDir = fileName;
+        updateRecentTracksMenu();
+        settings->loadedTracks.append(fileName);
+    }
+    settings->saveSettings();
+    addTrackToMap(track);
+    return true;
+}
+
+void MainWindow::addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track)
+{
+    // Drawn at "trackWidth" itself until the list's current row changes; from then on at
+    // that width times the map scale factor.
+    auto paint = std::make_shared<MapGenerator::AGGPaint>();
+    paint->setStyle(MapRenderTheme::RenderDefs::Style::STROKE);
+    setPaintColour(*paint, settings->trackColor);
+    paint->setStrokeWidth(static_cast<float>(settings->trackWidth));
+
+    // A track shown already stays as it is on the map; the list shows it once more.
+    form->mapView->getTrackManager()->displayTrack(
+        track, embeddedImage(":/marker_green.png"), paint, false, embeddedImage(":/sample_pattern.png"));
+
+    trackPaints.push_back(paint);
+    shownTracks.push_back(track);
+    form->tracksListWidget->addItem(QString::fromStdString(track->name));
+}
+
+std::shared_ptr<MapTrack::GpsTrack> MainWindow::currentTrack() const
+{
+    const int row = form->tracksListWidget->currentRow();
+    if (row < 0 || static_cast<size_t>(row) >= shownTracks.size())
+        return nullptr;
+    return shownTracks[static_cast<size_t>(row)];
+}
+
+void MainWindow::tracksListViewDoubleClicked(QModelIndex)
+{
+    // The current row, which a double click has made the clicked one.
+    const auto track = currentTrack();
+    if (!track || track->segments.empty())
+        return;
+    TrackStatisticsDialog dialog(this);
+    dialog.setWindowFlags(dialogWindowFlags());
+    dialog.setTrack(track);
+    dialog.exec();
+}
+
+void MainWindow::tracksListViewSelectedRowChanged(int row)
+{
+    const float width = static_cast<float>(settings->trackWidth * MapCore::MapSettings::getScaleFactor());
+    MapGenerator::OverlayController* controller = form->mapView->getOverlayController();
+    {
+        // The overlay thread strokes with these paints under its lock.
+        std::optional<MapCore::CoreMutexLocker> locker;
+        if (controller)
+            locker.emplace(controller->m_mutex);
+        for (size_t i = 0; i < trackPaints.size(); ++i) {
+            const bool selected = row >= 0 && i == static_cast<size_t>(row);
+            setPaintColour(*trackPaints[i], selected ? settings->selectedTrackColor : settings->trackColor);
+            trackPaints[i]->setStrokeWidth(width);
+        }
+    }
+    if (controller)
+        controller->requestRedraw();
+}
+
+void MainWindow::tracksListViewRemoveSelectedTrack()
+{
+    const int row = form->tracksListWidget->currentRow();
+    const auto track = currentTrack();
+    if (!track)
+        return;
+    form->mapView->getTrackManager()->removeTrack(track);
+    shownTracks.erase(shownTracks.begin() + row);
+    trackPaints.erase(trackPaints.begin() + row);
+    delete form->tracksListWidget->takeItem(row);
+
+    // The remembered tracks keep one entry per listed track opened from a file: the
+    // track's own path goes once no more listed tracks than entries remain with it.
+    // Tracks from elsewhere (a database, the editor) have no entry to lose.
+    const QString path = QFile::decodeName(QByteArray::fromStdString(track->filePath));
+    if (path.isEmpty())
+        return;
+    const auto stillListed = std::count_if(shownTracks.begin(), shownTracks.end(),
+        [&](const std::shared_ptr<MapTrack::GpsTrack>& shown) { return shown->filePath == track->filePath; });
+    if (settings->loadedTracks.count(path) > stillListed)
+        settings->loadedTracks.removeAt(settings->loadedTracks.lastIndexOf(path));
+}
+
+void MainWindow::trackListRightMouseButtonPressed(QPoint position)
+{
+    if (form->tracksListWidget->currentRow() < 0 || form->dockWidgetTrackEdit->isVisible())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(tr("Edit track and waypoints")), &QAction::triggered, this,
+        &MainWindow::editExistingTrack);
+    connect(menu->addAction(tr("Goto track start")), &QAction::triggered, this, &MainWindow::gotoTrackStart);
+    connect(menu->addAction(tr("Remove from list")), &QAction::triggered, this,
+        &MainWindow::tracksListViewRemoveSelectedTrack);
+    menu->popup(position);
+}
+
+void MainWindow::gotoTrackStart()
+{
+    const auto track = currentTrack();
+    if (!track || track->segments.empty() || track->segments.front()->points.empty())
+        return;
+    const auto& first = track->segments.front()->points.front();
+    centerMap(first->latitude, first->longitude);
+}

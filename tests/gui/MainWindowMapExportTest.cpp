@@ -1,0 +1,236 @@
+// Saving the visible map as an image and printing it: the files written compared with the
+// widget's own picture; printed pages rendered back through pdftoppm.
+
+#include "graphics/AGGBitmap.h"
+#include "mapview/MapViewPosition.h"
+#include "tests/gui/MainWindowRun.h"
+#include "tests/gui/WidgetTesting.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstring>
+
+using namespace WidgetTesting;
+using namespace MainWindowRun;
+
+namespace {
+
+// The first page of a PDF file as an image, rendered by pdftoppm at the resolution.
+QImage renderedPage(const QString& pdf, int dotsPerInch)
+{
+    const QString prefix = pdf + ".page";
+    QProcess::execute(QStringLiteral("pdftoppm"),
+        { "-png", "-r", QString::number(dotsPerInch), "-singlefile", pdf, prefix });
+    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The box of the pixels that are not white.
+QRect inkBox(const QImage& page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool havePdfToPpm()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+}
+
+// The printer writes a PDF file on a page of the orientation.
+void printToPdf(QPrinter& printer, const QString& path, QPageLayout::Orientation orientation)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+    // The whole page is printable, so the margins are the image's alone.
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+class MapExportTest : public Fixture {
+protected:
+    void openVaduz()
+    {
+        start(false);
+        {
+            BoxAnswers boxes({ QMessageBox::No });
+            ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
+        }
+        map()->getMapViewPosition()->setZoomLevel(15);
+        map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.141, 9.5215));
+        ASSERT_TRUE(waitUntilSettled(*map()));
+    }
+
+    QString file(const char* name) const { return QString::fromStdString(folder.file(name)); }
+
+    TestSupport::TempDir folder;
+};
+
+// The picture saved as PNG equals the widget's picture; as JPEG it is close to it. A
+// folder that does not exist gets nothing and shows nothing.
+TEST_F(MapExportTest, SavesTheVisibleMapAsPngAndJpeg)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    openVaduz();
+    const QImage shown = grabbed(map());
+    ASSERT_GT(pixelsOtherThan(shown, shown.pixel(0, 0)), shown.width() * shown.height() / 10)
+        << "a map to compare";
+
+    // The widget and the image blend the translucent scale bar each in its own way, which
+    // may round a channel of its pixels one step apart: the largest difference allowed.
+    struct Case {
+        const char* name;
+        const char* format;
+        int largestDifference;
+        int largestMeanDifference;
+    };
+    const Case cases[] = { { "map.png", "PNG", 1, 0 }, { "map.JPG", "JPEG", 255, 3 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            BoxAnswers boxes;
+            FileChoice choice(file(c.name));
+            form()->actionSaveMap->trigger();
+            EXPECT_EQ(choice.caption, QStringLiteral("Save map as image"));
+            EXPECT_EQ(choice.filters, QStringList({ "(*.jpg)", "(*.png)" }));
+            EXPECT_TRUE(boxes.shown.empty());
+        }
+        QImage saved;
+        ASSERT_TRUE(saved.load(file(c.name), c.format)) << "written in the format of its ending";
+        saved = saved.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(saved.size(), shown.size());
+        long long sum = 0;
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = saved.pixel(x, y), b = shown.pixel(x, y);
+                for (int d : { qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b) }) {
+                    sum += std::abs(d);
+                    largest = std::max(largest, std::abs(d));
+                }
+            }
+        }
+        EXPECT_LE(largest, c.largestDifference);
+        EXPECT_LE(sum / (3LL * shown.width() * shown.height()), c.largestMeanDifference);
+    }
+
+    BoxAnswers boxes;
+    window->getForm()->mapView->saveMapToImage(folder.file("missing/map.png"));
+    EXPECT_FALSE(QFileInfo::exists(file("missing/map.png")));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The image is as large as the page allows and centred: equal margins on the two sides
+// where the page is relatively wider or taller than the image.
+TEST_F(MapExportTest, PrintedImagesAreCentredWithEqualMargins)
+{
+    if (!havePdfToPpm())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    struct Case {
+        const char* name;
+        int width, height;
+        QPageLayout::Orientation orientation;
+        bool marginsLeftAndRight;
+    };
+    const Case cases[] = {
+        { "a tall image on a landscape page", 300, 400, QPageLayout::Landscape, true },
+        { "a square image on a landscape page", 300, 300, QPageLayout::Landscape, true },
+        { "a wide image on a portrait page", 400, 200, QPageLayout::Portrait, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapGenerator::AGGBitmap image(c.width, c.height, 4);
+        ASSERT_TRUE(image.getPixels());
+        // Opaque dark green: blue, green, red, alpha.
+        for (int i = 0; i < c.width * c.height; ++i) {
+            const unsigned char pixel[4] = { 0x20, 0x80, 0x10, 0xFF };
+            std::memcpy(image.getPixels() + 4 * i, pixel, 4);
+        }
+        const QString pdf = file("page.pdf");
+        {
+            QPrinter printer(QPrinter::ScreenResolution);
+            printToPdf(printer, pdf, c.orientation);
+            MainWindow::printImage(image, printer);
+        }
+        const QImage page = renderedPage(pdf, 36);
+        ASSERT_FALSE(page.isNull());
+        const QRect ink = inkBox(page);
+        ASSERT_TRUE(ink.isValid());
+        const QRgb middle = page.pixel(page.width() / 2, page.height() / 2);
+        EXPECT_NEAR(qRed(middle), 0x10, 2);
+        EXPECT_NEAR(qGreen(middle), 0x80, 2);
+        EXPECT_NEAR(qBlue(middle), 0x20, 2);
+        const int left = ink.left(), right = page.width() - 1 - ink.right();
+        const int top = ink.top(), bottom = page.height() - 1 - ink.bottom();
+        if (c.marginsLeftAndRight) {
+            EXPECT_LE(top + bottom, 2) << "as tall as the page";
+            EXPECT_GT(left, 10);
+            EXPECT_NEAR(left, right, 1);
+        } else {
+            EXPECT_LE(left + right, 2) << "as wide as the page";
+            EXPECT_GT(top, 10);
+            EXPECT_NEAR(top, bottom, 1);
+        }
+    }
+}
+
+// Printing the open map through the print command gives a page showing the map; without
+// a map the command says it cannot, and a cancelled dialog prints nothing.
+TEST_F(MapExportTest, PrintsTheMapToAPdfPage)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    if (!havePdfToPpm())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    start(false);
+    bool dialogRan = false;
+    window->setPrintDialogRunner([&](QPrinter&) { return dialogRan = true; });
+    {
+        BoxAnswers boxes;
+        form()->actionPrintMap->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(
+            boxes.shown[0].text, QStringLiteral("An unknown error occured while trying to print the map."));
+        EXPECT_FALSE(dialogRan) << "no map, no print dialog";
+    }
+
+    openVaduz();
+    const QString cancelled = file("cancelled.pdf");
+    window->setPrintDialogRunner([&](QPrinter& printer) {
+        printToPdf(printer, cancelled, QPageLayout::Landscape);
+        return false;
+    });
+    form()->actionPrintMap->trigger();
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+
+    const QString pdf = file("map.pdf");
+    window->setPrintDialogRunner([&](QPrinter& printer) {
+        printToPdf(printer, pdf, QPageLayout::Landscape);
+        return true;
+    });
+    form()->actionPrintMap->trigger();
+    const QImage page = renderedPage(pdf, 36);
+    ASSERT_FALSE(page.isNull());
+    const QRect ink = inkBox(page);
+    ASSERT_TRUE(ink.isValid());
+    // The map's proportions, centred.
+    const QImage shown = grabbed(map());
+    EXPECT_NEAR(double(ink.width()) / ink.height(), double(shown.width()) / shown.height(), 0.05);
+    EXPECT_NEAR(ink.left(), page.width() - 1 - ink.right(), 1);
+    // The map's own colours: the middle of the page is the middle of the map.
+    const QRgb printed = page.pixel(ink.center()),
+               mapped = shown.pixel(shown.width() / 2, shown.height() / 2);
+    EXPECT_NEAR(qRed(printed), qRed(mapped), 24);
+    EXPECT_NEAR(qGreen(printed), qGreen(mapped), 24);
+    EXPECT_NEAR(qBlue(printed), qBlue(mapped), 24);
+}
+
+} // namespace

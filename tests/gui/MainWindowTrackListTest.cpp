@@ -1,0 +1,346 @@
+// The main window's track list through the real window under the offscreen platform:
+// track files opened from the menu, the dock and the recent tracks, their rows, colours
+// and widths, removal, the context menu, the statistics window and the remembered tracks.
+
+#include "core/MapSettings.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/TrackStatisticsDialog.h"
+#include "dialogs/TracksListWidget.h"
+#include "graphics/AGGPaint.h"
+#include "mapview/MapViewPosition.h"
+#include "tests/gui/MainWindowRun.h"
+#include "tests/gui/WidgetTesting.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+using namespace WidgetTesting;
+using namespace MainWindowRun;
+
+namespace {
+
+// A short walk through Vaduz.
+const char* const WALK_GPX = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+  <trk><name>walk</name><trkseg>
+    <trkpt lat="47.1380" lon="9.5180"><ele>455</ele></trkpt>
+    <trkpt lat="47.1400" lon="9.5200"><ele>460</ele></trkpt>
+    <trkpt lat="47.1420" lon="9.5230"><ele>470</ele></trkpt>
+  </trkseg></trk>
+</gpx>
+)";
+
+QStringList listedNames(const TracksListWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+int colourOf(int red, int green, int blue, int alpha)
+{
+    MapGenerator::AGGPaint paint;
+    paint.setColor(red, green, blue, alpha);
+    return paint.getColor();
+}
+
+int colourOf(const QColor& colour)
+{
+    return colourOf(colour.red(), colour.green(), colour.blue(), colour.alpha());
+}
+
+class TrackListTest : public Fixture {
+protected:
+    // A GPX file of the walk in the test's folder.
+    QString writeWalk(const QString& name)
+    {
+        const QString path = QString::fromStdString(folder.path()) + "/" + name;
+        EXPECT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(), WALK_GPX));
+        return path;
+    }
+
+    TracksListWidget* list() const { return form()->tracksListWidget; }
+
+    TestSupport::TempDir folder;
+};
+
+// The three real track files from the menu, the dock's button and the recent submenu are
+// listed and drawn; the next start shows the map and the three tracks again.
+TEST_F(TrackListTest, RealTrackFilesAreListedDrawnAndRememberedAcrossRuns)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const QString gpx = testData("tracks/malbun-drive.gpx");
+    const QString kml = testData("tracks/malbun-drive.kml");
+    const QString kmz = testData("tracks/malbun-drive.kmz");
+    store({ { "recentTracks", QStringList { kmz } }, { "lastMapType", 1 },
+        { "lastMapDir", testData("real/liechtenstein.map") } });
+    start(true);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    {
+        FileChoice choice(gpx);
+        form()->actionOpenTrack->trigger();
+        EXPECT_EQ(choice.caption, QStringLiteral("Open GPS Track/Waypoints"));
+        EXPECT_EQ(choice.filters,
+            QStringList(
+                { "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
+    }
+    {
+        FileChoice choice(kml);
+        QTest::mousePress(form()->btnLoadTrackFromFile, Qt::LeftButton);
+        EXPECT_TRUE(choice.answered()) << "the button acts when it goes down";
+        QTest::mouseRelease(form()->btnLoadTrackFromFile, Qt::LeftButton);
+    }
+    // The submenu now lists kml, gpx, kmz.
+    form()->menuRecent_tracks->actions().at(2)->trigger();
+
+    EXPECT_EQ(listedNames(list()), QStringList({ "malbun-drive", "malbun-drive", "malbun-drive" }));
+    ASSERT_EQ(window->getShownTracks().size(), 3u);
+    EXPECT_EQ(window->getTrackPaints().size(), 3u);
+    EXPECT_EQ(map()->getTrackManager()->shownTracks.size(), 3u) << "three track objects, three overlays";
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ gpx, kml, kmz }));
+    EXPECT_EQ(settings()->recentTracks, QStringList({ kmz, kml, gpx }));
+    EXPECT_EQ(settings()->lastTrackDir, kmz);
+    EXPECT_EQ(openStore().value("loadedTracks").toStringList(), settings()->loadedTracks) << "saved";
+
+    stop();
+    start(true);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(listedNames(list()), QStringList({ "malbun-drive", "malbun-drive", "malbun-drive" }));
+    EXPECT_EQ(map()->getTrackManager()->shownTracks.size(), 3u);
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ gpx, kml, kmz })) << "reopened, not added again";
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), testData("real/liechtenstein.map"));
+
+    // Centred on the start, the lines are drawn there: the middle of the picture changes
+    // when they are removed.
+    list()->setCurrentRow(0);
+    window->gotoTrackStart();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const QImage withTracks = grabbed(map());
+    for (int i = 0; i < 3; ++i) {
+        list()->setCurrentRow(0);
+        window->tracksListViewRemoveSelectedTrack();
+    }
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const QImage withoutTracks = grabbed(map());
+    int changed = 0;
+    for (int y = withTracks.height() / 2 - 10; y <= withTracks.height() / 2 + 10; ++y)
+        for (int x = withTracks.width() / 2 - 10; x <= withTracks.width() / 2 + 10; ++x)
+            changed += withTracks.pixel(x, y) != withoutTracks.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 10) << "the lines pass the middle";
+    EXPECT_TRUE(map()->getTrackManager()->shownTracks.empty());
+    EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+}
+
+// Names drop the folder and the last ending only; endings in capitals and non-ASCII
+// folders open; the same file twice is listed and remembered twice.
+TEST_F(TrackListTest, NamesEndingsAndTheSameFileTwice)
+{
+    start(false);
+    ASSERT_TRUE(QDir(QString::fromStdString(folder.path())).mkdir(QStringLiteral("Wege Ünterland")));
+    struct Case {
+        QString file;
+        QString listed;
+    };
+    const Case cases[] = {
+        { "walk.2016.gpx", "walk.2016" },
+        { "LOUD.GPX", "LOUD" },
+        { QStringLiteral("Wege Ünterland/Schaan–Vaduz.gpx"), QStringLiteral("Schaan–Vaduz") },
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        const QString path = writeWalk(c.file);
+        BoxAnswers boxes;
+        EXPECT_TRUE(window->openTrackFile(path, true, true)) << c.file.toStdString();
+        EXPECT_TRUE(boxes.shown.empty());
+        expected << c.listed;
+    }
+    const QString twice = writeWalk("twice.gpx");
+    EXPECT_TRUE(window->openTrackFile(twice, true, true));
+    EXPECT_TRUE(window->openTrackFile(twice, true, true));
+    expected << "twice"
+             << "twice";
+    EXPECT_EQ(listedNames(list()), expected);
+    EXPECT_EQ(settings()->loadedTracks.count(twice), 2);
+    EXPECT_EQ(settings()->recentTracks.count(twice), 1);
+    EXPECT_EQ(settings()->recentTracks.front(), twice);
+    EXPECT_EQ(window->getShownTracks().size(), 5u);
+}
+
+// Files that are empty, broken, of another kind or gone: told so, nothing listed, the
+// settings as they were; at start-up they are skipped without a word.
+TEST_F(TrackListTest, BadTrackFiles)
+{
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("empty.gpx"), ""));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47"));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.kmz"), "PK\x03\x04 not really"));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("notes.txt"), WALK_GPX));
+    const QString good = writeWalk("good.gpx");
+    store({ { "loadedTracks", QStringList { QString::fromStdString(folder.file("empty.gpx")), good } } });
+    {
+        BoxAnswers boxes;
+        start(true);
+        EXPECT_TRUE(boxes.shown.empty()) << "the start-up skips what it cannot read";
+    }
+    EXPECT_EQ(listedNames(list()), QStringList({ "good" }));
+    const QStringList loaded = settings()->loadedTracks;
+
+    for (const char* name : { "empty.gpx", "broken.gpx", "broken.kmz", "notes.txt", "removed.gpx" }) {
+        SCOPED_TRACE(name);
+        BoxAnswers boxes;
+        EXPECT_FALSE(window->openTrackFile(QString::fromStdString(folder.file(name)), true, true));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Error loading track!"));
+        EXPECT_EQ(list()->count(), 1);
+        EXPECT_EQ(settings()->loadedTracks, loaded);
+        EXPECT_TRUE(settings()->recentTracks.isEmpty());
+    }
+
+    // Without remembering, the next start opens none of them.
+    stop();
+    store({ { "rememberLoadedTracks", false } });
+    start(true);
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_EQ(settings()->loadedTracks, loaded) << "kept for a later start that remembers";
+}
+
+// Removing a track takes its own path out of the remembered tracks, whatever position it
+// has there.
+TEST_F(TrackListTest, RemovalTakesTheTracksOwnPath)
+{
+    const QString a = writeWalk("a.gpx"), gone = QString::fromStdString(folder.file("gone.gpx")),
+                  c = writeWalk("c.gpx");
+    // The second remembered file no longer exists: the list shows a and c only.
+    store({ { "loadedTracks", QStringList { a, gone } } });
+    start(true);
+    EXPECT_TRUE(window->openTrackFile(c, true, true));
+    ASSERT_EQ(listedNames(list()), QStringList({ "a", "c" }));
+    ASSERT_EQ(settings()->loadedTracks, QStringList({ a, gone, c }));
+
+    const auto removed = window->getShownTracks()[1];
+    list()->setCurrentRow(1);
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_EQ(listedNames(list()), QStringList({ "a" }));
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ a, gone })) << "c's entry, not the entry at row 1";
+    EXPECT_EQ(window->getTrackPaints().size(), 1u);
+    EXPECT_EQ(map()->getTrackManager()->shownTracks.count(removed), 0u);
+
+    // The same file listed twice keeps one entry while one row remains.
+    EXPECT_TRUE(window->openTrackFile(a, true, true));
+    list()->setCurrentRow(1);
+    window->tracksListViewRemoveSelectedTrack();
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ a, gone }));
+    list()->setCurrentRow(0);
+    window->tracksListViewRemoveSelectedTrack();
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ gone }));
+
+    // No current row: nothing.
+    list()->setCurrentRow(-1);
+    window->tracksListViewRemoveSelectedTrack();
+    window->gotoTrackStart();
+    window->tracksListViewDoubleClicked(QModelIndex());
+    EXPECT_EQ(list()->count(), 0);
+}
+
+// New tracks are drawn at "trackWidth"; from the first change of the current row, and
+// after the settings dialog, every track at that width times the scale factor, the current
+// one in the selected colour.
+TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
+{
+    start(false);
+    const float before = MapCore::MapSettings::getScaleFactor();
+    MapCore::MapSettings::setScaleFactor(2.0f);
+    for (const char* name : { "one.gpx", "two.gpx", "three.gpx" })
+        ASSERT_TRUE(window->openTrackFile(writeWalk(name), false, false));
+    const auto& paints = window->getTrackPaints();
+    const float width = static_cast<float>(settings()->trackWidth);
+    for (const auto& paint : paints) {
+        EXPECT_EQ(paint->getStrokeWidth(), width);
+        EXPECT_EQ(paint->getColor(), colourOf(settings()->trackColor));
+    }
+    const int rows[] = { 1, 2, -1 };
+    for (int row : rows) {
+        SCOPED_TRACE(row);
+        list()->setCurrentRow(row);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(paints[i]->getStrokeWidth(), 2 * width);
+            EXPECT_EQ(paints[i]->getColor(),
+                colourOf(i == row ? settings()->selectedTrackColor : settings()->trackColor));
+        }
+    }
+
+    // A cancelled settings dialog re-applies the settings of the moment to every track.
+    list()->setCurrentRow(0);
+    settings()->trackWidth = 6;
+    settings()->trackColor = QColor(10, 200, 30, 255);
+    ModalAnswer<SettingsDialog> cancel([](SettingsDialog* dialog) { dialog->reject(); });
+    form()->actionSettings->trigger();
+    EXPECT_TRUE(cancel.answered());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(paints[i]->getStrokeWidth(), 12.0f);
+        EXPECT_EQ(paints[i]->getColor(),
+            colourOf(i == 0 ? settings()->selectedTrackColor : settings()->trackColor));
+    }
+    MapCore::MapSettings::setScaleFactor(before);
+}
+
+// The context menu opens on a current row while the editor's dock is hidden; its entries
+// centre the map on the start and remove the track. A double click shows the statistics.
+TEST_F(TrackListTest, ContextMenuAndStatistics)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    store({ { "lastMapType", 1 }, { "lastMapDir", testData("real/liechtenstein.map") } });
+    start(true);
+    ASSERT_TRUE(window->openTrackFile(writeWalk("walk.gpx"), true, true));
+    const auto menus = [&] { return window->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly); };
+    const int menusBefore = menus().size();
+
+    list()->setCurrentRow(-1);
+    window->trackListRightMouseButtonPressed(QPoint(10, 10));
+    EXPECT_EQ(menus().size(), menusBefore) << "no current row, no menu";
+
+    list()->setCurrentRow(0);
+    form()->dockWidgetTrackEdit->show();
+    window->trackListRightMouseButtonPressed(QPoint(10, 10));
+    EXPECT_EQ(menus().size(), menusBefore) << "not while the editor is on";
+    form()->dockWidgetTrackEdit->hide();
+
+    emit list()->sig_rightMouseButtonPressed(QPoint(10, 10));
+    ASSERT_EQ(menus().size(), menusBefore + 1);
+    QMenu* menu = menus().back();
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, QStringList({ "Edit track and waypoints", "Goto track start", "Remove from list" }));
+    menu->actions().at(1)->trigger();
+    menu->close();
+    const auto centre = map()->getMapViewPosition()->getMapPosition()->geoPoint;
+    EXPECT_NEAR(centre.latitude, 47.1380, 1e-6);
+    EXPECT_NEAR(centre.longitude, 9.5180, 1e-6);
+
+    // The statistics window, modal, with the window's flags less three hints.
+    Qt::WindowFlags flags;
+    QString title;
+    ModalAnswer<TrackStatisticsDialog> statistics([&](TrackStatisticsDialog* dialog) {
+        flags = dialog->windowFlags();
+        dialog->reject();
+    });
+    window->tracksListViewDoubleClicked(list()->model()->index(0, 0));
+    ASSERT_TRUE(statistics.answered());
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+
+    emit list()->sig_rightMouseButtonPressed(QPoint(10, 10));
+    menus().back()->actions().at(2)->trigger();
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+}
+
+} // namespace
