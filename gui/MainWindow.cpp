@@ -79,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(form->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::actionCheckForUpdatesPressed);
     connectMapCommands();
     connectTrackList();
+    connectSearchDock();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -107,9 +108,7 @@ void MainWindow::disableCommandsNotYetBuilt()
         form->actionRaster_map_downloader, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
-    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnCalculateRoute };
-    for (QPushButton* button : buttons)
-        button->setEnabled(false);
+    form->btnCalculateRoute->setEnabled(false);
 }
 
 void MainWindow::show()

@@ -427,10 +427,10 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
              form->actionOnline_map, form->actionSettings, form->actionInfo, form->actionTrack_Create,
              form->actionCheck_for_updates })
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
-    for (QPushButton* button : { form->btnSeachLocation, form->btnCalculateRoute })
-        EXPECT_FALSE(button->isEnabled());
-    for (QPushButton* button : { form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
-        EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(form->btnCalculateRoute->isEnabled());
+    for (QPushButton* button :
+        { form->btnGotoGPSLocation, form->btnLoadTrackFromFile, form->btnSeachLocation })
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
     EXPECT_EQ(map()->getStatusLabel(), window->getStatusLabel());
     EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);
