@@ -104,8 +104,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionMobile_track_manager,
-        form->actionRaster_map_downloader, form->actionCreateRoute };
+    const QList<QAction*> actions
+        = { form->actionTest, form->actionMobile_track_manager, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
     form->btnCalculateRoute->setEnabled(false);

@@ -16,6 +16,7 @@ class CGlobalSettings;
 class QLabel;
 class QMenu;
 class QPrinter;
+class RasterMapDownloaderDialog;
 class Ui_MainWindow;
 
 namespace MapGenerator {
@@ -61,6 +62,8 @@ public:
     const std::vector<std::shared_ptr<MapGenerator::AGGPaint>>& getTrackPaints() const { return trackPaints; }
     // The places of the last place search, parallel to the rows of the search results list.
     const MapAddons::LocationQueryItems& getSearchResults() const { return searchResults; }
+    // The raster map downloader window; null until its command is first used.
+    RasterMapDownloaderDialog* getRasterMapDownloader() const { return rasterMapDownloader; }
 
     // Runs the print dialog for the printer; true when the user accepted it. Tests put
     // their own in place of the dialog.
@@ -154,6 +157,8 @@ public slots:
     void searchResultListViewMouseButtonPressed(QPoint position);
     void searchResults_AddAsWaypoint();
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+    // Shows the raster map downloader window, created on first use and kept.
+    void actionRasterMapDownloader();
 
 private slots:
     void actionSettingsPressed();
@@ -196,4 +201,5 @@ private:
     std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
     PrintDialogRunner printDialogRunner;
     MapAddons::LocationQueryItems searchResults;
+    RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
 };
