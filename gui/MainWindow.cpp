@@ -79,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(form->actionCheck_for_updates, &QAction::triggered, this, &MainWindow::actionCheckForUpdatesPressed);
     connectMapCommands();
     connectTrackList();
+    connectSearchDock();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -103,13 +104,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionMobile_track_manager,
-        form->actionRaster_map_downloader, form->actionCreateRoute };
+    const QList<QAction*> actions
+        = { form->actionTest, form->actionMobile_track_manager, form->actionCreateRoute };
     for (QAction* action : actions)
         action->setEnabled(false);
-    const QList<QPushButton*> buttons = { form->btnSeachLocation, form->btnCalculateRoute };
-    for (QPushButton* button : buttons)
-        button->setEnabled(false);
+    form->btnCalculateRoute->setEnabled(false);
 }
 
 void MainWindow::show()

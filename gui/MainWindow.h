@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/LocationQueryItem.h"
+
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPoint>
@@ -14,6 +16,7 @@ class CGlobalSettings;
 class QLabel;
 class QMenu;
 class QPrinter;
+class RasterMapDownloaderDialog;
 class Ui_MainWindow;
 
 namespace MapGenerator {
@@ -57,6 +60,10 @@ public:
     // tracks list.
     const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& getShownTracks() const { return shownTracks; }
     const std::vector<std::shared_ptr<MapGenerator::AGGPaint>>& getTrackPaints() const { return trackPaints; }
+    // The places of the last place search, parallel to the rows of the search results list.
+    const MapAddons::LocationQueryItems& getSearchResults() const { return searchResults; }
+    // The raster map downloader window; null until its command is first used.
+    RasterMapDownloaderDialog* getRasterMapDownloader() const { return rasterMapDownloader; }
 
     // Runs the print dialog for the printer; true when the user accepted it. Tests put
     // their own in place of the dialog.
@@ -142,6 +149,17 @@ public slots:
     void trackListRightMouseButtonPressed(QPoint position);
     void gotoTrackStart();
 
+    // The search dock and the places found (MainWindowSearch.cpp). A results row that is
+    // not a valid index into the kept places does nothing.
+    void btnSeachLocationPressed();
+    void locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
+    void searchResultListViewDoubleClicked(QModelIndex idx);
+    void searchResultListViewMouseButtonPressed(QPoint position);
+    void searchResults_AddAsWaypoint();
+    void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+    // Shows the raster map downloader window, created on first use and kept.
+    void actionRasterMapDownloader();
+
 private slots:
     void actionSettingsPressed();
     void actionInfoPressed();
@@ -167,6 +185,9 @@ private:
     // Connections of the map, theme and view commands and of the track list.
     void connectMapCommands();
     void connectTrackList();
+    void connectSearchDock();
+    // Offers a place as a new waypoint of the edited track; nothing while none is edited.
+    void addPlaceAsWaypoint(const MapAddons::LocationQueryItem& place);
     // The shown track of the tracks list's current row; null when the row is no valid
     // index into the shown tracks.
     std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
@@ -179,4 +200,6 @@ private:
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> shownTracks;
     std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
     PrintDialogRunner printDialogRunner;
+    MapAddons::LocationQueryItems searchResults;
+    RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
 };

@@ -1,12 +1,13 @@
 // The main window's track list: track files opened from the menu, the tracks dock and the
 // recent tracks, shown on the map and listed in the tracks dock, their colours, removal,
-// the list's context menu and the statistics window.
+// the list's context menu, the statistics window and the raster map downloader window.
 
 #include "gui/MainWindow.h"
 
 #include "core/CoreMutex.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "graphics/AGGBitmap.h"
@@ -60,6 +61,8 @@ void MainWindow::connectTrackList()
     connect(form->tracksListWidget, &TracksListWidget::sig_rightMouseButtonPressed, this,
         &MainWindow::trackListRightMouseButtonPressed);
     connect(form->actionOpenTrack, &QAction::triggered, this, &MainWindow::actionOpenTrackFromFile);
+    connect(
+        form->actionRaster_map_downloader, &QAction::triggered, this, &MainWindow::actionRasterMapDownloader);
 }
 
 void MainWindow::actionOpenTrackFromFile()
@@ -198,4 +201,14 @@ void MainWindow::gotoTrackStart()
         return;
     const auto& first = track->segments.front()->points.front();
     centerMap(first->latitude, first->longitude);
+}
+
+void MainWindow::actionRasterMapDownloader()
+{
+    // Kept for the window's lifetime: closing it only hides it, the next use shows it again.
+    if (!rasterMapDownloader) {
+        rasterMapDownloader = new RasterMapDownloaderDialog(form->mapView, this);
+        rasterMapDownloader->setWindowFlags(dialogWindowFlags());
+    }
+    rasterMapDownloader->show();
 }

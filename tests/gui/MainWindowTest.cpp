@@ -9,6 +9,7 @@
 #include "core/MapSettings.h"
 #include "dialogs/InfoDialog.h"
 #include "dialogs/OpenOnlineMapDialog.h"
+#include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
@@ -427,10 +428,14 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
              form->actionOnline_map, form->actionSettings, form->actionInfo, form->actionTrack_Create,
              form->actionCheck_for_updates })
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
-    for (QPushButton* button : { form->btnSeachLocation, form->btnCalculateRoute })
-        EXPECT_FALSE(button->isEnabled());
-    for (QPushButton* button : { form->btnGotoGPSLocation, form->btnLoadTrackFromFile })
-        EXPECT_TRUE(button->isEnabled());
+    // A hidden action reports itself disabled; shown, the raster downloader's is enabled.
+    form->actionRaster_map_downloader->setVisible(true);
+    EXPECT_TRUE(form->actionRaster_map_downloader->isEnabled());
+    form->actionRaster_map_downloader->setVisible(false);
+    EXPECT_FALSE(form->btnCalculateRoute->isEnabled());
+    for (QPushButton* button :
+        { form->btnGotoGPSLocation, form->btnLoadTrackFromFile, form->btnSeachLocation })
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
     EXPECT_EQ(map()->getStatusLabel(), window->getStatusLabel());
     EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);
@@ -537,3 +542,26 @@ TEST_F(MainWindowTest, InfoShowsTheAboutBoxUntilItIsClosed)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, TheRasterMapDownloaderIsOneKeptModelessWindow)
+{
+    start(false);
+    static_cast<QMainWindow*>(window.get())->show();
+    EXPECT_FALSE(window->getRasterMapDownloader());
+    QAction* action = window->getForm()->actionRaster_map_downloader;
+    action->trigger();
+    RasterMapDownloaderDialog* first = window->getRasterMapDownloader();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Raster map downloader"));
+    expectDialogFlags(first, *window);
+
+    // Closing only hides it; the next use shows the same window, and only that one.
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    action->trigger();
+    EXPECT_EQ(window->getRasterMapDownloader(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(window->findChildren<RasterMapDownloaderDialog*>().size(), 1);
+}

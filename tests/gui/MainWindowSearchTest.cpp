@@ -1,0 +1,190 @@
+// The main window's search dock through the real window against a loopback geocoding
+// server: places searched for and listed, a double click centring the map, the empty
+// search, the remembered query, and found places added as waypoints of the edited track.
+
+#include "dialogs/TracksListWidget.h"
+#include "dialogs/WaypointEditDialog.h"
+#include "mapview/MapViewPosition.h"
+#include "tests/gui/MainWindowRun.h"
+#include "tests/gui/WidgetTesting.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace WidgetTesting;
+using namespace MainWindowRun;
+using Server = TestSupport::LoopbackHttpServer;
+
+namespace {
+
+const QByteArray VADUZ_PLACES = R"([
+  {"place_id":298,"lat":"47.1410303","lon":"9.5209277","class":"boundary","type":"administrative",
+   "display_name":"Vaduz, Oberland, Liechtenstein","importance":0.64},
+  {"place_id":301,"lat":"47.1336","lon":"9.5193","class":"place","type":"locality",
+   "display_name":"Vaduz Süd, Vaduz, Oberland, Liechtenstein","importance":0.3}
+])";
+
+QStringList rows(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+class MainWindowSearchTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ASSERT_NE(server.port(), 0);
+        server.setHandler(
+            [](const Server::Request&) { return Server::Response::ok(VADUZ_PLACES, "application/json"); });
+        // Started with the start-up load: a map view exists (online, on a closed port).
+        start(true);
+        settings()->geocodingBaseUrl = server.url(QStringLiteral("/nominatim/"));
+        map()->getMapViewPosition()->setZoomLevel(12);
+        map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(46.0, 8.0));
+    }
+
+    TracksListWidget* results() const { return form()->searchResultListWidget; }
+
+    // Types the text into the search field and presses the search button.
+    void searchFor(const QString& text)
+    {
+        form()->edtSearchLocation->setText(text);
+        QTest::mousePress(form()->btnSeachLocation, Qt::LeftButton);
+        QTest::mouseRelease(form()->btnSeachLocation, Qt::LeftButton);
+    }
+
+    bool listed(int count)
+    {
+        return waitFor([&] { return results()->count() == count && map()->getPendingQuery() == 0; }, 10000);
+    }
+
+    MapCore::GeoPoint centre() const { return map()->getMapViewPosition()->getMapPosition()->geoPoint; }
+
+    Server server;
+};
+
+TEST_F(MainWindowSearchTest, PlacesAreListedAndADoubleClickCentresTheMapOnOne)
+{
+    ASSERT_TRUE(form()->btnSeachLocation->isEnabled());
+    searchFor(QStringLiteral("Vaduz"));
+    ASSERT_TRUE(listed(2));
+    EXPECT_EQ(rows(results()),
+        QStringList({ "Vaduz, Oberland, Liechtenstein",
+            QString::fromUtf8("Vaduz Süd, Vaduz, Oberland, Liechtenstein") }));
+    ASSERT_EQ(window->getSearchResults().size(), 2u);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().back().path, QByteArray("/nominatim/search?format=json&q=Vaduz&limit=20"));
+    EXPECT_EQ(openStore().value("lastSearchQuery").toString(), QStringLiteral("Vaduz"));
+
+    const QRect rect = results()->visualItemRect(results()->item(1));
+    QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    EXPECT_NEAR(centre().latitude, 47.1336, 1e-6);
+    EXPECT_NEAR(centre().longitude, 9.5193, 1e-6);
+
+    // A row that is no index into the kept places moves nothing.
+    window->searchResultListViewDoubleClicked(QModelIndex());
+    window->searchResultListViewDoubleClicked(results()->model()->index(5, 0));
+    EXPECT_NEAR(centre().latitude, 47.1336, 1e-6);
+
+    // Return in the field searches too, restricted to the visible area when ticked.
+    form()->cbxLimitSearchToBoundingBox->setChecked(true);
+    form()->edtSearchLocation->setText(QStringLiteral("A & B #1"));
+    QTest::keyClick(form()->edtSearchLocation, Qt::Key_Return);
+    ASSERT_TRUE(listed(2));
+    ASSERT_EQ(server.requests().size(), 2u);
+    QByteArray query = server.requests().back().path;
+    query = query.mid(query.indexOf('?') + 1).replace('+', "%20");
+    const QUrlQuery sent(QString::fromLatin1(query));
+    EXPECT_EQ(sent.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("A & B #1"));
+    EXPECT_EQ(sent.queryItemValue("bounded"), QStringLiteral("1"));
+    EXPECT_EQ(sent.queryItemValue("viewbox").split(',').size(), 4);
+
+    // The next start puts the last query into the field.
+    start(false);
+    EXPECT_EQ(form()->edtSearchLocation->text(), QStringLiteral("A & B #1"));
+}
+
+TEST_F(MainWindowSearchTest, TheEmptySearchClearsTheListAndAsksNothing)
+{
+    searchFor(QStringLiteral("Vaduz"));
+    ASSERT_TRUE(listed(2));
+    searchFor(QString());
+    EXPECT_EQ(results()->count(), 0);
+    EXPECT_EQ(map()->getPendingQuery(), 0) << "no request";
+    EXPECT_EQ(openStore().value("lastSearchQuery", QStringLiteral("unset")).toString(), QString());
+    // Nothing arrives later either; the kept places stay until the next ones come.
+    QTest::qWait(100);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(window->getSearchResults().size(), 2u);
+    start(false);
+    EXPECT_EQ(form()->edtSearchLocation->text(), QString());
+}
+
+TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
+{
+    searchFor(QStringLiteral("Vaduz"));
+    ASSERT_TRUE(listed(2));
+    results()->setCurrentRow(0);
+
+    // Not editing: no context menu, no dialog, nothing added.
+    {
+        PopupWatcher popup;
+        emit results()->sig_rightMouseButtonPressed(results()->mapToGlobal(QPoint(10, 10)));
+        ModalAnswer<WaypointEditDialog> dialog([](WaypointEditDialog* d) { d->reject(); });
+        window->searchResults_AddAsWaypoint();
+        emit map()->sig_addWhatIsHereResultAsWaypoint(*window->getSearchResults()[1]);
+        QTest::qWait(50);
+        EXPECT_FALSE(popup.opened);
+        EXPECT_FALSE(dialog.answered());
+    }
+
+    form()->actionTrack_Create->trigger();
+    const auto edited = map()->getTrackManager()->editedTrack;
+    ASSERT_TRUE(edited);
+    const auto accept = [](WaypointEditDialog* d) {
+        QTest::mouseClick(
+            d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+    };
+    {
+        // The results' context menu adds the current row's place.
+        ModalAnswer<WaypointEditDialog> dialog(accept);
+        PopupWatcher popup(QStringLiteral("Add as waypoint"));
+        emit results()->sig_rightMouseButtonPressed(results()->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(waitFor([&] { return dialog.answered(); }, 5000));
+        EXPECT_EQ(popup.entries, QStringList({ "Add as waypoint" }));
+    }
+    {
+        // A "What is here?" place chosen on the map.
+        ModalAnswer<WaypointEditDialog> dialog(accept);
+        MapAddons::LocationQueryItem townHall("Rathaus, Vaduz");
+        townHall.position = MapCore::GeoPoint(47.1395, 9.5225);
+        emit map()->sig_addWhatIsHereResultAsWaypoint(townHall);
+        EXPECT_TRUE(dialog.answered());
+    }
+    ASSERT_EQ(edited->waypoints.size(), 2u);
+    EXPECT_EQ(edited->waypoints[0]->name, "Vaduz, Oberland, Liechtenstein");
+    EXPECT_DOUBLE_EQ(edited->waypoints[0]->latitude, 47.1410303);
+    EXPECT_DOUBLE_EQ(edited->waypoints[0]->longitude, 9.5209277);
+    EXPECT_EQ(edited->waypoints[1]->name, "Rathaus, Vaduz");
+    EXPECT_DOUBLE_EQ(edited->waypoints[1]->latitude, 47.1395);
+    EXPECT_EQ(edited->waypoints[1]->altitude, 0.0f);
+    EXPECT_EQ(rows(form()->editWaypointListWidget),
+        QStringList({ "Vaduz, Oberland, Liechtenstein", "Rathaus, Vaduz" }));
+    window->cleanupTrackEditing();
+}
+
+} // namespace
