@@ -173,7 +173,6 @@ private:
     void connectTrackEditor();
     // The edited track; empty while the editor is off.
     std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
-    void centerMapOn(double latitude, double longitude);
     // Lists the edited track's waypoints again, keeping the current row where it still exists.
     void listEditedWaypoints();
 

@@ -100,12 +100,6 @@ std::shared_ptr<GpsTrack> MainWindow::editedTrack() const
     return track && !track->segments.empty() ? track : nullptr;
 }
 
-void MainWindow::centerMapOn(double latitude, double longitude)
-{
-    if (const auto position = form->mapView->getMapViewPosition())
-        position->setCenter(MapCore::GeoPoint(latitude, longitude));
-}
-
 void MainWindow::actionCreateTrackPressed()
 {
     // A shown dock means editing is on already (isHidden, unlike isVisible, also holds
@@ -189,7 +183,7 @@ void MainWindow::createTrackListViewDoubleClicked(QModelIndex idx)
     if (!track || !isRowOf(idx.row(), track->segments.front()->points.size()))
         return;
     const TrackPoint& point = *track->segments.front()->points[static_cast<size_t>(idx.row())];
-    centerMapOn(point.latitude, point.longitude);
+    centerMap(point.latitude, point.longitude);
 }
 
 void MainWindow::createTrackListShowTrackpointInMapPressed()
@@ -266,7 +260,7 @@ void MainWindow::createTrackWaypointListShowWaypointInMapPressed()
     if (!track || !isRowOf(row, track->waypoints.size()))
         return;
     const TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];
-    centerMapOn(waypoint.latitude, waypoint.longitude);
+    centerMap(waypoint.latitude, waypoint.longitude);
 }
 
 void MainWindow::createTrackWaypointListViewSelectedRowChanged(int) { }
