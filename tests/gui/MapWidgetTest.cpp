@@ -12,6 +12,7 @@
 #include "mapview/ListOverlay.h"
 #include "mapview/MapMover.h"
 #include "mapview/MapScaleBar.h"
+#include "mapview/MotionClock.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
@@ -33,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace WidgetTesting;
 using MapGenerator::MapJobProcessor;
@@ -220,6 +223,13 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
             .arg(QString::number(under.latitude, 'g', 11), QString::number(under.longitude, 'g', 11)));
 
     MapGenerator::MapMover* mover = widget->getMapMover();
+    // A clock that stands still: panning steps move nothing, so that no step still in
+    // flight after the release moves the centre away from what the status line names.
+    struct StillClock : MapGenerator::MotionClock {
+        long long now() override { return 0; }
+        void sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+    };
+    mover->setClock(std::make_shared<StillClock>());
     EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Left));
     EXPECT_NE(mover->getHorizontalSpeed(), 0.0f);
     EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Up));
