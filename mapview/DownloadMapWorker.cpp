@@ -109,8 +109,11 @@ bool DownloadMapWorker::drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>
     lock(__FILE__, __LINE__);
     const auto stored = m_fileSystemTileCache->get(job);
     if (stored && !isInterrupted()) {
-        if (m_frameBuffer && m_frameBuffer->drawBitmap(*job->tile, stored) && m_inMemoryTileCache)
+        // The memory cache first: see MapWorker::doWork.
+        if (m_inMemoryTileCache)
             m_inMemoryTileCache->put(job, *stored);
+        if (m_frameBuffer)
+            m_frameBuffer->drawBitmap(*job->tile, stored);
     }
     unlock(__FILE__, __LINE__);
     if (stored && !isInterrupted())
@@ -145,8 +148,10 @@ void DownloadMapWorker::downloadedJob(
     lock(__FILE__, __LINE__);
     if (m_tileBitmap->getPixels() && AGGBitmap::getBitmapFromCompressedData(data, length, "", m_tileBitmap)) {
         if (const auto frameBuffer = m_mapView->getFrameBuffer()) {
-            if (frameBuffer->drawBitmap(*job->tile, m_tileBitmap) && m_inMemoryTileCache)
+            // The memory cache first: see MapWorker::doWork.
+            if (m_inMemoryTileCache)
                 m_inMemoryTileCache->put(job, *m_tileBitmap);
+            frameBuffer->drawBitmap(*job->tile, m_tileBitmap);
             m_mapView->requestPaint();
             // The disk cache writes only while the persistent-cache setting is on.
             keep = m_fileSystemTileCache && m_fileSystemTileCache->isPersistent();
