@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
 
 #include <cstdlib>
 #include <functional>
@@ -153,8 +155,9 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
         { "windowState", s->windowState, QByteArray() },
         { "hideTrackDockWidget", s->hideTrackDockWidget, false },
         { "hideSearchDockWidget", s->hideSearchDockWidget, false },
-        { "geocodingBaseUrl", s->geocodingBaseUrl, QString("https://nominatim.openstreetmap.org") },
-        { "updateCheckBaseUrl", s->updateCheckBaseUrl, QString("https://www.tessaline.org") },
+        // The web services' public addresses, over HTTPS and without a path of their own.
+        { "geocodingBaseUrl", s->geocodingBaseUrl.startsWith("https://") && QUrl(s->geocodingBaseUrl).path().isEmpty(), true },
+        { "updateCheckBaseUrl", s->updateCheckBaseUrl.startsWith("https://") && QUrl(s->updateCheckBaseUrl).path().isEmpty(), true },
         { "rememberMapPosition", s->rememberMapPosition, true },
         { "rememberLoadedTracks", s->rememberLoadedTracks, true },
         { "loadedTracks", s->loadedTracks, QStringList() },

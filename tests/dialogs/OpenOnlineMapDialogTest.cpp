@@ -39,7 +39,7 @@ std::vector<BuiltIn> builtIns()
 
 class OpenOnlineMapDialogTest : public ::testing::Test {
 protected:
-    static constexpr const char* REMEMBERED = "https://tiles.invalid/remembered/%z/%x/%y.png";
+    static constexpr const char* REMEMBERED = "https://127.0.0.1:1/remembered/%z/%x/%y.png";
     static constexpr const char* AGENT = "TestAgent/1";
 
     void SetUp() override
@@ -126,7 +126,7 @@ protected:
 
 TEST_F(OpenOnlineMapDialogTest, ListsBuiltInSourcesThenTemplatesAndChoosesByRow)
 {
-    storeTemplates({ "https://z.invalid/%z/%x/%y.png", "https://a.invalid/%z/%x/%y.png" });
+    storeTemplates({ "https://127.0.0.1:1/z/%z/%x/%y.png", "https://127.0.0.1:1/a/%z/%x/%y.png" });
     auto dialog = openDialog();
     EXPECT_EQ(dialog->windowTitle(), "Online maps");
     EXPECT_EQ(OpenOnlineMapDialog().size(), QSize(640, 480));
@@ -136,8 +136,8 @@ TEST_F(OpenOnlineMapDialogTest, ListsBuiltInSourcesThenTemplatesAndChoosesByRow)
     for (const BuiltIn& source : builtIns())
         expected.append(source.name);
     // The stored order, not sorted.
-    expected << "https://z.invalid/%z/%x/%y.png"
-             << "https://a.invalid/%z/%x/%y.png";
+    expected << "https://127.0.0.1:1/z/%z/%x/%y.png"
+             << "https://127.0.0.1:1/a/%z/%x/%y.png";
     EXPECT_EQ(rows(*dialog), expected);
     EXPECT_EQ(list(*dialog)->currentRow(), -1);
     EXPECT_EQ(text(*dialog, "edtMapUrl"), REMEMBERED);
@@ -149,7 +149,7 @@ TEST_F(OpenOnlineMapDialogTest, ListsBuiltInSourcesThenTemplatesAndChoosesByRow)
     clickRow(*dialog, 1);
     EXPECT_EQ(text(*dialog, "edtMapUrl"), builtIns()[1].urlTemplate);
     clickRow(*dialog, 5);
-    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://a.invalid/%z/%x/%y.png");
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/a/%z/%x/%y.png");
     EXPECT_EQ(text(*dialog, "edtUserAgent"), "Typed/2");
     // Choosing alone stores nothing.
     EXPECT_EQ(CGlobalSettings::getInstance()->lastOnlineMapUrl, REMEMBERED);
@@ -157,7 +157,7 @@ TEST_F(OpenOnlineMapDialogTest, ListsBuiltInSourcesThenTemplatesAndChoosesByRow)
 
 TEST_F(OpenOnlineMapDialogTest, DoubleClickAndOkLeaveTheChoiceInTheSettingsObject)
 {
-    storeTemplates({ "https://mine.invalid/%z/%x/%y.png" });
+    storeTemplates({ "https://127.0.0.1:1/mine/%z/%x/%y.png" });
     auto dialog = openDialog();
     setText(*dialog, "edtUserAgent", "");
     TracksListWidget* widget = list(*dialog);
@@ -167,18 +167,18 @@ TEST_F(OpenOnlineMapDialogTest, DoubleClickAndOkLeaveTheChoiceInTheSettingsObjec
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     const CGlobalSettings* settings = CGlobalSettings::getInstance();
-    EXPECT_EQ(settings->lastOnlineMapUrl, "https://mine.invalid/%z/%x/%y.png");
+    EXPECT_EQ(settings->lastOnlineMapUrl, "https://127.0.0.1:1/mine/%z/%x/%y.png");
     EXPECT_EQ(settings->onlineMapUserAgent, "") << "taken as it stands, empty too";
     // The opener writes the store once the map has been opened.
     EXPECT_EQ(SettingsStore::value("lastOnlineMapUrl").toString(), REMEMBERED);
 
     // OK with a URL typed by hand that no list holds.
     auto again = openDialog();
-    setText(*again, "edtMapUrl", "https://typed.invalid/{z}/%z/%x/%y");
+    setText(*again, "edtMapUrl", "https://127.0.0.1:1/typed/{z}/%z/%x/%y");
     QTest::mouseClick(
         child<QDialogButtonBox>(*again, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(again->result(), QDialog::Accepted);
-    EXPECT_EQ(settings->lastOnlineMapUrl, "https://typed.invalid/{z}/%z/%x/%y");
+    EXPECT_EQ(settings->lastOnlineMapUrl, "https://127.0.0.1:1/typed/{z}/%z/%x/%y");
     EXPECT_EQ(settings->onlineMapUserAgent, "");
 }
 

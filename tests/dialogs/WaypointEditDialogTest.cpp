@@ -29,7 +29,7 @@ namespace {
 TrackWayPoint sampleWaypoint()
 {
     TrackWayPoint waypoint(47.14, 9.52, 455.5f, 1600000000, "Vaduz", "Castle", 42, true);
-    waypoint.url = "https://example.org";
+    waypoint.url = "https://127.0.0.1:1/waypoint";
     waypoint.type = 3;
     waypoint.kind = 0;
     return waypoint;
@@ -178,7 +178,7 @@ TEST(WaypointEditDialogTest, OkWritesEveryFieldBackIntoTheSameWaypointAndNothing
         // Untouched: everything the dialog does not show.
         EXPECT_EQ(waypoint.time, 1600000000);
         EXPECT_EQ(waypoint.dbRowId, 42);
-        EXPECT_EQ(waypoint.url, "https://example.org");
+        EXPECT_EQ(waypoint.url, "https://127.0.0.1:1/waypoint");
         EXPECT_EQ(waypoint.type, 3);
         EXPECT_TRUE(waypoint.visible);
     });

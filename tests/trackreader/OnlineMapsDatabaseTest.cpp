@@ -65,7 +65,7 @@ TEST(OnlineMapsDatabaseTest, AddUpdateAndRemove)
 {
     DatabaseFile db;
     ASSERT_TRUE(db.initialize());
-    DownloadMapSource source("\"Topo\" map", "https://topo.example.org/\"%z\"/%x/%y.png", 2, 17,
+    DownloadMapSource source("\"Topo\" map", "https://127.0.0.1:1/topo/\"%z\"/%x/%y.png", 2, 17,
         "Agent \"1\"", "p\"ng", "(C) \"Topo\"", 1, 77);
     const int64_t id = db.manager.addOnlineMap(&source);
     EXPECT_EQ(id, 5);
@@ -76,7 +76,7 @@ TEST(OnlineMapsDatabaseTest, AddUpdateAndRemove)
     const DownloadMapSource& stored = *maps[0];
     EXPECT_EQ(stored.recordId, id);
     EXPECT_EQ(stored.name, "'Topo' map");
-    EXPECT_EQ(stored.urlTemplate, "https://topo.example.org/'%z'/%x/%y.png");
+    EXPECT_EQ(stored.urlTemplate, "https://127.0.0.1:1/topo/'%z'/%x/%y.png");
     EXPECT_EQ(stored.minZoom, 2);
     EXPECT_EQ(stored.maxZoom, 17);
     EXPECT_EQ(stored.userAgent, "Agent '1'");

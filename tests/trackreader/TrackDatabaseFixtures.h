@@ -31,7 +31,7 @@ inline std::shared_ptr<MapTrack::TrackWayPoint> waypoint(
 {
     auto made = std::make_shared<MapTrack::TrackWayPoint>(
         latitude, longitude, 455.0f, 1375514940, name, name + " description", -1, true);
-    made->url = "https://example.org/" + name;
+    made->url = "https://127.0.0.1:1/" + name;
     made->type = 3;
     return made;
 }

@@ -221,7 +221,7 @@ TEST(TrackDatabaseRealDataTest, TheCommandLineToolReadsTheSchemaAndRows)
             + std::to_string(wp->time) + "|" + std::to_string(wp->type) + "|" + wp->url + "|1");
     // The double quotes of the name, description and URL are stored as single quotes.
     waypoints.push_back("3|-1|Gaflei 'Alp'|Gaflei 'Alp' description|real|47.12345679|9.54321012|455.000000|"
-                        "1375514940|3|https://example.org/Gaflei 'Alp'|0");
+                        "1375514940|3|https://127.0.0.1:1/Gaflei 'Alp'|0");
     EXPECT_EQ(
         sqliteTool(db.dir, db.path,
             "SELECT poi_id, track_id, poi_name, poi_desc, typeof(poi_lat), printf('%.8f', poi_lat), "
