@@ -6,6 +6,11 @@
 
 int main(int argc, char* argv[])
 {
+    // Qt's generic network bearer engine polls from a thread of its own that can still be
+    // converting text while the codecs are torn down at exit; a desktop viewer gains
+    // nothing from it.
+    if (!qEnvironmentVariableIsSet("QT_EXCLUDE_GENERIC_BEARER"))
+        qputenv("QT_EXCLUDE_GENERIC_BEARER", "1");
     QCoreApplication::setOrganizationName(QStringLiteral("org.tessaline"));
     QCoreApplication::setApplicationName(QStringLiteral("Tessaline Map"));
     QApplication application(argc, argv);

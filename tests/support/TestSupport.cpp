@@ -12,6 +12,11 @@ namespace {
 // another. Set before any test's main runs, so it holds however the executable is started.
 const bool g_offscreenByDefault = ::setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
 
+// Qt's generic network bearer engine polls from a thread of its own that can still be
+// converting text while the process's codecs are torn down at exit; the network tests
+// gain nothing from it.
+const bool g_noGenericBearer = ::setenv("QT_EXCLUDE_GENERIC_BEARER", "1", 0) == 0;
+
 } // namespace
 
 namespace TestSupport {
