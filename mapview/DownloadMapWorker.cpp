@@ -12,15 +12,9 @@ namespace MapGenerator {
 const char* const DownloadMapWorker::THREAD_NAME = "DownloadMapWorker";
 
 DownloadMapWorker::DownloadMapWorker(MapView* mapView, QObject* parent)
-    : AbstractMapWorker(parent)
-    , m_mapView(mapView)
-    , m_fileSystemTileCache(mapView->getDiskTileCache())
-    , m_inMemoryTileCache(mapView->getMemoryTileCache())
-    , m_jobQueue(mapView->getJobQueue())
-    , m_frameBuffer(mapView->getFrameBuffer())
+    : AbstractMapWorker(mapView, parent)
 {
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
     m_diskBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
 }
 
@@ -108,13 +102,8 @@ bool DownloadMapWorker::drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>
         return false;
     lock(__FILE__, __LINE__);
     const auto stored = m_fileSystemTileCache->get(job);
-    if (stored && !isInterrupted()) {
-        // The memory cache first: see MapWorker::doWork.
-        if (m_inMemoryTileCache)
-            m_inMemoryTileCache->put(job, *stored);
-        if (m_frameBuffer)
-            m_frameBuffer->drawBitmap(*job->tile, stored);
-    }
+    if (stored && !isInterrupted())
+        showTile(job, stored);
     unlock(__FILE__, __LINE__);
     if (stored && !isInterrupted())
         m_mapView->requestPaint();
@@ -148,7 +137,8 @@ void DownloadMapWorker::downloadedJob(
     lock(__FILE__, __LINE__);
     if (m_tileBitmap->getPixels() && AGGBitmap::getBitmapFromCompressedData(data, length, "", m_tileBitmap)) {
         if (const auto frameBuffer = m_mapView->getFrameBuffer()) {
-            // The memory cache first: see MapWorker::doWork.
+            // The memory cache first: see AbstractMapWorker::showTile. The GUI thread asks the
+            // view for its frame buffer.
             if (m_inMemoryTileCache)
                 m_inMemoryTileCache->put(job, *m_tileBitmap);
             frameBuffer->drawBitmap(*job->tile, m_tileBitmap);

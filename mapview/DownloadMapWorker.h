@@ -12,10 +12,7 @@
 namespace MapGenerator {
 
 class DownloadMapRenderer;
-class FrameBuffer;
-class JobQueue;
 class MapView;
-class TileCache;
 
 // The tile worker of online maps. Its thread draws queued tiles that the disk cache holds
 // and hands the others to free download channels (a job whose tile reached the memory
@@ -36,8 +33,6 @@ class DownloadMapWorker : public AbstractMapWorker {
 public:
     static const char* const THREAD_NAME;
 
-    // Takes the view's queue and caches as they are now: the view makes a new worker for
-    // each map it opens.
     DownloadMapWorker(MapView* mapView, QObject* parent = nullptr);
     ~DownloadMapWorker() override;
 
@@ -70,16 +65,9 @@ private:
     // Writes the oldest pending tile to the disk cache; false when none is pending.
     bool writeOnePendingTile();
 
-    MapView* m_mapView;
     std::shared_ptr<MapJobProcessor> m_mapGenerator;
     // The same object as m_mapGenerator when that is an online renderer.
     std::shared_ptr<DownloadMapRenderer> m_renderer;
-    std::shared_ptr<TileCache> m_fileSystemTileCache;
-    std::shared_ptr<TileCache> m_inMemoryTileCache;
-    std::shared_ptr<JobQueue> m_jobQueue;
-    // The view's, for the worker's thread; the GUI thread asks the view.
-    std::shared_ptr<FrameBuffer> m_frameBuffer;
-    std::shared_ptr<AGGBitmap> m_tileBitmap;
     // Decodes pending tiles on the worker's thread.
     std::shared_ptr<AGGBitmap> m_diskBitmap;
     std::mutex m_pendingMutex;

@@ -11,15 +11,8 @@ namespace MapGenerator {
 const char* const MapWorker::THREAD_NAME = "MapWorker";
 
 MapWorker::MapWorker(MapView* mapView, QObject* parent)
-    : AbstractMapWorker(parent)
-    , m_mapView(mapView)
-    , m_fileSystemTileCache(mapView->getDiskTileCache())
-    , m_inMemoryTileCache(mapView->getMemoryTileCache())
-    , m_jobQueue(mapView->getJobQueue())
-    , m_frameBuffer(mapView->getFrameBuffer())
+    : AbstractMapWorker(mapView, parent)
 {
-    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    m_tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
 }
 
 MapWorker::~MapWorker()
@@ -53,18 +46,8 @@ void MapWorker::doWork()
     if (m_fileSystemTileCache && m_fileSystemTileCache->containsKey(job))
         stored = m_fileSystemTileCache->get(job);
     if (stored) {
-        // A tile goes into the memory cache before it is drawn, never after: a redraw that
-        // clears the picture and asks again for every tile the memory cache lacks may come
-        // at any moment, and once the tile is cached the job it asks for is skipped. Cached
-        // first, the tile is either found by that redraw or drawn after its clearing; drawn
-        // first, it could be drawn into the picture just before the clearing and then
-        // cached in time to have the new job skipped, and be missing for good.
-        if (!isInterrupted()) {
-            if (m_inMemoryTileCache)
-                m_inMemoryTileCache->put(job, *stored);
-            if (m_frameBuffer)
-                m_frameBuffer->drawBitmap(*job->tile, stored);
-        }
+        if (!isInterrupted())
+            showTile(job, stored);
     } else {
         renderTile(job);
     }
@@ -84,11 +67,7 @@ void MapWorker::renderTile(const std::shared_ptr<MapGeneratorJob>& job)
         FrameBuffer::eraseColor(m_tileBitmap.get(), FrameBuffer::MAP_VIEW_BACKGROUND);
         m_mapView->countFailedTile();
     }
-    // The memory cache first: see doWork.
-    if (ok && m_inMemoryTileCache)
-        m_inMemoryTileCache->put(job, *m_tileBitmap);
-    if (m_frameBuffer)
-        m_frameBuffer->drawBitmap(*job->tile, m_tileBitmap);
+    showTile(job, m_tileBitmap, ok);
     if (ok && m_fileSystemTileCache)
         m_fileSystemTileCache->put(job, *m_tileBitmap);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "graphics/AGGBitmap.h"
 #include "mapview/AbstractMapWorker.h"
 
 #include <memory>
@@ -8,10 +7,7 @@
 
 namespace MapGenerator {
 
-class FrameBuffer;
-class JobQueue;
 class MapView;
-class TileCache;
 
 // The tile worker of vector map files and SQLite tile files: takes one job at a time from
 // the view's queue, skips it when the memory cache holds the tile by now, takes it from
@@ -25,8 +21,6 @@ class MapWorker : public AbstractMapWorker {
 public:
     static const char* const THREAD_NAME;
 
-    // Takes the view's queue, caches and frame buffer as they are now: the view makes a
-    // new worker for each map it opens.
     MapWorker(MapView* mapView, QObject* parent = nullptr);
     ~MapWorker() override;
 
@@ -43,13 +37,7 @@ private:
     // Produces, draws and stores one tile; the caller holds the thread lock.
     void renderTile(const std::shared_ptr<MapGeneratorJob>& job);
 
-    MapView* m_mapView;
     std::shared_ptr<MapJobProcessor> m_mapGenerator;
-    std::shared_ptr<TileCache> m_fileSystemTileCache;
-    std::shared_ptr<TileCache> m_inMemoryTileCache;
-    std::shared_ptr<JobQueue> m_jobQueue;
-    std::shared_ptr<FrameBuffer> m_frameBuffer;
-    std::shared_ptr<AGGBitmap> m_tileBitmap;
 };
 
 } // namespace MapGenerator
