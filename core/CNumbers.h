@@ -23,6 +23,19 @@ std::string formatDouble(double value, int decimals);
 // Appends what formatDouble gives, without a temporary text (for writers of long files).
 void appendDouble(std::string& out, double value, int decimals);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character. For
+// colour texts, which never depend on the locale either.
+inline int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace CNumbers
 
 } // namespace MapCore

@@ -1,5 +1,6 @@
 #include "graphics/AGGGraphics.h"
 
+#include "core/CNumbers.h"
 #include "graphics/AGGBitmap.h"
 #include "graphics/AGGPaint.h"
 
@@ -10,17 +11,6 @@ namespace MapGenerator {
 std::shared_ptr<AGGGraphics> AGGGraphics::INSTANCE = std::make_shared<AGGGraphics>();
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads up to `count` fields of at most two hexadecimal digits each, as a scanf of "%2x"
 // fields does: blanks before a field are skipped, and reading stops at the first field
@@ -33,8 +23,8 @@ int readHexFields(const std::string& text, unsigned* fields, int count)
             ++pos;
         unsigned value = 0;
         int digits = 0;
-        while (digits < 2 && pos < text.size() && hexDigit(text[pos]) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hexDigit(text[pos]));
+        while (digits < 2 && pos < text.size() && MapCore::CNumbers::hexDigitValue(text[pos]) >= 0) {
+            value = value * 16 + static_cast<unsigned>(MapCore::CNumbers::hexDigitValue(text[pos]));
             ++pos;
             ++digits;
         }

@@ -182,17 +182,6 @@ const char* skipSpaces(const char* p)
     return p;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A decimal integer like "%d" of scanf reads it: leading spaces, a sign and digits. Only the
 // low byte is kept by the caller, so digits beyond what fits are folded in modulo 2^32.
 bool readInt(const char*& p, std::uint32_t& value)
@@ -256,12 +245,12 @@ rgba8 parse_color(const char* text)
     if (*p == '#') {
         ++p;
         const std::size_t length = std::strlen(p);
-        if (length == 3 && hexValue(p[0]) >= 0 && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0)
-            return rgba8(int8u(hexValue(p[0]) * 17), int8u(hexValue(p[1]) * 17), int8u(hexValue(p[2]) * 17));
+        if (length == 3 && MapCore::CNumbers::hexDigitValue(p[0]) >= 0 && MapCore::CNumbers::hexDigitValue(p[1]) >= 0 && MapCore::CNumbers::hexDigitValue(p[2]) >= 0)
+            return rgba8(int8u(MapCore::CNumbers::hexDigitValue(p[0]) * 17), int8u(MapCore::CNumbers::hexDigitValue(p[1]) * 17), int8u(MapCore::CNumbers::hexDigitValue(p[2]) * 17));
         // Hexadecimal digits up to the first other character, folded into 32 bits.
         std::uint32_t value = 0;
-        for (p = skipSpaces(p); hexValue(*p) >= 0; ++p)
-            value = (value << 4) | std::uint32_t(hexValue(*p));
+        for (p = skipSpaces(p); MapCore::CNumbers::hexDigitValue(*p) >= 0; ++p)
+            value = (value << 4) | std::uint32_t(MapCore::CNumbers::hexDigitValue(*p));
         return rgba8(int8u(value >> 16), int8u(value >> 8), int8u(value));
     }
     if (std::strncmp(p, "rgb(", 4) == 0) {
