@@ -324,6 +324,16 @@ void CustMapViewWidget::wheelEvent(QWheelEvent* event)
     updateMouseStatusInfo(x, y);
 }
 
+void CustMapViewWidget::finishKeyEvent(QKeyEvent* event, bool handled)
+{
+    if (handled)
+        event->accept();
+    else
+        event->ignore();
+    // A key may have moved the map: the status line names the centre again.
+    updateMouseStatusInfo(-1, -1);
+}
+
 void CustMapViewWidget::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
@@ -360,11 +370,7 @@ void CustMapViewWidget::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
-    if (handled)
-        event->accept();
-    else
-        event->ignore();
-    updateMouseStatusInfo(-1, -1);
+    finishKeyEvent(event, handled);
 }
 
 void CustMapViewWidget::keyReleaseEvent(QKeyEvent* event)
@@ -387,11 +393,7 @@ void CustMapViewWidget::keyReleaseEvent(QKeyEvent* event)
     default:
         break;
     }
-    if (handled)
-        event->accept();
-    else
-        event->ignore();
-    updateMouseStatusInfo(-1, -1);
+    finishKeyEvent(event, handled);
 }
 
 bool CustMapViewWidget::event(QEvent* event)

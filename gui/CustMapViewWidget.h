@@ -55,6 +55,8 @@ public:
     // Writes "Zoom: …, Lat: …, Lon: …" for a widget pixel; a negative coordinate means the
     // view centre. Nothing without a map.
     void updateMouseStatusInfo(double x, double y);
+    // Accepts or ignores a key event and brings the status line up to date.
+    void finishKeyEvent(QKeyEvent* event, bool handled);
     // The label the status line goes into; not owned.
     void setStatusLabel(QLabel* label) { m_statusLabel = label; }
     QLabel* getStatusLabel() const { return m_statusLabel; }
