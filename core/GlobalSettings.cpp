@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <cfloat>
@@ -24,6 +25,10 @@ const int DEFAULT_MAP_TYPE = 3;
 const char* const DEFAULT_ONLINE_MAP_URL = "https://tile.openstreetmap.org/%z/%x/%y.png";
 const char* const DEFAULT_GEOCODING_BASE_URL = "https://nominatim.openstreetmap.org";
 const char* const DEFAULT_UPDATE_CHECK_BASE_URL = "https://www.tessaline.org";
+const char* const DEFAULT_ELEVATION_BASE_URL = "https://open.mapquestapi.com";
+const char* const DEFAULT_DIRECTIONS_BASE_URL = "https://open.mapquestapi.com";
+// The application's own key for both services, 35 characters, percent-encoded.
+const char* const DEFAULT_MAPQUEST_API_KEY = "Fmjtd%7Cluub2q6r2u%2C7s%3Do5-9ub0ha";
 
 QString firstLocation(QStandardPaths::StandardLocation kind)
 {
@@ -110,6 +115,19 @@ CGlobalSettings::~CGlobalSettings()
     mapSettings = nullptr;
 }
 
+QString CGlobalSettings::joinServiceUrl(QString base, const QString& path)
+{
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + path;
+}
+
+QString CGlobalSettings::urlEncodedMapquestApiKey() const
+{
+    // "%" is left alone so that the stored, encoded key is sent exactly as stored.
+    return QString::fromLatin1(QUrl::toPercentEncoding(mapquestApiKey, QByteArrayLiteral("%")));
+}
+
 QString CGlobalSettings::checkPathEndsWithSeparator(QString path)
 {
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
@@ -179,6 +197,12 @@ void CGlobalSettings::loadSettings()
         = settings.value(QStringLiteral("geocodingBaseUrl"), QString::fromLatin1(DEFAULT_GEOCODING_BASE_URL)).toString();
     updateCheckBaseUrl = settings.value(QStringLiteral("updateCheckBaseUrl"), QString::fromLatin1(DEFAULT_UPDATE_CHECK_BASE_URL))
                              .toString();
+    elevationBaseUrl
+        = settings.value(QStringLiteral("elevationBaseUrl"), QString::fromLatin1(DEFAULT_ELEVATION_BASE_URL)).toString();
+    directionsBaseUrl
+        = settings.value(QStringLiteral("directionsBaseUrl"), QString::fromLatin1(DEFAULT_DIRECTIONS_BASE_URL)).toString();
+    mapquestApiKey
+        = settings.value(QStringLiteral("mapquestApiKey"), QString::fromLatin1(DEFAULT_MAPQUEST_API_KEY)).toString();
     rememberMapPosition = settings.value(QStringLiteral("rememberMapPosition"), true).toBool();
     rememberLoadedTracks = settings.value(QStringLiteral("rememberLoadedTracks"), true).toBool();
     loadedTracks = settings.value(QStringLiteral("loadedTracks")).toStringList();
@@ -248,6 +272,9 @@ void CGlobalSettings::saveSettings()
     settings.setValue(QStringLiteral("hideSearchDockWidget"), hideSearchDockWidget);
     settings.setValue(QStringLiteral("geocodingBaseUrl"), geocodingBaseUrl);
     settings.setValue(QStringLiteral("updateCheckBaseUrl"), updateCheckBaseUrl);
+    settings.setValue(QStringLiteral("elevationBaseUrl"), elevationBaseUrl);
+    settings.setValue(QStringLiteral("directionsBaseUrl"), directionsBaseUrl);
+    settings.setValue(QStringLiteral("mapquestApiKey"), mapquestApiKey);
     settings.setValue(QStringLiteral("rememberMapPosition"), rememberMapPosition);
     settings.setValue(QStringLiteral("rememberLoadedTracks"), rememberLoadedTracks);
 

@@ -78,6 +78,19 @@ public:
     // the update check and offers the downloads.
     QString geocodingBaseUrl;
     QString updateCheckBaseUrl;
+    // The main window's track editor asks these, without a trailing "/": the elevation
+    // service for altitudes and the directions service for routes. Both take the key,
+    // which is kept percent-encoded as the services expect it in a query; it is a secret
+    // of sorts and is never written to a log.
+    QString elevationBaseUrl;
+    QString directionsBaseUrl;
+    QString mapquestApiKey;
+
+    // The base URL with every trailing "/" removed, followed by the path.
+    static QString joinServiceUrl(QString base, const QString& path);
+    // The key as it goes into a query: already encoded text stays as it is, and any
+    // character that could end the value ("&", "#", a blank) is percent-encoded.
+    QString urlEncodedMapquestApiKey() const;
 
 private:
     CGlobalSettings();

@@ -80,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
     connectMapCommands();
     connectTrackList();
     connectSearchDock();
+    connectWebServices();
 
     updateRecentFilesMenu();
     updateRecentTracksMenu();
@@ -104,11 +105,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions
-        = { form->actionTest, form->actionMobile_track_manager, form->actionCreateRoute };
+    const QList<QAction*> actions = { form->actionTest, form->actionMobile_track_manager };
     for (QAction* action : actions)
         action->setEnabled(false);
-    form->btnCalculateRoute->setEnabled(false);
 }
 
 void MainWindow::show()

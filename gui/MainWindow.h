@@ -13,10 +13,13 @@
 #include <vector>
 
 class CGlobalSettings;
+class QHttpDownloader;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QProgressDialog;
 class RasterMapDownloaderDialog;
+class RouteCreateDialog;
 class Ui_MainWindow;
 
 namespace MapGenerator {
@@ -27,6 +30,7 @@ class Bitmap;
 }
 namespace MapTrack {
 class GpsTrack;
+class TrackPoint;
 class TrackWayPoint;
 } // namespace MapTrack
 
@@ -71,6 +75,21 @@ public:
     void setPrintDialogRunner(PrintDialogRunner runner) { printDialogRunner = std::move(runner); }
     // Paints the map image centred on the printer's page, as large as fits.
     static void printImage(MapRenderTheme::Bitmap& image, QPrinter& printer);
+
+    // The elevation and directions requests (MainWindowWebServices.cpp). At most one runs
+    // at a time, with its client and its busy dialog; both are null while none runs.
+    QHttpDownloader* getWebClient() const { return webClient; }
+    QProgressDialog* getBusyDialog() const { return busyDialog; }
+    // The route options window; null until "Calculate route along track points" first
+    // opens it.
+    RouteCreateDialog* getRouteCreateDialog() const { return routeCreateDialog; }
+    // Milliseconds that a request waits for the first data of its reply; for requests
+    // started from now on.
+    void setWebRequestTimeout(int milliseconds) { webRequestTimeoutMs = milliseconds; }
+    // Reads an elevation reply and gives its heights to the edited track's points (or its
+    // waypoints), listing the points again. False, with nothing changed, when the reply is
+    // not an elevation profile; true with nothing changed while no track is edited.
+    bool applyElevationReply(const QByteArray& body, bool toWaypoints);
 
 public slots:
     void test_loadMapDelayed();
@@ -160,6 +179,32 @@ public slots:
     // Shows the raster map downloader window, created on first use and kept.
     void actionRasterMapDownloader();
 
+    // Altitudes from the elevation service and routes from the directions service for the
+    // track editor (MainWindowWebServices.cpp). Each does nothing while no track is edited.
+    void getElevationDataForSelectedTrackpoint();
+    void getElevationDataForAllPoints();
+    void getElevationDataForSelectedWaypoint();
+    void getElevationDataForAllWaypoints();
+    // Send the elevation request for a coordinate list ("lat,lng,lat,lng,...").
+    void elevation_downloadForTrackPoint(QString coordinates);
+    void elevation_downloadForWaypoint(QString coordinates);
+    void elevation_downloadFinishedTrackPoints();
+    void elevation_downloadFinishedWayPoints();
+    void elevation_downloadFailed();
+    // Opens the route options window with the edited points as its anchor points.
+    void actionCreateRoute();
+    void route_setCurrentPointsAsAnchorPoints();
+    // Puts the anchor points back as the edited points.
+    void route_resetTrackPoints();
+    // Posts the anchor points to the directions request URL.
+    void route_startRouteCalculation(QString url);
+    // Replaces the edited points by the route, once the reply has been read as one.
+    void route_downloadFinished();
+    void route_downloadFailed();
+    // Aborts the running request; nothing it would have changed is changed.
+    void progressDialogCanceled();
+    void hideProgressDialog();
+
 private slots:
     void actionSettingsPressed();
     void actionInfoPressed();
@@ -185,6 +230,20 @@ private:
     void connectMapCommands();
     void connectTrackList();
     void connectSearchDock();
+    void connectWebServices();
+    // Shows the busy dialog and posts the body to the URL through a new client whose end
+    // reaches the given slots; a request still running is aborted first.
+    void sendWebRequest(const QString& url, const QByteArray& body, const QString& label,
+        void (MainWindow::*finished)(), void (MainWindow::*failed)());
+    // The reply of the client that has just finished, which is released; false when the
+    // caller is no current client (a superseded or cancelled one).
+    bool takeWebReply(QByteArray& body);
+    // Aborts and releases the current client, if any.
+    void releaseWebClient();
+    // The failure box, after the busy dialog has gone.
+    void webRequestFailed();
+    // The finished box: the headline in bold, then the service's credit.
+    void showWebServiceFinished(const QString& headline, const QString& courtesy);
     // Offers a place as a new waypoint of the edited track; nothing while none is edited.
     void addPlaceAsWaypoint(const MapAddons::LocationQueryItem& place);
     // The shown track of the tracks list's current row; null when the row is no valid
@@ -201,4 +260,9 @@ private:
     PrintDialogRunner printDialogRunner;
     MapAddons::LocationQueryItems searchResults;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
+    RouteCreateDialog* routeCreateDialog = nullptr;
+    QHttpDownloader* webClient = nullptr;
+    QProgressDialog* busyDialog = nullptr;
+    // Not positive: the client's own default.
+    int webRequestTimeoutMs = 0;
 };

@@ -62,8 +62,6 @@ bool isRowOf(int row, size_t size)
 void MainWindow::connectTrackEditor()
 {
     connect(form->actionTrack_Create, &QAction::triggered, this, &MainWindow::actionCreateTrackPressed);
-    // "Routing" enters the editor too once the route options are part of the window; until
-    // then it stays disabled.
     connect(form->btnSaveTrack, &QPushButton::pressed, this, &MainWindow::btnSaveTrackPressed);
     connect(form->btnCancelCreateTrack, &QPushButton::pressed, this, &MainWindow::btnCancelTrackPressed);
 
@@ -145,7 +143,7 @@ void MainWindow::cleanupTrackEditing()
     form->editWaypointListWidget->clear();
     form->dockWidgetTrackEdit->hide();
     form->actionTrack_Create->setEnabled(true);
-    // "Routing" stays disabled until the route options are part of the window.
+    form->actionCreateRoute->setEnabled(true);
 }
 
 void MainWindow::updateTrackEditingStats()
@@ -225,9 +223,9 @@ void MainWindow::createTrackListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
     menu.addAction(tr("Show track point in map"), this, &MainWindow::createTrackListShowTrackpointInMapPressed);
-    // Altitudes come from the elevation service once its client is part of the window.
-    menu.addAction(tr("Get altitude from DEM for selected point"))->setEnabled(false);
-    menu.addAction(tr("Get altitude from DEM for all points"))->setEnabled(false);
+    menu.addAction(
+        tr("Get altitude from DEM for selected point"), this, &MainWindow::getElevationDataForSelectedTrackpoint);
+    menu.addAction(tr("Get altitude from DEM for all points"), this, &MainWindow::getElevationDataForAllPoints);
     menu.addAction(tr("Remove track point"), this, &MainWindow::createTrackListViewRemoveSelectedTrack);
     menu.addAction(tr("Remove all track points"), this, &MainWindow::createTrackListRemoveAllPointsPressed);
     menu.exec(position);
@@ -282,9 +280,10 @@ void MainWindow::createTrackWaypointListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
     menu.addAction(tr("Show waypoint in map"), this, &MainWindow::createTrackWaypointListShowWaypointInMapPressed);
-    // Altitudes come from the elevation service once its client is part of the window.
-    menu.addAction(tr("Get altitude from DEM for selected waypoint"))->setEnabled(false);
-    menu.addAction(tr("Get altitude from DEM for all waypoints"))->setEnabled(false);
+    menu.addAction(tr("Get altitude from DEM for selected waypoint"), this,
+        &MainWindow::getElevationDataForSelectedWaypoint);
+    menu.addAction(
+        tr("Get altitude from DEM for all waypoints"), this, &MainWindow::getElevationDataForAllWaypoints);
     menu.addAction(tr("Remove waypoint"), this, &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);
     menu.exec(position);
 }

@@ -86,7 +86,8 @@ bool QHttpDownloader::followRedirect(QNetworkReply* reply)
     // A POST's body is not sent on; a GET follows only to HTTPS, and only so often.
     if (!m_isGet || location.isEmpty() || target.scheme() != QLatin1String("https")
         || m_redirects >= MAX_REDIRECTS) {
-        qDebug() << "Redirect refused:" << target.toString(QUrl::RemoveUserInfo);
+        // A query may carry a service key: the log names the place, never the key.
+        qDebug() << "Redirect refused:" << target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
         return false;
     }
     ++m_redirects;

@@ -1,0 +1,444 @@
+// The track editor's web requests: altitudes of the edited points or waypoints from the
+// elevation service, and a route along the anchor points of the route options window from
+// the directions service, whose shape then replaces the edited points. One request runs at
+// a time behind a window-modal busy dialog whose Cancel aborts it. A reply changes the
+// edited track only once it has been read whole as the shape the service sends; anything
+// else is reported as a failure and changes nothing.
+//
+// The service key travels in the request URLs, so no URL is ever written to the log.
+
+#include "gui/MainWindow.h"
+
+#include "core/GlobalSettings.h"
+#include "dialogs/RouteCreateDialog.h"
+#include "dialogs/TracksListWidget.h"
+#include "gui/CustMapViewWidget.h"
+#include "gui/MapquestReplies.h"
+#include "gui/Ui_MainWindow.h"
+#include "mapview/QHttpDownloader.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QNetworkRequest>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+
+using MapTrack::TrackPoint;
+
+namespace {
+
+// Sent as "Referer" with every request: the services ask who is calling.
+const QByteArray REFERER = QByteArrayLiteral("https://www.tessaline.org/");
+const char* const SERVICE_WEBSITE = "https://www.mapquest.com/";
+
+constexpr size_t MIN_ROUTE_POINTS = 2;
+constexpr size_t MAX_ROUTE_POINTS = 50;
+
+constexpr Qt::WindowFlags BUSY_DIALOG_FLAGS
+    = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+
+// As a text stream writes a double by default (printf's %g): six significant digits, the
+// shorter of fixed and exponent notation, a decimal point whatever the locale.
+QString coordinateNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// "lat,lng" of one position.
+QString coordinatePair(double latitude, double longitude)
+{
+    return coordinateNumber(latitude) + QLatin1Char(',') + coordinateNumber(longitude);
+}
+
+// A form body: the fully encoded query of an otherwise empty URL, so it begins with "?".
+QByteArray formBody(const QUrlQuery& query)
+{
+    QUrl url;
+    url.setQuery(query);
+    return url.toEncoded(QUrl::FullyEncoded);
+}
+
+// A row of the point list, as the track editor writes it.
+QString trackPointRow(const TrackPoint& point)
+{
+    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude, double(point.altitude));
+}
+
+bool isRowOf(int row, size_t size)
+{
+    return row >= 0 && static_cast<size_t>(row) < size;
+}
+
+// Gives the heights to the objects in order; a profile of one height goes to the current
+// row instead (the request of one selected point), and nowhere when there is none. Heights
+// the service has no data for change nothing.
+template <class Item>
+void applyHeights(const std::vector<float>& heights, std::vector<std::shared_ptr<Item>>& items, int currentRow)
+{
+    for (size_t j = 0; j < heights.size(); ++j) {
+        if (!(heights[j] > MapAddons::NO_ELEVATION_DATA))
+            continue;
+        const int target = heights.size() == 1 ? currentRow : static_cast<int>(j);
+        if (isRowOf(target, items.size()))
+            items[static_cast<size_t>(target)]->altitude = heights[j];
+    }
+}
+
+} // namespace
+
+void MainWindow::connectWebServices()
+{
+    // "Routing" enters the editor like "Create track"; the dock's button asks for a route.
+    connect(form->actionCreateRoute, &QAction::triggered, this, &MainWindow::actionCreateTrackPressed);
+    connect(form->btnCalculateRoute, &QPushButton::pressed, this, &MainWindow::actionCreateRoute);
+}
+
+void MainWindow::getElevationDataForSelectedTrackpoint()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    const auto& points = track->segments.front()->points;
+    const int row = form->editTrackListWidget->currentRow();
+    if (!isRowOf(row, points.size()))
+        return;
+    const TrackPoint& point = *points[static_cast<size_t>(row)];
+    elevation_downloadForTrackPoint(coordinatePair(point.latitude, point.longitude));
+}
+
+void MainWindow::getElevationDataForAllPoints()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    QStringList pairs;
+    for (const auto& point : track->segments.front()->points)
+        pairs.append(coordinatePair(point->latitude, point->longitude));
+    elevation_downloadForTrackPoint(pairs.join(QLatin1Char(',')));
+}
+
+void MainWindow::getElevationDataForSelectedWaypoint()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    const int row = form->editWaypointListWidget->currentRow();
+    if (!isRowOf(row, track->waypoints.size()))
+        return;
+    const MapTrack::TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];
+    elevation_downloadForWaypoint(coordinatePair(waypoint.latitude, waypoint.longitude));
+}
+
+void MainWindow::getElevationDataForAllWaypoints()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    QStringList pairs;
+    for (const auto& waypoint : track->waypoints)
+        pairs.append(coordinatePair(waypoint->latitude, waypoint->longitude));
+    elevation_downloadForWaypoint(pairs.join(QLatin1Char(',')));
+}
+
+namespace {
+
+QString elevationUrl(const CGlobalSettings& settings)
+{
+    return CGlobalSettings::joinServiceUrl(settings.elevationBaseUrl, QStringLiteral("/elevation/v1/profile"))
+        + QStringLiteral("?inFormat=kvp&shapeFormat=raw&outShapeFormat=none&key=")
+        + settings.urlEncodedMapquestApiKey();
+}
+
+QByteArray elevationBody(const QString& coordinates)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("latLngCollection"), coordinates);
+    return formBody(query);
+}
+
+} // namespace
+
+void MainWindow::elevation_downloadForTrackPoint(QString coordinates)
+{
+    sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
+        tr("Loading elevation data from remote server. Depending on the number of points this can take several "
+           "seconds."),
+        &MainWindow::elevation_downloadFinishedTrackPoints, &MainWindow::elevation_downloadFailed);
+}
+
+void MainWindow::elevation_downloadForWaypoint(QString coordinates)
+{
+    sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
+        tr("Loading elevation data from remote server. Depending on the number of points this can take several "
+           "seconds."),
+        &MainWindow::elevation_downloadFinishedWayPoints, &MainWindow::elevation_downloadFailed);
+}
+
+void MainWindow::sendWebRequest(const QString& url, const QByteArray& body, const QString& label,
+    void (MainWindow::*finished)(), void (MainWindow::*failed)())
+{
+    releaseWebClient();
+    hideProgressDialog();
+
+    busyDialog = new QProgressDialog(this, BUSY_DIALOG_FLAGS);
+    busyDialog->setWindowModality(Qt::WindowModal);
+    busyDialog->setWindowTitle(tr("Loading..."));
+    busyDialog->setLabelText(label);
+    busyDialog->setAutoClose(false);
+    busyDialog->setAutoReset(false);
+    busyDialog->setMaximum(0);
+    busyDialog->setValue(0);
+    connect(busyDialog, &QProgressDialog::canceled, this, &MainWindow::progressDialogCanceled);
+    busyDialog->show();
+
+    webClient = new QHttpDownloader(this);
+    if (webRequestTimeoutMs > 0)
+        webClient->setTimeout(webRequestTimeoutMs);
+    connect(webClient, &QHttpDownloader::downloadFailed, this, failed);
+    connect(webClient, &QHttpDownloader::downloadFinished, this, finished);
+
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setRawHeader("Referer", REFERER);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    webClient->sendPostRequest(request, body);
+}
+
+bool MainWindow::takeWebReply(QByteArray& body)
+{
+    // A call from a client other than the current one is a leftover of an older request.
+    QObject* caller = sender();
+    if (!webClient || (caller && caller != webClient))
+        return false;
+    QHttpDownloader* client = webClient;
+    webClient = nullptr;
+    body = client->receivedData();
+    client->disconnect(this);
+    client->deleteLater();
+    return true;
+}
+
+void MainWindow::releaseWebClient()
+{
+    QHttpDownloader* client = webClient;
+    if (!client)
+        return;
+    webClient = nullptr;
+    client->disconnect(this);
+    // Final: the client reports nothing more, and it may be inside one of its own signals.
+    client->cancelDownload();
+    client->deleteLater();
+}
+
+bool MainWindow::applyElevationReply(const QByteArray& body, bool toWaypoints)
+{
+    std::vector<float> heights;
+    if (!MapAddons::readElevationProfile(body, heights))
+        return false;
+    const auto track = editedTrack();
+    if (!track)
+        return true;
+    if (toWaypoints) {
+        // The waypoint list shows names only: nothing to list again, no distance changed.
+        applyHeights(heights, track->waypoints, form->editWaypointListWidget->currentRow());
+        return true;
+    }
+    auto& points = track->segments.front()->points;
+    applyHeights(heights, points, form->editTrackListWidget->currentRow());
+    QStringList rows;
+    rows.reserve(static_cast<int>(points.size()));
+    for (const auto& point : points)
+        rows.append(trackPointRow(*point));
+    form->editTrackListWidget->clear();
+    form->editTrackListWidget->addItems(rows);
+    updateTrackEditingStats();
+    return true;
+}
+
+void MainWindow::elevation_downloadFinishedTrackPoints()
+{
+    QByteArray body;
+    if (!takeWebReply(body))
+        return;
+    const bool applied = applyElevationReply(body, false);
+    hideProgressDialog();
+    if (!applied) {
+        webRequestFailed();
+        return;
+    }
+    showWebServiceFinished(tr("Finished updating of height data."), tr("Elevation Courtesy of "));
+}
+
+void MainWindow::elevation_downloadFinishedWayPoints()
+{
+    QByteArray body;
+    if (!takeWebReply(body))
+        return;
+    const bool applied = applyElevationReply(body, true);
+    hideProgressDialog();
+    if (!applied) {
+        webRequestFailed();
+        return;
+    }
+    showWebServiceFinished(tr("Finished updating of height data."), tr("Elevation Courtesy of "));
+}
+
+void MainWindow::elevation_downloadFailed()
+{
+    QByteArray ignored;
+    if (!takeWebReply(ignored))
+        return;
+    hideProgressDialog();
+    webRequestFailed();
+}
+
+void MainWindow::actionCreateRoute()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    const auto& points = track->segments.front()->points;
+    if (points.size() < MIN_ROUTE_POINTS || points.size() > MAX_ROUTE_POINTS) {
+        QMessageBox::warning(this, tr("Error"),
+            tr("Add between 2 and 50 track points for route calculation. The maximum allowed distance is 8000 "
+               "miles."),
+            QMessageBox::Ok);
+        return;
+    }
+    if (!routeCreateDialog) {
+        routeCreateDialog = new RouteCreateDialog(this);
+        routeCreateDialog->setWindowFlags(dialogWindowFlags());
+        connect(routeCreateDialog, &RouteCreateDialog::route_startRouteCalculation, this,
+            &MainWindow::route_startRouteCalculation);
+        connect(routeCreateDialog, &RouteCreateDialog::route_resetTrackPoints, this,
+            &MainWindow::route_resetTrackPoints);
+        connect(routeCreateDialog, &RouteCreateDialog::route_setCurrentPointsAsAnchorPoints, this,
+            &MainWindow::route_setCurrentPointsAsAnchorPoints);
+    }
+    routeCreateDialog->setOriginalTrackPoints(points);
+    routeCreateDialog->show();
+    routeCreateDialog->raise();
+}
+
+void MainWindow::route_setCurrentPointsAsAnchorPoints()
+{
+    const auto track = editedTrack();
+    if (!track || !routeCreateDialog)
+        return;
+    routeCreateDialog->setOriginalTrackPoints(track->segments.front()->points);
+}
+
+void MainWindow::route_resetTrackPoints()
+{
+    const auto track = editedTrack();
+    if (!track || !routeCreateDialog)
+        return;
+    // Copied first: the anchors may be the very points that are removed now.
+    const std::vector<std::shared_ptr<TrackPoint>> anchors = routeCreateDialog->anchorPoints;
+    createTrackListRemoveAllPointsPressed();
+    auto& points = track->segments.front()->points;
+    QStringList rows;
+    rows.reserve(static_cast<int>(anchors.size()));
+    for (const auto& anchor : anchors) {
+        points.push_back(anchor);
+        rows.append(trackPointRow(*anchor));
+    }
+    form->editTrackListWidget->addItems(rows);
+    form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
+    updateTrackEditingStats();
+}
+
+void MainWindow::route_startRouteCalculation(QString url)
+{
+    if (!editedTrack() || !routeCreateDialog)
+        return;
+    const auto& anchors = routeCreateDialog->anchorPoints;
+    if (anchors.size() < MIN_ROUTE_POINTS || anchors.size() > MAX_ROUTE_POINTS) {
+        QMessageBox::warning(this, tr("Error"), tr("Add between 2 and 50 track anchor points for route calculation."),
+            QMessageBox::Ok);
+        return;
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("from"), coordinatePair(anchors.front()->latitude, anchors.front()->longitude));
+    for (size_t i = 1; i < anchors.size(); ++i)
+        query.addQueryItem(QStringLiteral("to"), coordinatePair(anchors[i]->latitude, anchors[i]->longitude));
+    sendWebRequest(url, formBody(query),
+        tr("Loading route data from remote server. Depending on the number of points this can take several "
+           "seconds."),
+        &MainWindow::route_downloadFinished, &MainWindow::route_downloadFailed);
+}
+
+void MainWindow::route_downloadFinished()
+{
+    QByteArray body;
+    if (!takeWebReply(body))
+        return;
+    std::vector<MapCore::GeoPoint> shape;
+    QString message;
+    const bool read = MapAddons::readDirectionsRoute(body, shape, message);
+    const auto track = editedTrack();
+    if (!read || !track) {
+        hideProgressDialog();
+        if (!read)
+            webRequestFailed();
+        return;
+    }
+    // Only a route read whole replaces the edited points; the anchors stay in the route
+    // options window, whose Reset brings them back.
+    createTrackListRemoveAllPointsPressed();
+    auto& points = track->segments.front()->points;
+    QStringList rows;
+    rows.reserve(static_cast<int>(shape.size()));
+    for (const MapCore::GeoPoint& position : shape) {
+        auto point
+            = std::make_shared<TrackPoint>(position.latitude, position.longitude, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1);
+        rows.append(trackPointRow(*point));
+        points.push_back(std::move(point));
+    }
+    form->editTrackListWidget->addItems(rows);
+    form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
+    updateTrackEditingStats();
+    hideProgressDialog();
+    // The server's words are shown as text, never as markup.
+    const QString said = message.isEmpty() ? QString() : QLatin1Char(' ') + message.toHtmlEscaped();
+    showWebServiceFinished(tr("Finished route calculation%1.").arg(said), tr("Directions Courtesy of "));
+}
+
+void MainWindow::route_downloadFailed()
+{
+    elevation_downloadFailed();
+}
+
+void MainWindow::webRequestFailed()
+{
+    QMessageBox::warning(this, tr("Error"), tr("Error while loading data from Mapquest server."), QMessageBox::Ok);
+}
+
+void MainWindow::showWebServiceFinished(const QString& headline, const QString& courtesy)
+{
+    const QString text = QStringLiteral("<p><b>%1</b></p><p>%2<a href=\"%3\" target=\"_blank\">MapQuest</a></p>")
+                             .arg(headline, courtesy, QLatin1String(SERVICE_WEBSITE));
+    QMessageBox box(QMessageBox::Information, tr("Finished"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+void MainWindow::progressDialogCanceled()
+{
+    releaseWebClient();
+    hideProgressDialog();
+}
+
+void MainWindow::hideProgressDialog()
+{
+    QProgressDialog* dialog = busyDialog;
+    if (!dialog)
+        return;
+    busyDialog = nullptr;
+    dialog->disconnect(this);
+    dialog->hide();
+    dialog->deleteLater();
+}
