@@ -215,7 +215,7 @@ TEST_F(TrackEditorTest, EnteringAndLeavingTheEditor)
     start();
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
     EXPECT_TRUE(form()->actionTrack_Create->isEnabled());
-    EXPECT_FALSE(form()->actionCreateRoute->isEnabled()) << "no route options yet";
+    EXPECT_TRUE(form()->actionCreateRoute->isEnabled());
 
     form()->actionTrack_Create->trigger();
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isVisible());
@@ -243,7 +243,7 @@ TEST_F(TrackEditorTest, EnteringAndLeavingTheEditor)
     EXPECT_FALSE(map()->isTrackEditing());
     EXPECT_EQ(pointList()->count(), 0);
     EXPECT_TRUE(form()->actionTrack_Create->isEnabled());
-    EXPECT_FALSE(form()->actionCreateRoute->isEnabled());
+    EXPECT_TRUE(form()->actionCreateRoute->isEnabled());
     EXPECT_TRUE(tracks()->shownTracks.empty()) << "a new track brings nothing back";
 
     // Outside the editor its operations do nothing.
@@ -296,8 +296,8 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     PopupWatcher popup(QStringLiteral("Remove all track points"));
     emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(popup.entries,
-        QStringList({ "Show track point in map", "Get altitude from DEM for selected point (off)",
-            "Get altitude from DEM for all points (off)", "Remove track point", "Remove all track points" }));
+        QStringList({ "Show track point in map", "Get altitude from DEM for selected point",
+            "Get altitude from DEM for all points", "Remove track point", "Remove all track points" }));
     EXPECT_TRUE(points.empty());
     EXPECT_EQ(pointList()->count(), 0);
     EXPECT_TRUE(drawnLine().empty());
@@ -371,8 +371,8 @@ TEST_F(TrackEditorTest, WaypointsGoThroughTheWaypointDialog)
     PopupWatcher popup(QStringLiteral("Remove waypoint"));
     emit waypointList()->sig_rightMouseButtonPressed(waypointList()->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(popup.entries,
-        QStringList({ "Show waypoint in map", "Get altitude from DEM for selected waypoint (off)",
-            "Get altitude from DEM for all waypoints (off)", "Remove waypoint" }));
+        QStringList({ "Show waypoint in map", "Get altitude from DEM for selected waypoint",
+            "Get altitude from DEM for all waypoints", "Remove waypoint" }));
     EXPECT_EQ(rows(waypointList()), QStringList({ "Waypoint" }));
     EXPECT_EQ(waypointList()->currentRow(), 0);
     EXPECT_EQ(tracks()->editedOverlay->m_items.size(), 2u);

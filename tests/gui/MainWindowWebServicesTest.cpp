@@ -1,0 +1,724 @@
+// The track editor's elevation and directions requests through the real window against a
+// loopback server: the requests' URLs, headers and bodies, heights landing on points and
+// waypoints (every point of a real track included), a route replacing the edited points
+// and the route options window's anchors bringing them back, the busy dialog and its
+// Cancel, superseded requests, every kind of bad reply, the messages shown, and the
+// service key, which comes from the settings and never reaches the log.
+
+#include "dialogs/RouteCreateDialog.h"
+#include "dialogs/TracksListWidget.h"
+#include "mapview/QHttpDownloader.h"
+#include "tests/gui/MainWindowRun.h"
+#include "tests/gui/WidgetTesting.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline std::ostream& operator<<(std::ostream& out, const QString& text)
+{
+    return out << text.toStdString();
+}
+
+using namespace WidgetTesting;
+using namespace MainWindowRun;
+using MapTrack::GpsTrack;
+using MapTrack::TrackPoint;
+using MapTrack::TrackWayPoint;
+using Server = TestSupport::LoopbackHttpServer;
+
+namespace {
+
+// 35 characters, percent-encoded, and found nowhere else.
+const QString KEY = QStringLiteral("Zq7Xw%7Ctest0key%2C9Hh%3Dsecret-1234");
+const QString FAILURE = QStringLiteral("Error while loading data from Mapquest server.");
+
+// Every message Qt reports while it lives, also from other threads.
+class LogCapture {
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static QStringList messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        return list();
+    }
+    static void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        list().clear();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& list()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        list().append(message);
+    }
+    QtMessageHandler previous;
+};
+
+// Every message box shown: title, text, icon and text format; each answered with OK.
+class Boxes {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        Qt::TextFormat format;
+        bool parentIsWindow;
+    };
+
+    explicit Boxes(QWidget* window)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, window] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown.push_back({ box->windowTitle(), box->text(), box->icon(), box->textFormat(),
+                box->parentWidget() == window });
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        m_timer.start();
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    QTimer m_timer;
+};
+
+// An elevation reply with these heights, each entry with the service's distance too.
+QByteArray elevationReply(const std::vector<QByteArray>& heights)
+{
+    QByteArray entries;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        if (i > 0)
+            entries += ',';
+        entries += heights[i].isEmpty() ? QByteArray(R"({"distance":0})")
+                                        : R"({"distance":0,"height":)" + heights[i] + '}';
+    }
+    return R"({"shapePoints":[],"elevationProfile":[)" + entries + R"(],"info":{"statuscode":0,"messages":[]}})";
+}
+
+// The body's form items in order, decoded.
+QList<QPair<QString, QString>> formItems(const QByteArray& body)
+{
+    EXPECT_TRUE(body.startsWith('?')) << body.toStdString();
+    return QUrlQuery(QString::fromLatin1(body.mid(1))).queryItems(QUrl::FullyDecoded);
+}
+
+std::shared_ptr<TrackPoint> point(double latitude, double longitude, float altitude = 0.0f)
+{
+    return std::make_shared<TrackPoint>(latitude, longitude, altitude, 0, -1.0f, int16_t(-1), 0.0f, -1);
+}
+
+class MainWindowWebServicesTest : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ASSERT_NE(server.port(), 0);
+        start(true);
+        boxes = std::make_unique<Boxes>(window.get());
+        settings()->elevationBaseUrl = server.url(QStringLiteral("/mq/"));
+        settings()->directionsBaseUrl = server.url(QStringLiteral("/mq"));
+        settings()->mapquestApiKey = KEY;
+        window->setWebRequestTimeout(5000);
+    }
+
+    void TearDown() override
+    {
+        boxes.reset();
+        Fixture::TearDown();
+    }
+
+    void serve(const QByteArray& json) { serve(Server::Response::ok(json, "application/json")); }
+    void serve(const Server::Response& response)
+    {
+        server.setHandler([response](const Server::Request&) { return response; });
+    }
+
+    // Enters the editor with a track of these points (the same objects) and waypoints.
+    std::shared_ptr<GpsTrack> edit(const std::vector<std::shared_ptr<TrackPoint>>& points,
+        const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints = {})
+    {
+        auto track = std::make_shared<GpsTrack>();
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        segment->points = points;
+        track->segments.push_back(segment);
+        track->waypoints = waypoints;
+        window->editTrack(track);
+        return edited();
+    }
+
+    std::shared_ptr<GpsTrack> edited() const { return map()->getTrackManager()->editedTrack; }
+    std::vector<std::shared_ptr<TrackPoint>>& points() const { return edited()->segments.front()->points; }
+    TracksListWidget* pointList() const { return form()->editTrackListWidget; }
+
+    std::vector<float> altitudes() const
+    {
+        std::vector<float> values;
+        for (const auto& p : points())
+            values.push_back(p->altitude);
+        return values;
+    }
+
+    // Waits until the request has ended: no client, no busy dialog, and the boxes shown.
+    bool ended(size_t boxesShown)
+    {
+        return waitFor(
+            [&] { return !window->getWebClient() && !window->getBusyDialog() && boxes->shown.size() == boxesShown; },
+            15000);
+    }
+
+    // Opens the route options window through the dock's button.
+    RouteCreateDialog* openRouteOptions()
+    {
+        QTest::mousePress(form()->btnCalculateRoute, Qt::LeftButton);
+        QTest::mouseRelease(form()->btnCalculateRoute, Qt::LeftButton);
+        return window->getRouteCreateDialog();
+    }
+
+    void pressIn(QWidget* dialog, const char* button)
+    {
+        auto* widget = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_TRUE(widget) << button;
+        QTest::mousePress(widget, Qt::LeftButton);
+        QTest::mouseRelease(widget, Qt::LeftButton);
+    }
+
+    Server server;
+    std::unique_ptr<Boxes> boxes;
+};
+
+TEST_F(MainWindowWebServicesTest, HeightsForEveryPointOfARealTrackLandInOrder)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    LogCapture log;
+    const auto file = MapTrack::TrackManager::openFile(TestSupport::testDataPath("tracks/malbun-drive.gpx"));
+    ASSERT_TRUE(file);
+    std::vector<std::shared_ptr<TrackPoint>> all;
+    for (const auto& segment : file->segments)
+        all.insert(all.end(), segment->points.begin(), segment->points.end());
+    ASSERT_GE(all.size(), 309u);
+    edit(all);
+
+    // The server answers each position with a height made from its index and coordinates,
+    // so that a height in the wrong place or for the wrong position shows.
+    server.setHandler([](const Server::Request& request) {
+        const QStringList numbers
+            = QUrlQuery(QString::fromLatin1(request.body.mid(1))).queryItemValue(QStringLiteral("latLngCollection")).split(',');
+        std::vector<QByteArray> heights;
+        for (int i = 0; i + 1 < numbers.size(); i += 2)
+            heights.push_back(QByteArray::number(i / 2 * 1000 + std::round(numbers[i].toDouble() * 10 - 470)));
+        return Server::Response::ok(elevationReply(heights), "application/json");
+    });
+    window->getElevationDataForAllPoints();
+
+    // While it runs: the busy dialog, window-modal and endless, and one client.
+    QProgressDialog* busy = window->getBusyDialog();
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(busy->windowTitle(), QStringLiteral("Loading..."));
+    EXPECT_EQ(busy->labelText(),
+        QStringLiteral("Loading elevation data from remote server. Depending on the number of points this can take "
+                       "several seconds."));
+    EXPECT_EQ(busy->maximum(), 0);
+    EXPECT_TRUE(busy->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->getWebClient());
+
+    ASSERT_TRUE(ended(1));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const Server::Request request = server.requests().front();
+    EXPECT_EQ(request.method, QByteArray("POST"));
+    EXPECT_EQ(QString::fromLatin1(request.path),
+        "/mq/elevation/v1/profile?inFormat=kvp&shapeFormat=raw&outShapeFormat=none&key=" + KEY);
+    EXPECT_EQ(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_TRUE(request.headers.value("referer").startsWith("https://")) << request.headers.value("referer").toStdString();
+    const QString list = formItems(request.body).value(0).second;
+    EXPECT_EQ(formItems(request.body).value(0).first, QStringLiteral("latLngCollection"));
+    EXPECT_EQ(list.count(','), 2 * int(all.size()) - 1);
+
+    ASSERT_EQ(points().size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(points()[i], all[i]) << "the same point objects";
+        const double sentLatitude = QString::number(all[i]->latitude, 'g', 6).toDouble();
+        EXPECT_FLOAT_EQ(all[i]->altitude, float(i * 1000 + std::round(sentLatitude * 10 - 470))) << i;
+    }
+    ASSERT_EQ(pointList()->count(), int(all.size()));
+    EXPECT_EQ(pointList()->item(308)->text(),
+        QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", all[308]->longitude, all[308]->latitude,
+            double(all[308]->altitude)));
+    const Boxes::Shown& finished = boxes->shown.back();
+    EXPECT_EQ(finished.title, QStringLiteral("Finished"));
+    EXPECT_EQ(finished.format, Qt::RichText);
+    EXPECT_TRUE(finished.parentIsWindow);
+    EXPECT_TRUE(finished.text.contains(QLatin1String("<b>Finished updating of height data.</b>"))) << finished.text;
+    EXPECT_TRUE(finished.text.contains(QLatin1String("Elevation Courtesy of <a href="))) << finished.text;
+    EXPECT_TRUE(finished.text.contains(QLatin1String("target=\"_blank\">MapQuest</a>"))) << finished.text;
+    for (const QString& message : LogCapture::messages())
+        EXPECT_FALSE(message.contains(KEY) || message.contains(QLatin1String("secret"))) << message;
+}
+
+TEST_F(MainWindowWebServicesTest, HeightsForPointsFollowTheReplyAndTheCurrentRow)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> positions;
+        int currentRow; // -1: none
+        bool selectedOnly;
+        const char* sent;
+        std::vector<QByteArray> heights; // empty text: an entry without "height"
+        std::vector<float> altitudes;    // from 5, 6, 7, ...
+    };
+    const Case cases[] = {
+        { "all of three points", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
+            "47.1,9.5,47.2,9.6,47.3,9.7", { "455", "460.5", "1200" }, { 455.0f, 460.5f, 1200.0f } },
+        { "six significant digits", { { 48.1823456, -0.000012345 }, { -33.8688197, 151.2092955 } }, -1, false,
+            "48.1823,-1.2345e-05,-33.8688,151.209", { "1", "2" }, { 1.0f, 2.0f } },
+        { "the selected point", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, 1, true, "47.2,9.6", { "999" },
+            { 5.0f, 999.0f, 7.0f } },
+        { "one height goes to the current row", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, 2, false,
+            "47.1,9.5,47.2,9.6,47.3,9.7", { "321" }, { 5.0f, 6.0f, 321.0f } },
+        { "one point, all points, current row", { { 47.1, 9.5 } }, 0, false, "47.1,9.5", { "321" }, { 321.0f } },
+        { "one point, all points, no current row", { { 47.1, 9.5 } }, -1, false, "47.1,9.5", { "321" }, { 5.0f } },
+        { "fewer heights than points", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
+            "47.1,9.5,47.2,9.6,47.3,9.7", { "10", "20" }, { 10.0f, 20.0f, 7.0f } },
+        { "more heights than points", { { 47.1, 9.5 }, { 47.2, 9.6 } }, -1, false, "47.1,9.5,47.2,9.6",
+            { "10", "20", "30", "40" }, { 10.0f, 20.0f } },
+        { "no data and just above it", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
+            "47.1,9.5,47.2,9.6,47.3,9.7", { "-32768", "-32767.5", "-40000" }, { 5.0f, -32767.5f, 7.0f } },
+        { "an entry without a height", { { 47.1, 9.5 }, { 47.2, 9.6 } }, -1, false, "47.1,9.5,47.2,9.6", { "", "30" },
+            { 0.0f, 30.0f } },
+        // An empty list is sent as well; the item then has no "=".
+        { "no points", {}, -1, false, nullptr, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<TrackPoint>> track;
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            track.push_back(point(c.positions[i].first, c.positions[i].second, 5.0f + float(i)));
+        edit(track);
+        pointList()->setCurrentRow(c.currentRow);
+        serve(elevationReply(c.heights));
+        const size_t before = boxes->shown.size();
+        const size_t requestsBefore = server.requests().size();
+        if (c.selectedOnly)
+            window->getElevationDataForSelectedTrackpoint();
+        else
+            window->getElevationDataForAllPoints();
+        ASSERT_TRUE(ended(before + 1));
+        ASSERT_EQ(server.requests().size(), requestsBefore + 1);
+        EXPECT_EQ(server.requests().back().body,
+            c.sent ? "?latLngCollection=" + QByteArray(c.sent) : QByteArray("?latLngCollection"));
+        EXPECT_EQ(altitudes(), c.altitudes);
+        EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Finished"));
+        window->cleanupTrackEditing();
+    }
+}
+
+TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoints)
+{
+    auto first = std::make_shared<TrackWayPoint>(47.05, 9.45, 1.0f, 0, "Castle", "", -1, true);
+    auto second = std::make_shared<TrackWayPoint>(47.06, 9.46, 2.0f, 0, "Bridge", "", -1, true);
+    edit({ point(47.1, 9.5, 5), point(47.2, 9.6, 6) }, { first, second });
+
+    // "for all points" from the points' menu.
+    serve(elevationReply({ "100", "200" }));
+    {
+        PopupWatcher popup(QStringLiteral("Get altitude from DEM for all points"));
+        emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
+        EXPECT_TRUE(popup.entries.contains(QStringLiteral("Get altitude from DEM for selected point")));
+    }
+    ASSERT_TRUE(ended(1));
+    EXPECT_EQ(altitudes(), std::vector<float>({ 100.0f, 200.0f }));
+
+    // The selected waypoint, then all waypoints; the waypoint list keeps its names.
+    TracksListWidget* waypoints = form()->editWaypointListWidget;
+    waypoints->setCurrentRow(1);
+    serve(elevationReply({ "777" }));
+    {
+        PopupWatcher popup(QStringLiteral("Get altitude from DEM for selected waypoint"));
+        emit waypoints->sig_rightMouseButtonPressed(waypoints->mapToGlobal(QPoint(10, 10)));
+    }
+    ASSERT_TRUE(ended(2));
+    EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=47.06,9.46"));
+    EXPECT_EQ(first->altitude, 1.0f);
+    EXPECT_EQ(second->altitude, 777.0f);
+
+    serve(elevationReply({ "11", "-32768" }));
+    {
+        PopupWatcher popup(QStringLiteral("Get altitude from DEM for all waypoints"));
+        emit waypoints->sig_rightMouseButtonPressed(waypoints->mapToGlobal(QPoint(10, 10)));
+    }
+    ASSERT_TRUE(ended(3));
+    EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=47.05,9.45,47.06,9.46"));
+    EXPECT_EQ(first->altitude, 11.0f);
+    EXPECT_EQ(second->altitude, 777.0f);
+    EXPECT_EQ(waypoints->item(0)->text(), QStringLiteral("Castle"));
+    EXPECT_EQ(altitudes(), std::vector<float>({ 100.0f, 200.0f })) << "the points are left alone";
+
+    // No current row: nothing is asked.
+    waypoints->setCurrentRow(-1);
+    pointList()->setCurrentRow(-1);
+    const size_t asked = server.requests().size();
+    window->getElevationDataForSelectedWaypoint();
+    window->getElevationDataForSelectedTrackpoint();
+    EXPECT_FALSE(window->getWebClient());
+    EXPECT_FALSE(window->getBusyDialog());
+
+    // Outside the editor nothing is asked either.
+    window->cleanupTrackEditing();
+    window->getElevationDataForAllPoints();
+    window->getElevationDataForAllWaypoints();
+    EXPECT_FALSE(window->getWebClient());
+    TestSupport::processEventsFor(100);
+    EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsTheAnchorsBack)
+{
+    LogCapture log;
+    std::vector<std::shared_ptr<TrackPoint>> anchors;
+    for (int i = 0; i < 5; ++i)
+        anchors.push_back(point(47.1 + 0.01 * i, 9.5 + 0.005 * i, 400.0f + float(i)));
+    edit(anchors);
+    EXPECT_TRUE(form()->btnCalculateRoute->isEnabled());
+
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(options->isModal());
+    EXPECT_EQ(options->parentWidget(), window.get());
+    EXPECT_FALSE(options->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(options->anchorPoints, anchors);
+
+    serve(R"({"route":{"distance":3.1,"shape":{"shapePoints":[47.1,9.5,47.105,9.501,47.11,9.505,47.12,9.51,
+        47.13,9.515,47.14,9.52,47.141]}},"info":{"statuscode":0,"messages":["Route found."]}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(window->getBusyDialog());
+    EXPECT_EQ(window->getBusyDialog()->labelText(),
+        QStringLiteral("Loading route data from remote server. Depending on the number of points this can take "
+                       "several seconds."));
+    EXPECT_EQ(points(), anchors) << "nothing changes before the reply";
+    ASSERT_TRUE(ended(1));
+
+    const Server::Request request = server.requests().back();
+    EXPECT_EQ(request.method, QByteArray("POST"));
+    EXPECT_EQ(QString::fromLatin1(request.path), options->routeRequestUrl().mid(server.url(QString()).size()));
+    EXPECT_TRUE(request.path.startsWith("/mq/directions/v2/route?&ambiguities=ignore")) << request.path.toStdString();
+    EXPECT_TRUE(request.path.contains("&key=" + KEY.toLatin1() + "&")) << "the key from the settings";
+    EXPECT_EQ(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_TRUE(request.headers.contains("referer"));
+    EXPECT_EQ(request.body,
+        QByteArray("?from=47.1,9.5&to=47.11,9.505&to=47.12,9.51&to=47.13,9.515&to=47.14,9.52"));
+
+    // Six positions replace the five points; a last number without a partner is ignored.
+    ASSERT_EQ(points().size(), 6u);
+    EXPECT_DOUBLE_EQ(points()[1]->latitude, 47.105);
+    EXPECT_DOUBLE_EQ(points()[5]->longitude, 9.52);
+    for (const auto& p : points()) {
+        EXPECT_EQ(p->altitude, 0.0f);
+        EXPECT_EQ(p->time, 0);
+        EXPECT_EQ(p->course, -1);
+        EXPECT_EQ(p->dbRowId, -1);
+    }
+    EXPECT_EQ(pointList()->count(), 6);
+    EXPECT_EQ(pointList()->item(1)->text(), QStringLiteral("Lon: 9.501000, Lat: 47.105000, Alt: 0.00"));
+    EXPECT_NE(form()->lblTrackEditDistance->text(), QStringLiteral("-"));
+    EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Finished"));
+    EXPECT_EQ(boxes->shown.back().format, Qt::RichText);
+    EXPECT_TRUE(boxes->shown.back().text.contains(QLatin1String("<b>Finished route calculation Route found..</b>")))
+        << boxes->shown.back().text;
+    EXPECT_TRUE(boxes->shown.back().text.contains(QLatin1String("Directions Courtesy of <a href=")));
+    EXPECT_EQ(options->anchorPoints, anchors) << "the anchors stay";
+
+    // Reset puts the anchors, the same objects, back as the edited points.
+    pressIn(options, "btnReset");
+    EXPECT_EQ(points(), anchors);
+    ASSERT_EQ(pointList()->count(), 5);
+    EXPECT_EQ(pointList()->item(4)->text(), QStringLiteral("Lon: 9.520000, Lat: 47.140000, Alt: 404.00"));
+
+    // The current points become the anchors; the window opens again as the same one.
+    window->createTrackListRemoveAllPointsPressed();
+    emit map()->sig_addTrackpoint(46.5, 8.5);
+    emit map()->sig_addTrackpoint(46.6, 8.6);
+    pressIn(options, "btnSetAnchorsPoints");
+    EXPECT_EQ(options->anchorPoints, points());
+    options->hide();
+    EXPECT_EQ(openRouteOptions(), options);
+    EXPECT_TRUE(options->isVisible());
+
+    for (const QString& message : LogCapture::messages())
+        EXPECT_FALSE(message.contains(KEY) || message.contains(QLatin1String("secret"))) << message;
+}
+
+TEST_F(MainWindowWebServicesTest, ServerMessagesAreShownAsText)
+{
+    edit({ point(47.1, 9.5), point(47.2, 9.6) });
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        const char* headline;
+    };
+    const Case cases[] = {
+        { "markup",
+            R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.2,9.6]}},
+                "info":{"messages":["<b>Closed</b> & <a href='http://127.0.0.1:1/'>see</a>"]}})",
+            "<b>Finished route calculation &lt;b&gt;Closed&lt;/b&gt; &amp; &lt;a "
+            "href='http://127.0.0.1:1/'&gt;see&lt;/a&gt;.</b>" },
+        { "empty messages", R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.2,9.6]}},"info":{"messages":[]}})",
+            "<b>Finished route calculation.</b>" },
+        { "no info", R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.2,9.6]}}})",
+            "<b>Finished route calculation.</b>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.reply);
+        const size_t before = boxes->shown.size();
+        pressIn(options, "btnCalculate");
+        ASSERT_TRUE(ended(before + 1));
+        EXPECT_TRUE(boxes->shown.back().text.contains(QLatin1String(c.headline))) << boxes->shown.back().text;
+        EXPECT_FALSE(boxes->shown.back().text.contains(QLatin1String("<b>Closed")));
+        pressIn(options, "btnReset");
+    }
+}
+
+TEST_F(MainWindowWebServicesTest, RoutesNeedBetweenTwoAndFiftyPoints)
+{
+    const QString pointCount = QStringLiteral(
+        "Add between 2 and 50 track points for route calculation. The maximum allowed distance is 8000 miles.");
+    const QString anchorCount = QStringLiteral("Add between 2 and 50 track anchor points for route calculation.");
+
+    // Outside the editor the button does nothing.
+    window->actionCreateRoute();
+    EXPECT_FALSE(window->getRouteCreateDialog());
+    EXPECT_TRUE(boxes->shown.empty());
+
+    for (const int count : { 0, 1, 51, 2, 50 }) {
+        SCOPED_TRACE(count);
+        std::vector<std::shared_ptr<TrackPoint>> track;
+        for (int i = 0; i < count; ++i)
+            track.push_back(point(47.0 + 0.001 * i, 9.5));
+        edit(track);
+        const size_t before = boxes->shown.size();
+        RouteCreateDialog* options = openRouteOptions();
+        const bool allowed = count >= 2 && count <= 50;
+        if (allowed) {
+            ASSERT_TRUE(options);
+            EXPECT_TRUE(options->isVisible());
+            EXPECT_EQ(options->anchorPoints.size(), size_t(count));
+            EXPECT_EQ(boxes->shown.size(), before);
+            options->hide();
+        } else {
+            ASSERT_TRUE(waitFor([&] { return boxes->shown.size() == before + 1; }));
+            EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Error"));
+            EXPECT_EQ(boxes->shown.back().text, pointCount);
+            EXPECT_EQ(boxes->shown.back().icon, QMessageBox::Warning);
+            EXPECT_TRUE(!options || options->isHidden());
+        }
+        window->cleanupTrackEditing();
+    }
+
+    // Anchors out of range: a box and nothing sent.
+    edit({ point(47.1, 9.5), point(47.2, 9.6) });
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    for (const size_t count : { size_t(1), size_t(51) }) {
+        options->setOriginalTrackPoints(std::vector<std::shared_ptr<TrackPoint>>(count, point(47.1, 9.5)));
+        const size_t before = boxes->shown.size();
+        pressIn(options, "btnCalculate");
+        ASSERT_TRUE(waitFor([&] { return boxes->shown.size() == before + 1; }));
+        EXPECT_EQ(boxes->shown.back().text, anchorCount) << count;
+        EXPECT_FALSE(window->getWebClient());
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(points().size(), 2u);
+}
+
+TEST_F(MainWindowWebServicesTest, BadRepliesAreFailuresThatChangeNothing)
+{
+    LogCapture log;
+    window->setWebRequestTimeout(300);
+    Server::Response slow = Server::Response::ok(elevationReply({ "1", "2", "3" }), "application/json");
+    slow.firstByteDelayMs = 1500;
+    Server::Response huge;
+    huge.streamedBytes = 20 * 1024 * 1024;
+    Server::Response dropped;
+    dropped.drop = true;
+    const QByteArray redirectTarget = server.url(QStringLiteral("/elsewhere?key=")).toLatin1() + KEY.toLatin1();
+    const auto json = [](const QByteArray& body) { return Server::Response::ok(body, "application/json"); };
+    const QByteArray goodRoute = R"({"route":{"shape":{"shapePoints":[1,2,3,4]}}})";
+
+    struct Case {
+        const char* name;
+        bool route;
+        Server::Response reply;
+    };
+    const Case cases[] = {
+        { "404", false, Server::Response::withStatus(404, elevationReply({ "1", "2", "3" })) },
+        { "404 route", true, Server::Response::withStatus(404, goodRoute) },
+        { "500", false, Server::Response::withStatus(500) },
+        { "500 route", true, Server::Response::withStatus(500, goodRoute) },
+        { "empty body", false, json("") },
+        { "empty body route", true, json("") },
+        { "an array for the object", false, json(R"([{"height":1},{"height":2},{"height":3}])") },
+        { "an array for the object, route", true, json("[" + goodRoute + "]") },
+        { "an object for the array", false, json(R"({"elevationProfile":{"height":1}})") },
+        { "an object for the array, route", true, json(R"({"route":{"shape":{"shapePoints":{"a":1,"b":2}}}})") },
+        { "numbers as texts", false, json(elevationReply({ "1", "\"2\"", "3" })) },
+        { "numbers as texts, route", true, json(R"({"route":{"shape":{"shapePoints":["1","2","3","4"]}}})") },
+        { "an error message without a route", true,
+            json(R"({"info":{"statuscode":402,"messages":["Unable to route."]},"route":{}})") },
+        { "20 MB body", false, huge },
+        { "20 MB body, route", true, huge },
+        { "dropped connection", false, dropped },
+        { "dropped connection, route", true, dropped },
+        { "a redirect", true, Server::Response::redirect(redirectTarget) },
+        { "timeout", false, slow },
+        { "timeout, route", true, slow },
+    };
+
+    std::vector<std::shared_ptr<TrackPoint>> track = { point(47.1, 9.5, 5), point(47.2, 9.6, 6), point(47.3, 9.7, 7) };
+    edit(track);
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.reply);
+        const size_t before = boxes->shown.size();
+        if (c.route)
+            pressIn(options, "btnCalculate");
+        else
+            window->getElevationDataForAllPoints();
+        ASSERT_TRUE(ended(before + 1));
+        EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes->shown.back().text, FAILURE);
+        EXPECT_EQ(boxes->shown.back().icon, QMessageBox::Warning);
+        EXPECT_EQ(points(), track);
+        EXPECT_EQ(altitudes(), std::vector<float>({ 5.0f, 6.0f, 7.0f }));
+        EXPECT_EQ(pointList()->count(), 3);
+    }
+    // Nothing of the key, or of a URL that carries it, reached the log.
+    TestSupport::processEventsFor(100);
+    EXPECT_FALSE(LogCapture::messages().isEmpty()) << "the failures were logged";
+    for (const QString& message : LogCapture::messages()) {
+        EXPECT_FALSE(message.contains(KEY)) << message;
+        EXPECT_FALSE(message.contains(QLatin1String("key="))) << message;
+        EXPECT_FALSE(message.contains(QLatin1String("secret"))) << message;
+    }
+}
+
+TEST_F(MainWindowWebServicesTest, CancelAbortsTheRequestAndItsReplyChangesNothing)
+{
+    std::vector<std::shared_ptr<TrackPoint>> track = { point(47.1, 9.5, 5), point(47.2, 9.6, 6) };
+    edit(track);
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    for (const bool route : { false, true }) {
+        SCOPED_TRACE(route ? "route" : "elevation");
+        Server::Response slow = Server::Response::ok(route ? QByteArray(R"({"route":{"shape":{"shapePoints":[1,2,3,4,5,6]}}})")
+                                                           : elevationReply({ "100", "200" }),
+            "application/json");
+        slow.firstByteDelayMs = 700;
+        serve(slow);
+        server.resetCounts();
+        const int requests = server.requestCount();
+        if (route)
+            pressIn(options, "btnCalculate");
+        else
+            window->getElevationDataForAllPoints();
+        ASSERT_TRUE(waitFor([&] { return server.requestCount() == requests + 1 && server.openConnections() == 1; }));
+        ASSERT_TRUE(window->getBusyDialog());
+        auto* cancel = window->getBusyDialog()->findChild<QPushButton*>();
+        ASSERT_TRUE(cancel);
+        cancel->click();
+        EXPECT_FALSE(window->getWebClient());
+        EXPECT_FALSE(window->getBusyDialog());
+        // Aborted: the connection closes before the server has answered.
+        EXPECT_TRUE(waitFor([this] { return server.openConnections() == 0; }, 500));
+        TestSupport::processEventsFor(1000);
+        EXPECT_TRUE(boxes->shown.empty());
+        EXPECT_EQ(points(), track);
+        EXPECT_EQ(altitudes(), std::vector<float>({ 5.0f, 6.0f }));
+    }
+}
+
+TEST_F(MainWindowWebServicesTest, AnOlderRequestsReplyNeverAnswersTheNewerOne)
+{
+    std::vector<std::shared_ptr<TrackPoint>> track = { point(47.1, 9.5, 5), point(47.2, 9.6, 6) };
+    edit(track);
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    // The first request is a slow route; the second asks for heights and is answered at once.
+    server.setHandler([](const Server::Request& request) {
+        if (request.path.contains("/directions/")) {
+            Server::Response slow
+                = Server::Response::ok(R"({"route":{"shape":{"shapePoints":[1,2,3,4,5,6]}}})", "application/json");
+            slow.firstByteDelayMs = 600;
+            return slow;
+        }
+        return Server::Response::ok(elevationReply({ "100", "200" }), "application/json");
+    });
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(waitFor([this] { return server.requestCount() == 1; }));
+    window->getElevationDataForAllPoints();
+    ASSERT_TRUE(ended(1));
+    TestSupport::processEventsFor(1000);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_TRUE(boxes->shown.back().text.contains(QLatin1String("height data")));
+    EXPECT_EQ(points(), track) << "the route's late reply replaced nothing";
+    EXPECT_EQ(altitudes(), std::vector<float>({ 100.0f, 200.0f }));
+}
+
+TEST_F(MainWindowWebServicesTest, RoutingEntersTheEditorLikeCreateTrack)
+{
+    EXPECT_TRUE(form()->actionCreateRoute->isEnabled());
+    form()->actionCreateRoute->trigger();
+    ASSERT_TRUE(edited());
+    EXPECT_FALSE(form()->actionCreateRoute->isEnabled());
+    EXPECT_FALSE(form()->actionTrack_Create->isEnabled());
+    window->cleanupTrackEditing();
+    EXPECT_TRUE(form()->actionCreateRoute->isEnabled());
+    EXPECT_TRUE(form()->actionTrack_Create->isEnabled());
+}
+
+} // namespace
