@@ -93,7 +93,7 @@ const QStringList ALL_KEYS = {
     "lastTrackDir", "lastMobileDatabaseFile", "recentMaps", "recentStyles", "recentTracks", "onlineMaps",
     "lastMapType", "lastOnlineMapUrl", "onlineMapUserAgent", "lastSearchQuery", "windowState",
     "hideTrackDockWidget", "hideSearchDockWidget", "geocodingBaseUrl", "updateCheckBaseUrl",
-    "rememberMapPosition", "rememberLoadedTracks",
+    "elevationBaseUrl", "directionsBaseUrl", "mapquestApiKey", "rememberMapPosition", "rememberLoadedTracks",
     "loadedTracks", "trackColor", "selectedTrackColor", "trackWidth", "positionIsDefined", "mapLatitude",
     "mapLongitude", "mapZoom", "mapsettings/USE_UNIFONT", "mapsettings/persistentMapCache",
     "mapsettings/useMetricUnits", "mapsettings/mapScaleFactor", "routing_limitedAccess", "routing_tollRoads",
@@ -110,7 +110,7 @@ TEST_F(GlobalSettingsTest, TheStoreLivesInTheTestFolder)
     EXPECT_TRUE(documentsFolder().startsWith(StorageTestEnvironment::homeFolder())) << utf8(documentsFolder());
     CGlobalSettings::getInstance()->saveSettings();
     EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(ALL_KEYS.size(), 45);
+    EXPECT_EQ(ALL_KEYS.size(), 48);
 }
 
 TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
@@ -130,7 +130,7 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
     const QString cacheRoot = QStandardPaths::standardLocations(QStandardPaths::CacheLocation).value(0);
     ASSERT_FALSE(documents.isEmpty());
 
-    // One row for each of the 45 keys: the key, what loading made of it, what it should be.
+    // One row for each of the 48 keys: the key, what loading made of it, what it should be.
     const struct {
         const char* key;
         QVariant actual;
@@ -158,6 +158,10 @@ TEST_F(GlobalSettingsTest, AnEmptyStoreGivesEveryDefault)
         // The web services' public addresses, over HTTPS and without a path of their own.
         { "geocodingBaseUrl", s->geocodingBaseUrl.startsWith("https://") && QUrl(s->geocodingBaseUrl).path().isEmpty(), true },
         { "updateCheckBaseUrl", s->updateCheckBaseUrl.startsWith("https://") && QUrl(s->updateCheckBaseUrl).path().isEmpty(), true },
+        { "elevationBaseUrl", s->elevationBaseUrl.startsWith("https://") && QUrl(s->elevationBaseUrl).path().isEmpty(), true },
+        { "directionsBaseUrl", s->directionsBaseUrl.startsWith("https://") && QUrl(s->directionsBaseUrl).path().isEmpty(), true },
+        // The service key: 35 characters, kept percent-encoded, sent as stored.
+        { "mapquestApiKey", s->mapquestApiKey.size() == 35 && s->urlEncodedMapquestApiKey() == s->mapquestApiKey, true },
         { "rememberMapPosition", s->rememberMapPosition, true },
         { "rememberLoadedTracks", s->rememberLoadedTracks, true },
         { "loadedTracks", s->loadedTracks, QStringList() },
@@ -358,6 +362,9 @@ QVariantMap snapshot(const CGlobalSettings* s)
         { "hideSearchDockWidget", s->hideSearchDockWidget },
         { "geocodingBaseUrl", s->geocodingBaseUrl },
         { "updateCheckBaseUrl", s->updateCheckBaseUrl },
+        { "elevationBaseUrl", s->elevationBaseUrl },
+        { "directionsBaseUrl", s->directionsBaseUrl },
+        { "mapquestApiKey", s->mapquestApiKey },
         { "rememberMapPosition", s->rememberMapPosition },
         { "rememberLoadedTracks", s->rememberLoadedTracks },
         { "loadedTracks", s->loadedTracks },
@@ -389,7 +396,7 @@ QVariantMap snapshot(const CGlobalSettings* s)
 }
 
 // Sets every member to a value other than its default, saves, and checks that a fresh
-// load gives each back and that exactly the 45 keys were written.
+// load gives each back and that exactly the 48 keys were written.
 void checkSaveLoadRoundTrip(CGlobalSettings* s)
 {
     const QString home = StorageTestEnvironment::homeFolder();
@@ -410,6 +417,9 @@ void checkSaveLoadRoundTrip(CGlobalSettings* s)
     s->onlineMapUserAgent = "Agent; \"quoted\" = 1";
     s->geocodingBaseUrl = "http://127.0.0.1:8080/nominatim";
     s->updateCheckBaseUrl = "http://127.0.0.1:8081";
+    s->elevationBaseUrl = "http://127.0.0.1:8082/elevation";
+    s->directionsBaseUrl = "http://127.0.0.1:8083";
+    s->mapquestApiKey = "abc%7Cdef";
     s->rememberMapPosition = false;
     s->rememberLoadedTracks = true;
     s->lastSearchQuery = QString::fromUtf8("Vaduz, Städtle");
@@ -471,7 +481,7 @@ void checkSaveLoadRoundTrip(CGlobalSettings* s)
     delete CGlobalSettings::m_Settings;
     CGlobalSettings* loaded = CGlobalSettings::getInstance();
     const QVariantMap restored = snapshot(loaded);
-    EXPECT_EQ(restored.size(), 45);
+    EXPECT_EQ(restored.size(), 48);
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         EXPECT_EQ(restored.value(it.key()), it.value()) << utf8(it.key()) << ": " << utf8(restored.value(it.key()).toString());
     EXPECT_EQ(MapSettings::getTileSizeScaled(), 384.0f);
