@@ -22,3 +22,10 @@ if(TARGET gui)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/LocationQueryBench.cpp
     LIBS gui)
 endif()
+
+# An elevation reply for 10,000 edited points, read and applied.
+if(TARGET gui)
+  tessaline_add_bench(bench_gui_elevation_reply
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gui/ElevationReplyBench.cpp
+    LIBS gui Qt5::Widgets)
+endif()
