@@ -240,6 +240,10 @@ private:
     bool takeWebReply(QByteArray& body);
     // Aborts and releases the current client, if any.
     void releaseWebClient();
+    // An elevation reply: the heights applied, or the failure box when it is no profile.
+    void elevationReplyArrived(bool toWaypoints);
+    // The client's failure: the client released, the busy dialog gone, the failure box.
+    void webRequestEndedInFailure();
     // The failure box, after the busy dialog has gone.
     void webRequestFailed();
     // The finished box: the headline in bold, then the service's credit.

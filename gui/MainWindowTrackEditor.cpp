@@ -12,6 +12,7 @@
 #include "dialogs/WaypointEditDialog.h"
 #include "graphics/AGGBitmap.h"
 #include "gui/CustMapViewWidget.h"
+#include "gui/TrackEditorRows.h"
 #include "gui/Ui_MainWindow.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
@@ -32,14 +33,10 @@ using MapTrack::GpsTrack;
 using MapTrack::TrackPoint;
 using MapTrack::TrackSegment;
 using MapTrack::TrackWayPoint;
+using TrackEditorRows::isRowOf;
+using TrackEditorRows::trackPointRow;
 
 namespace {
-
-// A row of the point list.
-QString trackPointRow(const TrackPoint& point)
-{
-    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude, double(point.altitude));
-}
 
 // The edited track's waypoint marker: the embedded image at its own size times the map
 // scale factor.
@@ -49,12 +46,6 @@ std::shared_ptr<MapGenerator::AGGBitmap> editedWaypointIcon()
     properties->src = ":/marker_red.png";
     properties->scale = 1.0f;
     return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
-}
-
-// Whether row is a valid index into a list of size entries.
-bool isRowOf(int row, size_t size)
-{
-    return row >= 0 && static_cast<size_t>(row) < size;
 }
 
 } // namespace
@@ -128,11 +119,7 @@ void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
 
     listEditedWaypoints();
-    QStringList rows;
-    rows.reserve(static_cast<int>(edited->segments.front()->points.size()));
-    for (const auto& point : edited->segments.front()->points)
-        rows.append(trackPointRow(*point));
-    form->editTrackListWidget->addItems(rows);
+    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(edited->segments.front()->points));
     updateTrackEditingStats();
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/TracksListWidget.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/MapquestReplies.h"
+#include "gui/TrackEditorRows.h"
 #include "gui/Ui_MainWindow.h"
 #include "mapview/QHttpDownloader.h"
 #include "trackreader/GpsTrack.h"
@@ -28,6 +29,7 @@
 #include <QUrlQuery>
 
 using MapTrack::TrackPoint;
+using TrackEditorRows::isRowOf;
 
 namespace {
 
@@ -60,17 +62,6 @@ QByteArray formBody(const QUrlQuery& query)
     QUrl url;
     url.setQuery(query);
     return url.toEncoded(QUrl::FullyEncoded);
-}
-
-// A row of the point list, as the track editor writes it.
-QString trackPointRow(const TrackPoint& point)
-{
-    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude, double(point.altitude));
-}
-
-bool isRowOf(int row, size_t size)
-{
-    return row >= 0 && static_cast<size_t>(row) < size;
 }
 
 // Gives the heights to the objects in order; a profile of one height goes to the current
@@ -248,36 +239,28 @@ bool MainWindow::applyElevationReply(const QByteArray& body, bool toWaypoints)
     }
     auto& points = track->segments.front()->points;
     applyHeights(heights, points, form->editTrackListWidget->currentRow());
-    QStringList rows;
-    rows.reserve(static_cast<int>(points.size()));
-    for (const auto& point : points)
-        rows.append(trackPointRow(*point));
     form->editTrackListWidget->clear();
-    form->editTrackListWidget->addItems(rows);
+    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(points));
     updateTrackEditingStats();
     return true;
 }
 
 void MainWindow::elevation_downloadFinishedTrackPoints()
 {
-    QByteArray body;
-    if (!takeWebReply(body))
-        return;
-    const bool applied = applyElevationReply(body, false);
-    hideProgressDialog();
-    if (!applied) {
-        webRequestFailed();
-        return;
-    }
-    showWebServiceFinished(tr("Finished updating of height data."), tr("Elevation Courtesy of "));
+    elevationReplyArrived(false);
 }
 
 void MainWindow::elevation_downloadFinishedWayPoints()
 {
+    elevationReplyArrived(true);
+}
+
+void MainWindow::elevationReplyArrived(bool toWaypoints)
+{
     QByteArray body;
     if (!takeWebReply(body))
         return;
-    const bool applied = applyElevationReply(body, true);
+    const bool applied = applyElevationReply(body, toWaypoints);
     hideProgressDialog();
     if (!applied) {
         webRequestFailed();
@@ -288,11 +271,7 @@ void MainWindow::elevation_downloadFinishedWayPoints()
 
 void MainWindow::elevation_downloadFailed()
 {
-    QByteArray ignored;
-    if (!takeWebReply(ignored))
-        return;
-    hideProgressDialog();
-    webRequestFailed();
+    webRequestEndedInFailure();
 }
 
 void MainWindow::actionCreateRoute()
@@ -340,13 +319,8 @@ void MainWindow::route_resetTrackPoints()
     const std::vector<std::shared_ptr<TrackPoint>> anchors = routeCreateDialog->anchorPoints;
     createTrackListRemoveAllPointsPressed();
     auto& points = track->segments.front()->points;
-    QStringList rows;
-    rows.reserve(static_cast<int>(anchors.size()));
-    for (const auto& anchor : anchors) {
-        points.push_back(anchor);
-        rows.append(trackPointRow(*anchor));
-    }
-    form->editTrackListWidget->addItems(rows);
+    points.insert(points.end(), anchors.begin(), anchors.end());
+    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(anchors));
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     updateTrackEditingStats();
 }
@@ -390,15 +364,10 @@ void MainWindow::route_downloadFinished()
     // options window, whose Reset brings them back.
     createTrackListRemoveAllPointsPressed();
     auto& points = track->segments.front()->points;
-    QStringList rows;
-    rows.reserve(static_cast<int>(shape.size()));
-    for (const MapCore::GeoPoint& position : shape) {
-        auto point
-            = std::make_shared<TrackPoint>(position.latitude, position.longitude, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1);
-        rows.append(trackPointRow(*point));
-        points.push_back(std::move(point));
-    }
-    form->editTrackListWidget->addItems(rows);
+    for (const MapCore::GeoPoint& position : shape)
+        points.push_back(
+            std::make_shared<TrackPoint>(position.latitude, position.longitude, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1));
+    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(points));
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     updateTrackEditingStats();
     hideProgressDialog();
@@ -409,7 +378,16 @@ void MainWindow::route_downloadFinished()
 
 void MainWindow::route_downloadFailed()
 {
-    elevation_downloadFailed();
+    webRequestEndedInFailure();
+}
+
+void MainWindow::webRequestEndedInFailure()
+{
+    QByteArray ignored;
+    if (!takeWebReply(ignored))
+        return;
+    hideProgressDialog();
+    webRequestFailed();
 }
 
 void MainWindow::webRequestFailed()
