@@ -21,6 +21,7 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QNetworkRequest>
 #include <QProgressDialog>
@@ -79,6 +80,28 @@ void applyHeights(const std::vector<float>& heights, std::vector<std::shared_ptr
     }
 }
 
+QString elevationUrl(const CGlobalSettings& settings)
+{
+    return CGlobalSettings::joinServiceUrl(settings.elevationBaseUrl, QStringLiteral("/elevation/v1/profile"))
+        + QStringLiteral("?inFormat=kvp&shapeFormat=raw&outShapeFormat=none&key=")
+        + settings.urlEncodedMapquestApiKey();
+}
+
+// The busy dialog's text while heights load.
+QString elevationLabel()
+{
+    return QCoreApplication::translate("MainWindow",
+        "Loading elevation data from remote server. Depending on the number of points this can take several "
+        "seconds.");
+}
+
+QByteArray elevationBody(const QString& coordinates)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("latLngCollection"), coordinates);
+    return formBody(query);
+}
+
 } // namespace
 
 void MainWindow::connectWebServices()
@@ -135,37 +158,17 @@ void MainWindow::getElevationDataForAllWaypoints()
     elevation_downloadForWaypoint(pairs.join(QLatin1Char(',')));
 }
 
-namespace {
-
-QString elevationUrl(const CGlobalSettings& settings)
-{
-    return CGlobalSettings::joinServiceUrl(settings.elevationBaseUrl, QStringLiteral("/elevation/v1/profile"))
-        + QStringLiteral("?inFormat=kvp&shapeFormat=raw&outShapeFormat=none&key=")
-        + settings.urlEncodedMapquestApiKey();
-}
-
-QByteArray elevationBody(const QString& coordinates)
-{
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("latLngCollection"), coordinates);
-    return formBody(query);
-}
-
-} // namespace
-
 void MainWindow::elevation_downloadForTrackPoint(QString coordinates)
 {
     sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
-        tr("Loading elevation data from remote server. Depending on the number of points this can take several "
-           "seconds."),
+        elevationLabel(),
         &MainWindow::elevation_downloadFinishedTrackPoints, &MainWindow::elevation_downloadFailed);
 }
 
 void MainWindow::elevation_downloadForWaypoint(QString coordinates)
 {
     sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
-        tr("Loading elevation data from remote server. Depending on the number of points this can take several "
-           "seconds."),
+        elevationLabel(),
         &MainWindow::elevation_downloadFinishedWayPoints, &MainWindow::elevation_downloadFailed);
 }
 
