@@ -28,7 +28,7 @@ const char* const DEFAULT_UPDATE_CHECK_BASE_URL = "https://www.tessaline.org";
 const char* const DEFAULT_ELEVATION_BASE_URL = "https://open.mapquestapi.com";
 const char* const DEFAULT_DIRECTIONS_BASE_URL = "https://open.mapquestapi.com";
 // The application's own key for both services, 35 characters, percent-encoded.
-const char* const DEFAULT_MAPQUEST_API_KEY = "Fmjtd%7Cluub2q6r2u%2C7s%3Do5-9ub0ha";
+const char* const DEFAULT_MAPQUEST_API_KEY = "Tessaline%7CDesktop%2CMap%3DKey-001";
 
 QString firstLocation(QStandardPaths::StandardLocation kind)
 {
