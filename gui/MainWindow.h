@@ -13,6 +13,7 @@
 #include <vector>
 
 class CGlobalSettings;
+class MobileTrackManagerDialog;
 class QLabel;
 class QMenu;
 class QPrinter;
@@ -64,6 +65,8 @@ public:
     const MapAddons::LocationQueryItems& getSearchResults() const { return searchResults; }
     // The raster map downloader window; null until its command is first used.
     RasterMapDownloaderDialog* getRasterMapDownloader() const { return rasterMapDownloader; }
+    // The mobile database manager; null until its command is first used.
+    MobileTrackManagerDialog* getMobileTrackManager() const { return mobileTrackManager; }
 
     // Runs the print dialog for the printer; true when the user accepted it. Tests put
     // their own in place of the dialog.
@@ -159,6 +162,11 @@ public slots:
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
     // Shows the raster map downloader window, created on first use and kept.
     void actionRasterMapDownloader();
+    // Shows the mobile database manager, created on first use and kept, and shows what it
+    // hands over on the map (not entered into the recent or loaded tracks).
+    void actionMobileTrackManagerPressed();
+    void showTracksInMapFromMobileDBManager();
+    void showWaypointsInMapFromMobileDBManager();
 
 private slots:
     void actionSettingsPressed();
@@ -201,4 +209,5 @@ private:
     PrintDialogRunner printDialogRunner;
     MapAddons::LocationQueryItems searchResults;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
+    MobileTrackManagerDialog* mobileTrackManager = nullptr;
 };
