@@ -156,13 +156,7 @@ protected:
         return DialogWidgets::child<TracksListWidget>(*dialog, "listWaypoints");
     }
 
-    static QStringList rows(const QListWidget* list)
-    {
-        QStringList texts;
-        for (int row = 0; row < list->count(); ++row)
-            texts.append(list->item(row)->text());
-        return texts;
-    }
+    static QStringList rows(const QListWidget* list) { return DialogWidgets::rows(list); }
 
     static std::vector<int> selectedRows(const QListWidget* list)
     {
@@ -176,8 +170,7 @@ protected:
 
     static void clickRow(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
     {
-        QTest::mouseClick(
-            list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+        DialogWidgets::clickRow(list, row, modifiers);
     }
 
     // Right-clicks a row (or the empty list) and picks a menu entry; the menu's entries.
