@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <optional>
+
 using DialogWidgets::child;
 using DialogWidgets::press;
 using namespace MobileManager;
@@ -293,6 +295,38 @@ TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTh
     const auto exported = MapTrack::TrackManager::openFile(file.toStdString());
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->name, "c");
+
+    // Over an existing file: the replacement is written beside it and renamed over it, and a
+    // write that fails leaves the old file as it was.
+    const QString older = write("older.gpx", "old content");
+    const QString notes = write("notes.txt", "keep me");
+    for (const QString& over : { older, notes }) {
+        SCOPED_TRACE(over.toStdString());
+        ModalAnswers::ShownMessage failure;
+        std::optional<ModalAnswer<QMessageBox>> failed;
+        ModalAnswer<QFileDialog> replacing([&](QFileDialog* files) {
+            ModalAnswer<QMessageBox> confirm(
+                [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Yes); });
+            ModalAnswers::chooseFiles(files, { over });
+            EXPECT_TRUE(confirm.answered());
+            failed.emplace(
+                [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &failure); });
+        });
+        rightClick(tracks(), "Export selected...", 2);
+        ASSERT_TRUE(replacing.answered());
+        if (over == notes) {
+            ASSERT_TRUE(failed->answered());
+            EXPECT_EQ(failure.text, "Error while exporting track c to " + notes);
+            EXPECT_EQ(TestSupport::readFile(notes.toStdString()), "keep me");
+        } else {
+            EXPECT_FALSE(failed->answered());
+            const auto replaced = MapTrack::TrackManager::openFile(older.toStdString());
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(replaced->name, "c");
+        }
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 4)
+        << "no temporary file left beside them";
 
     const QStringList entries = rightClick(tracks(), "", 2);
     EXPECT_EQ(entries,
