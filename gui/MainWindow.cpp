@@ -105,7 +105,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::disableCommandsNotYetBuilt()
 {
-    const QList<QAction*> actions = { form->actionTest, form->actionMobile_track_manager };
+    const QList<QAction*> actions = { form->actionTest };
     for (QAction* action : actions)
         action->setEnabled(false);
 }

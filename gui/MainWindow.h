@@ -13,7 +13,11 @@
 #include <vector>
 
 class CGlobalSettings;
+<<<<<<< HEAD
 class QHttpDownloader;
+=======
+class MobileTrackManagerDialog;
+>>>>>>> mobiledb
 class QLabel;
 class QMenu;
 class QPrinter;
@@ -68,6 +72,8 @@ public:
     const MapAddons::LocationQueryItems& getSearchResults() const { return searchResults; }
     // The raster map downloader window; null until its command is first used.
     RasterMapDownloaderDialog* getRasterMapDownloader() const { return rasterMapDownloader; }
+    // The mobile database manager; null until its command is first used.
+    MobileTrackManagerDialog* getMobileTrackManager() const { return mobileTrackManager; }
 
     // Runs the print dialog for the printer; true when the user accepted it. Tests put
     // their own in place of the dialog.
@@ -178,6 +184,11 @@ public slots:
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
     // Shows the raster map downloader window, created on first use and kept.
     void actionRasterMapDownloader();
+    // Shows the mobile database manager, created on first use and kept, and shows what it
+    // hands over on the map (not entered into the recent or loaded tracks).
+    void actionMobileTrackManagerPressed();
+    void showTracksInMapFromMobileDBManager();
+    void showWaypointsInMapFromMobileDBManager();
 
     // Altitudes from the elevation service and routes from the directions service for the
     // track editor (MainWindowWebServices.cpp). Each does nothing while no track is edited.
@@ -264,9 +275,13 @@ private:
     PrintDialogRunner printDialogRunner;
     MapAddons::LocationQueryItems searchResults;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
+<<<<<<< HEAD
     RouteCreateDialog* routeCreateDialog = nullptr;
     QHttpDownloader* webClient = nullptr;
     QProgressDialog* busyDialog = nullptr;
     // Not positive: the client's own default.
     int webRequestTimeoutMs = 0;
+=======
+    MobileTrackManagerDialog* mobileTrackManager = nullptr;
+>>>>>>> mobiledb
 };

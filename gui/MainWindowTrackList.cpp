@@ -1,12 +1,14 @@
 // The main window's track list: track files opened from the menu, the tracks dock and the
 // recent tracks, shown on the map and listed in the tracks dock, their colours, removal,
-// the list's context menu, the statistics window and the raster map downloader window.
+// the list's context menu, the statistics window, the mobile database manager and the
+// raster map downloader window.
 
 #include "gui/MainWindow.h"
 
 #include "core/CoreMutex.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/MobileTrackManagerDialog.h"
 #include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
@@ -63,6 +65,8 @@ void MainWindow::connectTrackList()
     connect(form->actionOpenTrack, &QAction::triggered, this, &MainWindow::actionOpenTrackFromFile);
     connect(
         form->actionRaster_map_downloader, &QAction::triggered, this, &MainWindow::actionRasterMapDownloader);
+    connect(form->actionMobile_track_manager, &QAction::triggered, this,
+        &MainWindow::actionMobileTrackManagerPressed);
 }
 
 void MainWindow::actionOpenTrackFromFile()
@@ -211,4 +215,38 @@ void MainWindow::actionRasterMapDownloader()
         rasterMapDownloader->setWindowFlags(dialogWindowFlags());
     }
     rasterMapDownloader->show();
+}
+
+void MainWindow::actionMobileTrackManagerPressed()
+{
+    // Kept for the window's lifetime: showing it again finds the same database and lists.
+    if (!mobileTrackManager) {
+        mobileTrackManager = new MobileTrackManagerDialog(form->mapView, this);
+        mobileTrackManager->setWindowFlags(dialogWindowFlags());
+        connect(mobileTrackManager, &MobileTrackManagerDialog::sig_showTracksInMap, this,
+            &MainWindow::showTracksInMapFromMobileDBManager);
+        connect(mobileTrackManager, &MobileTrackManagerDialog::sig_showWaypointsInMap, this,
+            &MainWindow::showWaypointsInMapFromMobileDBManager);
+    }
+    mobileTrackManager->show();
+}
+
+void MainWindow::showTracksInMapFromMobileDBManager()
+{
+    if (!mobileTrackManager)
+        return;
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> tracks;
+    mobileTrackManager->getSelectedTracks(tracks);
+    for (const auto& track : tracks)
+        addTrackToMap(track);
+}
+
+void MainWindow::showWaypointsInMapFromMobileDBManager()
+{
+    if (!mobileTrackManager)
+        return;
+    const auto track = mobileTrackManager->getSelectedWaypoints();
+    addTrackToMap(track);
+    if (!track->waypoints.empty())
+        centerMap(track->waypoints.front()->latitude, track->waypoints.front()->longitude);
 }

@@ -2,8 +2,11 @@
 
 // Finding a dialog's widgets by object name and pressing its buttons, as a user would.
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -24,6 +27,32 @@ inline void press(QWidget& dialog, const char* button)
     if (auto* widget = child<QPushButton>(dialog, button)) {
         QTest::mousePress(widget, Qt::LeftButton);
         QTest::mouseRelease(widget, Qt::LeftButton);
+    }
+}
+
+// The texts of a list's rows, top to bottom.
+inline QStringList rows(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
+// Clicks the middle of a row, with the modifiers held.
+inline void clickRow(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(list->item(row)).center());
+}
+
+// Replaces the text of a line edit by typing, as a user would.
+inline void typeText(QWidget& dialog, const char* field, const QString& text)
+{
+    if (auto* edit = child<QLineEdit>(dialog, field)) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
     }
 }
 

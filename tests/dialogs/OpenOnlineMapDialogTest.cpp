@@ -66,13 +66,7 @@ protected:
 
     static TracksListWidget* list(QWidget& dialog) { return child<TracksListWidget>(dialog, "listWidget"); }
 
-    static QStringList rows(QWidget& dialog)
-    {
-        QStringList texts;
-        for (int row = 0; row < list(dialog)->count(); ++row)
-            texts.append(list(dialog)->item(row)->text());
-        return texts;
-    }
+    static QStringList rows(QWidget& dialog) { return DialogWidgets::rows(list(dialog)); }
 
     static QStringList userRows(QWidget& dialog)
     {
@@ -81,18 +75,13 @@ protected:
 
     static void clickRow(QWidget& dialog, int row)
     {
-        TracksListWidget* widget = list(dialog);
-        QTest::mouseClick(
-            widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
-        ASSERT_EQ(widget->currentRow(), row);
+        DialogWidgets::clickRow(list(dialog), row);
+        ASSERT_EQ(list(dialog)->currentRow(), row);
     }
 
     static void setText(QWidget& dialog, const char* field, const QString& text)
     {
-        auto* edit = child<QLineEdit>(dialog, field);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        DialogWidgets::typeText(dialog, field, text);
     }
 
     static void addTemplate(QWidget& dialog, const QString& urlTemplate)

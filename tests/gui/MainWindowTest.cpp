@@ -421,12 +421,10 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
     for (QAction* action :
         { form->actionTest, form->actionTessaline_Map_support_forum, form->actionRaster_map_downloader })
         EXPECT_FALSE(action->isVisible()) << action->text().toStdString();
-    for (QAction* action : { form->actionMobile_track_manager })
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-    for (QAction* action : { form->actionOpenMap, form->actionOpenStyle, form->actionOpenTrack,
-             form->actionSaveMap, form->actionPrintMap, form->actionZoomIn, form->actionZoomOut,
-             form->actionOnline_map, form->actionSettings, form->actionInfo, form->actionTrack_Create,
-             form->actionCheck_for_updates, form->actionCreateRoute })
+    for (QAction* action : { form->actionMobile_track_manager, form->actionOpenMap, form->actionOpenStyle,
+             form->actionOpenTrack, form->actionSaveMap, form->actionPrintMap, form->actionZoomIn,
+             form->actionZoomOut, form->actionOnline_map, form->actionSettings, form->actionInfo,
+             form->actionTrack_Create, form->actionCheck_for_updates, form->actionCreateRoute })
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     // A hidden action reports itself disabled; shown, the raster downloader's is enabled.
     form->actionRaster_map_downloader->setVisible(true);

@@ -3,6 +3,7 @@
 // and widths, removal, the context menu, the statistics window and the remembered tracks.
 
 #include "core/MapSettings.h"
+#include "dialogs/MobileTrackManagerDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
@@ -344,3 +345,63 @@ TEST_F(TrackListTest, ContextMenuAndStatistics)
 }
 
 } // namespace
+
+// The mobile database manager: made on first use, kept and shown modeless; what it hands
+// over is shown on the map and listed, but enters neither the recent nor the loaded tracks.
+TEST_F(TrackListTest, TheMobileDatabaseManagerIsKeptAndItsSelectionIsShownOnTheMap)
+{
+    const std::string database = folder.file("mobile.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database));
+        for (const char* name : { "older", "newer" }) {
+            auto track = MapTrack::TrackManager::openFile(
+                QFile::encodeName(writeWalk(QString::fromLatin1(name) + ".gpx")).toStdString());
+            ASSERT_TRUE(track);
+            track->name = name;
+            auto waypoint
+                = std::make_shared<MapTrack::TrackWayPoint>(47.139, 9.519, 455.0f, 0, "Castle", "", -1, true);
+            track->waypoints.push_back(waypoint);
+            ASSERT_GE(writer.addTrackToDB(track, false, false), 0);
+        }
+    }
+    start(false);
+    EXPECT_FALSE(window->getMobileTrackManager());
+    QAction* action = form()->actionMobile_track_manager;
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    MobileTrackManagerDialog* manager = window->getMobileTrackManager();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_FALSE(manager->isModal());
+    EXPECT_EQ(manager->parent(), window.get());
+    EXPECT_EQ(manager->windowFlags(),
+        window->windowFlags()
+            & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint));
+
+    manager->openTessalineMapDatabase(QFile::decodeName(QByteArray::fromStdString(database)));
+    auto* tracks = manager->findChild<QListWidget*>(QStringLiteral("listTracks"));
+    ASSERT_EQ(tracks->count(), 2);
+    tracks->selectAll();
+    QTest::mouseClick(manager->findChild<QPushButton*>(QStringLiteral("btnShowTracksInMap")), Qt::LeftButton);
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_EQ(listedNames(list()), (QStringList { "newer", "older" }));
+    ASSERT_EQ(window->getShownTracks().size(), 2u);
+    EXPECT_EQ(window->getShownTracks()[0]->segments.front()->points.size(), 3u) << "the whole track";
+
+    action->trigger();
+    EXPECT_EQ(window->getMobileTrackManager(), manager) << "the same window again";
+    EXPECT_TRUE(manager->isVisible());
+    tracks->setCurrentRow(0);
+    auto* waypoints = manager->findChild<QListWidget*>(QStringLiteral("listWaypoints"));
+    ASSERT_EQ(waypoints->count(), 1);
+    waypoints->selectAll();
+    QTest::mouseClick(
+        manager->findChild<QPushButton*>(QStringLiteral("btnShowWaypointsInMap")), Qt::LeftButton);
+    EXPECT_EQ(listedNames(list()), (QStringList { "newer", "older", "Waypoints" }));
+    ASSERT_EQ(window->getShownTracks().back()->waypoints.size(), 1u);
+    EXPECT_EQ(window->getShownTracks().back()->waypoints[0]->name, "Castle");
+    EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+    EXPECT_TRUE(settings()->recentTracks.isEmpty());
+    EXPECT_EQ(window->findChildren<MobileTrackManagerDialog*>().size(), 1);
+}

@@ -1,0 +1,78 @@
+// Opening the mobile database manager on a database of 1,000 tracks: creating the window,
+// opening the file and listing every track with its segments' statistics.
+#include "dialogs/MobileTrackManagerDialog.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int TRACKS = 1000;
+constexpr int SEGMENTS_PER_TRACK = 2;
+constexpr int POINTS_PER_SEGMENT = 50;
+
+// A database of TRACKS tracks near Vaduz, each with two waypoints and its segments'
+// statistics computed; made once, in a folder that lives as long as the process.
+const std::string& generatedDatabase()
+{
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        const std::string file
+            = QFile::encodeName(folder.filePath(QStringLiteral("tracks.sqlite"))).toStdString();
+        MapTrack::TrackManager writer(nullptr);
+        if (!writer.initializeDatabase(file))
+            return std::string();
+        writer.setDatabaseBusyTimeout(1000);
+        for (int t = 0; t < TRACKS; ++t) {
+            auto track = std::make_shared<MapTrack::GpsTrack>();
+            track->name = "Track " + std::to_string(t);
+            track->time = 1375515000 + t * 3600;
+            for (int w = 0; w < 2; ++w)
+                track->waypoints.push_back(std::make_shared<MapTrack::TrackWayPoint>(
+                    47.14 + w * 0.01, 9.52, 455.0f, track->time, "Waypoint", "", -1, true));
+            for (int s = 0; s < SEGMENTS_PER_TRACK; ++s) {
+                auto segment = std::make_shared<MapTrack::TrackSegment>();
+                for (int p = 0; p < POINTS_PER_SEGMENT; ++p)
+                    segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(47.1 + p * 1e-4,
+                        9.5 + s * 1e-3, 450.0f + p, track->time + p * 5, 0.0f, int16_t(0), 0.0f, -1));
+                track->segments.push_back(segment);
+            }
+            if (writer.addTrackToDB(track, false, true) < 0)
+                return std::string();
+        }
+        return file;
+    }();
+    return path;
+}
+
+// Creates the window, opens the database and paints the list; the number of rows listed.
+int openOnDatabase(const QString& path)
+{
+    MobileTrackManagerDialog dialog(nullptr, nullptr);
+    dialog.show();
+    dialog.openTessalineMapDatabase(path);
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("listTracks"));
+    dialog.repaint();
+    return list->count();
+}
+
+void BM_OpenMobileDatabaseManagerOn1000Tracks(benchmark::State& state)
+{
+    const QString path = QFile::decodeName(QByteArray::fromStdString(generatedDatabase()));
+    if (path.isEmpty() || openOnDatabase(path) != TRACKS) {
+        state.SkipWithError("the generated database does not list every track");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openOnDatabase(path));
+}
+BENCHMARK(BM_OpenMobileDatabaseManagerOn1000Tracks)->Unit(benchmark::kMillisecond);
+
+} // namespace

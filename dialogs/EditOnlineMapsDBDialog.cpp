@@ -1,0 +1,153 @@
+#include "dialogs/EditOnlineMapsDBDialog.h"
+
+#include "dialogs/TracksListWidget.h"
+#include "mapview/DownloadMapSource.h"
+#include "trackreader/TrackManager.h"
+
+#include "ui_EditOnlineMapsDBDialog.h"
+
+#include <QMessageBox>
+
+#include <array>
+
+namespace {
+
+// The stored image format text of each entry of the format combo box, in item order.
+const std::array<const char*, 3> IMAGE_FORMATS = { "auto", "jpg", "png" };
+
+// The stored text of a combo box index: any index that is not JPEG or PNG means auto.
+std::string imageFormatOfIndex(int index)
+{
+    return index == 1 || index == 2 ? IMAGE_FORMATS[size_t(index)] : IMAGE_FORMATS[0];
+}
+
+// The combo box index of a stored text; -1 for a text other than the three (compared
+// exactly, case and all).
+int indexOfImageFormat(const std::string& format)
+{
+    for (size_t index = 0; index < IMAGE_FORMATS.size(); ++index) {
+        if (format == IMAGE_FORMATS[index])
+            return int(index);
+    }
+    return -1;
+}
+
+} // namespace
+
+EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
+    std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui_EditOnlineMapsDBDialog)
+    , m_trackManager(std::move(trackManager))
+{
+    m_ui->setupUi(this);
+    connect(
+        m_ui->btnAddMapToList, &QPushButton::pressed, this, &EditOnlineMapsDBDialog::btnAddAsNewMapPressed);
+    connect(
+        m_ui->btnSaveChanges, &QPushButton::pressed, this, &EditOnlineMapsDBDialog::btnSaveChangesPressed);
+    connect(m_ui->listWidget, &TracksListWidget::sig_removeSelectedItem, this,
+        &EditOnlineMapsDBDialog::listBoxRemoveSelected);
+    connect(
+        m_ui->listWidget, &QListWidget::currentRowChanged, this, &EditOnlineMapsDBDialog::listBoxRowChanged);
+    reloadOnlineMapsFromDB();
+    // A list that receives the first focus makes its first row current, which would fill
+    // the form before the user chose anything.
+    m_ui->edtMapName->setFocus();
+}
+
+EditOnlineMapsDBDialog::~EditOnlineMapsDBDialog()
+{
+    delete m_ui;
+}
+
+void EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
+{
+    m_sources.clear();
+    if (m_trackManager)
+        m_trackManager->getOnlineMapsFromDB(m_sources);
+    // Clearing moves the current row to -1, which the row handler passes over.
+    m_ui->listWidget->clear();
+    for (const auto& source : m_sources)
+        m_ui->listWidget->addItem(QString::fromStdString(source->name));
+}
+
+MapGenerator::DownloadMapSource* EditOnlineMapsDBDialog::sourceOfRow(int row) const
+{
+    if (row < 0 || size_t(row) >= m_sources.size())
+        return nullptr;
+    return m_sources[size_t(row)].get();
+}
+
+void EditOnlineMapsDBDialog::takeFormInto(MapGenerator::DownloadMapSource& source) const
+{
+    // Nothing is checked: empty texts and a minimum above the maximum are kept as entered.
+    // The spin boxes accept whole numbers of their range only, so no zoom level is ever a
+    // text, "nan" or "inf".
+    source.name = m_ui->edtMapName->text().toStdString();
+    source.urlTemplate = m_ui->edtMapUrl->text().toStdString();
+    source.userAgent = m_ui->edtUserAgent->text().toStdString();
+    source.minZoom = m_ui->spinBoxZoomMin->value();
+    source.maxZoom = m_ui->spinBoxZoomMax->value();
+    source.imageFormat = imageFormatOfIndex(m_ui->comboBoxImageFormat->currentIndex());
+}
+
+void EditOnlineMapsDBDialog::listBoxRowChanged(int row)
+{
+    const MapGenerator::DownloadMapSource* source = sourceOfRow(row);
+    if (!source)
+        return;
+    m_ui->edtMapName->setText(QString::fromStdString(source->name));
+    m_ui->edtMapUrl->setText(QString::fromStdString(source->urlTemplate));
+    m_ui->edtUserAgent->setText(QString::fromStdString(source->userAgent));
+    // Levels outside the spin boxes' range show as the nearer bound.
+    m_ui->spinBoxZoomMax->setValue(source->maxZoom);
+    m_ui->spinBoxZoomMin->setValue(source->minZoom);
+    const int format = indexOfImageFormat(source->imageFormat);
+    if (format >= 0)
+        m_ui->comboBoxImageFormat->setCurrentIndex(format);
+}
+
+void EditOnlineMapsDBDialog::btnSaveChangesPressed()
+{
+    const int row = m_ui->listWidget->currentRow();
+    MapGenerator::DownloadMapSource* source = sourceOfRow(row);
+    if (!source || !m_trackManager)
+        return;
+    takeFormInto(*source);
+    m_trackManager->updateOnlineMap(source);
+    reloadOnlineMapsFromDB();
+    // The row number stays; after a change of name it may show another source.
+    m_ui->listWidget->setCurrentRow(row);
+}
+
+void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
+{
+    if (!m_trackManager)
+        return;
+    MapGenerator::DownloadMapSource source("", "", 0, 0, "", "", "", 0, -1);
+    takeFormInto(source);
+    const int64_t id = m_trackManager->addOnlineMap(&source);
+    reloadOnlineMapsFromDB();
+    if (id < 0)
+        return;
+    for (size_t row = 0; row < m_sources.size(); ++row) {
+        if (m_sources[row]->recordId == id) {
+            m_ui->listWidget->setCurrentRow(int(row));
+            return;
+        }
+    }
+}
+
+void EditOnlineMapsDBDialog::listBoxRemoveSelected()
+{
+    const MapGenerator::DownloadMapSource* source = sourceOfRow(m_ui->listWidget->currentRow());
+    if (!source || !m_trackManager)
+        return;
+    const int64_t id = source->recordId;
+    const auto answer = QMessageBox::question(this, tr("Question"),
+        tr("Do you really want to delete the selected map entry?"), QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_trackManager->removeOnlineMapFromDB(id);
+    reloadOnlineMapsFromDB();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class Ui_EditOnlineMapsDBDialog;
+
+namespace MapGenerator {
+class DownloadMapSource;
+}
+namespace MapTrack {
+class TrackManager;
+}
+
+// Edits the online tile sources a track database keeps for the mobile editions: lists them
+// by name, shows the fields of the chosen one, saves changes to it, adds the form as a new
+// source and deletes sources (the Delete key). Every change goes to the database at once,
+// through the track manager shared with the mobile database manager. Rows of the list are
+// the entries of the listed sources; a row that is no valid index does nothing. The
+// creator runs it modally and destroys it afterwards. GUI thread only.
+class EditOnlineMapsDBDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    EditOnlineMapsDBDialog(std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent);
+    ~EditOnlineMapsDBDialog() override;
+
+    // Refills the list from the database; afterwards no row is current and the form keeps
+    // what it showed.
+    void reloadOnlineMapsFromDB();
+
+public slots:
+    void btnSaveChangesPressed();
+    void btnAddAsNewMapPressed();
+    void listBoxRemoveSelected();
+    void listBoxRowChanged(int row);
+
+private:
+    // The listed source of the row; null when the row is no valid index.
+    MapGenerator::DownloadMapSource* sourceOfRow(int row) const;
+    // Writes the form's fields into the source; record id, copyright and download flag stay.
+    void takeFormInto(MapGenerator::DownloadMapSource& source) const;
+
+    Ui_EditOnlineMapsDBDialog* m_ui;
+    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
+    std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> m_sources;
+};

@@ -1,0 +1,629 @@
+#include "dialogs/MobileTrackManagerDialog.h"
+
+#include "core/GlobalSettings.h"
+#include "core/MapTypes.h"
+#include "dialogs/EditOnlineMapsDBDialog.h"
+#include "dialogs/TracksListWidget.h"
+#include "dialogs/WaypointEditDialog.h"
+#include "mapview/MapView.h"
+#include "mapview/MapViewPosition.h"
+#include "trackreader/GpsTrack.h"
+#include "trackreader/TrackManager.h"
+
+#include "ui_MobileTrackManagerDialog.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const char* const USAGE_PAGE = "http://www.tessaline.org/mobiledbmanager";
+const char* const TRACK_FILE_FILTER
+    = "GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)";
+const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
+// A folder export names each file after the track's start time, in local time.
+const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
+
+// Paths reach the track files and the database as the file system's bytes (UTF-8).
+std::string filePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// Whether changes to the database can be written: the file (when it exists) must be
+// writable and not marked read-only, and its folder must take SQLite's journal beside it.
+// The permission bits are asked as well because a privileged user may write anywhere,
+// and a file marked read-only is one its owner wants left alone.
+bool writableDatabase(const QString& path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return false;
+    if (!file.exists())
+        return true;
+    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return file.isFile() && file.isWritable() && (file.permissions() & anyWrite);
+}
+
+// A track file worth storing holds at least one point or waypoint.
+bool holdsContent(const MapTrack::GpsTrack& track)
+{
+    return !track.waypoints.empty()
+        || std::any_of(track.segments.begin(), track.segments.end(),
+            [](const auto& segment) { return !segment->points.empty(); });
+}
+
+// The toolkit's single-line input with the window flags of the application's small
+// input dialogs; false when cancelled.
+bool askForText(QWidget* parent, const QString& title, const QString& label, QString* text)
+{
+    bool ok = false;
+    const QString entered = QInputDialog::getText(parent, title, label, QLineEdit::Normal, *text, &ok,
+        Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    if (ok)
+        *text = entered;
+    return ok;
+}
+
+} // namespace
+
+MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWidget, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(new Ui_MobileTrackManagerDialog)
+    , m_mapWidget(mapWidget)
+    , m_settings(CGlobalSettings::getInstance())
+{
+    m_ui->setupUi(this);
+
+    using Self = MobileTrackManagerDialog;
+    connect(m_ui->cbxShowBookmarks, &QCheckBox::toggled, this, &Self::cbxShowBookMarksChanged);
+    // Buttons act when they go down, not on a completed click.
+    connect(m_ui->btnClose, &QPushButton::pressed, this, &Self::btnClosePressed);
+    connect(m_ui->btnOpenFile, &QPushButton::pressed, this, &Self::btnOpenFilePressed);
+    connect(m_ui->btnInfo, &QPushButton::pressed, this, &Self::btnInfoPressed);
+    connect(m_ui->btnImportTrack, &QPushButton::pressed, this, &Self::btnImportTrackPressed);
+    connect(m_ui->btnShowTracksInMap, &QPushButton::pressed, this, &Self::btnShowTracksInMapPressed);
+    connect(m_ui->btnImportWaypoints, &QPushButton::pressed, this, &Self::btnImportWaypointsPressed);
+    connect(m_ui->btnShowWaypointsInMap, &QPushButton::pressed, this, &Self::btnShowWaypointsInMapPressed);
+    connect(m_ui->btnOnlineMaps, &QPushButton::pressed, this, &Self::btnManageOnlineMapsPressed);
+    connect(m_ui->btnCreateNewDB, &QPushButton::pressed, this, &Self::btnCreateNewDBPressed);
+    connect(m_ui->listTracks, &TracksListWidget::sig_rightMouseButtonPressed, this,
+        &Self::listTracksRightMouseButtonPressed);
+    connect(m_ui->listWaypoints, &TracksListWidget::sig_rightMouseButtonPressed, this,
+        &Self::listWaypointsRightMouseButtonPressed);
+    connect(
+        m_ui->listTracks, &TracksListWidget::sig_removeSelectedItem, this, &Self::listTracksRemovePressed);
+    connect(m_ui->listWaypoints, &TracksListWidget::sig_removeSelectedItem, this,
+        &Self::listWaypointsRemovePressed);
+    connect(m_ui->listTracks, &QListWidget::doubleClicked, this, &Self::listTracksDoubleClicked);
+    connect(m_ui->listWaypoints, &QListWidget::doubleClicked, this, &Self::listWaypointsDoubleClicked);
+    connect(m_ui->listTracks, &QListWidget::currentRowChanged, this, &Self::listTracksCurrentRowChanged);
+    connect(
+        m_ui->listWaypoints, &QListWidget::currentRowChanged, this, &Self::listWaypointsCurrentRowChanged);
+
+    setGroupBoxesEnabled(false);
+}
+
+MobileTrackManagerDialog::~MobileTrackManagerDialog()
+{
+    delete m_ui;
+}
+
+// ---- Lists and their vectors ----
+
+std::vector<size_t> MobileTrackManagerDialog::selectedEntries(const QListWidget& list, size_t entries)
+{
+    std::vector<size_t> selected;
+    for (const QListWidgetItem* item : list.selectedItems()) {
+        bool ok = false;
+        const qulonglong entry = item->data(Qt::UserRole).toULongLong(&ok);
+        if (ok && entry < entries)
+            selected.push_back(size_t(entry));
+    }
+    return selected;
+}
+
+std::vector<size_t> MobileTrackManagerDialog::targetEntries(const QListWidget& list, size_t entries)
+{
+    std::vector<size_t> targets = selectedEntries(list, entries);
+    const int current = list.currentRow();
+    if (targets.empty() && current >= 0 && size_t(current) < entries)
+        targets.push_back(size_t(current));
+    return targets;
+}
+
+bool MobileTrackManagerDialog::singleTarget(const QListWidget& list, size_t entries, size_t* entry)
+{
+    const std::vector<size_t> targets = targetEntries(list, entries);
+    if (targets.empty())
+        return false;
+    const int current = list.currentRow();
+    const bool currentIsTarget
+        = current >= 0 && std::find(targets.begin(), targets.end(), size_t(current)) != targets.end();
+    *entry = currentIsTarget ? size_t(current) : targets.front();
+    return true;
+}
+
+void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
+{
+    for (size_t entry = 0; entry < names.size(); ++entry) {
+        auto* item = new QListWidgetItem(names[entry]);
+        item->setData(Qt::UserRole, QVariant::fromValue(qulonglong(entry)));
+        list.addItem(item);
+    }
+    // Selected again, not made current: the current row stays unset.
+    if (selectedRow >= 0 && selectedRow < list.count())
+        list.item(selectedRow)->setSelected(true);
+}
+
+void MobileTrackManagerDialog::reloadTrackList()
+{
+    const int remembered = m_ui->listTracks->currentRow();
+    m_ui->listTracks->clear();
+    m_tracks.clear();
+    if (m_trackManager)
+        m_trackManager->getListOfTracksFromDB(m_tracks);
+    std::vector<QString> names;
+    names.reserve(m_tracks.size());
+    for (const auto& track : m_tracks)
+        names.push_back(QString::fromStdString(track->name));
+    fillList(*m_ui->listTracks, names, remembered);
+}
+
+int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
+{
+    if (m_ui->cbxShowBookmarks->isChecked()) {
+        *ok = true;
+        return -1;
+    }
+    const int row = m_ui->listTracks->currentRow();
+    if (row < 0 || size_t(row) >= m_tracks.size()) {
+        *ok = false;
+        return 0;
+    }
+    *ok = true;
+    return m_tracks[size_t(row)]->dbRowId;
+}
+
+void MobileTrackManagerDialog::reloadWaypoints()
+{
+    const int remembered = m_ui->listWaypoints->currentRow();
+    m_ui->listWaypoints->clear();
+    m_waypoints.clear();
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    if (!ok || !m_trackManager)
+        return;
+    m_trackManager->getWaypointsFromDB(m_waypoints, false, trackId);
+    std::vector<QString> names;
+    names.reserve(m_waypoints.size());
+    for (const auto& waypoint : m_waypoints)
+        names.push_back(QString::fromStdString(waypoint->name));
+    fillList(*m_ui->listWaypoints, names, remembered);
+}
+
+void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
+{
+    if (!m_trackManager)
+        return;
+    for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size())) {
+        if (auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId))
+            tracks.push_back(track);
+    }
+}
+
+std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoints()
+{
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->name = "Waypoints";
+    for (size_t entry : selectedEntries(*m_ui->listWaypoints, m_waypoints.size()))
+        track->waypoints.push_back(m_waypoints[entry]);
+    return track;
+}
+
+// ---- The database ----
+
+void MobileTrackManagerDialog::setGroupBoxesEnabled(bool enabled)
+{
+    m_ui->groupBoxOptions->setEnabled(enabled);
+    m_ui->groupBoxTracks->setEnabled(enabled);
+    m_ui->groupBoxWaypoints->setEnabled(enabled);
+}
+
+Qt::WindowFlags MobileTrackManagerDialog::childWindowFlags() const
+{
+    return windowFlags()
+        & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint);
+}
+
+void MobileTrackManagerDialog::warn(const QString& text)
+{
+    QMessageBox::warning(this, tr("Error"), text, QMessageBox::Ok);
+}
+
+void MobileTrackManagerDialog::btnOpenFilePressed()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Tessaline Map database"), m_settings->lastMobileDatabaseFile, tr(DATABASE_FILTER));
+    if (!path.isEmpty())
+        openTessalineMapDatabase(path);
+}
+
+void MobileTrackManagerDialog::btnCreateNewDBPressed()
+{
+    // The file comes into being when the track manager opens it.
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Create Tessaline Map database"), m_settings->lastMobileDatabaseFile, tr(DATABASE_FILTER));
+    if (!path.isEmpty())
+        openTessalineMapDatabase(path);
+}
+
+void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
+{
+    m_ui->listTracks->clear();
+    m_ui->listWaypoints->clear();
+    m_ui->cbxShowBookmarks->setChecked(false);
+    m_tracks.clear();
+    m_waypoints.clear();
+
+    m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
+    // A file that cannot take changes is refused before SQLite sees it: opening it would
+    // give a database whose every change fails unnoticed.
+    if (!writableDatabase(path) || !m_trackManager->initializeDatabase(filePath(path))) {
+        setGroupBoxesEnabled(false);
+        warn(tr("Error while opening Tessaline Map database file."));
+        return;
+    }
+    reloadTrackList();
+    setGroupBoxesEnabled(true);
+    m_settings->lastMobileDatabaseFile = path;
+    m_settings->saveSettings();
+}
+
+// ---- Importing ----
+
+std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
+    const QString& path, bool requireContent, bool* cancel)
+{
+    std::shared_ptr<MapTrack::GpsTrack> track;
+    if (QFileInfo(path).size() <= MAX_IMPORT_FILE_BYTES)
+        track = MapTrack::TrackManager::openFile(filePath(path));
+    if (track && (!requireContent || holdsContent(*track)))
+        return track;
+    const QString text = tr("Error while loading file: ") + QFileInfo(path).baseName()
+        + tr(". Do you want to cancel the import now?");
+    *cancel = QMessageBox::warning(this, tr("Error"), text, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+    return nullptr;
+}
+
+void MobileTrackManagerDialog::btnImportTrackPressed()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Import GPS track(s)"), m_settings->lastTrackDir, tr(TRACK_FILE_FILTER));
+    if (paths.isEmpty() || !m_trackManager)
+        return;
+    for (const QString& path : paths) {
+        bool cancel = false;
+        // A file of nothing (no point, no waypoint) would be stored as an empty track.
+        if (const auto track = readImportFile(path, true, &cancel))
+            m_trackManager->addTrackToDB(track, false, false);
+        if (cancel)
+            break;
+    }
+    // Tracks stored before a failure stay.
+    reloadTrackList();
+}
+
+void MobileTrackManagerDialog::btnImportWaypointsPressed()
+{
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    if (!ok || !m_trackManager)
+        return;
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Import waypoints"), m_settings->lastTrackDir, tr("GPX (*.gpx)"));
+    if (paths.isEmpty())
+        return;
+    for (const QString& path : paths) {
+        bool cancel = false;
+        // Only the waypoints count: a file of tracks alone stores nothing and asks nothing.
+        if (const auto track = readImportFile(path, false, &cancel)) {
+            for (const auto& waypoint : track->waypoints)
+                m_trackManager->addWaypointToDB(waypoint, trackId);
+        }
+        if (cancel)
+            break;
+    }
+    reloadWaypoints();
+}
+
+// ---- Showing on the map ----
+
+void MobileTrackManagerDialog::btnShowTracksInMapPressed()
+{
+    if (m_ui->listTracks->selectedItems().isEmpty()) {
+        warn(tr("Select at least one track."));
+        return;
+    }
+    // Hidden first; the selection stays for getSelectedTracks.
+    accept();
+    emit sig_showTracksInMap();
+}
+
+void MobileTrackManagerDialog::btnShowWaypointsInMapPressed()
+{
+    if (m_ui->listWaypoints->selectedItems().isEmpty()) {
+        warn(tr("Select at least one waypoint."));
+        return;
+    }
+    accept();
+    emit sig_showWaypointsInMap();
+}
+
+// ---- Buttons and options ----
+
+void MobileTrackManagerDialog::btnClosePressed()
+{
+    reject();
+}
+
+void MobileTrackManagerDialog::btnInfoPressed()
+{
+    const auto answer = QMessageBox::question(this, tr("Information"),
+        tr("The mobile database manager can be used to view, edit, and export tracks and waypoints from the "
+           "mobile versions of Tessaline Map. Do you want to open the Mobile Database Manager website with "
+           "usage instructions?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl(QString::fromLatin1(USAGE_PAGE)));
+}
+
+void MobileTrackManagerDialog::btnManageOnlineMapsPressed()
+{
+    if (!m_trackManager)
+        return;
+    EditOnlineMapsDBDialog editor(m_trackManager, this);
+    editor.setWindowFlags(childWindowFlags());
+    editor.exec();
+}
+
+void MobileTrackManagerDialog::cbxShowBookMarksChanged(bool checked)
+{
+    m_ui->groupBoxTracks->setEnabled(!checked);
+    reloadWaypoints();
+}
+
+// ---- Context menus ----
+
+void MobileTrackManagerDialog::listTracksRightMouseButtonPressed(QPoint position)
+{
+    // Disabled while no database is open or the bookmarks are shown.
+    if (!m_ui->listTracks->isEnabled())
+        return;
+    QMenu menu(this);
+    if (m_ui->listTracks->selectedItems().size() == 1)
+        menu.addAction(tr("Rename"), this, &MobileTrackManagerDialog::slot_renameTrack);
+    menu.addAction(tr("Add empty track"), this, &MobileTrackManagerDialog::slot_addEmptyTrack);
+    menu.addAction(tr("Select all"), m_ui->listTracks, &QListWidget::selectAll);
+    menu.addAction(tr("Export selected..."), this, &MobileTrackManagerDialog::slot_exportTracks);
+    menu.addAction(tr("Remove selected..."), this, &MobileTrackManagerDialog::listTracksRemovePressed);
+    menu.exec(position);
+}
+
+void MobileTrackManagerDialog::listWaypointsRightMouseButtonPressed(QPoint position)
+{
+    if (!m_ui->listWaypoints->isEnabled())
+        return;
+    QMenu menu(this);
+    if (m_ui->listWaypoints->selectedItems().size() == 1)
+        menu.addAction(tr("Edit waypoint"), this, &MobileTrackManagerDialog::slot_editWaypoint);
+    bool ok = false;
+    getCurrentTrackId(&ok);
+    if (ok)
+        menu.addAction(tr("Add new waypoint"), this, &MobileTrackManagerDialog::slot_addWaypoint);
+    menu.addAction(tr("Select all"), m_ui->listWaypoints, &QListWidget::selectAll);
+    menu.addAction(tr("Export selected..."), this, &MobileTrackManagerDialog::slot_exportWaypoints);
+    menu.addAction(tr("Remove selected..."), this, &MobileTrackManagerDialog::listWaypointsRemovePressed);
+    menu.exec(position);
+}
+
+void MobileTrackManagerDialog::listTracksDoubleClicked(QModelIndex)
+{
+    slot_renameTrack();
+}
+
+void MobileTrackManagerDialog::listWaypointsDoubleClicked(QModelIndex)
+{
+    slot_editWaypoint();
+}
+
+void MobileTrackManagerDialog::listTracksCurrentRowChanged(int)
+{
+    reloadWaypoints();
+}
+
+void MobileTrackManagerDialog::listWaypointsCurrentRowChanged(int) { }
+
+// ---- Tracks ----
+
+void MobileTrackManagerDialog::slot_renameTrack()
+{
+    size_t entry = 0;
+    if (!singleTarget(*m_ui->listTracks, m_tracks.size(), &entry)) {
+        warn(tr("Select one track."));
+        return;
+    }
+    const auto track = m_tracks[entry];
+    QString name = QString::fromStdString(track->name);
+    if (!askForText(this, tr("Rename track"), tr("New name"), &name) || !m_trackManager)
+        return;
+    track->name = name.toStdString();
+    m_trackManager->updateTrackInDB(track->dbRowId, track->name, track->description);
+    // The renamed row becomes current, so that the reload selects it again.
+    m_ui->listTracks->setCurrentRow(int(entry));
+    reloadTrackList();
+}
+
+void MobileTrackManagerDialog::slot_addEmptyTrack()
+{
+    QString name = tr("Track name");
+    if (!askForText(this, tr("Add track"), tr("Track name"), &name) || !m_trackManager)
+        return;
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->name = name.toStdString();
+    m_trackManager->addTrackToDB(track, false, false);
+    reloadTrackList();
+}
+
+QString MobileTrackManagerDialog::freeExportPath(const QString& folder, int64_t time)
+{
+    const QString stem = folder
+        + QDateTime::fromMSecsSinceEpoch(qint64(time) * 1000).toString(QLatin1String(EXPORT_NAME_PATTERN));
+    QString path = stem + QStringLiteral(".gpx");
+    for (int number = 2; QFileInfo::exists(path); ++number)
+        path = stem + QStringLiteral(" (%1).gpx").arg(number);
+    return path;
+}
+
+void MobileTrackManagerDialog::slot_exportTracks()
+{
+    const std::vector<size_t> targets = targetEntries(*m_ui->listTracks, m_tracks.size());
+    if (targets.empty() || !m_trackManager) {
+        warn(tr("Select at least one track."));
+        return;
+    }
+    // The track as stored, written to the path; a failure is reported and the export goes on.
+    auto exportTrack
+        = [this](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
+              if (!track || !MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
+                  warn(tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name)
+                      + tr(" to ") + path);
+          };
+
+    if (targets.size() == 1) {
+        const QString path = QFileDialog::getSaveFileName(
+            this, tr("Save track to file"), m_settings->lastTrackDir, tr("(*.gpx)"));
+        if (!path.isEmpty())
+            exportTrack(targets.front(),
+                m_trackManager->getFullTrackFromDB(m_tracks[targets.front()]->dbRowId), path);
+        return;
+    }
+    QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Select a target folder"), m_settings->lastTrackDir, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    folder = CGlobalSettings::checkPathEndsWithSeparator(folder);
+    for (size_t entry : targets) {
+        // Each file is named after the time stored with its track.
+        const auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId);
+        exportTrack(entry, track, freeExportPath(folder, track ? track->time : m_tracks[entry]->time));
+    }
+}
+
+void MobileTrackManagerDialog::listTracksRemovePressed()
+{
+    // Asked even when nothing is selected; then nothing is deleted.
+    const auto answer = QMessageBox::question(this, tr("Warning"),
+        tr("Do you really want to delete the selected tracks? This cannot be undone."),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (m_trackManager) {
+        for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size()))
+            m_trackManager->deleteTrackFromDB(m_tracks[entry]->dbRowId);
+    }
+    reloadTrackList();
+}
+
+// ---- Waypoints ----
+
+void MobileTrackManagerDialog::runWaypointDialog(
+    const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint, bool isNew, bool* accepted)
+{
+    WaypointEditDialog dialog(this);
+    dialog.setWindowFlags(childWindowFlags());
+    dialog.setWaypoint(waypoint.get(), isNew);
+    *accepted = dialog.exec() == QDialog::Accepted;
+}
+
+void MobileTrackManagerDialog::slot_editWaypoint()
+{
+    size_t entry = 0;
+    if (!singleTarget(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
+        warn(tr("Select one waypoint."));
+        return;
+    }
+    const auto waypoint = m_waypoints[entry];
+    bool accepted = false;
+    runWaypointDialog(waypoint, false, &accepted);
+    if (!accepted || !m_trackManager)
+        return;
+    m_trackManager->updateWaypointInDB(waypoint);
+    m_ui->listWaypoints->setCurrentRow(int(entry));
+    reloadWaypoints();
+}
+
+void MobileTrackManagerDialog::slot_addWaypoint()
+{
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    if (!ok || !m_trackManager)
+        return;
+    // The snapshot's centre reads as 0 where it is not a number or out of range.
+    MapCore::GeoPoint centre;
+    if (const auto position = m_mapWidget ? m_mapWidget->getMapViewPosition() : nullptr) {
+        if (const auto snapshot = position->getMapPosition())
+            centre = MapCore::GeoPoint(snapshot->geoPoint.latitude, snapshot->geoPoint.longitude);
+    }
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(
+        centre.latitude, centre.longitude, 0.0f, 0, "", "", -1, true);
+    bool accepted = false;
+    runWaypointDialog(waypoint, true, &accepted);
+    if (!accepted)
+        return;
+    m_trackManager->addWaypointToDB(waypoint, trackId);
+    reloadWaypoints();
+}
+
+void MobileTrackManagerDialog::slot_exportWaypoints()
+{
+    const std::vector<size_t> targets = targetEntries(*m_ui->listWaypoints, m_waypoints.size());
+    if (targets.empty()) {
+        warn(tr("Select at least one waypoint."));
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save waypoints to file"), m_settings->lastTrackDir, tr("(*.gpx)"));
+    if (path.isEmpty())
+        return;
+    MapTrack::GpsTrack track;
+    for (size_t entry : targets)
+        track.waypoints.push_back(m_waypoints[entry]);
+    if (!MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
+        warn(tr("Error while exporting waypoints to ") + path);
+}
+
+void MobileTrackManagerDialog::listWaypointsRemovePressed()
+{
+    const auto answer = QMessageBox::question(this, tr("Warning"),
+        tr("Do you really want to delete the selected waypoints? This cannot be undone."),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (m_trackManager) {
+        for (size_t entry : selectedEntries(*m_ui->listWaypoints, m_waypoints.size()))
+            m_trackManager->deleteWaypointFromDB(m_waypoints[entry]->dbRowId);
+    }
+    reloadWaypoints();
+}

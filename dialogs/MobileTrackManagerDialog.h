@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QDialog>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CGlobalSettings;
+class QListWidget;
+class Ui_MobileTrackManagerDialog;
+
+namespace MapGenerator {
+class MapView;
+}
+namespace MapTrack {
+class GpsTrack;
+class TrackManager;
+class TrackWayPoint;
+} // namespace MapTrack
+
+// The window in which the user works on one track database of the mobile editions: opens
+// or creates the file, lists its tracks and the waypoints of the current track or the
+// global waypoints (bookmarks, track id -1), imports GPX, KML and KMZ files, exports,
+// renames, adds and deletes tracks and waypoints, edits waypoints, hands the selection to
+// the main window for the map and opens the online map source editor on the same file.
+//
+// It reaches the database only through a track manager of its own, without a map view,
+// made anew for every file opened. Both lists run parallel to vectors of model objects:
+// every item carries its index into its vector under Qt::UserRole. Commands on "the
+// selected" entries take the selected items; export, rename and edit fall back on the
+// current row when nothing is selected and say so when there is neither. Closing only
+// hides the window: the main window keeps it, with its file, lists and selections. GUI
+// thread only.
+class MobileTrackManagerDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Track files larger than this are not read for an import: a file of millions of points
+    // would hold the window for minutes and fill the database with one track.
+    static constexpr qint64 MAX_IMPORT_FILE_BYTES = qint64(128) << 20;
+
+    // mapWidget: the main window's map widget, by its map view side; not owned, may be null.
+    // New waypoints are placed at its centre.
+    MobileTrackManagerDialog(MapGenerator::MapView* mapWidget, QWidget* parent);
+    ~MobileTrackManagerDialog() override;
+
+    // Appends the selected tracks, each loaded whole from the database, in the order the
+    // list reports its selection; a track the database no longer holds is left out.
+    void getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks);
+    // A new track named "Waypoints" without segments holding the selected waypoints
+    // themselves, in selection order.
+    std::shared_ptr<MapTrack::GpsTrack> getSelectedWaypoints();
+
+    // Opens or creates the database; on failure the lists stay disabled and a warning says so.
+    void openTessalineMapDatabase(const QString& path);
+    void reloadTrackList();
+    void reloadWaypoints();
+    // -1 while the bookmarks are shown, else the current track's row id; ok is false (and
+    // the result 0) when no track is current.
+    int64_t getCurrentTrackId(bool* ok);
+
+signals:
+    void sig_showWaypointsInMap();
+    void sig_showTracksInMap();
+
+public slots:
+    void btnClosePressed();
+    void btnOpenFilePressed();
+    void btnInfoPressed();
+    void btnImportTrackPressed();
+    void btnShowTracksInMapPressed();
+    void btnImportWaypointsPressed();
+    void btnShowWaypointsInMapPressed();
+    void btnManageOnlineMapsPressed();
+    void btnCreateNewDBPressed();
+    void cbxShowBookMarksChanged(bool checked);
+    void listTracksRightMouseButtonPressed(QPoint position);
+    void listWaypointsRightMouseButtonPressed(QPoint position);
+    void listTracksRemovePressed();
+    void listWaypointsRemovePressed();
+    void listTracksDoubleClicked(QModelIndex idx);
+    void listWaypointsDoubleClicked(QModelIndex idx);
+    void listTracksCurrentRowChanged(int idx);
+    void listWaypointsCurrentRowChanged(int idx);
+    void slot_renameTrack();
+    void slot_addEmptyTrack();
+    void slot_exportTracks();
+    void slot_editWaypoint();
+    void slot_addWaypoint();
+    void slot_exportWaypoints();
+
+private:
+    // Vector indices of the selected items, in the order the list reports its selection;
+    // indices that name no entry of a vector of the given size are left out.
+    static std::vector<size_t> selectedEntries(const QListWidget& list, size_t entries);
+    // The selected entries, or the current row's entry when nothing is selected; empty
+    // when there is neither.
+    static std::vector<size_t> targetEntries(const QListWidget& list, size_t entries);
+    // The one entry a rename or an edit works on: the current row when it is among the
+    // targets, else the first target; false when there is none.
+    static bool singleTarget(const QListWidget& list, size_t entries, size_t* entry);
+    // Refills a list with one item per name, each carrying its vector index; marks the row
+    // selected when it lies within the new list.
+    static void fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow);
+
+    // The window's own flags without the minimise, close and context-help hints, given to
+    // every dialog it opens.
+    Qt::WindowFlags childWindowFlags() const;
+    void setGroupBoxesEnabled(bool enabled);
+    void warn(const QString& text);
+    // The file name a folder export writes a track to: its start time, numbered when a
+    // file of that name exists already, so nothing is overwritten.
+    static QString freeExportPath(const QString& folder, int64_t time);
+    // Reads one file to import; null, after the user was asked whether to stop, when it
+    // cannot be read, is too large, or (with requireContent) holds no point and no
+    // waypoint. cancel is set when the user chose to stop.
+    std::shared_ptr<MapTrack::GpsTrack> readImportFile(
+        const QString& path, bool requireContent, bool* cancel);
+    void runWaypointDialog(
+        const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint, bool isNew, bool* accepted);
+
+    Ui_MobileTrackManagerDialog* m_ui;
+    // Not owned.
+    MapGenerator::MapView* m_mapWidget;
+    // Not owned.
+    CGlobalSettings* m_settings;
+    std::shared_ptr<MapTrack::TrackManager> m_trackManager;
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> m_tracks;
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> m_waypoints;
+};

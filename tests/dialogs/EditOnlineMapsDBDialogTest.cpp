@@ -1,0 +1,319 @@
+// The online map source editor through its real widgets, over a track database in a
+// temporary folder: listing by name, showing, saving, adding and deleting sources, the
+// image format table and the bounds of the zoom fields.
+
+#include "dialogs/EditOnlineMapsDBDialog.h"
+#include "dialogs/TracksListWidget.h"
+#include "mapview/DownloadMapSource.h"
+#include "tests/dialogs/DialogWidgets.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include "trackreader/TrackManager.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using DialogWidgets::child;
+using DialogWidgets::press;
+
+namespace {
+
+struct Stored {
+    std::string name;
+    std::string urlTemplate;
+    int minZoom;
+    int maxZoom;
+    std::string userAgent;
+    std::string imageFormat;
+};
+
+class EditOnlineMapsDBDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(manager->initializeDatabase(folder.file("maps.sqlite"))); }
+
+    // The sources as the database holds them, by name.
+    std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> stored() const
+    {
+        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+        EXPECT_TRUE(manager->getOnlineMapsFromDB(sources));
+        return sources;
+    }
+
+    // A database holding only the given sources.
+    void storeOnly(const std::vector<Stored>& sources)
+    {
+        for (const auto& source : stored())
+            ASSERT_TRUE(manager->removeOnlineMapFromDB(source->recordId));
+        for (const Stored& s : sources)
+            ASSERT_GE(manager->addOnlineMap(s.name, s.urlTemplate, s.minZoom, s.maxZoom, s.userAgent,
+                          s.imageFormat, "(c) test", true),
+                0);
+    }
+
+    std::unique_ptr<EditOnlineMapsDBDialog> openDialog()
+    {
+        auto dialog = std::make_unique<EditOnlineMapsDBDialog>(manager, nullptr);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
+
+    static TracksListWidget* list(QWidget& dialog) { return child<TracksListWidget>(dialog, "listWidget"); }
+
+    static QStringList rows(QWidget& dialog) { return DialogWidgets::rows(list(dialog)); }
+
+    static void clickRow(QWidget& dialog, int row)
+    {
+        DialogWidgets::clickRow(list(dialog), row);
+        ASSERT_EQ(list(dialog)->currentRow(), row);
+    }
+
+    static void setText(QWidget& dialog, const char* field, const QString& text)
+    {
+        DialogWidgets::typeText(dialog, field, text);
+    }
+
+    // Types into a spin box as a user would: everything selected, then the keys.
+    static void typeInto(QWidget& dialog, const char* field, const QString& text)
+    {
+        auto* spin = child<QSpinBox>(dialog, field);
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Backspace);
+        QTest::keyClicks(spin, text);
+        QTest::keyClick(spin, Qt::Key_Tab);
+    }
+
+    static QString text(QWidget& dialog, const char* field)
+    {
+        return child<QLineEdit>(dialog, field)->text();
+    }
+    static int zoom(QWidget& dialog, const char* field) { return child<QSpinBox>(dialog, field)->value(); }
+    static QComboBox* format(QWidget& dialog) { return child<QComboBox>(dialog, "comboBoxImageFormat"); }
+
+    // Presses Delete in the list, answering a question with the button; whether one came.
+    static bool pressDelete(
+        QWidget& dialog, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage* shown)
+    {
+        ModalAnswer<QMessageBox> box([&](QMessageBox* question) {
+            EXPECT_EQ(question->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            ModalAnswers::pressButton(question, answer, shown);
+        });
+        list(dialog)->setFocus();
+        QTest::keyClick(list(dialog), Qt::Key_Delete);
+        return box.answered();
+    }
+
+    TestSupport::TempDir folder;
+    std::shared_ptr<MapTrack::TrackManager> manager = std::make_shared<MapTrack::TrackManager>(nullptr);
+};
+
+} // namespace
+
+TEST_F(EditOnlineMapsDBDialogTest, FormListsTheDefaultSourcesByNameWithNothingChosen)
+{
+    auto dialog = openDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Manage online maps");
+    EXPECT_EQ(EditOnlineMapsDBDialog(manager, nullptr).size(), QSize(657, 530));
+    EXPECT_EQ(child<QGroupBox>(*dialog, "groupBox")->title(), "Map settings");
+    EXPECT_EQ(child<QPushButton>(*dialog, "btnSaveChanges")->text(), "Save changes of selected map");
+    EXPECT_EQ(child<QPushButton>(*dialog, "btnAddMapToList")->text(), "Add as new map");
+    EXPECT_EQ(list(*dialog)->selectionMode(), QAbstractItemView::SingleSelection);
+    const QStringList formats { format(*dialog)->itemText(0), format(*dialog)->itemText(1),
+        format(*dialog)->itemText(2) };
+    EXPECT_EQ(formats, (QStringList { "Auto detect", "JPEG", "PNG" }));
+    EXPECT_EQ(format(*dialog)->count(), 3);
+    for (const char* spin : { "spinBoxZoomMin", "spinBoxZoomMax" }) {
+        EXPECT_EQ(child<QSpinBox>(*dialog, spin)->minimum(), 0);
+        EXPECT_EQ(child<QSpinBox>(*dialog, spin)->maximum(), 99);
+    }
+
+    QStringList names;
+    for (const auto& source : stored())
+        names.append(QString::fromStdString(source->name));
+    ASSERT_EQ(names.size(), 4) << "a new database holds the built-in sources";
+    EXPECT_EQ(rows(*dialog), names);
+    EXPECT_EQ(list(*dialog)->currentRow(), -1);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "");
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 0);
+    EXPECT_EQ(format(*dialog)->currentIndex(), 0);
+
+    // Close ends the dialog and changes nothing.
+    QTest::mouseClick(
+        child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Close), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stored().size(), 4u);
+}
+
+TEST_F(EditOnlineMapsDBDialogTest, AddingTheUntouchedFormStoresAnEmptyAutoSourceAndSelectsIt)
+{
+    auto dialog = openDialog();
+    press(*dialog, "btnAddMapToList");
+    const auto sources = stored();
+    ASSERT_EQ(sources.size(), 5u);
+    const auto& added = sources.front();
+    EXPECT_EQ(added->name, "") << "an empty name sorts first";
+    EXPECT_EQ(added->urlTemplate, "");
+    EXPECT_EQ(added->userAgent, "");
+    EXPECT_EQ(added->minZoom, 0);
+    EXPECT_EQ(added->maxZoom, 0);
+    EXPECT_EQ(added->imageFormat, "auto");
+    EXPECT_EQ(added->copyright, "");
+    EXPECT_EQ(added->download, 0);
+    EXPECT_EQ(list(*dialog)->currentRow(), 0);
+    EXPECT_EQ(rows(*dialog).size(), 5);
+
+    // A filled form goes in as typed, a minimum above the maximum included.
+    setText(*dialog, "edtMapName", "Mine");
+    setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/%z/%x/%y.png");
+    setText(*dialog, "edtUserAgent", "Agent/1");
+    typeInto(*dialog, "spinBoxZoomMin", "12");
+    typeInto(*dialog, "spinBoxZoomMax", "3");
+    format(*dialog)->setCurrentIndex(2);
+    press(*dialog, "btnAddMapToList");
+    ASSERT_GE(list(*dialog)->currentRow(), 0);
+    EXPECT_EQ(list(*dialog)->currentItem()->text(), "Mine");
+    bool found = false;
+    for (const auto& source : stored()) {
+        if (source->name != "Mine")
+            continue;
+        found = true;
+        EXPECT_EQ(source->urlTemplate, "https://127.0.0.1:1/%z/%x/%y.png");
+        EXPECT_EQ(source->userAgent, "Agent/1");
+        EXPECT_EQ(source->minZoom, 12);
+        EXPECT_EQ(source->maxZoom, 3);
+        EXPECT_EQ(source->imageFormat, "png");
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(EditOnlineMapsDBDialogTest, ImageFormatsShowByTheTableAndUnknownTextsKeepTheIndex)
+{
+    storeOnly({ { "a auto", "u", 1, 2, "", "auto" }, { "b jpg", "u", 1, 2, "", "jpg" },
+        { "c png", "u", 1, 2, "", "png" }, { "d jpeg", "u", 1, 2, "", "jpeg" },
+        { "e PNG", "u", 1, 2, "", "PNG" } });
+    auto dialog = openDialog();
+    struct Case {
+        int row;
+        int indexBefore;
+        int indexShown;
+    };
+    // An unknown text (other word or other case) leaves the index the box had.
+    const Case cases[] = { { 0, 2, 0 }, { 1, 0, 1 }, { 2, 0, 2 }, { 3, 1, 1 }, { 4, 2, 2 }, { 3, 0, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list(*dialog)->setCurrentRow(-1);
+        format(*dialog)->setCurrentIndex(c.indexBefore);
+        clickRow(*dialog, c.row);
+        EXPECT_EQ(format(*dialog)->currentIndex(), c.indexShown);
+    }
+
+    // Saving the "jpeg" source while the box shows JPEG stores the text of that index.
+    clickRow(*dialog, 0);
+    format(*dialog)->setCurrentIndex(1);
+    clickRow(*dialog, 3);
+    press(*dialog, "btnSaveChanges");
+    EXPECT_EQ(stored()[3]->imageFormat, "jpg");
+    EXPECT_EQ(stored()[3]->copyright, "(c) test") << "fields the form does not show stay";
+    EXPECT_EQ(stored()[3]->download, 1);
+}
+
+TEST_F(EditOnlineMapsDBDialogTest, SavingUnderANewNameKeepsTheRowNumberWhichThenShowsAnotherSource)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 3, 17, "B/1", "jpg" },
+        { "Gamma", "https://127.0.0.1:1/g", 4, 18, "", "auto" } });
+    auto dialog = openDialog();
+    clickRow(*dialog, 0);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Alpha");
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/a");
+    EXPECT_EQ(text(*dialog, "edtUserAgent"), "A/1");
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), 2);
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 16);
+    EXPECT_EQ(format(*dialog)->currentIndex(), 2);
+
+    const int64_t alphaId = stored()[0]->recordId;
+    setText(*dialog, "edtMapName", "Zeta");
+    press(*dialog, "btnSaveChanges");
+    EXPECT_EQ(rows(*dialog), (QStringList { "Beta", "Gamma", "Zeta" }));
+    EXPECT_EQ(list(*dialog)->currentRow(), 0);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Beta") << "row 0 now shows the next source";
+    EXPECT_EQ(stored()[2]->recordId, alphaId) << "saved under its own record";
+    EXPECT_EQ(stored()[2]->urlTemplate, "https://127.0.0.1:1/a");
+
+    // Without a current row saving does nothing.
+    list(*dialog)->setCurrentRow(-1);
+    setText(*dialog, "edtMapName", "Nothing");
+    press(*dialog, "btnSaveChanges");
+    EXPECT_EQ(rows(*dialog), (QStringList { "Beta", "Gamma", "Zeta" }));
+}
+
+TEST_F(EditOnlineMapsDBDialogTest, DeleteAsksForTheCurrentRowOnlyAndEqualNamesAreBothListed)
+{
+    storeOnly({ { "Same", "https://127.0.0.1:1/first", 1, 2, "", "png" },
+        { "Same", "https://127.0.0.1:1/second", 1, 2, "", "png" }, { "Other", "u", 1, 2, "", "png" } });
+    auto dialog = openDialog();
+    EXPECT_EQ(rows(*dialog), (QStringList { "Other", "Same", "Same" }));
+    clickRow(*dialog, 1);
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/first")
+        << "in the order the database returns them";
+    clickRow(*dialog, 2);
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/second");
+
+    // No current row: nothing asked, nothing deleted.
+    list(*dialog)->setCurrentRow(-1);
+    ModalAnswers::ShownMessage shown;
+    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes, &shown));
+    EXPECT_EQ(stored().size(), 3u);
+
+    clickRow(*dialog, 2);
+    ASSERT_TRUE(pressDelete(*dialog, QMessageBox::No, &shown));
+    EXPECT_EQ(shown.title, "Question");
+    EXPECT_EQ(shown.text, "Do you really want to delete the selected map entry?");
+    EXPECT_EQ(stored().size(), 3u);
+
+    clickRow(*dialog, 2);
+    ASSERT_TRUE(pressDelete(*dialog, QMessageBox::Yes, &shown));
+    EXPECT_EQ(rows(*dialog), (QStringList { "Other", "Same" }));
+    ASSERT_EQ(stored().size(), 2u);
+    EXPECT_EQ(stored()[1]->urlTemplate, "https://127.0.0.1:1/first") << "the chosen one of the two went";
+}
+
+TEST_F(EditOnlineMapsDBDialogTest, ZoomLevelsStayWithinTheFieldsAndRefuseWhatIsNoNumber)
+{
+    storeOnly({ { "Far", "u", -5, 150, "", "png" } });
+    auto dialog = openDialog();
+    clickRow(*dialog, 0);
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), 0) << "shown as the nearer bound";
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 99);
+
+    // Texts that are no whole number within the range do not reach the field.
+    for (const char* typed : { "nan", "inf", "-3", "1e3", "abc" }) {
+        SCOPED_TRACE(typed);
+        typeInto(*dialog, "spinBoxZoomMin", typed);
+        const int value = zoom(*dialog, "spinBoxZoomMin");
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 99);
+    }
+    typeInto(*dialog, "spinBoxZoomMin", "7");
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), 7);
+    press(*dialog, "btnSaveChanges");
+    EXPECT_EQ(stored()[0]->minZoom, 7);
+    EXPECT_EQ(stored()[0]->maxZoom, 99) << "saving stores the bound";
+}
+
+TEST_F(EditOnlineMapsDBDialogTest, ButtonsActWhenPressedEvenIfReleasedOutside)
+{
+    storeOnly({});
+    auto dialog = openDialog();
+    auto* add = child<QPushButton>(*dialog, "btnAddMapToList");
+    QTest::mousePress(add, Qt::LeftButton);
+    EXPECT_EQ(stored().size(), 1u) << "stored on the press";
+    QTest::mouseRelease(add, Qt::LeftButton, {}, QPoint(-20, -20));
+    EXPECT_EQ(stored().size(), 1u);
+}

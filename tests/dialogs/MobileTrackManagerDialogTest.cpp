@@ -1,0 +1,576 @@
+// The mobile database manager through its real widgets over track databases in temporary
+// folders: the form and its states, imports (unreadable, empty and oversized files among
+// them), exports to a file and to a folder, renaming, removing, the bookmarks, the hand-over
+// to the map, and the commands that act on the selected rows.
+
+#include "dialogs/EditOnlineMapsDBDialog.h"
+#include "dialogs/WaypointEditDialog.h"
+#include "mapview/MapViewPosition.h"
+#include "tests/dialogs/MobileManagerFixture.h"
+#include "tests/gui/OpenedUrls.h"
+#include "tests/mapview/TestMapView.h"
+#include "tests/trackreader/TrackDatabaseFixtures.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <optional>
+
+using DialogWidgets::child;
+using DialogWidgets::press;
+using namespace MobileManager;
+
+namespace {
+
+class MobileTrackManagerDialogTest : public Fixture {
+protected:
+    // A database of named tracks, stored in this order (so listed the other way round), each
+    // with two waypoints and a segment of three points.
+    QString seeded(const std::vector<std::string>& names, int64_t time = 1375515000)
+    {
+        const QString database = path("seeded.sqlite");
+        MapTrack::TrackManager writer(nullptr);
+        EXPECT_TRUE(writer.initializeDatabase(database.toStdString()));
+        for (const std::string& name : names) {
+            auto track = TrackDatabaseFixtures::makeTrack(name, 2, 1, 3);
+            track->time = time;
+            EXPECT_GE(writer.addTrackToDB(track, false, true), 0);
+        }
+        return database;
+    }
+
+    // Answers the text input dialog with the text; its title, label and flags.
+    struct Asked {
+        QString title;
+        QString label;
+        QString offered;
+        Qt::WindowFlags flags;
+    };
+    Asked typing(const QString& text, const std::function<void()>& action)
+    {
+        Asked asked;
+        ModalAnswer<QInputDialog> input([&](QInputDialog* box) {
+            asked = { box->windowTitle(), box->labelText(), box->textValue(), box->windowFlags() };
+            box->setTextValue(text);
+            box->accept();
+        });
+        action();
+        EXPECT_TRUE(input.answered());
+        return asked;
+    }
+
+    // Answers the waypoint dialog with a new name and OK.
+    void renamingWaypoint(const QString& name, const std::function<void()>& action)
+    {
+        ModalAnswer<WaypointEditDialog> edit([&](WaypointEditDialog* box) {
+            EXPECT_EQ(box->windowFlags(),
+                dialog->windowFlags()
+                    & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint
+                        | Qt::WindowMinimizeButtonHint));
+            child<QLineEdit>(*box, "edtName")->setText(name);
+            box->handleAcceptInternal();
+        });
+        action();
+        EXPECT_TRUE(edit.answered());
+    }
+
+    // Selects exactly the rows, leaving the current row where the clicks put it.
+    void select(QListWidget* list, const std::vector<int>& rowsToSelect)
+    {
+        list->clearSelection();
+        for (int row : rowsToSelect)
+            list->item(row)->setSelected(true);
+    }
+};
+
+} // namespace
+
+TEST_F(MobileTrackManagerDialogTest, FormStartsWithoutDatabaseAndOpensOne)
+{
+    MobileTrackManagerDialog& window = open();
+    EXPECT_EQ(window.windowTitle(), "Mobile Database Manager");
+    EXPECT_EQ(MobileTrackManagerDialog(nullptr, nullptr).size(), QSize(640, 480));
+    const std::vector<std::pair<const char*, const char*>> buttons { { "btnOpenFile", "Open file" },
+        { "btnCreateNewDB", "Create new" }, { "btnInfo", "Info" }, { "btnClose", "Close" },
+        { "btnOnlineMaps", "Manage online maps" }, { "btnImportTrack", "Import track from file" },
+        { "btnShowTracksInMap", "Show selected tracks in map" },
+        { "btnImportWaypoints", "Import waypoints from GPX file" },
+        { "btnShowWaypointsInMap", "Show selected waypoints in map" } };
+    for (const auto& [name, text] : buttons)
+        EXPECT_EQ(child<QPushButton>(window, name)->text(), text);
+    EXPECT_EQ(child<QCheckBox>(window, "cbxShowBookmarks")->text(), "Show global waypoints (\"Bookmarks\")");
+    EXPECT_EQ(child<QGroupBox>(window, "groupBoxWaypoints")->title(), "Waypoints/Bookmarks");
+    EXPECT_EQ(tracks()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(waypoints()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    for (const char* group : { "groupBoxOptions", "groupBoxTracks", "groupBoxWaypoints" })
+        EXPECT_FALSE(child<QGroupBox>(window, group)->isEnabled()) << group;
+
+    const QString database = seeded({ "first", "second" });
+    chooseIn("btnOpenFile", { database });
+    for (const char* group : { "groupBoxOptions", "groupBoxTracks", "groupBoxWaypoints" })
+        EXPECT_TRUE(child<QGroupBox>(window, group)->isEnabled()) << group;
+    EXPECT_EQ(rows(tracks()), (QStringList { "second", "first" })) << "newest first";
+    EXPECT_TRUE(rows(waypoints()).isEmpty()) << "no track is current";
+    EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), database);
+
+    // A current track lists its waypoints; each item carries its index into the vector.
+    clickRow(tracks(), 1);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "first waypoint 0", "first waypoint 1" }));
+    EXPECT_EQ(tracks()->item(1)->data(Qt::UserRole).toULongLong(), 1u);
+    EXPECT_EQ(tracks()->item(1)->data(Qt::UserRole).type(), QVariant::ULongLong);
+
+    // Close only hides the window; it keeps its lists.
+    press(window, "btnClose");
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    EXPECT_EQ(rows(tracks()), (QStringList { "second", "first" }));
+}
+
+TEST_F(MobileTrackManagerDialogTest, ImportAsksOnceForAnUnreadableFileAndYesStopsIt)
+{
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        const QString database = path(answer == QMessageBox::Yes ? "yes.sqlite" : "no.sqlite");
+        createOn(database);
+        ASSERT_TRUE(tracks()->isEnabled());
+        const QStringList files { write("first.gpx", gpxTrack("first", 3)),
+            write("broken.v2.gpx", "<gpx><trk><trkseg><trkpt lat="),
+            write("third.kml",
+                "<kml><Document><Placemark><name>third</name><LineString><coordinates>9.5,47.1,400 "
+                "9.51,47.11,410</coordinates></LineString></Placemark></Document></kml>") };
+        int questions = 0;
+        ModalAnswers::ShownMessage shown;
+        ModalAnswer<QMessageBox> question([&](QMessageBox* box) {
+            ++questions;
+            ModalAnswers::pressButton(box, answer, &shown);
+        });
+        chooseIn("btnImportTrack", files);
+        // Newest first, under the names the readers give.
+        QStringList stored { QString::fromStdString(
+            MapTrack::TrackManager::openFile(files[0].toStdString())->name) };
+        if (answer == QMessageBox::No)
+            stored.prepend(
+                QString::fromStdString(MapTrack::TrackManager::openFile(files[2].toStdString())->name));
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, "Error while loading file: broken. Do you want to cancel the import now?");
+        EXPECT_EQ(rows(tracks()), stored) << "the list is reloaded";
+        EXPECT_EQ(storedTrackNames(database), stored);
+    }
+}
+
+TEST_F(MobileTrackManagerDialogTest, EmptyBrokenHugeAndPointlessTrackFilesAreReportedAndStoreNothing)
+{
+    const QString database = seeded({ "kept" });
+    const std::string before = TestSupport::readFile(database.toStdString());
+    openOn(database);
+
+    const QString huge = path("huge.gpx");
+    {
+        // Sparse: larger than the import takes, without writing the bytes.
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(QByteArray::fromStdString(gpxTrack("huge", 2))) > 0);
+        ASSERT_TRUE(file.resize(MobileTrackManagerDialog::MAX_IMPORT_FILE_BYTES + 1));
+    }
+    const std::vector<std::pair<QString, QString>> cases { { write("empty.gpx", ""), "empty" },
+        { write("broken.kml", "<kml><Placemark><LineString><coordinates>9,47"), "broken" },
+        { write("notzip.kmz", "PK not really"), "notzip" }, { huge, "huge" },
+        { write("pointless.gpx", "<gpx version=\"1.1\"><trk><name>none</name><trkseg/></trk></gpx>"),
+            "pointless" },
+        { write("track.txt", gpxTrack("other ending", 3)), "track" } };
+    for (const auto& [file, baseName] : cases) {
+        SCOPED_TRACE(baseName.toStdString());
+        const auto shown = answering(QMessageBox::No, [&] { chooseIn("btnImportTrack", { file }); });
+        EXPECT_EQ(
+            shown.text, "Error while loading file: " + baseName + ". Do you want to cancel the import now?");
+        EXPECT_EQ(rows(tracks()), QStringList { "kept" });
+    }
+    EXPECT_EQ(TestSupport::readFile(database.toStdString()), before)
+        << "the database is byte for byte unchanged";
+}
+
+TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCurrentTrack)
+{
+    const QString database = seeded({ "target" });
+    openOn(database);
+    // Without a current track there is no target: nothing is asked.
+    {
+        ModalAnswer<QFileDialog> none([](QFileDialog* files) { ModalAnswers::cancel(files); });
+        press(*dialog, "btnImportWaypoints");
+        EXPECT_FALSE(none.answered());
+    }
+
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()).size(), 2);
+    // A file of a track alone: nothing stored, nothing said.
+    {
+        ModalAnswer<QMessageBox> noMessage(
+            [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Yes); });
+        chooseIn("btnImportWaypoints", { write("only-track.gpx", gpxTrack("walk", 4)) });
+        EXPECT_FALSE(noMessage.answered());
+    }
+    EXPECT_EQ(rows(waypoints()).size(), 2);
+
+    chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 4, true)) });
+    EXPECT_EQ(rows(waypoints()),
+        (QStringList { "target waypoint 0", "target waypoint 1", "Castle", "Fish & Chips" }));
+    EXPECT_EQ(storedTrackNames(database), QStringList { "target" }) << "the file's track is not stored";
+}
+
+TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOverwrites)
+{
+    const QString database = path("times.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        for (int64_t time : { int64_t(-1), int64_t(-1), int64_t(1401603300) }) {
+            auto track = TrackDatabaseFixtures::makeTrack("t" + std::to_string(time), 0, 1, 2);
+            track->time = time;
+            ASSERT_GE(writer.addTrackToDB(track, false, false), 0);
+        }
+    }
+    openOn(database);
+    const QString target = path("export");
+    ASSERT_TRUE(QDir().mkpath(target));
+    auto nameOf = [](int64_t time) {
+        return QDateTime::fromMSecsSinceEpoch(time * 1000).toString("yyyy-MM-dd hh_mm_ss");
+    };
+    const QString unset = nameOf(-1);
+    const QString set = nameOf(1401603300);
+    // A file there before the export stays as it was.
+    ASSERT_TRUE(TestSupport::writeFile((target + "/" + set + ".gpx").toStdString(), "older file"));
+
+    rightClick(tracks(), "Select all");
+    ASSERT_EQ(selectedRows(tracks()).size(), 3u);
+    ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
+        EXPECT_EQ(files->windowTitle(), "Select a target folder");
+        EXPECT_EQ(files->fileMode(), QFileDialog::DirectoryOnly);
+        ModalAnswers::chooseFiles(files, { target });
+    });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(chooser.answered());
+
+    QStringList written = QDir(target).entryList(QDir::Files, QDir::Name);
+    QStringList expected { set + ".gpx", set + " (2).gpx", unset + ".gpx", unset + " (2).gpx" };
+    expected.sort();
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(TestSupport::readFile((target + "/" + set + ".gpx").toStdString()), "older file");
+    for (const QString& name :
+        { QString(unset + ".gpx"), QString(unset + " (2).gpx"), QString(set + " (2).gpx") }) {
+        const auto read
+            = MapTrack::TrackManager::openFile(QFile::encodeName(target + "/" + name).toStdString());
+        ASSERT_TRUE(read) << name.toStdString();
+        ASSERT_EQ(read->segments.size(), 1u);
+        EXPECT_EQ(read->segments[0]->points.size(), 2u);
+    }
+}
+
+TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTheCurrentOne)
+{
+    const QString database = seeded({ "c", "b", "a" });
+    openOn(database);
+    ASSERT_EQ(rows(tracks()), (QStringList { "a", "b", "c" }));
+    // Row 0 current, row 2 the only selected one.
+    clickRow(tracks(), 0);
+    clickRow(tracks(), 2, Qt::ControlModifier);
+    clickRow(tracks(), 0, Qt::ControlModifier);
+    ASSERT_EQ(tracks()->currentRow(), 0);
+    ASSERT_EQ(selectedRows(tracks()), std::vector<int> { 2 });
+
+    const QString file = path("one.gpx");
+    ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
+        EXPECT_EQ(files->windowTitle(), "Save track to file");
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        ModalAnswers::chooseFiles(files, { file });
+    });
+    rightClick(tracks(), "Export selected...", 2);
+    ASSERT_TRUE(saver.answered());
+    const auto exported = MapTrack::TrackManager::openFile(file.toStdString());
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->name, "c");
+
+    // Over an existing file: the replacement is written beside it and renamed over it, and a
+    // write that fails leaves the old file as it was.
+    const QString older = write("older.gpx", "old content");
+    const QString notes = write("notes.txt", "keep me");
+    for (const QString& over : { older, notes }) {
+        SCOPED_TRACE(over.toStdString());
+        ModalAnswers::ShownMessage failure;
+        std::optional<ModalAnswer<QMessageBox>> failed;
+        ModalAnswer<QFileDialog> replacing([&](QFileDialog* files) {
+            ModalAnswer<QMessageBox> confirm(
+                [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Yes); });
+            ModalAnswers::chooseFiles(files, { over });
+            EXPECT_TRUE(confirm.answered());
+            failed.emplace(
+                [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &failure); });
+        });
+        rightClick(tracks(), "Export selected...", 2);
+        ASSERT_TRUE(replacing.answered());
+        if (over == notes) {
+            ASSERT_TRUE(failed->answered());
+            EXPECT_EQ(failure.text, "Error while exporting track c to " + notes);
+            EXPECT_EQ(TestSupport::readFile(notes.toStdString()), "keep me");
+        } else {
+            EXPECT_FALSE(failed->answered());
+            const auto replaced = MapTrack::TrackManager::openFile(older.toStdString());
+            ASSERT_TRUE(replaced);
+            EXPECT_EQ(replaced->name, "c");
+        }
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 4)
+        << "no temporary file left beside them";
+
+    const QStringList entries = rightClick(tracks(), "", 2);
+    EXPECT_EQ(entries,
+        (QStringList {
+            "Rename", "Add empty track", "Select all", "Export selected...", "Remove selected..." }));
+    const Asked asked = typing("c renamed", [&] { rightClick(tracks(), "Rename", 2); });
+    EXPECT_EQ(asked.title, "Rename track");
+    EXPECT_EQ(asked.label, "New name");
+    EXPECT_EQ(asked.offered, "c");
+    EXPECT_EQ(
+        asked.flags, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    EXPECT_EQ(rows(tracks()), (QStringList { "a", "b", "c renamed" }));
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 2 }) << "the renamed row is selected again";
+
+    // Nothing selected and no current row: said so, nothing asked for.
+    tracks()->setCurrentRow(-1);
+    tracks()->clearSelection();
+    for (const auto& [command, text] : std::vector<std::pair<void (MobileTrackManagerDialog::*)(), QString>> {
+             { &MobileTrackManagerDialog::slot_exportTracks, "Select at least one track." },
+             { &MobileTrackManagerDialog::slot_renameTrack, "Select one track." },
+             { &MobileTrackManagerDialog::slot_exportWaypoints, "Select at least one waypoint." },
+             { &MobileTrackManagerDialog::slot_editWaypoint, "Select one waypoint." } }) {
+        const auto shown = answering(QMessageBox::Ok, [&] { (dialog.get()->*command)(); });
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, text);
+    }
+
+    // A waypoint: the selected one is edited, the current one stays as it was.
+    clickRow(tracks(), 1);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+    clickRow(waypoints(), 0);
+    select(waypoints(), { 1 });
+    renamingWaypoint("edited", [&] { rightClick(waypoints(), "Edit waypoint", 1); });
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "edited" }));
+    EXPECT_EQ(selectedRows(waypoints()), std::vector<int> { 1 });
+}
+
+TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards)
+{
+    const QString database = seeded({ "d", "c", "b", "a" });
+    openOn(database);
+    QTest::mouseDClick(
+        tracks()->viewport(), Qt::LeftButton, {}, tracks()->visualItemRect(tracks()->item(1)).center());
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "a", "b", "c", "d" }))
+        << "the input was not answered";
+    typing("", [&] {
+        QTest::mouseDClick(
+            tracks()->viewport(), Qt::LeftButton, {}, tracks()->visualItemRect(tracks()->item(1)).center());
+    });
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "a", "", "c", "d" })) << "an empty name is stored";
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
+
+    // Nothing selected: asked all the same, and Yes deletes nothing.
+    tracks()->clearSelection();
+    auto shown = answering(QMessageBox::Yes, [&] {
+        tracks()->setFocus();
+        QTest::keyClick(tracks(), Qt::Key_Delete);
+    });
+    EXPECT_EQ(shown.title, "Warning");
+    EXPECT_EQ(shown.text, "Do you really want to delete the selected tracks? This cannot be undone.");
+    EXPECT_EQ(storedTrackNames(database).size(), 4);
+
+    clickRow(tracks(), 2);
+    answering(QMessageBox::No, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    EXPECT_EQ(storedTrackNames(database).size(), 4);
+    answering(QMessageBox::Yes, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    EXPECT_EQ(rows(tracks()), (QStringList { "a", "", "d" }));
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 2 }) << "the row number that was current";
+    {
+        TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+        EXPECT_EQ(raw.integer("SELECT count(*) FROM POI WHERE track_id=2"), 0)
+            << "its waypoints went with it";
+    }
+
+    // The last row deleted: no row left at that number, none selected.
+    clickRow(tracks(), 2);
+    answering(QMessageBox::Yes, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    EXPECT_EQ(rows(tracks()), (QStringList { "a", "" }));
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+
+    // Waypoints: two of the current track's removed at once.
+    clickRow(tracks(), 0);
+    rightClick(waypoints(), "Select all");
+    shown = answering(QMessageBox::Yes, [&] { rightClick(waypoints(), "Remove selected..."); });
+    EXPECT_EQ(shown.text, "Do you really want to delete the selected waypoints? This cannot be undone.");
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    // A new empty track.
+    const Asked asked = typing("fresh", [&] { rightClick(tracks(), "Add empty track"); });
+    EXPECT_EQ(asked.title, "Add track");
+    EXPECT_EQ(asked.label, "Track name");
+    EXPECT_EQ(asked.offered, "Track name");
+    EXPECT_EQ(rows(tracks()), (QStringList { "fresh", "a", "" }));
+}
+
+TEST_F(MobileTrackManagerDialogTest, BookmarksModeDisablesTracksAndAddsBookmarksAtTheMapCentre)
+{
+    TestMapView map(256, 256);
+    ASSERT_TRUE(map.openWithoutMap(MapCore::GeoPoint(47.16, 9.55), 12));
+    const QString database = seeded({ "track" });
+    openOn(database, &map);
+    clickRow(tracks(), 0);
+    auto* bookmarks = child<QCheckBox>(*dialog, "cbxShowBookmarks");
+    QTest::mouseClick(bookmarks, Qt::LeftButton);
+    ASSERT_TRUE(bookmarks->isChecked());
+    EXPECT_FALSE(child<QGroupBox>(*dialog, "groupBoxTracks")->isEnabled());
+    EXPECT_TRUE(rows(waypoints()).isEmpty()) << "no bookmarks yet";
+
+    bool opened = true;
+    rightClick(tracks(), "", 0, &opened);
+    EXPECT_FALSE(opened) << "the disabled track list opens no menu";
+    {
+        PopupAnswer direct("");
+        dialog->listTracksRightMouseButtonPressed(QPoint(5, 5));
+        EXPECT_FALSE(direct.opened());
+    }
+
+    EXPECT_EQ(rightClick(waypoints(), ""),
+        (QStringList { "Add new waypoint", "Select all", "Export selected...", "Remove selected..." }));
+    renamingWaypoint("Summit", [&] { rightClick(waypoints(), "Add new waypoint"); });
+    EXPECT_EQ(rows(waypoints()), QStringList { "Summit" });
+    MapTrack::TrackManager reader(nullptr);
+    ASSERT_TRUE(reader.initializeDatabase(database.toStdString()));
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+    ASSERT_TRUE(reader.getWaypointsFromDB(stored, false, -1));
+    ASSERT_EQ(stored.size(), 1u);
+    const auto centre = map.getMapViewPosition()->getMapPosition()->geoPoint;
+    EXPECT_NEAR(stored[0]->latitude, centre.latitude, 1e-7);
+    EXPECT_NEAR(stored[0]->longitude, centre.longitude, 1e-7);
+    EXPECT_NEAR(stored[0]->latitude, 47.16, 1e-3);
+
+    // Imported waypoints become bookmarks too; unchecking shows the track's waypoints again.
+    chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 2, true)) });
+    EXPECT_EQ(rows(waypoints()), (QStringList { "Summit", "Castle", "Fish & Chips" }));
+    QTest::mouseClick(bookmarks, Qt::LeftButton);
+    EXPECT_TRUE(child<QGroupBox>(*dialog, "groupBoxTracks")->isEnabled());
+    EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1" }))
+        << "of the current track";
+}
+
+TEST_F(MobileTrackManagerDialogTest, ButtonsActOnThePressAndShowTheSelectionOnTheMap)
+{
+    const QString database = seeded({ "one", "two" });
+    openOn(database);
+    QSignalSpy tracksShown(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap);
+    QSignalSpy waypointsShown(dialog.get(), &MobileTrackManagerDialog::sig_showWaypointsInMap);
+
+    // The press alone warns; the release outside the button changes nothing.
+    auto* show = child<QPushButton>(*dialog, "btnShowTracksInMap");
+    const auto shown = answering(QMessageBox::Ok, [&] { QTest::mousePress(show, Qt::LeftButton); });
+    QTest::mouseRelease(show, Qt::LeftButton, {}, QPoint(-30, -30));
+    EXPECT_EQ(shown.text, "Select at least one track.");
+    EXPECT_EQ(answering(QMessageBox::Ok, [&] { press(*dialog, "btnShowWaypointsInMap"); }).text,
+        "Select at least one waypoint.");
+    EXPECT_EQ(tracksShown.count(), 0);
+
+    rightClick(tracks(), "Select all");
+    QTest::mousePress(show, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible()) << "accepted on the press";
+    EXPECT_EQ(tracksShown.count(), 1);
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> selected;
+    dialog->getSelectedTracks(selected);
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_EQ(selected[0]->name, "two");
+    ASSERT_EQ(selected[0]->segments.size(), 1u);
+    EXPECT_EQ(selected[0]->segments[0]->points.size(), 3u) << "loaded whole";
+    EXPECT_EQ(selected[0]->waypoints.size(), 2u);
+
+    dialog->show();
+    clickRow(tracks(), 1);
+    rightClick(waypoints(), "Select all");
+    press(*dialog, "btnShowWaypointsInMap");
+    EXPECT_EQ(waypointsShown.count(), 1);
+    const auto handed = dialog->getSelectedWaypoints();
+    EXPECT_EQ(handed->name, "Waypoints");
+    EXPECT_TRUE(handed->segments.empty());
+    ASSERT_EQ(handed->waypoints.size(), 2u);
+    EXPECT_EQ(handed->waypoints[0]->name, "one waypoint 0");
+
+    // Close acts on the press too.
+    dialog->show();
+    QTest::mousePress(child<QPushButton>(*dialog, "btnClose"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(MobileTrackManagerDialogTest, NonDatabaseTruncatedAndReadOnlyFilesAreRefusedAndLeftAsTheyWere)
+{
+    const QString good = seeded({ "a", "b", "c" });
+    openOn(good);
+    const QString notDatabase = write("notes.sqlite", std::string(4096, 'x'));
+    const std::string whole = TestSupport::readFile(good.toStdString());
+    const QString truncated = write("truncated.sqlite", whole.substr(0, whole.size() / 2));
+    const QString readOnly = write("readonly.sqlite", whole);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString missingFolder = path("no/such/folder/new.sqlite");
+
+    for (const QString& bad : { notDatabase, truncated, readOnly, missingFolder }) {
+        SCOPED_TRACE(bad.toStdString());
+        const std::string before = TestSupport::readFile(bad.toStdString());
+        // A path in no folder cannot be chosen in the file dialog: it is opened directly.
+        const auto shown = answering(QMessageBox::Ok, [&] {
+            if (bad == missingFolder)
+                dialog->openTessalineMapDatabase(bad);
+            else
+                chooseIn("btnOpenFile", { bad });
+        });
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, "Error while opening Tessaline Map database file.");
+        for (const char* group : { "groupBoxOptions", "groupBoxTracks", "groupBoxWaypoints" })
+            EXPECT_FALSE(child<QGroupBox>(*dialog, group)->isEnabled()) << group;
+        EXPECT_TRUE(rows(tracks()).isEmpty());
+        EXPECT_EQ(TestSupport::readFile(bad.toStdString()), before);
+        EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), good);
+    }
+    EXPECT_FALSE(QFile::exists(missingFolder));
+}
+
+TEST_F(MobileTrackManagerDialogTest, InfoOpensTheUsagePageOnYesAndTheEditorRunsOnTheSameDatabase)
+{
+    const QString database = seeded({ "a" });
+    openOn(database);
+    OpenedUrls browser(QStringLiteral("http"));
+    auto shown = answering(QMessageBox::No, [&] { press(*dialog, "btnInfo"); });
+    EXPECT_EQ(shown.title, "Information");
+    EXPECT_TRUE(shown.text.startsWith("The mobile database manager can be used to view, edit, and export"));
+    EXPECT_TRUE(browser.urls.isEmpty());
+    answering(QMessageBox::Yes, [&] { press(*dialog, "btnInfo"); });
+    ASSERT_EQ(browser.urls.size(), 1);
+    const QUrl page(browser.urls.front());
+    EXPECT_EQ(page.scheme(), "http");
+    EXPECT_EQ(page.path(), "/mobiledbmanager");
+
+    QStringList listed;
+    ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
+        EXPECT_EQ(box->parent(), dialog.get());
+        EXPECT_EQ(box->windowFlags(),
+            dialog->windowFlags()
+                & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint
+                    | Qt::WindowMinimizeButtonHint));
+        listed = rows(child<TracksListWidget>(*box, "listWidget"));
+        box->reject();
+    });
+    press(*dialog, "btnOnlineMaps");
+    ASSERT_TRUE(editor.answered());
+    EXPECT_EQ(listed.size(), 4) << "the sources of the open database";
+    EXPECT_TRUE(dialog->findChildren<EditOnlineMapsDBDialog*>().isEmpty()) << "destroyed when closed";
+}
