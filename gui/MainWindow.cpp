@@ -6,9 +6,13 @@
 #include "dialogs/OpenOnlineMapDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/TracksListWidget.h"
+#include "graphics/AGGBitmap.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
+#include "mapview/LocationOverlay.h"
+#include "mapview/OverlayController.h"
+#include "rendertheme/BitmapProperties.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
 #include "trackreader/TrackManager.h"
@@ -71,7 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     form->actionTest->setVisible(false);
     form->actionTessaline_Map_support_forum->setVisible(false);
     form->actionRaster_map_downloader->setVisible(false);
-    disableCommandsNotYetBuilt();
+    connect(form->actionTest, &QAction::triggered, this, &MainWindow::testActionPressed);
     connect(form->actionSettings, &QAction::triggered, this, &MainWindow::actionSettingsPressed);
     connect(form->actionInfo, &QAction::triggered, this, &MainWindow::actionInfoPressed);
     connect(form->actionOnline_map, &QAction::triggered, this, &MainWindow::actionOpenOnlineMapPressed);
@@ -103,13 +107,6 @@ MainWindow::~MainWindow()
     // The base class destroys the map widget, which stops the view's threads first.
 }
 
-void MainWindow::disableCommandsNotYetBuilt()
-{
-    const QList<QAction*> actions = { form->actionTest };
-    for (QAction* action : actions)
-        action->setEnabled(false);
-}
-
 void MainWindow::show()
 {
     QMainWindow::show();
@@ -121,6 +118,29 @@ void MainWindow::show()
 void MainWindow::actionCheckForUpdatesPressed()
 {
     form->mapView->checkForAppUpdates(BUILD_NUMBER);
+}
+
+void MainWindow::testActionPressed()
+{
+    const auto overlay = form->mapView->getLocationOverlay();
+    if (!overlay)
+        return;
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = ":/location_pos_marker.png";
+    properties->scale = 1.0f;
+    // At the image's own size, whatever the map scale factor.
+    auto marker = MapGenerator::AGGBitmap::getBitmapFromFile(properties, false, false);
+    overlay->m_marker->setBitmap(marker);
+    {
+        MapCore::CoreMutexLocker locker(overlay->m_marker->m_mutex);
+        overlay->m_marker->m_centerAnchor = true;
+        overlay->m_marker->m_bottomAnchor = false;
+    }
+    overlay->setLocation(48.182, 16.3499, 100, 33);
+    overlay->m_shown = true;
+    // A view without a map has no overlay thread yet; it draws the overlay once it opens.
+    if (MapGenerator::OverlayController* controller = form->mapView->getOverlayController())
+        controller->requestRedraw();
 }
 
 void MainWindow::test_loadMapDelayed()

@@ -13,11 +13,8 @@
 #include <vector>
 
 class CGlobalSettings;
-<<<<<<< HEAD
-class QHttpDownloader;
-=======
 class MobileTrackManagerDialog;
->>>>>>> mobiledb
+class QHttpDownloader;
 class QLabel;
 class QMenu;
 class QPrinter;
@@ -106,6 +103,8 @@ public slots:
     // alerts it first asks whether to keep the current position and reports a failure.
     bool openOfflineMap(QString fileName, bool doAlertOnError);
     void actionCheckForUpdatesPressed();
+    // The hidden "Test" entry: shows the location marker at a fixed place.
+    void testActionPressed();
 
     // The track editor (MainWindowTrackEditor.cpp): a new track, or a shown one, edited
     // point by point on the map. Rows of editTrackListWidget are the points of the edited
@@ -235,8 +234,6 @@ private:
     // Empties a recent submenu and lists the paths, each entry showing the file name and
     // carrying the whole path as its data; entries without a slot are disabled.
     void fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot);
-    // Disables the actions and buttons whose commands the window does not have yet.
-    void disableCommandsNotYetBuilt();
     // Connections of the map, theme and view commands and of the track list.
     void connectMapCommands();
     void connectTrackList();
@@ -275,13 +272,10 @@ private:
     PrintDialogRunner printDialogRunner;
     MapAddons::LocationQueryItems searchResults;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
-<<<<<<< HEAD
     RouteCreateDialog* routeCreateDialog = nullptr;
     QHttpDownloader* webClient = nullptr;
     QProgressDialog* busyDialog = nullptr;
     // Not positive: the client's own default.
     int webRequestTimeoutMs = 0;
-=======
     MobileTrackManagerDialog* mobileTrackManager = nullptr;
->>>>>>> mobiledb
 };

@@ -13,6 +13,8 @@
 #include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
+#include "graphics/AGGBitmap.h"
+#include "mapview/LocationOverlay.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
@@ -412,7 +414,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAtStartUpAndFromItsCommand)
     EXPECT_EQ(updateChecks(), 2);
 }
 
-TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
+TEST_F(MainWindowTest, EveryCommandIsEnabledAndThreeAreHidden)
 {
     start(false);
     // Shown without the start-up load, so that the docks are laid out.
@@ -434,6 +436,25 @@ TEST_F(MainWindowTest, CommandsNotYetBuiltAreDisabledAndThreeHidden)
              form->btnCalculateRoute })
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(window->centralWidget(), map()) << "the map widget is the central widget";
+
+    // The hidden "Test" entry shows the location marker, at its image's own size, at a fixed place.
+    const auto location = map()->getLocationOverlay();
+    ASSERT_TRUE(location);
+    EXPECT_FALSE(location->m_shown);
+    form->actionTest->setVisible(true);
+    form->actionTest->trigger();
+    form->actionTest->setVisible(false);
+    EXPECT_TRUE(location->m_shown);
+    {
+        MapCore::CoreMutexLocker locker(location->m_marker->m_mutex);
+        EXPECT_DOUBLE_EQ(location->m_marker->m_latitude, 48.182);
+        EXPECT_DOUBLE_EQ(location->m_marker->m_longitude, 16.3499);
+        EXPECT_TRUE(location->m_marker->m_centerAnchor);
+        EXPECT_FALSE(location->m_marker->m_bottomAnchor);
+        ASSERT_TRUE(location->m_marker->m_bitmap);
+        EXPECT_EQ(location->m_marker->m_bitmap->getWidth(), 64);
+        EXPECT_EQ(location->m_marker->m_bitmap->getHeight(), 64);
+    }
     EXPECT_EQ(map()->getStatusLabel(), window->getStatusLabel());
     EXPECT_EQ(window->dockWidgetArea(form->dockWidgetTracks), Qt::LeftDockWidgetArea);
     EXPECT_GT(form->dockWidgetTracks->geometry().top(), form->dockWidgetSearch->geometry().top())
