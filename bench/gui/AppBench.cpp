@@ -16,6 +16,8 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
 
+#include "bench/support/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -70,14 +72,6 @@ bool waitFor(const std::function<bool()>& condition)
         QThread::usleep(200);
     }
     return true;
-}
-
-// Points the settings store and caches of this process into a home folder.
-void useHome(const QString& home)
-{
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
 }
 
 void storeLastMap()
@@ -182,7 +176,7 @@ int main(int argc, char* argv[])
     }
     QTemporaryDir home;
     g_home = home.path();
-    useHome(g_home);
+    BenchSupport::useHome(g_home);
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");

@@ -19,15 +19,15 @@
 #include "mapview/OverlayController.h"
 #include "trackreader/TrackManager.h"
 
+#include "bench/support/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <clocale>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -126,16 +126,5 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_gui_commands: test data not found: nothing to measure\n");
         return 0;
     }
-    // The settings store and caches of a home folder of the benchmark's own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    std::setlocale(LC_TIME, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWidgetBenchmarks(argc, argv);
 }

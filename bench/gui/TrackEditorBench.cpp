@@ -13,13 +13,13 @@
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include "bench/support/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QListWidget>
-#include <QTemporaryDir>
 
-#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -108,15 +108,5 @@ BENCHMARK(BM_RemovePointOf10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char* argv[])
 {
-    // Settings and caches of a home folder of its own.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::runWidgetBenchmarks(argc, argv);
 }
