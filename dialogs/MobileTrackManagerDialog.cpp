@@ -251,6 +251,12 @@ void MobileTrackManagerDialog::warn(const QString& text)
     QMessageBox::warning(this, tr("Error"), text, QMessageBox::Ok);
 }
 
+bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
+{
+    return QMessageBox::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 void MobileTrackManagerDialog::btnOpenFilePressed()
 {
     const QString path = QFileDialog::getOpenFileName(
@@ -534,10 +540,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
 void MobileTrackManagerDialog::listTracksRemovePressed()
 {
     // Asked even when nothing is selected; then nothing is deleted.
-    const auto answer = QMessageBox::question(this, tr("Warning"),
-        tr("Do you really want to delete the selected tracks? This cannot be undone."),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!deletionConfirmed(tr("Do you really want to delete the selected tracks? This cannot be undone.")))
         return;
     if (m_trackManager) {
         for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size()))
@@ -616,10 +619,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
 
 void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
-    const auto answer = QMessageBox::question(this, tr("Warning"),
-        tr("Do you really want to delete the selected waypoints? This cannot be undone."),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!deletionConfirmed(tr("Do you really want to delete the selected waypoints? This cannot be undone.")))
         return;
     if (m_trackManager) {
         for (size_t entry : selectedEntries(*m_ui->listWaypoints, m_waypoints.size()))

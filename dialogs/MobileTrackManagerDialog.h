@@ -112,6 +112,8 @@ private:
     Qt::WindowFlags childWindowFlags() const;
     void setGroupBoxesEnabled(bool enabled);
     void warn(const QString& text);
+    // Asks the question in a "Warning" box; true for Yes.
+    bool deletionConfirmed(const QString& question);
     // The file name a folder export writes a track to: its start time, numbered when a
     // file of that name exists already, so nothing is overwritten.
     static QString freeExportPath(const QString& folder, int64_t time);
