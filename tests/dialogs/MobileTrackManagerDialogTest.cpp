@@ -251,7 +251,7 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOv
     ASSERT_EQ(selectedRows(tracks()).size(), 3u);
     ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
         EXPECT_EQ(files->windowTitle(), "Select a target folder");
-        EXPECT_EQ(files->fileMode(), QFileDialog::DirectoryOnly);
+        EXPECT_TRUE(files->testOption(QFileDialog::ShowDirsOnly)) << "folders only";
         ModalAnswers::chooseFiles(files, { target });
     });
     rightClick(tracks(), "Export selected...");
