@@ -11,6 +11,7 @@
 #include "trackreader/TrackManager.h"
 
 #include "bench/support/WidgetBenchMain.h"
+#include "bench/support/ZigzagTrack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr int POINTS = 10000;
-
-// A zigzag of points around Vaduz, about 10 m apart.
-std::shared_ptr<MapTrack::GpsTrack> longTrack()
-{
-    auto track = std::make_shared<MapTrack::GpsTrack>();
-    auto segment = std::make_shared<MapTrack::TrackSegment>();
-    for (int i = 0; i < POINTS; ++i)
-        segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(
-            47.10 + (i % 100) * 0.0001, 9.50 + (i / 100) * 0.0005, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1));
-    track->segments.push_back(segment);
-    return track;
-}
 
 // The service's reply for the points: one entry per point with its distance and height.
 QByteArray elevationReply(int round)
@@ -55,7 +44,7 @@ void BM_ApplyElevationReplyFor10000Points(benchmark::State& state)
     MainWindow window;
     window.resize(1280, 800);
     window.QMainWindow::show();
-    window.editTrack(longTrack());
+    window.editTrack(BenchSupport::zigzagTrack(POINTS, 0.0f));
     QApplication::processEvents();
     const auto track = window.getForm()->mapView->getTrackManager()->editedTrack;
     QListWidget* list = window.getForm()->editTrackListWidget;

@@ -14,6 +14,7 @@
 #include "trackreader/TrackManager.h"
 
 #include "bench/support/WidgetBenchMain.h"
+#include "bench/support/ZigzagTrack.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,18 +29,6 @@ namespace {
 constexpr int POINTS = 10000;
 const QString LIECHTENSTEIN = QStringLiteral(TESSALINE_TESTDATA_DIR "/real/liechtenstein.map");
 
-// A zigzag of points around Vaduz, about 10 m apart.
-std::shared_ptr<MapTrack::GpsTrack> longTrack()
-{
-    auto track = std::make_shared<MapTrack::GpsTrack>();
-    auto segment = std::make_shared<MapTrack::TrackSegment>();
-    for (int i = 0; i < POINTS; ++i)
-        segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(
-            47.10 + (i % 100) * 0.0001, 9.50 + (i / 100) * 0.0005, 450.0f, 0, -1.0f, int16_t(-1), 0.0f, -1));
-    track->segments.push_back(segment);
-    return track;
-}
-
 // The window with the map open and the long track in the editor; null when the map cannot
 // be opened.
 std::unique_ptr<MainWindow> editorWithLongTrack()
@@ -50,7 +39,7 @@ std::unique_ptr<MainWindow> editorWithLongTrack()
     if (!window->openOfflineMap(LIECHTENSTEIN, false))
         return nullptr;
     window->getForm()->mapView->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.52));
-    window->editTrack(longTrack());
+    window->editTrack(BenchSupport::zigzagTrack(POINTS, 450.0f));
     QApplication::processEvents();
     return window;
 }
