@@ -31,16 +31,19 @@ MapViewProjection::MapViewProjection(MapView* mapView)
 
 MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y)
 {
+    return fromPixels(x, y, *m_mapView->getMapViewPosition()->getMapPosition());
+}
+
+MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y, const MapCore::MapPosition& position)
+{
     const int width = m_mapView->getWidth();
     const int height = m_mapView->getHeight();
     if (width < 1 || height < 1)
         return MapCore::GeoPoint(0, 0);
-    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    const uint8_t zoom = position->zoomLevel;
-    const double centreX
-        = MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, zoom, tileSize);
-    const double centreY = MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, zoom, tileSize);
+    const uint8_t zoom = position.zoomLevel;
+    const double centreX = MercatorProjection::longitudeToPixelX(position.geoPoint.longitude, zoom, tileSize);
+    const double centreY = MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
     const double latitude = MercatorProjection::pixelYToLatitude(y + centreY - height / 2, zoom, tileSize);
     const double longitude = MercatorProjection::pixelXToLongitude(x + centreX - width / 2, zoom, tileSize);
     return MapCore::GeoPoint(latitude, longitude);
@@ -52,7 +55,8 @@ double MapViewProjection::getLatitudeSpan()
     const int height = m_mapView->getHeight();
     if (width < 1 || height < 1)
         return 0;
-    return std::trunc(std::fabs(fromPixels(0, 0).latitude - fromPixels(0, height).latitude));
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    return std::trunc(std::fabs(fromPixels(0, 0, *position).latitude - fromPixels(0, height, *position).latitude));
 }
 
 double MapViewProjection::getLongitudeSpan()
@@ -61,7 +65,8 @@ double MapViewProjection::getLongitudeSpan()
     const int height = m_mapView->getHeight();
     if (width < 1 || height < 1)
         return 0;
-    return std::trunc(std::fabs(fromPixels(0, 0).longitude - fromPixels(width, 0).longitude));
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    return std::trunc(std::fabs(fromPixels(0, 0, *position).longitude - fromPixels(width, 0, *position).longitude));
 }
 
 float MapViewProjection::metersToPixels(float meters, uint8_t zoomLevel)

@@ -15,6 +15,8 @@ public:
 
     // (0, 0) for a view without size; a pixel outside the map gives 0 for that coordinate.
     MapCore::GeoPoint fromPixels(int x, int y) override;
+    // The same at the given position: several pixels converted at one snapshot of it.
+    MapCore::GeoPoint fromPixels(int x, int y, const MapCore::MapPosition& position);
     // 0 for a view without size, and for a span below one degree.
     double getLatitudeSpan() override;
     double getLongitudeSpan() override;

@@ -156,10 +156,13 @@ void OverlayController::redraw()
         std::shared_ptr<MapViewProjection> projection = m_mapView ? m_mapView->getProjection() : nullptr;
         std::shared_ptr<MapCore::MapPosition> drawn = position ? position->getMapPosition() : nullptr;
         if (drawn && projection) {
-            // The ground distance of 10 pixels at the view centre thins the lines.
+            // The ground distance of 10 pixels at the view centre thins the lines. Both ends
+            // come from the drawn position: taken from two snapshots, a move between them
+            // could make the distance thousands of kilometres, and the chains would keep a
+            // thinning that drops all but their first point until the zoom level changes.
             const int cx = back.getWidth() / 2, cy = back.getHeight() / 2;
-            const MapCore::GeoPoint west = projection->fromPixels(cx - 5, cy);
-            const MapCore::GeoPoint east = projection->fromPixels(cx + 5, cy);
+            const MapCore::GeoPoint west = projection->fromPixels(cx - 5, cy, *drawn);
+            const MapCore::GeoPoint east = projection->fromPixels(cx + 5, cy, *drawn);
             const float distance = static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
                 west.latitude, west.longitude, east.latitude, east.longitude));
             const std::shared_ptr<MapCore::BoundingBox> box = position->getBoundingBox();

@@ -75,6 +75,16 @@ TEST_F(MapViewPositionTest, PixelsAndCoordinatesRoundTrip)
                 EXPECT_NEAR(back->y, 400 + dy, 1) << dx << "," << dy;
             }
         }
+        // Converted at a snapshot, pixels keep their places when the view moves on: the
+        // overlay thread measures its thinning distance between two of them.
+        const GeoPoint west = projection->fromPixels(635, 400);
+        const GeoPoint east = projection->fromPixels(645, 400);
+        position->setCenterInternal(GeoPoint(c.centre.latitude + 10, c.centre.longitude + 20));
+        EXPECT_EQ(projection->fromPixels(635, 400, *snapshot), west);
+        EXPECT_EQ(projection->fromPixels(645, 400, *snapshot), east);
+        EXPECT_NE(projection->fromPixels(635, 400), west);
+        position->setCenterInternal(c.centre);
+
         // The same point one level deeper lies twice as far from the map's origin.
         const auto here = projection->toPoint(c.centre, nullptr, 10);
         const auto deeper = projection->toPoint(c.centre, nullptr, 11);
