@@ -6,7 +6,6 @@
 #include "trackreader/TrackTextWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace MapTrack {
@@ -110,13 +109,9 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     case RTEPT:
         currentPoint = std::make_shared<TrackPoint>(latitude, longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
         break;
-    case TRKSEG: {
-        currentSegment = std::make_shared<TrackSegment>();
-        char segmentName[32];
-        std::snprintf(segmentName, sizeof segmentName, "Segment %d", static_cast<int>(track->segments.size()));
-        currentSegment->name = segmentName;
+    case TRKSEG:
+        currentSegment = TrackXml::newNumberedSegment(*track);
         break;
-    }
     case RTE:
         currentSegment = std::make_shared<TrackSegment>();
         break;

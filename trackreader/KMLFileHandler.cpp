@@ -6,7 +6,6 @@
 #include "trackreader/TrackTextWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace MapTrack {
@@ -115,10 +114,7 @@ void KMLFileHandler::startElement(const char* name)
         return;
     m_text.clear();
     if (code == PLACEMARK) {
-        currentSegment = std::make_shared<TrackSegment>();
-        char segmentName[32];
-        std::snprintf(segmentName, sizeof segmentName, "Segment %d", static_cast<int>(track->segments.size()));
-        currentSegment->name = segmentName;
+        currentSegment = TrackXml::newNumberedSegment(*track);
     } else if (code == COORDINATES) {
         m_coordinates.start();
     }

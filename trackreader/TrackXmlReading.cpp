@@ -1,5 +1,7 @@
 #include "trackreader/TrackXmlReading.h"
 
+#include "trackreader/GpsTrack.h"
+
 #include <QtGlobal>
 
 #include <climits>
@@ -128,6 +130,15 @@ ParseResult Parser::parseBuffer(const char* data, size_t size, const std::string
     if (XML_Parse(m_parser, data, static_cast<int>(size), XML_TRUE) != XML_STATUS_OK)
         return failed(source);
     return ParseResult::Complete;
+}
+
+std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track)
+{
+    auto segment = std::make_shared<TrackSegment>();
+    char name[32];
+    std::snprintf(name, sizeof name, "Segment %d", static_cast<int>(track.segments.size()));
+    segment->name = name;
+    return segment;
 }
 
 } // namespace TrackXml

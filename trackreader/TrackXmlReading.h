@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace MapTrack {
+
+class GpsTrack;
+class TrackSegment;
 
 // What the track readers share around expat: the limits that keep a hostile file from
 // taking unbounded memory or time, gathering of character data that arrives in pieces,
@@ -80,6 +84,10 @@ size_t lowerElementName(const char* name, char* buffer, size_t bufferSize);
 
 // The index of the lower-case name in names (count entries), or -1.
 int indexOfName(const char* lowerName, size_t length, const char* const* names, int count);
+
+// A new, empty segment named after the place it will take among the track's segments
+// ("Segment 0", "Segment 1", ...).
+std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track);
 
 // One expat parser without namespace processing, the handler object as its user data;
 // refuses documents that declare entities.
