@@ -29,6 +29,19 @@ int64_t nowInSeconds()
     return TimeUtilities().getTimeInMS() / 1000;
 }
 
+// Changes the points of the line's chain under the chain's lock and has its pixels computed
+// afresh; false without a line.
+template <typename Change> bool changeChain(const std::shared_ptr<Polyline>& polyline, Change change)
+{
+    if (!polyline || !polyline->m_chain)
+        return false;
+    MapGenerator::PolygonalChain& chain = *polyline->m_chain;
+    CoreMutexLocker locker(chain.m_mutex);
+    change(chain.m_points);
+    chain.m_recompute = true;
+    return true;
+}
+
 } // namespace
 
 template <typename Item> std::shared_ptr<Item> TrackManager::editedItemAt(size_t position)
@@ -118,16 +131,9 @@ void TrackManager::requestEditedTrackRedrawLastTrackPointOnly(
 {
     if (!mapView || !editedOverlay || segmentIndex < 0)
         return;
-    auto polyline = editedItemAt<Polyline>(size_t(segmentIndex));
-    if (!polyline || !polyline->m_chain)
-        return;
-    {
-        MapGenerator::PolygonalChain& chain = *polyline->m_chain;
-        CoreMutexLocker locker(chain.m_mutex);
-        chain.m_points.push_back(point);
-        chain.m_recompute = true;
-    }
-    requestOverlayRedraw();
+    const auto append = [&point](std::vector<MapCore::GeoPoint>& points) { points.push_back(point); };
+    if (changeChain(editedItemAt<Polyline>(size_t(segmentIndex)), append))
+        requestOverlayRedraw();
 }
 
 void TrackManager::requestEditedTrackRedrawDeleteTrackPointOnly(int pointIndex, int segmentIndex)
@@ -135,17 +141,12 @@ void TrackManager::requestEditedTrackRedrawDeleteTrackPointOnly(int pointIndex, 
     if (!mapView || !editedTrack || !editedOverlay || segmentIndex < 0
         || size_t(segmentIndex) >= editedTrack->segments.size())
         return;
-    auto polyline = editedItemAt<Polyline>(size_t(segmentIndex));
-    if (!polyline || !polyline->m_chain)
-        return;
-    {
-        MapGenerator::PolygonalChain& chain = *polyline->m_chain;
-        CoreMutexLocker locker(chain.m_mutex);
-        if (pointIndex >= 0 && size_t(pointIndex) < chain.m_points.size())
-            chain.m_points.erase(chain.m_points.begin() + pointIndex);
-        chain.m_recompute = true;
-    }
-    requestOverlayRedraw();
+    const auto remove = [pointIndex](std::vector<MapCore::GeoPoint>& points) {
+        if (pointIndex >= 0 && size_t(pointIndex) < points.size())
+            points.erase(points.begin() + pointIndex);
+    };
+    if (changeChain(editedItemAt<Polyline>(size_t(segmentIndex)), remove))
+        requestOverlayRedraw();
 }
 
 void TrackManager::editedTrackAddWaypointForDrawing(std::shared_ptr<TrackWayPoint> waypoint, bool redraw)
