@@ -11,6 +11,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -28,6 +30,18 @@ inline QSettings openStore()
     return QSettings(QSettings::NativeFormat, QSettings::UserScope,
         QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+}
+
+// A 256-pixel PNG tile of one colour, as the tests' loopback tile servers send it.
+inline QByteArray solidTile(QRgb colour)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 inline QString testData(const char* relative)

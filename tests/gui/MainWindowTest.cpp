@@ -19,12 +19,12 @@
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/dialogs/ModalAnswer.h"
+#include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -45,28 +45,16 @@
 
 using namespace WidgetTesting;
 using MapGenerator::MapJobProcessor;
+using MainWindowRun::openStore;
 using Server = TestSupport::LoopbackHttpServer;
 
 namespace {
 
 const QRgb TILE_COLOUR = qRgb(40, 120, 200);
 
-QSettings openStore()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
-        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
-}
-
 QByteArray solidTile()
 {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(TILE_COLOUR);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return MainWindowRun::solidTile(TILE_COLOUR);
 }
 
 QString liechtenstein()

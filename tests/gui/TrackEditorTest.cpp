@@ -19,6 +19,7 @@
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
 #include "tests/dialogs/ModalAnswer.h"
+#include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -26,7 +27,6 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -55,6 +55,7 @@ using namespace WidgetTesting;
 using MapTrack::GpsTrack;
 using MapTrack::TrackManager;
 using MapTrack::TrackWayPoint;
+using MainWindowRun::openStore;
 using Server = TestSupport::LoopbackHttpServer;
 
 namespace {
@@ -64,19 +65,7 @@ constexpr double EARTH_RADIUS_KM = 6367.0;
 
 QByteArray solidTile()
 {
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(qRgb(200, 220, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QSettings openStore()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME), QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+    return MainWindowRun::solidTile(qRgb(200, 220, 200));
 }
 
 // Answers the waypoint dialog: the name typed (when given) and OK, or Cancel.
