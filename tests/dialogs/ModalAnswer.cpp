@@ -29,8 +29,11 @@ void cancel(QWidget* dialog)
 
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown)
 {
-    if (shown)
-        *shown = { box->windowTitle(), box->text(), box->icon() };
+    if (shown) {
+        *shown = { box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}, box->parentWidget() };
+        for (const QAbstractButton* each : box->buttons())
+            shown->buttons.append(each->text());
+    }
     if (QAbstractButton* pressed = box->button(button))
         QTest::mouseClick(pressed, Qt::LeftButton);
 }

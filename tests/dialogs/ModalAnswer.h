@@ -54,8 +54,11 @@ struct ShownMessage {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QStringList buttons;
+    const QWidget* parent = nullptr;
 };
-// Notes the box's title, text and icon and presses its button with the given role.
+// Notes what the box shows and presses its button with the given role.
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown = nullptr);
 
 } // namespace ModalAnswers

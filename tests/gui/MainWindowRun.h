@@ -50,7 +50,8 @@ inline QString testData(const char* relative)
 }
 
 // Presses the given buttons of the message boxes that come, one per box in order, and
-// notes what each box showed. A box beyond the list is answered with OK (or No).
+// notes what each box showed. A box beyond the list is answered with the button of the
+// role in answer; a box without the chosen role's button gets No, or else its first button.
 class BoxAnswers {
 public:
     explicit BoxAnswers(std::vector<QMessageBox::StandardButton> buttons = {})
@@ -62,10 +63,11 @@ public:
                 return;
             const size_t index = shown.size();
             shown.emplace_back();
-            QMessageBox::StandardButton button
-                = index < m_buttons.size() ? m_buttons[index] : QMessageBox::Ok;
+            QMessageBox::StandardButton button = index < m_buttons.size() ? m_buttons[index] : answer;
             if (!box->button(button))
                 button = QMessageBox::No;
+            if (!box->button(button) && !box->buttons().isEmpty())
+                button = box->standardButton(box->buttons().first());
             ModalAnswers::pressButton(box, button, &shown.back());
         });
         m_timer.start(5);
@@ -74,6 +76,7 @@ public:
     BoxAnswers& operator=(const BoxAnswers&) = delete;
 
     std::vector<ModalAnswers::ShownMessage> shown;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
 
 private:
     std::vector<QMessageBox::StandardButton> m_buttons;

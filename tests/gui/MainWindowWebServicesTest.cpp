@@ -88,40 +88,6 @@ private:
     QtMessageHandler previous;
 };
 
-// Every message box shown: title, text, icon and text format; each answered with OK.
-class Boxes {
-public:
-    struct Shown {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        Qt::TextFormat format;
-        bool parentIsWindow;
-    };
-
-    explicit Boxes(QWidget* window)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, window] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            shown.push_back({ box->windowTitle(), box->text(), box->icon(), box->textFormat(),
-                box->parentWidget() == window });
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->reject();
-        });
-        m_timer.start();
-    }
-
-    std::vector<Shown> shown;
-
-private:
-    QTimer m_timer;
-};
-
 // An elevation reply with these heights, each entry with the service's distance too.
 QByteArray elevationReply(const std::vector<QByteArray>& heights)
 {
@@ -154,7 +120,7 @@ protected:
         Fixture::SetUp();
         ASSERT_NE(server.port(), 0);
         start(true);
-        boxes = std::make_unique<Boxes>(window.get());
+        boxes = std::make_unique<MainWindowRun::BoxAnswers>();
         settings()->elevationBaseUrl = server.url(QStringLiteral("/mq/"));
         settings()->directionsBaseUrl = server.url(QStringLiteral("/mq"));
         settings()->mapquestApiKey = KEY;
@@ -223,7 +189,7 @@ protected:
     }
 
     Server server;
-    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<MainWindowRun::BoxAnswers> boxes;
 };
 
 TEST_F(MainWindowWebServicesTest, HeightsForEveryPointOfARealTrackLandInOrder)
@@ -285,10 +251,10 @@ TEST_F(MainWindowWebServicesTest, HeightsForEveryPointOfARealTrackLandInOrder)
     EXPECT_EQ(pointList()->item(308)->text(),
         QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", all[308]->longitude, all[308]->latitude,
             double(all[308]->altitude)));
-    const Boxes::Shown& finished = boxes->shown.back();
+    const ModalAnswers::ShownMessage& finished = boxes->shown.back();
     EXPECT_EQ(finished.title, QStringLiteral("Finished"));
     EXPECT_EQ(finished.format, Qt::RichText);
-    EXPECT_TRUE(finished.parentIsWindow);
+    EXPECT_EQ(finished.parent, window.get());
     EXPECT_TRUE(finished.text.contains(QLatin1String("<b>Finished updating of height data.</b>"))) << finished.text;
     EXPECT_TRUE(finished.text.contains(QLatin1String("Elevation Courtesy of <a href="))) << finished.text;
     EXPECT_TRUE(finished.text.contains(QLatin1String("target=\"_blank\">MapQuest</a>"))) << finished.text;

@@ -8,6 +8,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "renderer/MapJobProcessor.h"
+#include "tests/gui/MainWindowRun.h"
 #include "tests/gui/OpenedUrls.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
@@ -40,49 +41,6 @@ const QByteArray VADUZ_PLACES = R"([
   {"place_id":301,"lat":"47.1336","lon":"9.5193","class":"place","type":"locality",
    "display_name":"Vaduz Süd, Vaduz, Oberland, Liechtenstein","importance":0.3}
 ])";
-
-// Every message box the widget shows: title, text, icon, text format and button texts;
-// each is answered with the button of the chosen role (the first button when the box has
-// none of that role).
-class MessageBoxes {
-public:
-    struct Shown {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        Qt::TextFormat format;
-        QStringList buttons;
-        bool hasParent;
-    };
-
-    MessageBoxes()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            Shown shown { box->windowTitle(), box->text(), box->icon(), box->textFormat(), {},
-                box->parentWidget() != nullptr };
-            for (QAbstractButton* button : box->buttons())
-                shown.buttons << button->text();
-            shown_.push_back(shown);
-            QAbstractButton* pressed = box->button(answer);
-            if (!pressed && !box->buttons().isEmpty())
-                pressed = box->buttons().first();
-            if (pressed)
-                pressed->click();
-        });
-        m_timer.start();
-    }
-
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    const std::vector<Shown>& shown() const { return shown_; }
-
-private:
-    QTimer m_timer;
-    std::vector<Shown> shown_;
-};
 
 class PlaceQueriesTest : public ::testing::Test {
 protected:
@@ -142,7 +100,8 @@ protected:
     }
 
     Server server;
-    MessageBoxes boxes;
+    // Answered with OK unless a test chooses another answer.
+    MainWindowRun::BoxAnswers boxes;
     std::unique_ptr<CustMapViewWidget> widget;
 };
 
@@ -158,7 +117,7 @@ TEST_F(PlaceQueriesTest, SearchHandsOnThePlacesInReplyOrder)
 
     EXPECT_EQ(lastPath(), QByteArray("/nominatim/search?format=json&q=Vaduz&limit=20"));
     EXPECT_FALSE(widget->getProgressDialog());
-    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(boxes.shown.empty());
     ASSERT_EQ(results.count(), 1);
     const auto items = results.at(0).at(0).value<LocationQueryItems>();
     ASSERT_EQ(items.size(), 2u);
@@ -224,8 +183,8 @@ TEST_F(PlaceQueriesTest, WhatIsHereShowsTheNameAsPlainText)
     EXPECT_NEAR(query.queryItemValue("lat").toDouble(), centre.latitude, 1e-4);
     EXPECT_NEAR(query.queryItemValue("lon").toDouble(), centre.longitude, 1e-4);
 
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    const auto& shown = boxes.shown()[0];
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const auto& shown = boxes.shown[0];
     EXPECT_EQ(shown.title, QStringLiteral("What is here?"));
     EXPECT_EQ(shown.text, QString::fromUtf8("<b>Städtle</b> 1, <a href='x'>Vaduz</a>"));
     EXPECT_EQ(shown.format, Qt::PlainText);
@@ -253,12 +212,12 @@ TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)
     EXPECT_DOUBLE_EQ(place.position.latitude, 47.1395);
     EXPECT_DOUBLE_EQ(place.position.longitude, 9.5225);
 
-    ASSERT_EQ(boxes.shown().size(), 2u);
-    for (const auto& shown : boxes.shown()) {
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const auto& shown : boxes.shown) {
         EXPECT_EQ(shown.title, QStringLiteral("What is here?"));
         EXPECT_EQ(shown.text, QStringLiteral("Rathaus, Vaduz"));
         EXPECT_EQ(shown.format, Qt::PlainText);
-        EXPECT_FALSE(shown.hasParent);
+        EXPECT_EQ(shown.parent, nullptr);
         EXPECT_TRUE(shown.buttons.contains(QStringLiteral("Close")));
         EXPECT_TRUE(shown.buttons.contains(QStringLiteral("Add as waypoint")));
     }
@@ -307,13 +266,13 @@ TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
         ASSERT_TRUE(answered()) << c.name;
         EXPECT_EQ(lastPath(), QByteArray("/updates/mac.txt")) << c.name;
         if (c.title.isEmpty()) {
-            EXPECT_EQ(boxes.shown().size(), seen) << c.name;
+            EXPECT_EQ(boxes.shown.size(), seen) << c.name;
         } else {
-            ASSERT_EQ(boxes.shown().size(), seen + 1) << c.name;
-            EXPECT_EQ(boxes.shown().back().title, c.title) << c.name;
-            EXPECT_EQ(boxes.shown().back().text, c.text) << c.name;
+            ASSERT_EQ(boxes.shown.size(), seen + 1) << c.name;
+            EXPECT_EQ(boxes.shown.back().title, c.title) << c.name;
+            EXPECT_EQ(boxes.shown.back().text, c.text) << c.name;
         }
-        seen = boxes.shown().size();
+        seen = boxes.shown.size();
         EXPECT_EQ(browser.urls, c.urls) << c.name;
     }
 }
@@ -377,21 +336,21 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
         ASSERT_TRUE(answered()) << c.name;
         EXPECT_FALSE(widget->getProgressDialog()) << c.name;
         if (c.title.isEmpty()) {
-            EXPECT_EQ(boxes.shown().size(), seen) << c.name;
+            EXPECT_EQ(boxes.shown.size(), seen) << c.name;
             ASSERT_EQ(results.count(), 1) << c.name;
             const auto items = results.at(0).at(0).value<LocationQueryItems>();
             ASSERT_EQ(items.size(), 1u) << c.name;
             EXPECT_EQ(items[0]->position, MapCore::GeoPoint(0, 0)) << c.name;
         } else {
             EXPECT_EQ(results.count(), 0) << c.name;
-            ASSERT_EQ(boxes.shown().size(), seen + 1) << c.name;
-            EXPECT_EQ(boxes.shown().back().title, c.title) << c.name;
-            EXPECT_EQ(boxes.shown().back().text, c.text) << c.name;
+            ASSERT_EQ(boxes.shown.size(), seen + 1) << c.name;
+            EXPECT_EQ(boxes.shown.back().title, c.title) << c.name;
+            EXPECT_EQ(boxes.shown.back().text, c.text) << c.name;
             const bool warning = c.title == QStringLiteral("Error");
-            EXPECT_EQ(boxes.shown().back().icon, warning ? QMessageBox::Warning : QMessageBox::Information)
+            EXPECT_EQ(boxes.shown.back().icon, warning ? QMessageBox::Warning : QMessageBox::Information)
                 << c.name;
         }
-        seen = boxes.shown().size();
+        seen = boxes.shown.size();
     }
 }
 
@@ -413,7 +372,7 @@ TEST_F(PlaceQueriesTest, CancelAbortsTheRequestAndItsReplyNeverLands)
     EXPECT_TRUE(waitFor([this] { return server.openConnections() == 0; }, 500));
     TestSupport::processEventsFor(1000);
     EXPECT_EQ(results.count(), 0);
-    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(boxes.shown.empty());
 
     // The widget goes on working with the same timeout.
     serve(VADUZ_PLACES);
@@ -441,7 +400,7 @@ TEST_F(PlaceQueriesTest, AnOlderRequestsReplyIsNeverTakenForTheNewerOne)
     TestSupport::processEventsFor(1000);
     ASSERT_EQ(results.count(), 1);
     EXPECT_EQ(results.at(0).at(0).value<LocationQueryItems>().at(0)->name, "new");
-    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace
