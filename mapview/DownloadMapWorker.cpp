@@ -40,13 +40,19 @@ void DownloadMapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> pro
     wake();
 }
 
+std::shared_ptr<DownloadMapRenderer> DownloadMapWorker::currentRenderer()
+{
+    lock(__FILE__, __LINE__);
+    auto renderer = m_renderer;
+    unlock(__FILE__, __LINE__);
+    return renderer;
+}
+
 bool DownloadMapWorker::canStartDownload()
 {
     if (!m_jobQueue || m_jobQueue->isEmpty())
         return false;
-    lock(__FILE__, __LINE__);
-    const auto renderer = m_renderer;
-    unlock(__FILE__, __LINE__);
+    const auto renderer = currentRenderer();
     return !renderer || renderer->isReadyForNewJob();
 }
 
@@ -69,9 +75,7 @@ bool DownloadMapWorker::mayWriteToDisk()
     }
     if (m_jobQueue && !m_jobQueue->isEmpty())
         return false;
-    lock(__FILE__, __LINE__);
-    const auto renderer = m_renderer;
-    unlock(__FILE__, __LINE__);
+    const auto renderer = currentRenderer();
     return !renderer || renderer->isIdle();
 }
 

@@ -57,6 +57,8 @@ private:
     // A backlog beyond this drops its oldest writes.
     static constexpr size_t MAX_PENDING_WRITES = 256;
 
+    // The online renderer, taken under the thread lock (it may be handed over meanwhile).
+    std::shared_ptr<DownloadMapRenderer> currentRenderer();
     bool canStartDownload();
     bool mayWriteToDisk();
     // Draws the job's tile from the disk cache and keeps it in the memory cache; false

@@ -51,22 +51,22 @@ MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y, const MapCore::Map
 
 double MapViewProjection::getLatitudeSpan()
 {
-    const int width = m_mapView->getWidth();
     const int height = m_mapView->getHeight();
-    if (width < 1 || height < 1)
-        return 0;
-    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
-    return std::trunc(std::fabs(fromPixels(0, 0, *position).latitude - fromPixels(0, height, *position).latitude));
+    return span([](const MapCore::GeoPoint& point) { return point.latitude; }, 0, height);
 }
 
 double MapViewProjection::getLongitudeSpan()
 {
     const int width = m_mapView->getWidth();
-    const int height = m_mapView->getHeight();
-    if (width < 1 || height < 1)
+    return span([](const MapCore::GeoPoint& point) { return point.longitude; }, width, 0);
+}
+
+double MapViewProjection::span(double (*coordinate)(const MapCore::GeoPoint&), int x, int y)
+{
+    if (m_mapView->getWidth() < 1 || m_mapView->getHeight() < 1)
         return 0;
     const auto position = m_mapView->getMapViewPosition()->getMapPosition();
-    return std::trunc(std::fabs(fromPixels(0, 0, *position).longitude - fromPixels(width, 0, *position).longitude));
+    return std::trunc(std::fabs(coordinate(fromPixels(0, 0, *position)) - coordinate(fromPixels(x, y, *position))));
 }
 
 float MapViewProjection::metersToPixels(float meters, uint8_t zoomLevel)

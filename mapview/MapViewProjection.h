@@ -29,6 +29,10 @@ public:
         const MapCore::GeoPoint& point, std::shared_ptr<MapCore::Point> reuse, uint8_t zoomLevel) override;
 
 private:
+    // The whole degrees of the coordinate between the view's top left corner and (x, y),
+    // both taken at one snapshot of the position; 0 for a view without size.
+    double span(double (*coordinate)(const MapCore::GeoPoint&), int x, int y);
+
     MapView* m_mapView;
 };
 

@@ -93,6 +93,15 @@ TEST_F(MapViewPositionTest, PixelsAndCoordinatesRoundTrip)
     }
 }
 
+TEST_F(MapViewPositionTest, SpansAreTheWholeDegreesTheViewShows)
+{
+    // 1280 x 800 pixels at zoom 5 about Vaduz: 56.25 degrees of longitude, 23.9 of latitude.
+    position->setCenterInternal(GeoPoint(47.14, 9.52));
+    position->setZoomLevelInternal(5);
+    EXPECT_EQ(projection->getLongitudeSpan(), 56);
+    EXPECT_EQ(projection->getLatitudeSpan(), 23);
+}
+
 TEST_F(MapViewPositionTest, AViewWithoutSizeHasNoPixels)
 {
     TestMapView empty(0, 0);
