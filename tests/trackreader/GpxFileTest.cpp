@@ -285,6 +285,47 @@ TEST(GpxFileTest, RoundTripKeepsPointsNamesAndTimes)
     }
 }
 
+// Fractions of a second and zone offsets, as most devices write them, give the same
+// points and statistics as plain UTC times.
+TEST(GpxFileTest, TimesWithFractionsAndOffsetsGiveTheSameStatistics)
+{
+    TestSupport::TempDir dir;
+    std::shared_ptr<GpsTrack> plain;
+    for (const TrackFixtures::TimeStyle& style : TrackFixtures::timeStyles()) {
+        SCOPED_TRACE(style.name);
+        const auto track = openText(dir, "Timed.gpx", TrackFixtures::timedGpx(style));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->segments.size(), 1u);
+        ASSERT_EQ(track->waypoints.size(), 1u);
+        TrackSegment& segment = *track->segments[0];
+        segment.calculateTrackMetrics(true, true);
+        if (!plain) {
+            plain = track;
+            EXPECT_EQ(track->waypoints[0]->time, 1405317610);
+            EXPECT_EQ(segment.startTime, 1405317610);
+            EXPECT_EQ(segment.totalDuration, 110);
+            EXPECT_GT(segment.avgSpeed, 0.0f);
+            continue;
+        }
+        const TrackSegment& expected = *plain->segments[0];
+        EXPECT_EQ(track->waypoints[0]->time, plain->waypoints[0]->time);
+        const auto points = allPoints(*track);
+        const auto expectedPoints = allPoints(*plain);
+        ASSERT_EQ(points.size(), expectedPoints.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i]->time, expectedPoints[i]->time) << i;
+            EXPECT_EQ(points[i]->speed, expectedPoints[i]->speed) << i;
+        }
+        EXPECT_EQ(segment.startTime, expected.startTime);
+        EXPECT_EQ(segment.totalDuration, expected.totalDuration);
+        EXPECT_EQ(segment.movingDuration, expected.movingDuration);
+        EXPECT_EQ(segment.ascentDuration, expected.ascentDuration);
+        EXPECT_EQ(segment.distance, expected.distance);
+        EXPECT_EQ(segment.avgSpeed, expected.avgSpeed);
+        EXPECT_EQ(segment.maxSpeed, expected.maxSpeed);
+    }
+}
+
 TEST(TrackFileDispatchTest, ExtensionsPathsAndNames)
 {
     TestSupport::TempDir dir;
