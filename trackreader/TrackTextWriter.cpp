@@ -126,7 +126,9 @@ TrackTextWriter& TrackTextWriter::text(const std::string& text)
 
 TrackTextWriter& TrackTextWriter::escaped(const std::string& text)
 {
-    for (const char c : text) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
         switch (c) {
         case '&':
             m_buffer.append("&amp;");
@@ -138,6 +140,17 @@ TrackTextWriter& TrackTextWriter::escaped(const std::string& text)
             m_buffer.append("&gt;");
             break;
         default:
+            // XML 1.0 allows no other control character, not even as a reference: a file
+            // holding one could not be read back by any parser.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                break;
+            // Nor the noncharacters U+FFFE and U+FFFF (EF BF BE and EF BF BF in UTF-8).
+            if (static_cast<unsigned char>(c) == 0xEF && i + 2 < size
+                && static_cast<unsigned char>(text[i + 1]) == 0xBF
+                && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                i += 2;
+                break;
+            }
             m_buffer.push_back(c);
             break;
         }

@@ -32,7 +32,9 @@ public:
 
     TrackTextWriter& text(const char* text);
     TrackTextWriter& text(const std::string& text);
-    // The text with '&', '<' and '>' written as "&amp;", "&lt;" and "&gt;".
+    // The text with '&', '<' and '>' written as "&amp;", "&lt;" and "&gt;", and without the
+    // characters XML 1.0 does not allow (control characters other than tab, line feed and
+    // carriage return; U+FFFE and U+FFFF).
     TrackTextWriter& escaped(const std::string& text);
     // printf("%.*f") with a decimal point.
     TrackTextWriter& number(double value, int decimals);
