@@ -1,13 +1,16 @@
 #include "trackreader/TrackTextWriter.h"
 
 #include "core/CNumbers.h"
+#include "core/ZipArchive.h"
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace MapTrack {
 
@@ -25,8 +28,6 @@ TrackTextWriter::~TrackTextWriter()
 {
     if (m_file)
         std::fclose(m_file);
-    if (m_zip)
-        m_zip->close();
     discardTemporaryFile();
 }
 
@@ -96,18 +97,41 @@ bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& e
     if (fd < 0)
         return false;
     ::close(fd);
-    auto zip = std::make_unique<MapCore::ZipFileWriter>();
-    if (!zip->open(m_temporaryPath.empty() ? path : m_temporaryPath)) {
+    // Removed by the system when closed, whatever becomes of the save.
+    m_file = std::tmpfile();
+    if (!m_file) {
         discardTemporaryFile();
         return false;
     }
-    if (!zip->beginEntry(entryName)) {
-        zip->close();
-        discardTemporaryFile();
-        return false;
-    }
-    m_zip = std::move(zip);
+    m_archivePath = m_temporaryPath.empty() ? path : m_temporaryPath;
+    m_entryName = entryName;
     return true;
+}
+
+bool TrackTextWriter::archiveText()
+{
+    // Everything was appended: the position is the size.
+    if (std::fflush(m_file) != 0)
+        return false;
+    const off_t size = ::ftello(m_file);
+    if (size < 0)
+        return false;
+    std::rewind(m_file);
+    MapCore::ZipFileWriter zip;
+    if (!zip.open(m_archivePath) || !zip.beginEntry(m_entryName, static_cast<uint64_t>(size)))
+        return false;
+    std::vector<char> chunk(FLUSH_SIZE);
+    uint64_t copied = 0;
+    bool ok = true;
+    while (ok) {
+        const size_t read = std::fread(chunk.data(), 1, chunk.size(), m_file);
+        if (read == 0)
+            break;
+        copied += read;
+        ok = zip.write(chunk.data(), read);
+    }
+    ok = ok && !std::ferror(m_file) && copied == static_cast<uint64_t>(size);
+    return zip.close() && ok;
 }
 
 TrackTextWriter& TrackTextWriter::text(const char* text)
@@ -186,8 +210,6 @@ bool TrackTextWriter::flush()
     if (!m_failed && !m_buffer.empty()) {
         if (m_file)
             m_failed = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size();
-        else if (m_zip)
-            m_failed = !m_zip->write(m_buffer.data(), m_buffer.size());
         else
             m_failed = true;
     }
@@ -199,13 +221,11 @@ bool TrackTextWriter::close()
 {
     flush();
     if (m_file) {
+        if (!m_failed && !m_entryName.empty() && !archiveText())
+            m_failed = true;
         if (std::fclose(m_file) != 0)
             m_failed = true;
         m_file = nullptr;
-    } else if (m_zip) {
-        if (!m_zip->close())
-            m_failed = true;
-        m_zip.reset();
     } else {
         m_failed = true;
     }
