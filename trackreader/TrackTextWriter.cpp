@@ -3,11 +3,13 @@
 #include "core/CNumbers.h"
 #include "core/ZipArchive.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +21,29 @@ const char* const TrackTextWriter::WEBSITE_HOST = "tessalinemap.org";
 namespace {
 
 constexpr size_t FLUSH_SIZE = size_t(256) << 10;
+
+// Creates a new file named prefix and six random letters for writing, with the mode as
+// open() applies it (less the umask), and sets path to its name; -1 when none can be made.
+int createUniqueFile(const std::string& prefix, mode_t mode, std::string& path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int ATTEMPTS = 100;
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        std::string candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[pick(random)];
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -42,7 +67,8 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
     // What is not a regular file (a device, a pipe, a folder) is written in place: a
     // renamed file would replace the device, and a folder refuses the write as before.
     struct stat old;
-    if (::stat(m_targetPath.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+    const bool replacing = ::stat(m_targetPath.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
         m_targetPath.clear();
         return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
@@ -50,23 +76,13 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
     const size_t slash = m_targetPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : m_targetPath.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return -1;
-    m_temporaryPath = pattern;
 
-    // mkstemp makes the file private; the saved file gets the old file's permissions, or
-    // those a newly created file would get.
-    mode_t mode;
-    if (::stat(m_targetPath.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
+    // The saved file keeps the old file's permissions; a new one gets those open() gives
+    // under the umask, which is read nowhere: changing it, even for a moment, would change
+    // it for every thread.
+    const int fd = createUniqueFile(folder + "." + name + ".", replacing ? 0600 : 0666, m_temporaryPath);
+    if (fd >= 0 && replacing)
+        ::fchmod(fd, old.st_mode & 07777);
     return fd;
 }
 
