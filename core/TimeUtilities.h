@@ -8,8 +8,10 @@ class TimeUtilities {
 public:
     long long getTimeInMS();
 
-    // Seconds since 1970 of the UTC time the text names; 0 for a null text or one that
-    // does not match the pattern.
+    // Seconds since 1970 of the instant the text names, read to the whole second: a
+    // fraction of a second is cut off, a zone offset ("+02:00", "-0530", "+01") is applied,
+    // and "Z" or no designator means UTC. 0 for a null text, one that does not begin with
+    // the pattern up to the seconds, or a malformed offset.
     long long getTimeStampForStandardTimeString(const char* text);
 
     std::string convertTimeStampToStandardTimeString(long long seconds);

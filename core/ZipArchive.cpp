@@ -290,7 +290,7 @@ bool ZipFileWriter::open(const std::string& path)
     return !m_failed;
 }
 
-bool ZipFileWriter::beginEntry(const std::string& name)
+bool ZipFileWriter::beginEntry(const std::string& name, uint64_t size)
 {
     if (!m_handle || m_failed || !endEntry())
         return false;
@@ -305,13 +305,19 @@ bool ZipFileWriter::beginEntry(const std::string& name)
         info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
         info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     }
+    // Both sizes go into 32-bit fields unless one may reach 0xFFFFFFFF; deflate grows data
+    // that does not compress by at most what compressBound allows.
+    constexpr uint64_t CLASSIC_SIZE_LIMIT = 0xFFFFFFFF;
+    const bool zip64
+        = size >= CLASSIC_SIZE_LIMIT || compressBound(static_cast<uLong>(size)) >= CLASSIC_SIZE_LIMIT;
     if (zipOpenNewFileInZip64(m_handle, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-            Z_DEFAULT_COMPRESSION, 1)
+            Z_DEFAULT_COMPRESSION, zip64 ? 1 : 0)
         != ZIP_OK) {
         m_failed = true;
         return false;
     }
     m_entryOpen = true;
+    m_entryRoom = size;
     return true;
 }
 
@@ -319,6 +325,12 @@ bool ZipFileWriter::write(const char* data, size_t length)
 {
     if (!m_entryOpen || m_failed)
         return false;
+    // The entry's size fields were chosen for the size it announced.
+    if (length > m_entryRoom) {
+        m_failed = true;
+        return false;
+    }
+    m_entryRoom -= length;
     while (length > 0) {
         const unsigned piece = length < (1u << 30) ? static_cast<unsigned>(length) : (1u << 30);
         if (zipWriteInFileInZip(m_handle, data, piece) != ZIP_OK) {

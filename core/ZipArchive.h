@@ -84,7 +84,10 @@ private:
 };
 
 // Writes a new ZIP archive, one deflated entry after another. Every call after a failure
-// fails too; close() reports whether the whole archive was written.
+// fails too; close() reports whether the whole archive was written. An entry gets ZIP64
+// fields only when its sizes may not fit the classic 32-bit ones, and the archive ZIP64 end
+// records only when its offsets or entry count do not: readers that know no ZIP64 read
+// every archive of ordinary size.
 class ZipFileWriter {
 public:
     ZipFileWriter() = default;
@@ -94,8 +97,10 @@ public:
 
     // Creates (or truncates) the archive at path.
     bool open(const std::string& path);
-    // Starts an entry; the previous one is finished first.
-    bool beginEntry(const std::string& name);
+    // Starts an entry that will receive at most size bytes; the previous one is finished
+    // first.
+    bool beginEntry(const std::string& name, uint64_t size);
+    // Fails for bytes beyond the size the entry was begun with.
     bool write(const char* data, size_t length);
     // Finishes the open entry and the archive.
     bool close();
@@ -105,6 +110,7 @@ private:
 
     void* m_handle = nullptr;
     bool m_entryOpen = false;
+    uint64_t m_entryRoom = 0;
     bool m_failed = false;
 };
 

@@ -1,13 +1,18 @@
 #include "trackreader/TrackTextWriter.h"
 
 #include "core/CNumbers.h"
+#include "core/ZipArchive.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace MapTrack {
 
@@ -17,6 +22,29 @@ namespace {
 
 constexpr size_t FLUSH_SIZE = size_t(256) << 10;
 
+// Creates a new file named prefix and six random letters for writing, with the mode as
+// open() applies it (less the umask), and sets path to its name; -1 when none can be made.
+int createUniqueFile(const std::string& prefix, mode_t mode, std::string& path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int ATTEMPTS = 100;
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        std::string candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[pick(random)];
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 TrackTextWriter::TrackTextWriter() { m_buffer.reserve(FLUSH_SIZE + 4096); }
@@ -25,8 +53,6 @@ TrackTextWriter::~TrackTextWriter()
 {
     if (m_file)
         std::fclose(m_file);
-    if (m_zip)
-        m_zip->close();
     discardTemporaryFile();
 }
 
@@ -41,7 +67,8 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
     // What is not a regular file (a device, a pipe, a folder) is written in place: a
     // renamed file would replace the device, and a folder refuses the write as before.
     struct stat old;
-    if (::stat(m_targetPath.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+    const bool replacing = ::stat(m_targetPath.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
         m_targetPath.clear();
         return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
@@ -49,23 +76,13 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
     const size_t slash = m_targetPath.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : m_targetPath.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return -1;
-    m_temporaryPath = pattern;
 
-    // mkstemp makes the file private; the saved file gets the old file's permissions, or
-    // those a newly created file would get.
-    mode_t mode;
-    if (::stat(m_targetPath.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
+    // The saved file keeps the old file's permissions; a new one gets those open() gives
+    // under the umask, which is read nowhere: changing it, even for a moment, would change
+    // it for every thread.
+    const int fd = createUniqueFile(folder + "." + name + ".", replacing ? 0600 : 0666, m_temporaryPath);
+    if (fd >= 0 && replacing)
+        ::fchmod(fd, old.st_mode & 07777);
     return fd;
 }
 
@@ -96,18 +113,41 @@ bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& e
     if (fd < 0)
         return false;
     ::close(fd);
-    auto zip = std::make_unique<MapCore::ZipFileWriter>();
-    if (!zip->open(m_temporaryPath.empty() ? path : m_temporaryPath)) {
+    // Removed by the system when closed, whatever becomes of the save.
+    m_file = std::tmpfile();
+    if (!m_file) {
         discardTemporaryFile();
         return false;
     }
-    if (!zip->beginEntry(entryName)) {
-        zip->close();
-        discardTemporaryFile();
-        return false;
-    }
-    m_zip = std::move(zip);
+    m_archivePath = m_temporaryPath.empty() ? path : m_temporaryPath;
+    m_entryName = entryName;
     return true;
+}
+
+bool TrackTextWriter::archiveText()
+{
+    // Everything was appended: the position is the size.
+    if (std::fflush(m_file) != 0)
+        return false;
+    const off_t size = ::ftello(m_file);
+    if (size < 0)
+        return false;
+    std::rewind(m_file);
+    MapCore::ZipFileWriter zip;
+    if (!zip.open(m_archivePath) || !zip.beginEntry(m_entryName, static_cast<uint64_t>(size)))
+        return false;
+    std::vector<char> chunk(FLUSH_SIZE);
+    uint64_t copied = 0;
+    bool ok = true;
+    while (ok) {
+        const size_t read = std::fread(chunk.data(), 1, chunk.size(), m_file);
+        if (read == 0)
+            break;
+        copied += read;
+        ok = zip.write(chunk.data(), read);
+    }
+    ok = ok && !std::ferror(m_file) && copied == static_cast<uint64_t>(size);
+    return zip.close() && ok;
 }
 
 TrackTextWriter& TrackTextWriter::text(const char* text)
@@ -126,7 +166,9 @@ TrackTextWriter& TrackTextWriter::text(const std::string& text)
 
 TrackTextWriter& TrackTextWriter::escaped(const std::string& text)
 {
-    for (const char c : text) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
         switch (c) {
         case '&':
             m_buffer.append("&amp;");
@@ -138,6 +180,17 @@ TrackTextWriter& TrackTextWriter::escaped(const std::string& text)
             m_buffer.append("&gt;");
             break;
         default:
+            // XML 1.0 allows no other control character, not even as a reference: a file
+            // holding one could not be read back by any parser.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                break;
+            // Nor the noncharacters U+FFFE and U+FFFF (EF BF BE and EF BF BF in UTF-8).
+            if (static_cast<unsigned char>(c) == 0xEF && i + 2 < size
+                && static_cast<unsigned char>(text[i + 1]) == 0xBF
+                && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                i += 2;
+                break;
+            }
             m_buffer.push_back(c);
             break;
         }
@@ -173,8 +226,6 @@ bool TrackTextWriter::flush()
     if (!m_failed && !m_buffer.empty()) {
         if (m_file)
             m_failed = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size();
-        else if (m_zip)
-            m_failed = !m_zip->write(m_buffer.data(), m_buffer.size());
         else
             m_failed = true;
     }
@@ -186,13 +237,11 @@ bool TrackTextWriter::close()
 {
     flush();
     if (m_file) {
+        if (!m_failed && !m_entryName.empty() && !archiveText())
+            m_failed = true;
         if (std::fclose(m_file) != 0)
             m_failed = true;
         m_file = nullptr;
-    } else if (m_zip) {
-        if (!m_zip->close())
-            m_failed = true;
-        m_zip.reset();
     } else {
         m_failed = true;
     }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/ZipArchive.h"
-
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace MapTrack {
@@ -28,11 +25,15 @@ public:
     // Starts a file that replaces the one at path; false when its folder cannot be written.
     bool openFile(const std::string& path);
     // Starts a ZIP archive with one entry that receives the text, replacing the file at path.
+    // The text is gathered in an unnamed temporary file and archived by close(), once its
+    // size tells whether the entry needs ZIP64 fields.
     bool openZipEntry(const std::string& path, const std::string& entryName);
 
     TrackTextWriter& text(const char* text);
     TrackTextWriter& text(const std::string& text);
-    // The text with '&', '<' and '>' written as "&amp;", "&lt;" and "&gt;".
+    // The text with '&', '<' and '>' written as "&amp;", "&lt;" and "&gt;", and without the
+    // characters XML 1.0 does not allow (control characters other than tab, line feed and
+    // carriage return; U+FFFE and U+FFFF).
     TrackTextWriter& escaped(const std::string& text);
     // printf("%.*f") with a decimal point.
     TrackTextWriter& number(double value, int decimals);
@@ -48,15 +49,19 @@ private:
     int createTemporaryFile(const std::string& path);
     // Removes the temporary file, if any.
     void discardTemporaryFile();
+    // Writes the gathered text (m_file) as the one entry of the archive at m_archivePath.
+    bool archiveText();
     void flushIfFull();
     bool flush();
 
     std::string m_targetPath;
     std::string m_temporaryPath;
+    // Where the archive goes and the name of its entry; empty for a plain file.
+    std::string m_archivePath;
+    std::string m_entryName;
 
     std::string m_buffer;
     FILE* m_file = nullptr;
-    std::unique_ptr<MapCore::ZipFileWriter> m_zip;
     bool m_failed = false;
 };
 

@@ -173,3 +173,44 @@ TEST(TimeUtilitiesTest, UtcTimeStampsWhateverTheTimeZoneAndLocale)
         EXPECT_GT(now, 1700000000000LL);
     });
 }
+
+// Devices write fractions of a second and zone offsets; each text names the instant
+// 2014-07-14 06:00:10 UTC, read to the whole second (a fraction is cut, never rounded up).
+TEST(TimeUtilitiesTest, FractionsAndZoneOffsetsNameTheSameInstant)
+{
+    constexpr long long instant = 1405317610;
+    const std::pair<const char*, long long> cases[] = {
+        { "2014-07-14T06:00:10Z", instant },
+        { "2014-07-14T06:00:10.274Z", instant },
+        { "2014-07-14T06:00:10.999999Z", instant },
+        { "2014-07-14T06:00:10,5Z", instant },
+        { "2014-07-14T06:00:10+00:00", instant },
+        { "2014-07-14T06:00:10-00:00", instant },
+        { "2014-07-14T08:00:10+02:00", instant },
+        { "2014-07-14T08:00:10.274+02:00", instant },
+        { "2014-07-14T08:00:10+0200", instant },
+        { "2014-07-14T08:00:10+02", instant },
+        { "2014-07-14T00:30:10-05:30", instant },
+        { "2014-07-14T06:00:10", instant },
+        { "  2014-07-14T06:00:10Z\n", instant },
+        { "2014-07-14T06:00:10z", instant },
+        // Before 1970 the fraction is cut towards the earlier second as well.
+        { "1969-12-31T23:59:59.9Z", -1 },
+        { "1970-01-01T01:59:59.9+02:00", -1 },
+        // A sign that starts no offset leaves the instant unknown.
+        { "2014-07-14T06:00:10+2:00", 0 },
+        { "2014-07-14T06:00:10+02:60", 0 },
+        { "2014-07-14T06:00:10+24:00", 0 },
+        { "2014-07-14T06:00:10-", 0 },
+        { "2014-07-14", 0 },
+    };
+    TestSupport::inEachLocale([&cases] {
+        for (const char* tz : { "UTC", "Europe/Vaduz", "America/New_York" }) {
+            TimeZoneGuard guard(tz);
+            TimeUtilities time;
+            for (const auto& c : cases)
+                EXPECT_EQ(time.getTimeStampForStandardTimeString(c.first), c.second)
+                    << c.first << " in " << tz;
+        }
+    });
+}

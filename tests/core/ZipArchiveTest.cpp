@@ -23,7 +23,8 @@ bool writeZip(const std::string& path, const std::vector<std::pair<std::string, 
     if (!zip.open(path))
         return false;
     for (const auto& entry : entries) {
-        if (!zip.beginEntry(entry.first) || !zip.write(entry.second.data(), entry.second.size()))
+        if (!zip.beginEntry(entry.first, entry.second.size())
+            || !zip.write(entry.second.data(), entry.second.size()))
             return false;
     }
     return zip.close();
@@ -112,6 +113,38 @@ TEST(ZipArchiveTest, ExtractingToMemory)
     EXPECT_EQ(extract(hostile, 1, 1 << 20), "(none)") << "link";
     EXPECT_EQ(extract(hostile, 2, 1 << 20), "(none)") << "inflates beyond its declared size";
     EXPECT_EQ(extract(hostile, 3, 1 << 20), "fine");
+}
+
+// ZIP64 fields only where an entry's size needs them: archives of ordinary size are read by
+// tools that know no ZIP64. An entry announced at 5 GiB gets them and reads back all the same.
+TEST(ZipArchiveTest, WriterUsesZip64OnlyForEntriesThatNeedIt)
+{
+    TestSupport::TempDir dir;
+    const std::string small = dir.file("small.zip");
+    ASSERT_TRUE(writeZip(small, { { "doc.kml", pseudoRandomDigits(100000) }, { "empty", "" } }));
+    EXPECT_EQ(ZipFixtures::zip64RecordsIn(TestSupport::readFile(small)), "");
+
+    const std::string large = dir.file("large.zip");
+    {
+        MapCore::ZipFileWriter zip;
+        ASSERT_TRUE(zip.open(large));
+        ASSERT_TRUE(zip.beginEntry("large", uint64_t(5) << 30));
+        ASSERT_TRUE(zip.write("0123456789", 10));
+        ASSERT_TRUE(zip.beginEntry("after", 3));
+        ASSERT_TRUE(zip.write("abc", 3));
+        ASSERT_TRUE(zip.close());
+    }
+    EXPECT_EQ(ZipFixtures::zip64RecordsIn(TestSupport::readFile(large)),
+        "entry 0 local header: version needed 4.5\nentry 0 local header: ZIP64 extra field\n");
+    EXPECT_EQ(extract(large, 0, 1 << 20), "0123456789");
+    EXPECT_EQ(extract(large, 1, 1 << 20), "abc");
+
+    // More bytes than announced would not fit the entry's fields: the archive fails.
+    MapCore::ZipFileWriter zip;
+    ASSERT_TRUE(zip.open(dir.file("short.zip")));
+    ASSERT_TRUE(zip.beginEntry("short", 3));
+    EXPECT_FALSE(zip.write("abcd", 4));
+    EXPECT_FALSE(zip.close());
 }
 
 TEST(ZipArchiveTest, OnlyWholeArchivesOpen)

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 namespace ZipFixtures {
 
 namespace {
@@ -62,7 +64,70 @@ bool writeEntry(zipFile zip, const Entry& entry)
     return zipCloseFileInZip(zip) == ZIP_OK;
 }
 
+uint32_t little(const std::string& bytes, size_t at, size_t count)
+{
+    uint32_t value = 0;
+    for (size_t i = count; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+bool hasSignature(const std::string& bytes, size_t at, uint32_t signature)
+{
+    return at + 4 <= bytes.size() && little(bytes, at, 4) == signature;
+}
+
+// Notes what marks a header at `at` as ZIP64: a version needed to extract of 4.5 or more,
+// and an extra field with the ZIP64 header ID 1 among the extra fields.
+void noteZip64Header(const std::string& bytes, size_t versionAt, size_t extraAt, size_t extraLength,
+    const std::string& what, std::string& notes)
+{
+    if (little(bytes, versionAt, 2) >= 45)
+        notes += what + ": version needed 4.5\n";
+    for (size_t at = extraAt; at + 4 <= extraAt + extraLength; at += 4 + little(bytes, at + 2, 2)) {
+        if (little(bytes, at, 2) == 1)
+            notes += what + ": ZIP64 extra field\n";
+    }
+}
+
 } // namespace
+
+std::string zip64RecordsIn(const std::string& archive)
+{
+    constexpr uint32_t LOCAL = 0x04034b50, CENTRAL = 0x02014b50, END = 0x06054b50;
+    constexpr uint32_t LOCATOR64 = 0x07064b50;
+    const size_t end = archive.size() < 22 ? std::string::npos : archive.rfind("PK\x05\x06");
+    if (end == std::string::npos || !hasSignature(archive, end, END) || end + 22 > archive.size())
+        return "unreadable archive";
+    std::string notes;
+    // The locator of a ZIP64 end record stands right before the classic one.
+    if (end >= 20 && hasSignature(archive, end - 20, LOCATOR64))
+        notes += "ZIP64 end of central directory\n";
+    const size_t count = little(archive, end + 10, 2);
+    size_t at = little(archive, end + 16, 4);
+    for (size_t entry = 0; entry < count; ++entry) {
+        if (!hasSignature(archive, at, CENTRAL) || at + 46 > archive.size())
+            return "unreadable archive";
+        const size_t nameLength = little(archive, at + 28, 2);
+        const size_t extraLength = little(archive, at + 30, 2);
+        const size_t commentLength = little(archive, at + 32, 2);
+        if (at + 46 + nameLength + extraLength > archive.size())
+            return "unreadable archive";
+        const std::string name = "entry " + std::to_string(entry);
+        noteZip64Header(archive, at + 6, at + 46 + nameLength, extraLength, name + " central header", notes);
+        const size_t local = little(archive, at + 42, 4);
+        if (!hasSignature(archive, local, LOCAL) || local + 30 > archive.size())
+            return "unreadable archive";
+        const size_t localName = little(archive, local + 26, 2);
+        const size_t localExtra = little(archive, local + 28, 2);
+        if (local + 30 + localName + localExtra > archive.size())
+            return "unreadable archive";
+        noteZip64Header(
+            archive, local + 4, local + 30 + localName, localExtra, name + " local header", notes);
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return notes;
+}
 
 bool writeZip(const std::string& path, const std::vector<Entry>& entries)
 {

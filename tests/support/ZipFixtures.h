@@ -34,4 +34,9 @@ inline Entry folder(std::string name)
 // Writes the archive; false on failure. No entries gives an empty archive.
 bool writeZip(const std::string& path, const std::vector<Entry>& entries);
 
+// The ZIP64 records in the archive's bytes, one line each ("entry 0 local header: ZIP64
+// extra field", ...), or "unreadable archive"; empty for an archive without any, which a
+// reader that knows no ZIP64 reads.
+std::string zip64RecordsIn(const std::string& archive);
+
 } // namespace ZipFixtures

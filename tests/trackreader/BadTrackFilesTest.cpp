@@ -9,16 +9,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using namespace MapTrack;
 using TrackFixtures::allPoints;
 using TrackFixtures::openText;
+
+#ifdef __linux__
+// Every umask() call of this program comes here first (a definition in the executable takes
+// precedence over the C library's), so a test can see whether saving touches the umask,
+// which is shared by all threads: a file another thread creates in the meantime would get
+// the wrong permissions. The call is passed on unchanged.
+static std::atomic<int> umaskCalls { 0 };
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+#endif
 
 namespace {
 
@@ -220,6 +239,39 @@ TEST(BadTrackFilesTest, WritersStayInTheChosenFile)
         EXPECT_FALSE(GPXFileHandler::saveTrackToFile("/dev/full", &track));
         EXPECT_FALSE(KMLFileHandler::saveTrackToFile("/dev/full", &track));
     }
+}
+
+// A new file gets the permissions open() gives under the process's umask, and saving
+// never changes the umask, not even for a moment.
+TEST(BadTrackFilesTest, NewFilesFollowTheUmaskWithoutChangingIt)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "watching umask calls needs the Linux system call";
+#else
+    TestSupport::TempDir dir;
+    GpsTrack track;
+    auto segment = std::make_shared<TrackSegment>();
+    segment->points.push_back(std::make_shared<TrackPoint>(47.1, 9.5, 600, 0, -1, -1, 0, -1));
+    track.segments.push_back(segment);
+
+    const mode_t original = ::umask(022);
+    for (const mode_t mask : { mode_t(022), mode_t(077), mode_t(002) }) {
+        ::umask(mask);
+        umaskCalls = 0;
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mask));
+        for (const char* name : { "new.gpx", "new.kml", "new.kmz" }) {
+            SCOPED_TRACE(std::string(name) + " under umask " + octal);
+            const std::string path = dir.file(octal + std::string(name));
+            ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
+            struct stat made;
+            ASSERT_EQ(::stat(path.c_str(), &made), 0);
+            EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask);
+        }
+        EXPECT_EQ(umaskCalls.load(), 0);
+    }
+    ::umask(original);
+#endif
 }
 
 // Saving over a file: the old file stays whole until the new one is written, keeps its

@@ -285,6 +285,47 @@ TEST(GpxFileTest, RoundTripKeepsPointsNamesAndTimes)
     }
 }
 
+// Fractions of a second and zone offsets, as most devices write them, give the same
+// points and statistics as plain UTC times.
+TEST(GpxFileTest, TimesWithFractionsAndOffsetsGiveTheSameStatistics)
+{
+    TestSupport::TempDir dir;
+    std::shared_ptr<GpsTrack> plain;
+    for (const TrackFixtures::TimeStyle& style : TrackFixtures::timeStyles()) {
+        SCOPED_TRACE(style.name);
+        const auto track = openText(dir, "Timed.gpx", TrackFixtures::timedGpx(style));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->segments.size(), 1u);
+        ASSERT_EQ(track->waypoints.size(), 1u);
+        TrackSegment& segment = *track->segments[0];
+        segment.calculateTrackMetrics(true, true);
+        if (!plain) {
+            plain = track;
+            EXPECT_EQ(track->waypoints[0]->time, 1405317610);
+            EXPECT_EQ(segment.startTime, 1405317610);
+            EXPECT_EQ(segment.totalDuration, 110);
+            EXPECT_GT(segment.avgSpeed, 0.0f);
+            continue;
+        }
+        const TrackSegment& expected = *plain->segments[0];
+        EXPECT_EQ(track->waypoints[0]->time, plain->waypoints[0]->time);
+        const auto points = allPoints(*track);
+        const auto expectedPoints = allPoints(*plain);
+        ASSERT_EQ(points.size(), expectedPoints.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i]->time, expectedPoints[i]->time) << i;
+            EXPECT_EQ(points[i]->speed, expectedPoints[i]->speed) << i;
+        }
+        EXPECT_EQ(segment.startTime, expected.startTime);
+        EXPECT_EQ(segment.totalDuration, expected.totalDuration);
+        EXPECT_EQ(segment.movingDuration, expected.movingDuration);
+        EXPECT_EQ(segment.ascentDuration, expected.ascentDuration);
+        EXPECT_EQ(segment.distance, expected.distance);
+        EXPECT_EQ(segment.avgSpeed, expected.avgSpeed);
+        EXPECT_EQ(segment.maxSpeed, expected.maxSpeed);
+    }
+}
+
 TEST(TrackFileDispatchTest, ExtensionsPathsAndNames)
 {
     TestSupport::TempDir dir;
@@ -317,6 +358,51 @@ TEST(TrackFileDispatchTest, ExtensionsPathsAndNames)
     EXPECT_EQ(TrackManager::openFile(dir.file("missing.gpx")), nullptr);
     EXPECT_FALSE(TrackManager::exportTrackToFile(dir.file("no/such/folder/out.gpx"), upper.get()));
     EXPECT_FALSE(TrackManager::exportTrackToFile(dir.file("null.gpx"), nullptr));
+}
+
+// Names and descriptions holding characters XML 1.0 does not allow (control characters
+// other than tab, line feed and carriage return, U+FFFE and U+FFFF) are written without
+// them, so every format reads back what remains.
+TEST(TrackFileDispatchTest, WrittenTextsLeaveOutCharactersXmlForbids)
+{
+    TestSupport::TempDir dir;
+    const std::string raw = "Lake\x01 walk\x0B\tday\x1F\nend \xEF\xBF\xBE\xEF\xBF\xBF"
+                            "Caf\xC3\xA9 \xEF\xBF\xBD &<>\x7F";
+    const std::string kept = "Lake walk\tday\nend Caf\xC3\xA9 \xEF\xBF\xBD &<>\x7F";
+    GpsTrack track;
+    track.name = raw;
+    track.description = "d" + raw;
+    track.waypoints.push_back(
+        std::make_shared<TrackWayPoint>(47.1, 9.5, 0.0f, 0, "w" + raw, "wd" + raw, -1, true));
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "s" + raw;
+    segment->description = "sd" + raw;
+    segment->points.push_back(std::make_shared<TrackPoint>(47.1, 9.5, 0.0f, 0, -1.0f, -1, 0.0f, -1));
+    track.segments.push_back(segment);
+
+    for (const char* name : { "forbidden.gpx", "forbidden.kml", "forbidden.kmz" }) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
+        const auto back = TrackManager::openFile(path);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->segments.size(), 1u);
+        EXPECT_EQ(back->segments[0]->points.size(), 1u);
+        if (std::string(name).find(".gpx") != std::string::npos) {
+            EXPECT_EQ(back->name, kept);
+            EXPECT_EQ(back->description, "d" + kept);
+            ASSERT_EQ(back->waypoints.size(), 1u);
+            EXPECT_EQ(back->waypoints[0]->name, "w" + kept);
+            EXPECT_EQ(back->waypoints[0]->description, "wd" + kept);
+            const std::string bytes = TestSupport::readFile(path);
+            EXPECT_EQ(bytes.find('\x01'), std::string::npos);
+            EXPECT_EQ(bytes.find('\x0B'), std::string::npos);
+        } else {
+            // KML keeps the names and descriptions of its placemarks only.
+            EXPECT_EQ(back->segments[0]->name, "s" + kept);
+            EXPECT_EQ(back->segments[0]->description, "sd" + kept);
+        }
+    }
 }
 
 TEST(TrackFileUtilsTest, FileNameFromPath)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -251,6 +252,35 @@ TEST(KmlFileTest, RoundTripsThroughKmlAndKmz)
     std::string document;
     ASSERT_TRUE(archive.extractToMemory(0, document, 1 << 20));
     EXPECT_EQ(document, TestSupport::readFile(dir.file("trip.kml")));
+}
+
+// A KMZ of ordinary size holds no ZIP64 records, which readers without ZIP64 refuse; the
+// unzip tool reads it as well as we do.
+TEST(KmlFileTest, KmzWithoutZip64Records)
+{
+    TestSupport::TempDir dir;
+    GpsTrack track;
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "Leg";
+    for (int i = 0; i < 1000; ++i)
+        segment->points.push_back(std::make_shared<TrackPoint>(
+            47.1 + 0.0001 * i, 9.5 + 0.0002 * i, 500.0f + i % 7, 0, -1.0f, -1, 0.0f, -1));
+    track.segments.push_back(segment);
+    const std::string kmz = dir.file("plain.kmz");
+    ASSERT_TRUE(TrackManager::exportTrackToFile(kmz, &track));
+    ASSERT_TRUE(TrackManager::exportTrackToFile(dir.file("plain.kml"), &track));
+    EXPECT_EQ(ZipFixtures::zip64RecordsIn(TestSupport::readFile(kmz)), "");
+
+    const auto back = TrackManager::openFile(kmz);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->segments.size(), 1u);
+    EXPECT_EQ(back->segments[0]->points.size(), 1000u);
+
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the unzip tool is not installed (scripts/setup installs it)";
+    const std::string unpacked = dir.file("unpacked.kml");
+    ASSERT_EQ(std::system(("unzip -p '" + kmz + "' doc.kml > '" + unpacked + "'").c_str()), 0);
+    EXPECT_EQ(TestSupport::readFile(unpacked), TestSupport::readFile(dir.file("plain.kml")));
 }
 
 TEST(KmlFileTest, KmzArchives)

@@ -1,4 +1,5 @@
 #include "TrackDatabaseFixtures.h"
+#include "TrackFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,44 @@ TEST(TrackDatabaseTracksTest, ListIsNewestFirstWithStoredSegmentStatisticsAndNoP
             EXPECT_EQ(a.maxSpeed, 0.0f) << "only the stored statistics are read";
         }
     }
+}
+
+// A file whose times carry fractions or zone offsets is stored with the statistics of the
+// same track in plain UTC times.
+TEST(TrackDatabaseTracksTest, ImportedTimesWithFractionsAndOffsetsStoreTheSameStatistics)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    for (const TrackFixtures::TimeStyle& style : TrackFixtures::timeStyles()) {
+        const auto track = TrackFixtures::openText(
+            db.dir, std::string(style.name) + ".gpx", TrackFixtures::timedGpx(style));
+        ASSERT_NE(track, nullptr) << style.name;
+        ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0) << style.name;
+    }
+    std::vector<std::shared_ptr<GpsTrack>> listed;
+    ASSERT_TRUE(db.manager.getListOfTracksFromDB(listed));
+    ASSERT_EQ(listed.size(), TrackFixtures::timeStyles().size());
+    // Newest first: the plain track comes last.
+    ASSERT_EQ(listed.back()->segments.size(), 1u);
+    const TrackSegment& plain = *listed.back()->segments[0];
+    EXPECT_EQ(plain.startTime, 1405317610);
+    EXPECT_EQ(plain.totalDuration, 110);
+    EXPECT_GT(plain.avgSpeed, 0.0f);
+    for (const auto& track : listed) {
+        SCOPED_TRACE(track->name);
+        ASSERT_EQ(track->segments.size(), 1u);
+        const TrackSegment& segment = *track->segments[0];
+        EXPECT_EQ(segment.startTime, plain.startTime);
+        EXPECT_EQ(segment.totalDuration, plain.totalDuration);
+        EXPECT_EQ(segment.distance, plain.distance);
+        EXPECT_EQ(segment.avgSpeed, plain.avgSpeed);
+        EXPECT_EQ(segment.ascent, plain.ascent);
+    }
+    const auto full = db.manager.getFullTrackFromDB(listed.front()->dbRowId);
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(full->waypoints.size(), 1u);
+    EXPECT_EQ(full->waypoints[0]->time, 1405317610);
+    EXPECT_EQ(TrackFixtures::allPoints(*full).back()->time, 1405317720);
 }
 
 TEST(TrackDatabaseTracksTest, WaypointsOfATrackAndBookmarks)
