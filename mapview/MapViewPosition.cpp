@@ -181,10 +181,20 @@ void MapViewPosition::zoomWithoutAnimation(int levelDelta, int pivotX, int pivot
 std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()
 {
     MapCore::CoreMutexLocker locker(m_lock);
+    return boundingBox(m_latitude, m_longitude, m_zoomLevel);
+}
+
+std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox(const MapCore::MapPosition& position)
+{
+    return boundingBox(position.geoPoint.latitude, position.geoPoint.longitude, position.zoomLevel);
+}
+
+std::shared_ptr<MapCore::BoundingBox> MapViewPosition::boundingBox(
+    double latitude, double longitude, uint8_t zoom)
+{
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    const uint8_t zoom = m_zoomLevel;
-    const double x = MercatorProjection::longitudeToPixelX(m_longitude, zoom, tileSize);
-    const double y = MercatorProjection::latitudeToPixelY(m_latitude, zoom, tileSize);
+    const double x = MercatorProjection::longitudeToPixelX(longitude, zoom, tileSize);
+    const double y = MercatorProjection::latitudeToPixelY(latitude, zoom, tileSize);
     const double halfWidth = m_mapView->getWidth() / 2;
     const double halfHeight = m_mapView->getHeight() / 2;
     const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, tileSize));

@@ -57,6 +57,9 @@ public:
 
     // The part of the map the view shows, clamped to the map.
     std::shared_ptr<MapCore::BoundingBox> getBoundingBox();
+    // The same for a snapshot, so that a reader's area belongs to the centre and zoom
+    // level it works with. Takes no lock.
+    std::shared_ptr<MapCore::BoundingBox> getBoundingBox(const MapCore::MapPosition& position);
     // The coordinate under a view pixel (truncated to whole pixels).
     MapCore::GeoPoint getGeoPointForPosition(float x, float y, bool);
 
@@ -67,6 +70,9 @@ private:
     // Runs a change of the centre or zoom level and applies the move of the picture that it
     // returns, as one step under the frame buffer's lock when the view has a frame buffer.
     void changeWithPicture(const std::function<FrameBuffer::PictureMove()>& change);
+
+    // The view's area around a centre at a zoom level, clamped to the map.
+    std::shared_ptr<MapCore::BoundingBox> boundingBox(double latitude, double longitude, uint8_t zoom);
 
     // Publishing under the sequence counter; the caller holds the lock.
     void store(double latitude, double longitude, uint8_t zoomLevel);
