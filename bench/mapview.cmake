@@ -30,6 +30,12 @@ if(TARGET mapview)
   tessaline_add_bench(bench_mapview_overlays
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/OverlayBench.cpp
     LIBS mapview)
+
+  # The tile job queue as one redraw fills it, up to a 4K view at the scale factor 0.1,
+  # and as the worker drains it.
+  tessaline_add_bench(bench_mapview_jobqueue
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/JobQueueBench.cpp
+    LIBS mapview)
 endif()
 
 # The zoom animation and keyboard panning steps on a 1920 x 1080 view of a real map.

@@ -86,8 +86,10 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
 {
     if (!m_mapView || !bitmap)
         return false;
-    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
     CoreMutexLocker locker(m_lock);
+    // Taken under the lock: a pan or zoom that got the lock first has moved the picture,
+    // and the tile must land where the moved picture has it.
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
     if (tile.zoomLevel != position->zoomLevel || m_mapView->isZoomAnimatorRunning() || !m_frontBitmap)
         return false;
 
@@ -142,15 +144,37 @@ void FrameBuffer::bakeTransform()
 void FrameBuffer::matrixPostScale(float sx, float sy, float pivotX, float pivotY)
 {
     CoreMutexLocker locker(m_lock);
+    postScale(sx, sy, pivotX, pivotY);
+}
+
+void FrameBuffer::matrixPostTranslate(float dx, float dy)
+{
+    CoreMutexLocker locker(m_lock);
+    postTranslate(dx, dy);
+}
+
+void FrameBuffer::followPosition(const std::function<PictureMove()>& changePosition)
+{
+    CoreMutexLocker locker(m_lock);
+    const PictureMove move = changePosition();
+    if (move.dx != 0.0f || move.dy != 0.0f)
+        postTranslate(move.dx, move.dy);
+    // A factor of 1 leaves the picture as it is, so that setting the current zoom level
+    // does not make the next tile re-render the whole picture.
+    if (move.factor != 1.0f)
+        postScale(move.factor, move.factor, move.pivotX, move.pivotY);
+}
+
+void FrameBuffer::postScale(float sx, float sy, float pivotX, float pivotY)
+{
     m_matrix->scale(sx, sy, pivotX, pivotY);
     // The overlay picture follows the map, under this lock.
     if (OverlayController* overlays = m_mapView ? m_mapView->getOverlayController() : nullptr)
         overlays->postScale(sx, sy, pivotX, pivotY);
 }
 
-void FrameBuffer::matrixPostTranslate(float dx, float dy)
+void FrameBuffer::postTranslate(float dx, float dy)
 {
-    CoreMutexLocker locker(m_lock);
     m_matrix->translate(dx, dy);
     if (OverlayController* overlays = m_mapView ? m_mapView->getOverlayController() : nullptr)
         overlays->postTranslate(dx, dy);

@@ -7,6 +7,7 @@
 #include "graphics/Agg2D.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,11 @@ class MapView;
 //
 // Readers (the widget's paint handler, the image export) take getLock(), then read the
 // front bitmap and the transform; they change neither.
+//
+// A tile is placed by the view position as it is while the lock is held, and the view
+// position's writers change the position and the transform as one step under the lock
+// (followPosition): whatever the picture shows, a tile lands where that picture has it.
+// Lock order: this lock, then the view position's; this lock, then the overlay thread's.
 class FrameBuffer {
 public:
     // Opaque light grey, red in the high byte, alpha in the low byte.
@@ -45,6 +51,25 @@ public:
     // the display transform.
     void matrixPostScale(float sx, float sy, float pivotX, float pivotY);
     void matrixPostTranslate(float dx, float dy);
+
+    // How a change of the view position moves the picture: a translation, or a scaling
+    // about a pivot (a factor of 1 leaves the picture as it is).
+    struct PictureMove {
+        static PictureMove translation(float dx, float dy) { return { dx, dy, 1.0f, 0.0f, 0.0f }; }
+        static PictureMove scaling(float factor, float pivotX, float pivotY)
+        {
+            return { 0.0f, 0.0f, factor, pivotX, pivotY };
+        }
+        float dx;
+        float dy;
+        float factor;
+        float pivotX;
+        float pivotY;
+    };
+    // Runs a change of the view position and applies the move of the picture it returns,
+    // both under the lock: a tile drawn between the two would be placed by a position the
+    // picture does not show yet, and the move would then carry it away from its place.
+    void followPosition(const std::function<PictureMove()>& changePosition);
 
     // Fills both bitmaps, where they exist, with the background colour; the transform stays.
     void clear(bool lock);
@@ -74,6 +99,9 @@ public:
 
 private:
     void fillBoth();
+    // The transform changes; the caller holds the lock.
+    void postScale(float sx, float sy, float pivotX, float pivotY);
+    void postTranslate(float dx, float dy);
     // Draws the front bitmap through the display transform into the back bitmap, swaps
     // them and resets the transform; the caller holds the lock.
     void bakeTransform();

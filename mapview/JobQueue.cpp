@@ -53,7 +53,7 @@ void JobQueue::addJob(const std::shared_ptr<MapGeneratorJob>& job)
     if (!job)
         return;
     CoreMutexLocker locker(m_lock);
-    if (std::find(m_jobs.begin(), m_jobs.end(), job) != m_jobs.end())
+    if (!m_queued.insert(job.get()).second)
         return;
     m_jobs.push_back(job);
     std::push_heap(m_jobs.begin(), m_jobs.end(), laterThan);
@@ -68,6 +68,13 @@ std::shared_ptr<MapGeneratorJob> JobQueue::poll()
     }
     if (m_jobs.empty())
         return nullptr;
+    auto job = popFront();
+    m_queued.erase(job.get());
+    return job;
+}
+
+std::shared_ptr<MapGeneratorJob> JobQueue::popFront()
+{
     std::pop_heap(m_jobs.begin(), m_jobs.end(), laterThan);
     auto job = std::move(m_jobs.back());
     m_jobs.pop_back();
@@ -92,19 +99,20 @@ void JobQueue::removeLeastPriorityJobs(size_t count)
         return;
     std::vector<std::shared_ptr<MapGeneratorJob>> kept;
     kept.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        std::pop_heap(m_jobs.begin(), m_jobs.end(), laterThan);
-        kept.push_back(std::move(m_jobs.back()));
-        m_jobs.pop_back();
-    }
+    for (size_t i = 0; i < count; ++i)
+        kept.push_back(popFront());
     std::make_heap(kept.begin(), kept.end(), laterThan);
     m_jobs.swap(kept);
+    m_queued.clear();
+    for (const auto& job : m_jobs)
+        m_queued.insert(job.get());
 }
 
 void JobQueue::clear()
 {
     CoreMutexLocker locker(m_lock);
     std::vector<std::shared_ptr<MapGeneratorJob>>().swap(m_jobs);
+    std::unordered_set<const MapGeneratorJob*>().swap(m_queued);
 }
 
 void JobQueue::requestSchedule()

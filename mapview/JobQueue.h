@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace MapGenerator {
@@ -47,10 +48,17 @@ private:
     // Recomputes every priority and rebuilds the heap; the caller holds the lock.
     void schedule();
 
+    // Takes the front job off the heap; the caller holds the lock.
+    std::shared_ptr<MapGeneratorJob> popFront();
+
     AGGMutex m_lock;
     bool m_scheduleNeeded = false;
     MapView* m_mapView;
     std::vector<std::shared_ptr<MapGeneratorJob>> m_jobs;
+    // The job objects in m_jobs, by identity: a redraw adds a job for every visible tile
+    // (over ten thousand on a large view at a small scale factor), and searching the heap
+    // for each made one redraw quadratic in the tiles.
+    std::unordered_set<const MapGeneratorJob*> m_queued;
 };
 
 } // namespace MapGenerator

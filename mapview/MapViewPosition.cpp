@@ -54,9 +54,7 @@ void MapViewPosition::setCenter(const MapCore::GeoPoint& point)
 
 void MapViewPosition::setCenterInternal(const MapCore::GeoPoint& point)
 {
-    float dx;
-    float dy;
-    {
+    changeWithPicture([&] {
         MapCore::CoreMutexLocker locker(m_lock);
         const auto old = getMapPosition();
         store(point.latitude, point.longitude, old->zoomLevel);
@@ -64,11 +62,9 @@ void MapViewPosition::setCenterInternal(const MapCore::GeoPoint& point)
         const MapCore::GeoPoint validated(point.latitude, point.longitude);
         const auto oldPixel = projection->toPoint(old->geoPoint, nullptr, old->zoomLevel);
         const auto newPixel = projection->toPoint(validated, nullptr, old->zoomLevel);
-        dx = static_cast<float>(oldPixel->x - newPixel->x);
-        dy = static_cast<float>(oldPixel->y - newPixel->y);
-    }
-    if (auto frameBuffer = m_mapView->getFrameBuffer())
-        frameBuffer->matrixPostTranslate(dx, dy);
+        return FrameBuffer::PictureMove::translation(
+            static_cast<float>(oldPixel->x - newPixel->x), static_cast<float>(oldPixel->y - newPixel->y));
+    });
 }
 
 void MapViewPosition::moveCenter(float dx, float dy)
@@ -119,14 +115,12 @@ float MapViewPosition::setZoomLevelNew(int level)
     return std::pow(2.0f, static_cast<float>(newLevel - oldLevel));
 }
 
-void MapViewPosition::scalePicture(float factor, float pivotX, float pivotY)
+void MapViewPosition::changeWithPicture(const std::function<FrameBuffer::PictureMove()>& change)
 {
-    // A factor of 1 leaves the picture as it is, so that setting the current level does
-    // not make the next tile re-render the whole picture.
-    if (factor == 1.0f)
-        return;
     if (auto frameBuffer = m_mapView->getFrameBuffer())
-        frameBuffer->matrixPostScale(factor, factor, pivotX, pivotY);
+        frameBuffer->followPosition(change);
+    else
+        change();
 }
 
 void MapViewPosition::setZoomLevel(uint8_t level)
@@ -137,26 +131,20 @@ void MapViewPosition::setZoomLevel(uint8_t level)
 
 void MapViewPosition::setZoomLevelInternal(uint8_t level)
 {
-    float factor;
-    int width;
-    int height;
-    {
+    changeWithPicture([&] {
         MapCore::CoreMutexLocker locker(m_lock);
-        factor = setZoomLevelNew(level);
-        width = m_mapView->getWidth();
-        height = m_mapView->getHeight();
-    }
-    scalePicture(factor, static_cast<float>(width / 2), static_cast<float>(height / 2));
+        const float factor = setZoomLevelNew(level);
+        return FrameBuffer::PictureMove::scaling(factor, static_cast<float>(m_mapView->getWidth() / 2),
+            static_cast<float>(m_mapView->getHeight() / 2));
+    });
 }
 
 void MapViewPosition::setZoomLevelInternal(uint8_t level, float pivotX, float pivotY)
 {
-    float factor;
-    {
+    changeWithPicture([&] {
         MapCore::CoreMutexLocker locker(m_lock);
-        factor = setZoomLevelNew(level);
-    }
-    scalePicture(factor, pivotX, pivotY);
+        return FrameBuffer::PictureMove::scaling(setZoomLevelNew(level), pivotX, pivotY);
+    });
 }
 
 void MapViewPosition::zoom(int levelDelta, float startScale)
@@ -179,7 +167,7 @@ void MapViewPosition::zoom(int levelDelta, float startScale)
         return;
     }
     // A view whose threads are gone shows the new level at once.
-    scalePicture(factor, pivotX, pivotY);
+    changeWithPicture([&] { return FrameBuffer::PictureMove::scaling(factor, pivotX, pivotY); });
     m_mapView->redraw();
 }
 
@@ -193,10 +181,20 @@ void MapViewPosition::zoomWithoutAnimation(int levelDelta, int pivotX, int pivot
 std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()
 {
     MapCore::CoreMutexLocker locker(m_lock);
+    return boundingBox(m_latitude, m_longitude, m_zoomLevel);
+}
+
+std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox(const MapCore::MapPosition& position)
+{
+    return boundingBox(position.geoPoint.latitude, position.geoPoint.longitude, position.zoomLevel);
+}
+
+std::shared_ptr<MapCore::BoundingBox> MapViewPosition::boundingBox(
+    double latitude, double longitude, uint8_t zoom)
+{
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    const uint8_t zoom = m_zoomLevel;
-    const double x = MercatorProjection::longitudeToPixelX(m_longitude, zoom, tileSize);
-    const double y = MercatorProjection::latitudeToPixelY(m_latitude, zoom, tileSize);
+    const double x = MercatorProjection::longitudeToPixelX(longitude, zoom, tileSize);
+    const double y = MercatorProjection::latitudeToPixelY(latitude, zoom, tileSize);
     const double halfWidth = m_mapView->getWidth() / 2;
     const double halfHeight = m_mapView->getHeight() / 2;
     const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, tileSize));

@@ -2,9 +2,11 @@
 
 #include "core/MapTypes.h"
 #include "graphics/AGGMutex.h"
+#include "mapview/FrameBuffer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace MapGenerator {
@@ -12,9 +14,11 @@ namespace MapGenerator {
 class MapView;
 
 // The centre and zoom level of a map view. Writers (input handlers, the panning and zoom
-// threads, the main window) change them under the position's lock and then move or scale
-// the frame buffer's display transform, so the old picture follows at once; readers work
-// on snapshots (getMapPosition) taken without the lock.
+// threads, the main window) change them under the position's lock and move or scale the
+// frame buffer's display transform, so the old picture follows at once; both happen as
+// one step under the frame buffer's lock, which is taken first, so that a tile is always
+// placed by a position that the picture shows. Readers work on snapshots (getMapPosition)
+// taken without the lock.
 //
 // A snapshot is always one consistent pair of centre and zoom level: writers publish
 // under a sequence counter that readers check. Pixels are map pixels of the current zoom
@@ -53,6 +57,9 @@ public:
 
     // The part of the map the view shows, clamped to the map.
     std::shared_ptr<MapCore::BoundingBox> getBoundingBox();
+    // The same for a snapshot, so that a reader's area belongs to the centre and zoom
+    // level it works with. Takes no lock.
+    std::shared_ptr<MapCore::BoundingBox> getBoundingBox(const MapCore::MapPosition& position);
     // The coordinate under a view pixel (truncated to whole pixels).
     MapCore::GeoPoint getGeoPointForPosition(float x, float y, bool);
 
@@ -60,7 +67,12 @@ private:
     // Stores a zoom level clamped to the range and returns the factor by which the picture
     // must scale: 2^(new - old), 1 when the level stays. The caller holds the lock.
     float setZoomLevelNew(int level);
-    void scalePicture(float factor, float pivotX, float pivotY);
+    // Runs a change of the centre or zoom level and applies the move of the picture that it
+    // returns, as one step under the frame buffer's lock when the view has a frame buffer.
+    void changeWithPicture(const std::function<FrameBuffer::PictureMove()>& change);
+
+    // The view's area around a centre at a zoom level, clamped to the map.
+    std::shared_ptr<MapCore::BoundingBox> boundingBox(double latitude, double longitude, uint8_t zoom);
 
     // Publishing under the sequence counter; the caller holds the lock.
     void store(double latitude, double longitude, uint8_t zoomLevel);

@@ -165,7 +165,9 @@ void OverlayController::redraw()
             const MapCore::GeoPoint east = projection->fromPixels(cx + 5, cy, *drawn);
             const float distance = static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
                 west.latitude, west.longitude, east.latitude, east.longitude));
-            const std::shared_ptr<MapCore::BoundingBox> box = position->getBoundingBox();
+            // The area, the zoom level and the transform all belong to the drawn position: an
+            // area of the live one, moved meanwhile, would put every item off its place.
+            const std::shared_ptr<MapCore::BoundingBox> box = position->getBoundingBox(*drawn);
             for (const std::shared_ptr<Overlay>& overlay : m_mapView->getOverlays()) {
                 if (overlay)
                     overlay->draw(*box, drawn->zoomLevel, m_backBitmap, distance);

@@ -3,9 +3,9 @@
 
 #include "mapview/FrameBuffer.h"
 #include "core/MapSettings.h"
-#include "core/MercatorProjection.h"
 #include "graphics/QtImageProcessor.h"
 #include "mapview/MapViewPosition.h"
+#include "tests/mapview/PlacedView.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/mapview/TileJobs.h"
 #include "tests/support/TestSupport.h"
@@ -16,9 +16,8 @@
 #include <cstring>
 
 using namespace MapGenerator;
-using MapCore::GeoPoint;
-using MapCore::MercatorProjection;
 using MapCore::Tile;
+using PlacedView::viewAt;
 
 namespace {
 
@@ -39,30 +38,6 @@ const uint32_t BACKGROUND = stored(FrameBuffer::MAP_VIEW_BACKGROUND);
 class FrameBufferTest : public ::testing::Test {
 protected:
     void TearDown() override { MapCore::MapSettings::setScaleFactor(1.0f); }
-
-    // A view of the given size at zoom 10 whose top-left corner lies at map pixel
-    // (left, top); the display transform is the identity.
-    std::unique_ptr<TestMapView> viewAt(int width, int height, long long left, long long top)
-    {
-        auto view = std::make_unique<TestMapView>(width, height);
-        view->initialize(MapJobProcessor::VECTOR_MAP, nullptr);
-        view->resize(width, height);
-        const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-        // Half a pixel in from the corner, so that the centre rounds down onto it.
-        const double x = static_cast<double>(left + width / 2) + 0.5;
-        const double y = static_cast<double>(top + height / 2) + 0.5;
-        auto position = view->getMapViewPosition();
-        position->setZoomLevelInternal(10);
-        position->setCenterInternal(GeoPoint(MercatorProjection::pixelYToLatitude(y, 10, tileSize),
-            MercatorProjection::pixelXToLongitude(x, 10, tileSize)));
-        view->getFrameBuffer()->getMatrix()->resetMatrix();
-        long long l;
-        long long t;
-        FrameBuffer::getViewOrigin(*position->getMapPosition(), width, height, l, t);
-        EXPECT_EQ(l, left);
-        EXPECT_EQ(t, top);
-        return view;
-    }
 
     static uint32_t pixel(FrameBuffer& frameBuffer, int x, int y)
     {

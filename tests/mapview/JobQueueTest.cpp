@@ -91,6 +91,36 @@ TEST_F(JobQueueTest, TheSameJobObjectIsQueuedOnce)
     EXPECT_EQ(queue.size(), 2u) << "another job object for the same tile";
 }
 
+// A job object counts as queued exactly while it is in the queue: once polled, trimmed
+// away or cleared it may come again, and one kept by the trim is still not queued twice.
+TEST_F(JobQueueTest, AJobObjectIsQueuedAgainOnlyAfterItLeft)
+{
+    const auto polled = jobWithPriority(1, 0.0);
+    queue.addJob(polled);
+    ASSERT_EQ(queue.poll(), polled);
+    queue.addJob(polled);
+    EXPECT_EQ(queue.size(), 1u) << "after poll";
+
+    queue.clear();
+    queue.addJob(polled);
+    EXPECT_EQ(queue.size(), 1u) << "after clear";
+
+    const auto kept = jobWithPriority(2, 1.0);
+    const auto trimmed = jobWithPriority(3, 5.0);
+    queue.addJob(kept);
+    queue.addJob(trimmed);
+    queue.removeLeastPriorityJobs(2);
+    ASSERT_EQ(queue.size(), 2u);
+    queue.addJob(kept);
+    EXPECT_EQ(queue.size(), 2u) << "a kept job is still queued";
+    queue.addJob(trimmed);
+    EXPECT_EQ(queue.size(), 3u) << "a trimmed job may come again";
+    std::vector<std::shared_ptr<MapGeneratorJob>> order;
+    while (auto job = queue.poll())
+        order.push_back(job);
+    EXPECT_EQ(order, (std::vector<std::shared_ptr<MapGeneratorJob>> { polled, kept, trimmed }));
+}
+
 TEST_F(JobQueueTest, TrimsToTheBestJobsWithoutRescheduling)
 {
     struct Case {

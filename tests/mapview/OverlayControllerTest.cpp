@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -298,6 +299,77 @@ TEST_F(OverlayViewTest, ShownPictureFollowsTheFrameBufferUntilTheNextRedraw)
         CoreMutexLocker locker(controller().m_mutex);
         return !controller().isRedrawRequested() && controller().m_matrix->isIdentity();
     }));
+}
+
+namespace {
+
+// A view that runs a call, once, when the thread that armed it next asks for the width:
+// the overlay redraw asks between its position snapshot and the drawing of the overlays.
+class MovingView : public TestMapView {
+public:
+    using TestMapView::TestMapView;
+    ~MovingView() override { destroy(); }
+
+    void onNextWidth(std::function<void()> call)
+    {
+        m_caller = std::this_thread::get_id();
+        m_call = std::move(call);
+        m_armed = true;
+    }
+    int getWidth() override
+    {
+        if (m_armed && std::this_thread::get_id() == m_caller) {
+            m_armed = false;
+            m_call();
+        }
+        return TestMapView::getWidth();
+    }
+
+private:
+    std::thread::id m_caller;
+    std::function<void()> m_call;
+    std::atomic<bool> m_armed { false };
+};
+
+} // namespace
+
+// The view moves 100 pixels east while a redraw is under way: the overlays are drawn for
+// the one position the redraw took, its area as well as its zoom level, and the picture is
+// shown where that position now lies. The marker at the old centre shows 100 pixels left
+// of the view's middle, under its place on the map.
+TEST(OverlayRedrawTest, OverlaysAreDrawnForThePositionTheRedrawTook)
+{
+    MovingView view(400, 300);
+    openWithoutMap(view);
+    OverlayController& running = *view.getOverlayController();
+    ASSERT_TRUE(eventually([&] { return !running.isResizeRequested() && !running.isRedrawRequested(); }));
+    running.pause();
+    running.awaitPausing();
+    auto overlay = std::make_shared<ListOverlay>();
+    overlay->m_items.push_back(std::make_shared<Marker>(kVaduz, solidBitmap(10, 10, kRed)));
+    {
+        CoreMutexLocker locker(running.m_mutex);
+        view.getOverlays().push_back(overlay);
+    }
+
+    // A controller of this view that the view's own moves leave alone, redrawn on this
+    // thread.
+    OverlayController controller(&view, nullptr);
+    ASSERT_TRUE(controller.changeSize());
+    const MapCore::Point centre = mapPixel(kVaduz, 14);
+    view.onNextWidth(
+        [&] { view.getMapViewPosition()->setCenterInternal(geoAt(centre.x + 100, centre.y, 14)); });
+    controller.redraw();
+
+    const MapCore::Point now = *view.getProjection()->toPixels(kVaduz, nullptr);
+    EXPECT_NEAR(now.x, 100, 1);
+    CoreMutexLocker locker(controller.m_mutex);
+    EXPECT_EQ(pixelAt(*controller.m_frontBitmap, 200, 150), kRed) << "drawn at the middle of the picture";
+    double x = 200, y = 150;
+    controller.m_matrix->m_matrix.transform(&x, &y);
+    EXPECT_NEAR(x, now.x, 1);
+    EXPECT_NEAR(y, now.y, 1);
+    running.proceed();
 }
 
 // ---------------------------------------------------------------- threads
