@@ -88,9 +88,16 @@ void DownloadMapWorker::doWork()
     }
     lock(__FILE__, __LINE__);
     const auto source = m_mapGenerator;
+    const auto renderer = m_renderer;
     unlock(__FILE__, __LINE__);
     auto job = m_jobQueue->poll();
     if (!job || !job->tile || !source)
+        return;
+    // A redraw queues every visible tile the memory cache lacks, also one whose download
+    // runs, and two redraws may queue the same tile twice. Asked before the caches: only
+    // this thread starts downloads, and a download that ends fills the memory cache before
+    // its channel counts as free, so a tile is either still downloading or cached by now.
+    if (renderer && renderer->isDownloading(*job->tile))
         return;
     // Another job object for the same tile, or a redraw that found it meanwhile.
     if (m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))

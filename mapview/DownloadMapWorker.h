@@ -16,8 +16,8 @@ class MapView;
 
 // The tile worker of online maps. Its thread draws queued tiles that the disk cache holds
 // and hands the others to free download channels (a job whose tile reached the memory
-// cache meanwhile is dropped); it sleeps while all channels are busy; the renderer wakes it when a channel
-// comes free. Finished downloads come to downloadedJob on the GUI thread, which decodes the tile into the
+// cache meanwhile, or whose download runs, is dropped); it sleeps while all channels are
+// busy; the renderer wakes it when a channel comes free. Finished downloads come to downloadedJob on the GUI thread, which decodes the tile into the
 // worker's one tile bitmap, draws it into the frame buffer, keeps it in the memory cache if it was drawn and
 // requests a repaint. A download that failed or does not decode changes nothing, so the
 // next redraw asks for the tile again.

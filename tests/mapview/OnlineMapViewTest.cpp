@@ -240,6 +240,41 @@ TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
     EXPECT_EQ(frontPixels(restarted), picture);
 }
 
+// A view that is resized and redrawn while its tiles are on their way, as a window is
+// while it starts, asks the server for each tile once and still shows every tile.
+TEST_F(OnlineMapViewTest, RedrawsWhileTilesDownloadAskForEachTileOnce)
+{
+    server->setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = 100;
+        return response;
+    });
+    TestMapView view(1280, 800);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    view.resize(1270, 790);
+    view.resize(1280, 800);
+    // Some downloads end meanwhile and others start.
+    TestSupport::processEventsFor(120);
+    view.redraw();
+    view.clearAndRedrawMapView();
+    ASSERT_TRUE(waitUntilIdle(view));
+
+    std::map<QByteArray, int> askedFor;
+    for (const auto& request : server->requests())
+        ++askedFor[request.path];
+    for (const auto& [path, count] : askedFor)
+        EXPECT_EQ(count, 1) << path.constData();
+    const auto picture = frontPixels(view);
+    for (const auto& placed : visibleTiles(view)) {
+        SCOPED_TRACE(tilePath(placed.tile).toStdString());
+        EXPECT_EQ(askedFor.count(tilePath(placed.tile)), 1u);
+        EXPECT_EQ(differingPixels(view, picture, placed, tileImage(placed.tile)), 0u);
+    }
+}
+
 // A tile whose reply fails in any way is neither drawn nor cached, and the next redraw
 // asks for it again.
 TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
