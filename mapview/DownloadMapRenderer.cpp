@@ -132,10 +132,11 @@ bool DownloadMapRenderer::isIdle()
 bool DownloadMapRenderer::isDownloading(const MapCore::Tile& tile)
 {
     CoreMutexLocker locker(m_lock);
-    return std::any_of(m_busyThreads.begin(), m_busyThreads.end(), [&tile](DownloadMapRendererThread* channel) {
-        const auto job = channel->getJob();
-        return job && job->tile && *job->tile == tile;
-    });
+    return std::any_of(
+        m_busyThreads.begin(), m_busyThreads.end(), [&tile](DownloadMapRendererThread* channel) {
+            const auto job = channel->getJob();
+            return job && job->tile && *job->tile == tile;
+        });
 }
 
 void DownloadMapRenderer::setWorker(DownloadMapWorker* worker)
