@@ -285,11 +285,17 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
     const std::string urlTemplate = tileTemplate();
     server->setHandler([stalledPath](const Server::Request& request) {
         Response response = tileResponse(request.path);
-        // Longer than the test, shorter than the client's wait for a first byte.
-        if (request.path == stalledPath)
-            response.firstByteDelayMs = 15000;
+        // Its first bytes come at once, so the client does not give up waiting for them,
+        // and the rest long after the test.
+        if (request.path == stalledPath) {
+            response.pieces = 2;
+            response.pieceIntervalMs = 600000;
+        }
         return response;
     });
+    // Thirty tiles an area, decoded, drawn and encoded under the thread checker on a busy
+    // machine, take their time.
+    const int waitMs = 60000;
     auto view = std::make_unique<TestMapView>(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
@@ -324,15 +330,17 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
         if (area == areas - 1) {
             // The last tiles are left to the close: the worker starts their downloads and
             // then pauses, so that none of them is written before the view goes.
-            ASSERT_TRUE(TestSupport::waitUntil([&] {
-                return server->requestCount() == static_cast<int>(downloaded.size() + tiles.size() + 1);
-            }));
+            ASSERT_TRUE(TestSupport::waitUntil(
+                [&] {
+                    return server->requestCount() == static_cast<int>(downloaded.size() + tiles.size() + 1);
+                },
+                waitMs));
             view->getMapWorker()->pause();
         }
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return allCached(tiles); }));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return allCached(tiles); }, waitMs));
         downloaded.insert(downloaded.end(), tiles.begin(), tiles.end());
         if (area == areas - 2) {
-            ASSERT_TRUE(TestSupport::waitUntil([&] { return allOnDisk(downloaded); }))
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return allOnDisk(downloaded); }, waitMs))
                 << "written while a download runs";
         }
     }
