@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -58,6 +59,28 @@ CppSQLite3Query firstStep(sqlite3* db, sqlite3_stmt* stmt, bool owns)
     return CppSQLite3Query::failure(rc);
 }
 
+// The URI that opens the file at the path as immutable. Every byte but the unreserved ones
+// and "/" is percent-encoded, so that "?", "#" and "%" in a file name stay part of the path;
+// an absolute path gets an empty authority, so that one beginning "//" names no host.
+std::string immutableFileUri(const std::string& path)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string uri = path.front() == '/' ? "file://" : "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9') || std::string_view("-._~/").find(c) != std::string_view::npos;
+        if (unreserved) {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(HEX[byte >> 4]);
+            uri.push_back(HEX[byte & 0x0F]);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
 
 void backup_progress(int, int) {}
@@ -88,9 +111,21 @@ bool CppSQLite3DB::open(const char* path)
 
 bool CppSQLite3DB::openReadOnly(const char* path)
 {
-    if (!path || !close())
+    return path && openWithFlags(path, SQLITE_OPEN_READONLY);
+}
+
+bool CppSQLite3DB::openImmutable(const char* path)
+{
+    if (!path || !*path)
         return false;
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    return openWithFlags(immutableFileUri(path).c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+bool CppSQLite3DB::openWithFlags(const char* name, int flags)
+{
+    if (!close())
+        return false;
+    if (sqlite3_open_v2(name, &db, flags, nullptr) != SQLITE_OK) {
         // SQLite hands out a connection even when opening fails; it holds nothing.
         sqlite3_close(db);
         db = nullptr;

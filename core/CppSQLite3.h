@@ -54,6 +54,12 @@ public:
     // Opens an existing database file (UTF-8 path) for reading only; never creates a file
     // and never writes to one. False, and no connection, when the file cannot be opened.
     bool openReadOnly(const char* path);
+    // Opens an existing database file (UTF-8 path) for reading on the promise that nothing
+    // changes it while it is open: no lock is taken and no journal, "-wal" or "-shm" file is
+    // read or created beside it, also for a file in WAL journal mode. Changes another
+    // program has left in such files are not seen. False, and no connection, when the file
+    // cannot be opened.
+    bool openImmutable(const char* path);
     // False when SQLite refuses (statements still open); the connection then stays open.
     bool close();
 
@@ -84,6 +90,10 @@ public:
     int backupDb(sqlite3* source, const char* path, void (*progress)(int remaining, int total));
 
 private:
+    // Opens the name (a path, or a URI with SQLITE_OPEN_URI) with the flags; on failure
+    // no connection is kept.
+    bool openWithFlags(const char* name, int flags);
+
     sqlite3* db;
     int busyTimeoutMs;
 };

@@ -1,15 +1,14 @@
 #include "core/ZipArchive.h"
 
+#include "core/FileSystemUtils.h"
+
 #include <unzip.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,29 +22,6 @@ constexpr mode_t UNPACKED_FILE_MODE = 0644;
 unzFile handleOf(void* handle)
 {
     return static_cast<unzFile>(handle);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, const char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 struct EndRecord {
@@ -258,20 +234,12 @@ bool ZipArchiveReader::extractToMemory(size_t index, std::string& data, uint64_t
 
 bool ZipArchiveReader::extractToFile(size_t index, const std::string& path, uint64_t maxBytes)
 {
-    std::string temporary = folderOf(path) + "/.tessaline-unzip-XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, UNPACKED_FILE_MODE) == 0
-        && inflateEntry(
-            index, maxBytes, [fd](const char* bytes, size_t length) { return writeAll(fd, bytes, length); });
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return FileSystemUtils::replaceFile(path, [&](int fd, const std::string&) {
+        return ::fchmod(fd, UNPACKED_FILE_MODE) == 0
+            && inflateEntry(index, maxBytes, [fd](const char* bytes, size_t length) {
+                   return FileSystemUtils::writeAll(fd, bytes, length);
+               });
+    });
 }
 
 ZipFileWriter::~ZipFileWriter()

@@ -129,6 +129,16 @@ bool DownloadMapRenderer::isIdle()
     return m_busyThreads.empty();
 }
 
+bool DownloadMapRenderer::isDownloading(const MapCore::Tile& tile)
+{
+    CoreMutexLocker locker(m_lock);
+    return std::any_of(
+        m_busyThreads.begin(), m_busyThreads.end(), [&tile](DownloadMapRendererThread* channel) {
+            const auto job = channel->getJob();
+            return job && job->tile && *job->tile == tile;
+        });
+}
+
 void DownloadMapRenderer::setWorker(DownloadMapWorker* worker)
 {
     CoreMutexLocker locker(m_lock);

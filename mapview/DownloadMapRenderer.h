@@ -80,6 +80,9 @@ public:
     bool isReadyForNewJob();
     // Whether no download is running.
     bool isIdle();
+    // Whether a download of the tile is running: its reply is on the way, so asking the
+    // server again would fetch the same tile twice.
+    bool isDownloading(const MapCore::Tile& tile);
     // The worker that decodes finished tiles; null to unregister.
     void setWorker(DownloadMapWorker* worker);
 

@@ -58,39 +58,42 @@ bool DownloadMapWorker::canStartDownload()
 
 bool DownloadMapWorker::hasWork()
 {
-    if (canStartDownload())
-        return true;
-    return mayWriteToDisk();
+    return canStartDownload() || hasPendingWrites();
 }
 
-bool DownloadMapWorker::mayWriteToDisk()
+bool DownloadMapWorker::hasPendingWrites()
 {
-    // The picture waits for downloads, the disk does not: tiles are written once no
-    // download runs or waits, so that the thread is never busy encoding when a channel
-    // comes free. The renderer wakes the thread when its last download ends.
-    {
-        std::lock_guard<std::mutex> locker(m_pendingMutex);
-        if (m_pendingWrites.empty())
-            return false;
-    }
-    if (m_jobQueue && !m_jobQueue->isEmpty())
-        return false;
-    const auto renderer = currentRenderer();
-    return !renderer || renderer->isIdle();
+    std::lock_guard<std::mutex> locker(m_pendingMutex);
+    return !m_pendingWrites.empty();
+}
+
+bool DownloadMapWorker::isWriteBacklogFull()
+{
+    std::lock_guard<std::mutex> locker(m_pendingMutex);
+    return m_pendingBytes >= MAX_PENDING_BYTES;
 }
 
 void DownloadMapWorker::doWork()
 {
-    if (!canStartDownload()) {
-        if (mayWriteToDisk())
-            writeOnePendingTile();
+    // Starting a download takes a moment and keeps the picture coming, so it goes first,
+    // unless the tiles waiting for the disk have piled up: then the disk catches up first
+    // and the downloads wait, which bounds the memory they hold.
+    if ((!canStartDownload() || isWriteBacklogFull()) && writeOnePendingTile())
         return;
-    }
+    if (!canStartDownload())
+        return;
     lock(__FILE__, __LINE__);
     const auto source = m_mapGenerator;
+    const auto renderer = m_renderer;
     unlock(__FILE__, __LINE__);
     auto job = m_jobQueue->poll();
     if (!job || !job->tile || !source)
+        return;
+    // A redraw queues every visible tile the memory cache lacks, also one whose download
+    // runs, and two redraws may queue the same tile twice. Asked before the caches: only
+    // this thread starts downloads, and a download that ends fills the memory cache before
+    // its channel counts as free, so a tile is either still downloading or cached by now.
+    if (renderer && renderer->isDownloading(*job->tile))
         return;
     // Another job object for the same tile, or a redraw that found it meanwhile.
     if (m_inMemoryTileCache && m_inMemoryTileCache->containsKey(job))
@@ -100,19 +103,28 @@ void DownloadMapWorker::doWork()
     source->executeJob(job, nullptr);
 }
 
+void DownloadMapWorker::afterRun()
+{
+    while (writeOnePendingTile()) { }
+}
+
 bool DownloadMapWorker::drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>& job)
 {
     if (!m_fileSystemTileCache || !m_fileSystemTileCache->containsKey(job))
         return false;
-    lock(__FILE__, __LINE__);
+    // Read and decoded without the thread lock: the GUI thread takes it to show every
+    // finished download and must not wait for the disk.
     const auto stored = m_fileSystemTileCache->get(job);
-    if (stored && !isInterrupted())
+    // A file that no longer decodes has dropped its entry: the tile is downloaded anew.
+    if (!stored)
+        return false;
+    lock(__FILE__, __LINE__);
+    if (!isInterrupted())
         showTile(job, stored);
     unlock(__FILE__, __LINE__);
-    if (stored && !isInterrupted())
+    if (!isInterrupted())
         m_mapView->requestPaint();
-    // A file that no longer decodes has dropped its entry: the tile is downloaded anew.
-    return stored != nullptr;
+    return true;
 }
 
 bool DownloadMapWorker::writeOnePendingTile()
@@ -124,6 +136,7 @@ bool DownloadMapWorker::writeOnePendingTile()
             return false;
         write = std::move(m_pendingWrites.front());
         m_pendingWrites.pop_front();
+        m_pendingBytes -= write.data.size();
     }
     if (m_fileSystemTileCache && m_diskBitmap->getPixels()
         && AGGBitmap::getBitmapFromCompressedData(
@@ -156,9 +169,8 @@ void DownloadMapWorker::downloadedJob(
         return;
     {
         std::lock_guard<std::mutex> locker(m_pendingMutex);
-        if (m_pendingWrites.size() >= MAX_PENDING_WRITES)
-            m_pendingWrites.pop_front();
         m_pendingWrites.push_back({ job, std::vector<unsigned char>(data, data + length) });
+        m_pendingBytes += static_cast<size_t>(length);
     }
     wake();
 }

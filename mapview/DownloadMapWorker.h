@@ -16,17 +16,19 @@ class MapView;
 
 // The tile worker of online maps. Its thread draws queued tiles that the disk cache holds
 // and hands the others to free download channels (a job whose tile reached the memory
-// cache meanwhile is dropped); it sleeps while all channels are busy; the renderer wakes it when a channel
-// comes free. Finished downloads come to downloadedJob on the GUI thread, which decodes the tile into the
-// worker's one tile bitmap, draws it into the frame buffer, keeps it in the memory cache if it was drawn and
+// cache meanwhile, or whose download runs, is dropped); it sleeps while all channels are
+// busy; the renderer wakes it when a channel comes free. Finished downloads come to
+// downloadedJob on the GUI thread, which decodes the tile into the worker's one tile
+// bitmap, draws it into the frame buffer, keeps it in the memory cache if it was drawn and
 // requests a repaint. A download that failed or does not decode changes nothing, so the
 // next redraw asks for the tile again.
 //
 // The disk cache's copy is written by the worker's thread: encoding a tile for the disk
 // takes several times as long as decoding and drawing it, and the GUI thread does not
 // wait for it. downloadedJob leaves the downloaded bytes behind; the thread writes them
-// once no download runs or waits. Writes still pending when the map is closed are
-// dropped, as a cache may.
+// whenever it has no download to start, and before it starts more once the bytes left
+// behind reach their bound, so that browsing never leaves the disk behind for long. When
+// the map is closed the thread writes what is left before it ends.
 class DownloadMapWorker : public AbstractMapWorker {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ public:
 
 protected:
     void doWork() override;
+    // Writes the tiles still waiting for the disk.
+    void afterRun() override;
     std::string getThreadName() override { return THREAD_NAME; }
     QThread::Priority getThreadPriority() override { return QThread::LowPriority; }
     // A queued job and a free channel to start it on, or a tile to write to disk.
@@ -54,13 +58,15 @@ private:
         std::shared_ptr<MapGeneratorJob> job;
         std::vector<unsigned char> data;
     };
-    // A backlog beyond this drops its oldest writes.
-    static constexpr size_t MAX_PENDING_WRITES = 256;
+    // Downloaded bytes waiting for the disk beyond which writing comes before downloading:
+    // hundreds of ordinary tiles, or two of the largest a reply may bring.
+    static constexpr size_t MAX_PENDING_BYTES = 8 * 1024 * 1024;
 
     // The online renderer, taken under the thread lock (it may be handed over meanwhile).
     std::shared_ptr<DownloadMapRenderer> currentRenderer();
     bool canStartDownload();
-    bool mayWriteToDisk();
+    bool hasPendingWrites();
+    bool isWriteBacklogFull();
     // Draws the job's tile from the disk cache and keeps it in the memory cache; false
     // when the disk cache does not hold it.
     bool drawFromDiskCache(const std::shared_ptr<MapGeneratorJob>& job);
@@ -74,6 +80,7 @@ private:
     std::shared_ptr<AGGBitmap> m_diskBitmap;
     std::mutex m_pendingMutex;
     std::deque<PendingWrite> m_pendingWrites;
+    size_t m_pendingBytes = 0;
 };
 
 } // namespace MapGenerator

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -57,12 +59,14 @@ void appendLittleEndian(std::string& out, uint64_t value, int count)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-bool fileOpensForReading(const std::string& path)
+// Whether the path names a regular file that opens for reading; a link there, planted by
+// someone else, is never followed.
+bool isReadableFile(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const int fd = FileSystemUtils::openRegularFile(path);
+    if (fd < 0)
         return false;
-    std::fclose(file);
+    ::close(fd);
     return true;
 }
 
@@ -153,9 +157,14 @@ std::shared_ptr<JobFileMap> FileSystemTileCache::deserializeMap(const std::strin
 {
     if (directory.empty())
         return nullptr;
-    FILE* file = std::fopen(indexFilePath(directory).c_str(), "rb");
-    if (!file)
+    const int fd = FileSystemUtils::openRegularFile(indexFilePath(directory));
+    if (fd < 0)
         return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
     FileCloser closer(file);
     auto map = std::make_shared<JobFileMap>(capacity);
 
@@ -194,7 +203,7 @@ std::shared_ptr<JobFileMap> FileSystemTileCache::deserializeMap(const std::strin
             }
             continue;
         }
-        if (!fileOpensForReading(path))
+        if (!isReadableFile(path))
             continue;
         auto job = restoredJob(std::move(tile), hashCode);
         entryOfFile.emplace(path, job);
@@ -226,13 +235,10 @@ bool FileSystemTileCache::serializeMap(const std::string& directory, const std::
     appendLittleEndian(bytes, static_cast<uint32_t>(count), 4);
     bytes += entries;
 
-    FILE* file = std::fopen(indexFilePath(directory).c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    // A full disk may only show when the buffered bytes are flushed.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    // A new file in place of the old: a link planted there is replaced, never written through.
+    return FileSystemUtils::replaceFile(indexFilePath(directory), [&bytes](int fd, const std::string&) {
+        return FileSystemUtils::writeAll(fd, bytes.data(), bytes.size());
+    });
 }
 
 std::shared_ptr<MapGeneratorJob> FileSystemTileCache::indexedKey(
@@ -298,7 +304,7 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
         m_decodeBitmap.reset();
         createDecodeBitmap();
     }
-    if (m_decodeBitmap->getPixels() && m_decodeBitmap->loadFromFile(path, "png")) {
+    if (m_decodeBitmap->getPixels() && isReadableFile(path) && m_decodeBitmap->loadFromFile(path, "png")) {
         m_decodeBitmapLent->store(true, std::memory_order_relaxed);
         const auto bitmap = m_decodeBitmap;
         const auto lent = m_decodeBitmapLent;
@@ -331,7 +337,12 @@ void FileSystemTileCache::put(const std::shared_ptr<MapGeneratorJob>& job, MapRe
     const std::string path = tileFilePath(m_directoryPath, *job->tile);
     // The folder may have been deleted meanwhile (all caches cleared from the settings).
     createCacheDirectory();
-    if (!AGGBitmap::saveBitmapToFile(path, &bitmap, "png", TILE_FILE_QUALITY)) {
+    // A new file in place of the old: a link planted there is replaced, never written
+    // through, and a reader never sees half a tile.
+    const bool written = FileSystemUtils::replaceFile(path, [&bitmap](int, const std::string& temporaryPath) {
+        return AGGBitmap::saveBitmapToFile(temporaryPath, &bitmap, "png", TILE_FILE_QUALITY);
+    });
+    if (!written) {
         if (++m_failedWrites > MAX_FAILED_WRITES)
             m_capacity = 0;
         return;

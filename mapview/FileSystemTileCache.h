@@ -25,7 +25,9 @@ namespace MapGenerator {
 // file its own tile would be written to in this folder, and a short, negative or
 // oversized count or length ends the read with the entries read so far. One file never
 // serves two entries (the same tile under two themes or text scales): writing a tile's
-// file drops any other entry that names it.
+// file drops any other entry that names it. A symbolic link in the folder is never
+// followed: files are written anew and put in place of whatever lay there, and a link is
+// never read as a tile or an index.
 //
 // A capacity of 0 switches the cache off: it stores nothing and finds nothing. Tiles are
 // written only while the map-engine setting for a persistent cache is on. Every operation

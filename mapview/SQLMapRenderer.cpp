@@ -18,6 +18,7 @@ constexpr int INVERTED_Z_BASE = 17;
 constexpr int LOWEST_START_ZOOM = 2;
 // Zoom levels read from a file are kept within what the view can show.
 constexpr int HIGHEST_ZOOM = 22;
+const char* const TILE_QUERY = "SELECT image FROM tiles WHERE x=? AND y=? AND z=?";
 
 uint8_t toZoomLevel(long long level)
 {
@@ -41,25 +42,42 @@ int SQLMapRenderer::storedZ(int zoomLevel) const
     return mapType == SQLITE_TILES ? INVERTED_Z_BASE - zoomLevel : zoomLevel;
 }
 
+uint8_t SQLMapRenderer::zoomLevelOfStoredZ(long long storedZ) const
+{
+    if (mapType != SQLITE_TILES)
+        return toZoomLevel(storedZ);
+    // Clamped first: the subtraction would overflow for the extremes of the column.
+    return toZoomLevel(
+        INVERTED_Z_BASE - std::clamp<long long>(storedZ, INVERTED_Z_BASE - HIGHEST_ZOOM, INVERTED_Z_BASE));
+}
+
 bool SQLMapRenderer::setDatabase(const std::string& path)
 {
     // A read-only connection never creates a file, but SQLite would still accept a folder
-    // or a device; only an existing regular file is a tile file.
+    // or a device; only an existing regular file is a tile file. Opened immutable, so that
+    // not even a file in WAL journal mode gets companions beside it.
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!info.isFile() || !m_database.openReadOnly(path.c_str()))
+    if (!info.isFile() || !m_database.openImmutable(path.c_str()))
         return false;
 
+    // SQLite reads lazily: a file that is no database, or holds no "tiles" table with the
+    // columns a tile is read from, shows only when a statement fails.
+    CppSQLite3Statement tileQuery = m_database.compileStatement(TILE_QUERY);
+    const bool isTileFile = tileQuery.checkVM();
+    tileQuery.finalize();
     CppSQLite3Query range = m_database.execQuery("SELECT max(z), min(z) FROM tiles");
-    if (!range.failed() && !range.eof()) {
+    if (!isTileFile || range.failed()) {
+        range.finalize();
+        closeDatabase();
+        return false;
+    }
+    if (!range.eof()) {
         const long long largestZ = range.getInt64Field(0, 0);
         const long long smallestZ = range.getInt64Field(1, 0);
-        if (mapType == SQLITE_TILES) {
-            m_maxZoomLevel = toZoomLevel(INVERTED_Z_BASE - smallestZ);
-            m_startZoomLevel = toZoomLevel(INVERTED_Z_BASE - largestZ);
-        } else {
-            m_maxZoomLevel = toZoomLevel(largestZ);
-            m_startZoomLevel = toZoomLevel(smallestZ);
-        }
+        // In the inverted column the smallest z is the most detailed level.
+        const bool inverted = mapType == SQLITE_TILES;
+        m_maxZoomLevel = zoomLevelOfStoredZ(inverted ? smallestZ : largestZ);
+        m_startZoomLevel = zoomLevelOfStoredZ(inverted ? largestZ : smallestZ);
     }
     range.finalize();
     m_startZoomLevel = std::max<uint8_t>(m_startZoomLevel, LOWEST_START_ZOOM);
@@ -70,8 +88,7 @@ bool SQLMapRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::share
 {
     if (!job || !job->tile || !bitmap)
         return false;
-    CppSQLite3Statement statement
-        = m_database.compileStatement("SELECT image FROM tiles WHERE x=? AND y=? AND z=?");
+    CppSQLite3Statement statement = m_database.compileStatement(TILE_QUERY);
     if (!statement.checkVM())
         return false;
     statement.bind(1, static_cast<long long>(job->tile->tileX));

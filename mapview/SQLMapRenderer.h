@@ -13,8 +13,8 @@ namespace MapGenerator {
 // the blob column image. x and y count tiles from the west and the north; z is the zoom
 // level, stored as 17 − zoom for map type SQLITE_TILES.
 //
-// The file is opened read-only: a tile file is the user's, never changed and never
-// created. Runs on the tile worker; setDatabase runs while the worker is paused.
+// The file is opened read-only and immutable: a tile file is the user's, never changed,
+// never created, and nothing is created beside it. Runs on the tile worker; setDatabase runs while the worker is paused.
 class SQLMapRenderer final : public MapJobProcessor {
 public:
     explicit SQLMapRenderer(int mapType);
@@ -23,9 +23,9 @@ public:
     SQLMapRenderer& operator=(const SQLMapRenderer&) = delete;
 
     // Opens the file and takes the zoom range from the levels it stores: the start level
-    // is the least detailed one (at least 2), the maximum the most detailed. A file without
-    // a usable "tiles" table opens with the range as it was. False when the file does not
-    // exist or cannot be opened for reading.
+    // is the least detailed one (at least 2), the maximum the most detailed. False, with
+    // the file closed and the range as it was, when the file does not exist, cannot be
+    // opened for reading or holds no "tiles" table with the columns x, y, z and image.
     bool setDatabase(const std::string& path);
 
     // Decodes the job's stored tile into the bitmap, scaled to its size; false when the
@@ -40,8 +40,9 @@ public:
     void destroy() override;
     bool closeDatabase();
 
-    // The z column's value for a zoom level, and back.
+    // The z column's value for a zoom level, and back (within the levels a view shows).
     int storedZ(int zoomLevel) const;
+    uint8_t zoomLevelOfStoredZ(long long storedZ) const;
 
 private:
     CppSQLite3DB m_database;

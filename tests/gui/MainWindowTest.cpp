@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace WidgetTesting;
@@ -163,6 +164,25 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
             << "the start-up keeps the stored map type";
         stop();
     }
+}
+
+// Starting on an online map, the window lays itself out and redraws while its first tiles
+// are on their way; the tile server is asked for each tile once.
+TEST_F(MainWindowTest, TheStartUpAsksForEachOnlineTileOnce)
+{
+    store({ { "lastMapType", MapJobProcessor::ONLINE_TILES }, { "positionIsDefined", true },
+        { "mapLatitude", 47.25 }, { "mapLongitude", 9.5 }, { "mapZoom", 13 } });
+    server.resetCounts();
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    map()->redraw();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    std::map<QByteArray, int> askedFor;
+    for (const auto& request : server.requests())
+        ++askedFor[request.path];
+    EXPECT_GE(askedFor.size(), 4u);
+    for (const auto& [path, count] : askedFor)
+        EXPECT_EQ(count, 1) << path.constData();
 }
 
 // Shutdown stores geometry, docks and position; the next start restores them.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -240,4 +243,59 @@ TEST_F(FileSystemTileCacheTest, SmallerCapacityEvictsTheLowestHashCodes)
     for (const auto& j : jobs)
         EXPECT_FALSE(exists(tileFile(15, j->tile->tileX, 3, 8)));
     EXPECT_TRUE(exists(mapFolder(15)));
+}
+
+// Links planted in a map's folder are never followed: writing a tile or the index where a
+// link lies replaces the link and leaves the file it points to as it was, and a link is
+// never read as a tile or as the index.
+TEST_F(FileSystemTileCacheTest, LinksInTheMapFolderAreNeverFollowed)
+{
+    const int32_t mapId = 15;
+    const std::string index = mapFolder(mapId) + "/cache.ser";
+    const auto isLink = [](const std::string& path) {
+        struct stat info;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    // Moves a file out of the folder and leaves a link to it in its place.
+    const auto replaceByLink = [this](const std::string& path, const char* name) {
+        const std::string moved = outside(name);
+        ASSERT_EQ(std::rename(path.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::symlink(moved.c_str(), path.c_str()), 0);
+    };
+    const std::string victim = outside("victim.txt");
+    ASSERT_TRUE(TestSupport::writeFile(victim, "keep me"));
+    auto a = job(1, 1, 5);
+    auto b = job(2, 1, 5);
+    auto c = job(3, 1, 5);
+    {
+        FileSystemTileCache cache(10, mapId);
+        cache.setPersistent(true);
+        ASSERT_EQ(::symlink(victim.c_str(), tileFile(mapId, 1, 1, 5).c_str()), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), index.c_str()), 0);
+        putTile(cache, a, opaque(1));
+        putTile(cache, b, opaque(2));
+        putTile(cache, c, opaque(3));
+        EXPECT_FALSE(isLink(tileFile(mapId, 1, 1, 5)));
+        EXPECT_EQ(valueOf(cache, a), opaque(1));
+        cache.destroy();
+        EXPECT_FALSE(isLink(index));
+    }
+    EXPECT_EQ(TestSupport::readFile(victim), "keep me");
+
+    // An indexed tile whose file becomes a link is not read, at a restart or later.
+    replaceByLink(tileFile(mapId, 2, 1, 5), "b.tile");
+    {
+        FileSystemTileCache restarted(10, mapId);
+        restarted.setPersistent(true);
+        EXPECT_EQ(valueOf(restarted, a), opaque(1));
+        EXPECT_FALSE(restarted.containsKey(b));
+        replaceByLink(tileFile(mapId, 3, 1, 5), "c.tile");
+        EXPECT_EQ(restarted.get(c), nullptr);
+        EXPECT_FALSE(restarted.containsKey(c));
+        restarted.destroy();
+    }
+    // An index behind a link is not read.
+    replaceByLink(index, "cache.ser");
+    FileSystemTileCache linkedIndex(10, mapId);
+    EXPECT_EQ(linkedIndex.getEntryCount(), 0u);
 }

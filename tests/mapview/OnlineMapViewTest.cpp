@@ -240,6 +240,124 @@ TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
     EXPECT_EQ(frontPixels(restarted), picture);
 }
 
+// A view that is resized and redrawn while its tiles are on their way, as a window is
+// while it starts, asks the server for each tile once and still shows every tile.
+TEST_F(OnlineMapViewTest, RedrawsWhileTilesDownloadAskForEachTileOnce)
+{
+    server->setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = 100;
+        return response;
+    });
+    TestMapView view(1280, 800);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    view.resize(1270, 790);
+    view.resize(1280, 800);
+    // Some downloads end meanwhile and others start.
+    TestSupport::processEventsFor(120);
+    view.redraw();
+    view.clearAndRedrawMapView();
+    ASSERT_TRUE(waitUntilIdle(view));
+
+    std::map<QByteArray, int> askedFor;
+    for (const auto& request : server->requests())
+        ++askedFor[request.path];
+    for (const auto& [path, count] : askedFor)
+        EXPECT_EQ(count, 1) << path.constData();
+    const auto picture = frontPixels(view);
+    for (const auto& placed : visibleTiles(view)) {
+        SCOPED_TRACE(tilePath(placed.tile).toStdString());
+        EXPECT_EQ(askedFor.count(tilePath(placed.tile)), 1u);
+        EXPECT_EQ(differingPixels(view, picture, placed, tileImage(placed.tile)), 0u);
+    }
+}
+
+// While the user browses, downloads never stop: here one tile's reply never comes. The
+// tiles that did come reach the disk cache as they come, and those still waiting for the
+// disk when the view closes are written before it goes.
+TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
+{
+    const MapCore::Tile stalled(8800, 5370, 14);
+    const QByteArray stalledPath = tilePath(stalled);
+    const std::string urlTemplate = tileTemplate();
+    server->setHandler([stalledPath](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        // Its first bytes come at once, so the client does not give up waiting for them,
+        // and the rest long after the test.
+        if (request.path == stalledPath) {
+            response.pieces = 2;
+            response.pieceIntervalMs = 600000;
+        }
+        return response;
+    });
+    // Thirty tiles an area, decoded, drawn and encoded under the thread checker on a busy
+    // machine, take their time.
+    const int waitMs = 60000;
+    auto view = std::make_unique<TestMapView>(1280, 800);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+    auto* renderer = dynamic_cast<DownloadMapRenderer*>(view->getTileSource().get());
+    ASSERT_TRUE(renderer);
+    const std::string folder = diskCacheFolder(*view);
+    const auto allCached = [&view](const std::vector<MapCore::Tile>& tiles) {
+        return std::all_of(tiles.begin(), tiles.end(), [&view](const MapCore::Tile& tile) {
+            return view->getMemoryTileCache()->containsKey(jobFor(*view, tile));
+        });
+    };
+    const auto allOnDisk = [&folder](const std::vector<MapCore::Tile>& tiles) {
+        return std::all_of(tiles.begin(), tiles.end(), [&folder](const MapCore::Tile& tile) {
+            return std::filesystem::exists(FileSystemTileCache::tileFilePath(folder, tile));
+        });
+    };
+
+    // Four views of tiles side by side; the first holds the tile that never comes.
+    const int areas = 4;
+    std::vector<MapCore::Tile> downloaded;
+    for (int area = 0; area < areas; ++area) {
+        SCOPED_TRACE(area);
+        if (area > 0) {
+            startAtTile(stalled.tileX + 8 * area, stalled.tileY, stalled.zoomLevel);
+            view->getMapViewPosition()->setCenter(
+                MapCore::MapSettings::getInstance()->startPosition->geoPoint);
+        }
+        std::vector<MapCore::Tile> tiles;
+        for (const auto& placed : visibleTiles(*view))
+            if (!(placed.tile == stalled))
+                tiles.push_back(placed.tile);
+        if (area == areas - 1) {
+            // The last tiles are left to the close: the worker starts their downloads and
+            // then pauses, so that none of them is written before the view goes.
+            ASSERT_TRUE(TestSupport::waitUntil(
+                [&] {
+                    return server->requestCount() == static_cast<int>(downloaded.size() + tiles.size() + 1);
+                },
+                waitMs));
+            view->getMapWorker()->pause();
+        }
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return allCached(tiles); }, waitMs));
+        downloaded.insert(downloaded.end(), tiles.begin(), tiles.end());
+        if (area == areas - 2) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return allOnDisk(downloaded); }, waitMs))
+                << "written while a download runs";
+        }
+    }
+    ASSERT_GE(downloaded.size(), 100u);
+    EXPECT_FALSE(renderer->isIdle()) << "the stalled download still runs";
+    view.reset();
+
+    EXPECT_TRUE(allOnDisk(downloaded));
+    server.reset();
+    TestMapView restarted(0, 0);
+    ASSERT_TRUE(
+        restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+    for (const auto& tile : downloaded)
+        EXPECT_TRUE(restarted.getDiskTileCache()->containsKey(jobFor(restarted, tile)))
+            << tilePath(tile).constData();
+}
+
 // A tile whose reply fails in any way is neither drawn nor cached, and the next redraw
 // asks for it again.
 TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)

@@ -22,10 +22,10 @@ namespace RasterTiles {
 struct StoredTile {
     long long x;
     long long y;
-    int z;
+    long long z;
     std::string image;
     // The zoom level of a tile file of map type 2, which stores 17 − zoom.
-    int zoom() const { return 17 - z; }
+    int zoom() const { return static_cast<int>(17 - z); }
 };
 
 // A PNG of one colour, 0xAARRGGBB.
@@ -84,7 +84,7 @@ inline std::vector<StoredTile> readTileFile(const std::string& path)
     while (!rows.failed() && !rows.eof()) {
         int length = 0;
         const unsigned char* blob = rows.getBlobField(3, length);
-        tiles.push_back({ rows.getInt64Field(0), rows.getInt64Field(1), rows.getIntField(2),
+        tiles.push_back({ rows.getInt64Field(0), rows.getInt64Field(1), rows.getInt64Field(2),
             std::string(reinterpret_cast<const char*>(blob), blob ? size_t(length) : 0) });
         if (!rows.nextRow())
             break;

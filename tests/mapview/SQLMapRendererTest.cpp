@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,9 @@ private:
 TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
 {
     const std::string png = RasterTiles::png(256, 256, 0xFF336699);
-    auto rowsWithZ = [&png](std::vector<int> zs) {
+    auto rowsWithZ = [&png](std::vector<long long> zs) {
         std::vector<RasterTiles::StoredTile> rows;
-        for (int z : zs)
+        for (long long z : zs)
             rows.push_back({ 1, 1, z, png });
         return rows;
     };
@@ -54,25 +56,26 @@ TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
         const char* name;
         int mapType;
         std::vector<RasterTiles::StoredTile> rows;
-        bool withTable;
         int start;
         int max;
     };
+    const long long lowest = std::numeric_limits<long long>::min();
+    const long long highest = std::numeric_limits<long long>::max();
     const std::vector<Case> cases = {
-        { "stored z 4 to 12, inverted", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 4, 7, 12 }), true, 5, 13 },
-        { "largest z 16 (zoom 1) starts at 2", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 16, 10 }), true, 2,
-            7 },
-        { "no rows: both aggregates read as 0", MapJobProcessor::SQLITE_TILES, {}, true, 17, 17 },
-        { "no tiles table keeps the defaults", MapJobProcessor::SQLITE_TILES, {}, false, 2, 8 },
-        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP, rowsWithZ({ 3, 9 }), true, 3,
-            9 },
+        { "stored z 4 to 12, inverted", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 4, 7, 12 }), 5, 13 },
+        { "largest z 16 (zoom 1) starts at 2", MapJobProcessor::SQLITE_TILES, rowsWithZ({ 16, 10 }), 2, 7 },
+        { "no rows: both aggregates read as 0", MapJobProcessor::SQLITE_TILES, {}, 17, 17 },
+        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP, rowsWithZ({ 3, 9 }), 3, 9 },
         { "absurd levels stay within the view's range", MapJobProcessor::SQLITE_TILES,
-            rowsWithZ({ -900, 900 }), true, 2, 22 },
+            rowsWithZ({ -900, 900 }), 2, 22 },
+        { "the extremes of the column, inverted", MapJobProcessor::SQLITE_TILES,
+            rowsWithZ({ lowest, highest }), 2, 22 },
+        { "the extremes of the column", MapJobProcessor::VECTOR_MAP, rowsWithZ({ lowest, highest }), 2, 22 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SQLMapRenderer renderer(c.mapType);
-        ASSERT_TRUE(renderer.setDatabase(makeFile(c.rows, c.withTable)));
+        ASSERT_TRUE(renderer.setDatabase(makeFile(c.rows)));
         EXPECT_EQ(renderer.getStartZoomLevel(), c.start);
         EXPECT_EQ(renderer.getZoomLevelMax(), c.max);
         EXPECT_EQ(renderer.getStartPoint(), MapCore::GeoPoint(48.8, 16.2));
@@ -139,17 +142,95 @@ TEST_F(SQLMapRendererTest, TilesAreReadByColumnRowAndStoredZ)
     EXPECT_EQ(TestSupport::readFile(path), bytesBefore);
 }
 
-TEST_F(SQLMapRendererTest, AFileThatIsNoDatabaseOpensEmpty)
+// Files that are no tile files fail to open, whatever SQLite makes of them, keep the zoom
+// range as it was and stay as they were.
+TEST_F(SQLMapRendererTest, FilesThatAreNoTileFilesFailToOpen)
 {
-    const std::string path = dir.file("text.sqlitedb");
-    ASSERT_TRUE(TestSupport::writeFile(path, std::string(4096, 'z')));
-    SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
-    ASSERT_TRUE(renderer.setDatabase(path));
-    EXPECT_EQ(renderer.getStartZoomLevel(), 2);
-    EXPECT_EQ(renderer.getZoomLevelMax(), 8);
-    auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
-    EXPECT_FALSE(renderer.executeJob(TileJobs::job(1, 1, 14), bitmap));
-    EXPECT_EQ(TestSupport::readFile(path), std::string(4096, 'z'));
+    const auto database = [this](const char* name, const char* sql) {
+        const std::string path = dir.file(name);
+        CppSQLite3DB db;
+        EXPECT_TRUE(db.open(path.c_str()));
+        EXPECT_GE(db.execDML(sql), 0) << sql;
+        return path;
+    };
+    const auto file = [this](const char* name, const std::string& bytes) {
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(TestSupport::writeFile(path, bytes));
+        return path;
+    };
+    const std::string paths[] = {
+        file("text.sqlitedb", std::string(4096, 'z')),
+        file("short text.sqlitedb", "tiles\n"),
+        file("empty.sqlitedb", ""),
+        makeFile({}, false),
+        database("no image.sqlitedb", "CREATE TABLE tiles (x int, y int, z int, s int)"),
+        database("a view.sqlitedb", "CREATE VIEW tiles AS SELECT 1 AS z"),
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string bytes = TestSupport::readFile(path);
+        SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+        EXPECT_FALSE(renderer.setDatabase(path));
+        EXPECT_EQ(renderer.getStartZoomLevel(), 0);
+        EXPECT_EQ(renderer.getZoomLevelMax(), 8);
+        auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+        EXPECT_FALSE(renderer.executeJob(TileJobs::job(1, 1, 14), bitmap));
+        EXPECT_EQ(TestSupport::readFile(path), bytes);
+    }
+}
+
+// A tile file in WAL journal mode is read like any other, and opening, reading and
+// closing it leaves the folder exactly as it was: no "-wal", "-shm" or journal file.
+TEST_F(SQLMapRendererTest, AFileInWalModeIsReadWithNothingBesideIt)
+{
+    const std::string blue = RasterTiles::png(256, 256, 0xFF0000FF);
+    const std::string path = makeFile({ { 8800, 5370, 3, blue } });
+    {
+        CppSQLite3DB db;
+        ASSERT_TRUE(db.open(path.c_str()));
+        CppSQLite3Query mode = db.execQuery("PRAGMA journal_mode=WAL");
+        ASSERT_FALSE(mode.failed());
+        ASSERT_STREQ(mode.getStringField(0, ""), "wal");
+    }
+    const auto listing = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    ASSERT_EQ(before.size(), 1u);
+    const std::string bytes = TestSupport::readFile(path);
+    {
+        SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+        ASSERT_TRUE(renderer.setDatabase(path));
+        EXPECT_EQ(renderer.getZoomLevelMax(), 14);
+        auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+        ASSERT_TRUE(renderer.executeJob(TileJobs::job(8800, 5370, 14), bitmap));
+        EXPECT_EQ(TileJobs::uniformValue(*bitmap), RasterTiles::memoryPixel(0xFF0000FF));
+        EXPECT_EQ(listing(), before) << "while open";
+        EXPECT_TRUE(renderer.closeDatabase());
+    }
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(TestSupport::readFile(path), bytes);
+}
+
+// The file name reaches SQLite as a path, whatever characters it holds.
+TEST_F(SQLMapRendererTest, NamesWithUriCharactersOpen)
+{
+    const std::string png = RasterTiles::png(256, 256, 0xFF00FF00);
+    for (const char* name :
+        { "a?b#c%41 d.sqlitedb", "Karten Zürich ÄÖÜ.sqlitedb", "x?immutable=0&mode=rwc" }) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(RasterTiles::writeTileFile(path, { { 3, 4, 7, png } }));
+        SQLMapRenderer renderer(MapJobProcessor::SQLITE_TILES);
+        ASSERT_TRUE(renderer.setDatabase(path));
+        EXPECT_EQ(renderer.getZoomLevelMax(), 10);
+        auto bitmap = std::make_shared<AGGBitmap>(256, 256, 4);
+        EXPECT_TRUE(renderer.executeJob(TileJobs::job(3, 4, 10), bitmap));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
 // Every tile of the real file decodes to the pixels of its stored PNG.

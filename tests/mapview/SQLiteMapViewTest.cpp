@@ -82,23 +82,30 @@ TEST_F(SQLiteMapViewTest, BadTileFilesLeaveAWorkingView)
 {
     TestSupport::TempDir dir;
     const std::string missing = dir.file("missing.sqlitedb");
-    const std::string noTable = dir.file("empty.sqlitedb");
+    const std::string noTable = dir.file("no table.sqlitedb");
+    const std::string text = dir.file("text.sqlitedb");
+    const std::string noTiles = dir.file("no tiles.sqlitedb");
     ASSERT_TRUE(RasterTiles::writeTileFile(noTable, {}, false));
+    ASSERT_TRUE(TestSupport::writeFile(text, "not a tile file\n"));
+    ASSERT_TRUE(RasterTiles::writeTileFile(noTiles, {}));
     startAtTile(8800, 5370, 14);
 
     TestMapView view(640, 480);
-    EXPECT_FALSE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, missing));
+    for (const std::string& path : { missing, noTable, text }) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        ASSERT_TRUE(view.getLastOpenResult());
+        EXPECT_FALSE(view.getLastOpenResult()->isSuccess());
+        EXPECT_NE(view.getLastOpenResult()->getErrorMessage().find(path), std::string::npos);
+        EXPECT_TRUE(view.getMapPath().empty());
+        ASSERT_TRUE(waitUntilIdle(view));
+    }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "opening a tile file made one";
-    ASSERT_TRUE(view.getLastOpenResult());
-    EXPECT_FALSE(view.getLastOpenResult()->isSuccess());
-    EXPECT_NE(view.getLastOpenResult()->getErrorMessage().find(missing), std::string::npos);
-    EXPECT_TRUE(view.getMapPath().empty());
-    ASSERT_TRUE(waitUntilIdle(view));
 
-    // A file without tiles opens and shows the background everywhere.
-    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, noTable));
+    // A tile file without tiles opens and shows the background everywhere.
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, noTiles));
     ASSERT_TRUE(waitUntilIdle(view));
-    EXPECT_EQ(view.getZoomLevelMax(), 8);
+    EXPECT_EQ(view.getZoomLevelMax(), 17);
     EXPECT_GT(view.getFailedTileCount(), 0);
     const auto picture = frontPixels(view);
     for (const auto& placed : visibleTiles(view))

@@ -255,9 +255,8 @@ TEST_F(TessalineMapRendererTest, TilesThatCannotBeProducedShowTheBackground)
     EXPECT_GT(Facade::colours(*facade.getTestTile(COLUMN, ROW, ZOOM)).size(), 10u);
 }
 
-// Files that are no maps fail to open and never crash the facade; the tiles afterwards are
-// pictures of the right size. A damaged tile file still opens (SQLite reads lazily) and
-// yields background tiles.
+// Files that are no maps fail to open, as vector maps and as tile files, and never crash
+// the facade; the tiles afterwards are pictures of the right size.
 TEST_F(TessalineMapRendererTest, BadMapFilesFailWithoutHarm)
 {
     std::string header = "mapsforge binary OSM";
@@ -288,11 +287,8 @@ TEST_F(TessalineMapRendererTest, BadMapFilesFailWithoutHarm)
         auto tile = facade.getTestTile(COLUMN, ROW, ZOOM);
         EXPECT_EQ(tile->getWidth(), 256);
 
-        if (bad.bytes.empty())
-            continue;
-        EXPECT_TRUE(facade.changeMapFile(Facade::file(path), TessalineMapRenderer::SQLITE_TILE_FILE));
-        EXPECT_EQ(
-            Facade::colours(*facade.getTestTile(COLUMN, ROW, ZOOM)), std::set<uint32_t> { background() });
+        EXPECT_FALSE(facade.changeMapFile(Facade::file(path), TessalineMapRenderer::SQLITE_TILE_FILE));
+        EXPECT_EQ(facade.getTestTile(COLUMN, ROW, ZOOM)->getWidth(), 256);
     }
 }
 
