@@ -41,11 +41,19 @@ inline void release(QWidget* widget, QPoint position, Qt::MouseButton button = Q
     sendMouse(widget, QEvent::MouseButtonRelease, position, button, Qt::NoButton);
 }
 
-inline void wheel(QWidget* widget, QPoint position, int delta)
+// A wheel turn by angleDelta (x across, y the usual vertical wheel); returns whether the
+// widget accepted it.
+inline bool wheel(QWidget* widget, QPoint position, QPoint angleDelta)
 {
-    QWheelEvent event(QPointF(position), QPointF(widget->mapToGlobal(position)), QPoint(), QPoint(0, delta),
+    QWheelEvent event(QPointF(position), QPointF(widget->mapToGlobal(position)), QPoint(), angleDelta,
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+inline bool wheel(QWidget* widget, QPoint position, int delta)
+{
+    return wheel(widget, position, QPoint(0, delta));
 }
 
 // Sends a key press or release; returns whether the widget accepted it.
