@@ -484,8 +484,8 @@ void MapView::blendScaleBar(AGGBitmap& picture)
     if (!m_mapScaleBar->isShown() || !bar || !bar->getPixels())
         return;
     // Where the map widget shows it.
-    const MapScaleBar::Corner corner
-        = MapScaleBar::cornerInView(picture.getHeight(), bar->getHeight(), MapCore::MapSettings::getScaleFactor());
+    const MapScaleBar::Corner corner = MapScaleBar::cornerInView(
+        picture.getHeight(), bar->getHeight(), MapCore::MapSettings::getScaleFactor());
     Agg2D canvas;
     canvas.attach(picture.getPixels(), static_cast<unsigned>(picture.getWidth()),
         static_cast<unsigned>(picture.getHeight()), picture.getWidth() * 4);

@@ -7,18 +7,18 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/MapMover.h"
 #include "mapview/MapScaleBar.h"
-#include "mapview/MotionClock.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/MotionClock.h"
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
 #include "mapview/ZoomAnimator.h"
 #include "renderer/MapJobProcessor.h"
-#include "core/MercatorProjection.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
 #include "tests/mapview/RasterTiles.h"
@@ -112,8 +112,8 @@ protected:
         position->setZoomLevel(zoom);
         const double x = std::floor(MercatorProjection::longitudeToPixelX(VADUZ.longitude, zoom, 256)) + 0.5;
         const double y = std::floor(MercatorProjection::latitudeToPixelY(VADUZ.latitude, zoom, 256)) + 0.5;
-        position->setCenter(MapCore::GeoPoint(
-            MercatorProjection::pixelYToLatitude(y, zoom, 256), MercatorProjection::pixelXToLongitude(x, zoom, 256)));
+        position->setCenter(MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y, zoom, 256),
+            MercatorProjection::pixelXToLongitude(x, zoom, 256)));
         ASSERT_TRUE(waitUntilSettled(*widget));
     }
 
@@ -131,7 +131,8 @@ protected:
     {
         press(widget.get(), from);
         for (int step = 1; step <= steps; ++step)
-            sendMouse(widget.get(), QEvent::MouseMove, from + by * step / steps, Qt::NoButton, Qt::LeftButton);
+            sendMouse(
+                widget.get(), QEvent::MouseMove, from + by * step / steps, Qt::NoButton, Qt::LeftButton);
         release(widget.get(), from + by);
     }
 
@@ -553,7 +554,8 @@ TEST_F(MapWidgetTest, TheScaleBarSitsWholeInTheLowerLeftCorner)
             const auto scaleBar = widget->getMapScaleBar();
             MapCore::CoreMutexLocker locker(scaleBar->getLock());
             const auto bitmap = scaleBar->getBitmap();
-            bar = QImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), QImage::Format_ARGB32).copy();
+            bar = QImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), QImage::Format_ARGB32)
+                      .copy();
         }
 
         // Every opaque pixel of the bar shows at its place, and nothing else is drawn.
@@ -579,8 +581,8 @@ TEST_F(MapWidgetTest, TheScaleBarSitsWholeInTheLowerLeftCorner)
         expectBarAtTheCorner(grabbed(widget.get()));
         const auto exported = widget->getMapAsImage();
         ASSERT_TRUE(exported);
-        expectBarAtTheCorner(
-            QImage(exported->getPixels(), exported->getWidth(), exported->getHeight(), QImage::Format_ARGB32));
+        expectBarAtTheCorner(QImage(
+            exported->getPixels(), exported->getWidth(), exported->getHeight(), QImage::Format_ARGB32));
     }
 }
 
