@@ -126,16 +126,6 @@ protected:
             MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, position->zoomLevel, 256));
     }
 
-    // A press, moves in steps and a release with the left button, as a hand drags.
-    void dragWithLeftButton(QPoint from, QPoint by, int steps = 8)
-    {
-        press(widget.get(), from);
-        for (int step = 1; step <= steps; ++step)
-            sendMouse(
-                widget.get(), QEvent::MouseMove, from + by * step / steps, Qt::NoButton, Qt::LeftButton);
-        release(widget.get(), from + by);
-    }
-
     uint8_t zoomLevel() const { return widget->getMapViewPosition()->getMapPosition()->zoomLevel; }
 
     void startEditing()
@@ -147,27 +137,6 @@ protected:
     QLabel status;
     std::unique_ptr<CustMapViewWidget> widget;
 };
-
-// The pixels of the picture after a drag that differ from the picture before it shifted by
-// the drag, probed away from the edges where both show the same part of the map; how many
-// were compared goes to compared.
-int differencesFromShifted(const QImage& before, const QImage& after, QPoint drag, int& compared)
-{
-    const int margin = 16;
-    int differing = 0;
-    compared = 0;
-    for (int y = margin; y < after.height() - margin; y += 3) {
-        for (int x = margin; x < after.width() - margin; x += 3) {
-            const QPoint from = QPoint(x, y) - drag;
-            if (from.x() < margin || from.y() < margin || from.x() >= before.width() - margin
-                || from.y() >= before.height() - margin)
-                continue;
-            ++compared;
-            differing += after.pixel(x, y) != before.pixel(from);
-        }
-    }
-    return differing;
-}
 
 TEST_F(MapWidgetTest, BeforeAMapOnlyShiftActsAndOnlyBackgroundShows)
 {
@@ -272,7 +241,7 @@ TEST_F(MapWidgetTest, ADragMovesTheMapWithThePointer)
         const QImage before = grabbed(widget.get());
         const MapCore::Point centreBefore = centrePixel();
 
-        dragWithLeftButton(QPoint(320, 240) - c.drag / 2, c.drag);
+        dragWithLeftButton(widget.get(), QPoint(320, 240) - c.drag / 2, c.drag);
         const MapCore::Point centreAfter = centrePixel();
         EXPECT_NEAR(centreAfter.x, centreBefore.x - c.drag.x(), 1e-6) << "the map goes with the pointer";
         EXPECT_NEAR(centreAfter.y, centreBefore.y - c.drag.y(), 1e-6);
