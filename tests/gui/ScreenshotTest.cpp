@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,22 +34,37 @@ QString screenshotPath(const char* name)
     return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
 }
 
-// The settings of a user who last looked at Vaduz in liechtenstein.map.
-void rememberLiechtenstein()
+// The main window as a user sees it who last looked at Vaduz in liechtenstein.map and
+// starts again; null, with a failure, when it does not show that map.
+std::unique_ptr<MainWindow> showLiechtenstein()
 {
     delete CGlobalSettings::m_Settings;
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-        QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
-        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
-    store.clear();
-    store.setValue(QStringLiteral("lastMapType"), 1);
-    store.setValue(QStringLiteral("lastMapDir"),
-        QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map")));
-    store.setValue(QStringLiteral("lastOnlineMapUrl"), QStringLiteral("http://127.0.0.1:9/%z/%x/%y.png"));
-    store.setValue(QStringLiteral("positionIsDefined"), true);
-    store.setValue(QStringLiteral("mapLatitude"), 47.1410);
-    store.setValue(QStringLiteral("mapLongitude"), 9.5215);
-    store.setValue(QStringLiteral("mapZoom"), 14);
+    {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope,
+            QString::fromLatin1(CGlobalSettings::ORGANISATION_NAME),
+            QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
+        store.clear();
+        store.setValue(QStringLiteral("lastMapType"), 1);
+        store.setValue(QStringLiteral("lastMapDir"),
+            QString::fromStdString(TestSupport::testDataPath("real/liechtenstein.map")));
+        store.setValue(QStringLiteral("lastOnlineMapUrl"), QStringLiteral("http://127.0.0.1:9/%z/%x/%y.png"));
+        store.setValue(QStringLiteral("positionIsDefined"), true);
+        store.setValue(QStringLiteral("mapLatitude"), 47.1410);
+        store.setValue(QStringLiteral("mapLongitude"), 9.5215);
+        store.setValue(QStringLiteral("mapZoom"), 14);
+    }
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        ADD_FAILURE() << "the window was not shown";
+        return nullptr;
+    }
+    if (window->getForm()->mapView->getLoadedMapType() != 1) {
+        ADD_FAILURE() << "liechtenstein.map is not open";
+        return nullptr;
+    }
+    return window;
 }
 
 // The window as the screen shows it once the map has settled, saved under the name.
@@ -105,14 +122,10 @@ void runUnderXvfb(const char* test, const std::vector<const char*>& screenshots)
 // The run under Xvfb: the window as a user sees it after starting with the last map.
 void showAndGrab()
 {
-    rememberLiechtenstein();
-    MainWindow window;
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CustMapViewWidget* map = window.getForm()->mapView;
-    ASSERT_EQ(map->getLoadedMapType(), 1);
-    const QImage shown = mapPart(grabSettled(window, map, "main-window-liechtenstein.png"), window, map);
+    const auto window = showLiechtenstein();
+    ASSERT_TRUE(window);
+    CustMapViewWidget* map = window->getForm()->mapView;
+    const QImage shown = mapPart(grabSettled(*window, map, "main-window-liechtenstein.png"), *window, map);
     // The map fills most of the window's middle.
     EXPECT_GT(
         WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
@@ -132,18 +145,14 @@ TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
 // and 100 down with the left button; the map on screen moves with the drag.
 void dragAndGrab()
 {
-    rememberLiechtenstein();
-    MainWindow window;
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CustMapViewWidget* map = window.getForm()->mapView;
-    ASSERT_EQ(map->getLoadedMapType(), 1);
-    const QImage before = mapPart(grabSettled(window, map, "main-window-before-drag.png"), window, map);
+    const auto window = showLiechtenstein();
+    ASSERT_TRUE(window);
+    CustMapViewWidget* map = window->getForm()->mapView;
+    const QImage before = mapPart(grabSettled(*window, map, "main-window-before-drag.png"), *window, map);
 
     const QPoint drag(200, 100);
     WidgetTesting::dragWithLeftButton(map, QPoint(map->width() / 2, map->height() / 2) - drag / 2, drag);
-    const QImage after = mapPart(grabSettled(window, map, "main-window-after-drag.png"), window, map);
+    const QImage after = mapPart(grabSettled(*window, map, "main-window-after-drag.png"), *window, map);
 
     // The scale bar stays in its corner while the map moves under it.
     const QRect scaleBarCorner(0, map->height() - 80, 200, 80);
