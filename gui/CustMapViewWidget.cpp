@@ -186,19 +186,12 @@ void CustMapViewWidget::paintEvent(QPaintEvent*)
         MapCore::CoreMutexLocker locker(scaleBar->getLock());
         const auto bitmap = scaleBar->getBitmap();
         if (scaleBar->isShown() && bitmap) {
-            painter.translate(scaleBarOrigin(height(), MapCore::MapSettings::getScaleFactor()));
+            const auto corner = MapGenerator::MapScaleBar::cornerInView(
+                height(), bitmap->getHeight(), MapCore::MapSettings::getScaleFactor());
+            painter.translate(corner.x, corner.y);
             drawBitmap(painter, *bitmap, nullptr, QImage::Format_ARGB32);
         }
     }
-}
-
-QPoint CustMapViewWidget::scaleBarOrigin(int widgetHeight, float scaleFactor)
-{
-    // Single precision, truncated.
-    const int x = static_cast<int>(5.0f * scaleFactor);
-    const int y = static_cast<int>(static_cast<float>(widgetHeight) - 5.0f * scaleFactor
-        - static_cast<float>(MapGenerator::MapScaleBar::BITMAP_HEIGHT) * scaleFactor);
-    return QPoint(x, y);
 }
 
 MapCore::GeoPoint CustMapViewWidget::geoPointAt(int x, int y) const
@@ -229,8 +222,8 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
                 m_pickedWaypoint.reset();
         }
         if (!m_pickedWaypoint
-            && getTouchEventHandler()->onActionDown(
-                static_cast<float>(position.x()), static_cast<float>(position.y()), 0))
+            && getTouchEventHandler()->onActionDown(static_cast<float>(position.x()),
+                static_cast<float>(position.y()), MapGenerator::TouchEventHandler::PRIMARY_BUTTON))
             event->accept();
     } else if (event->button() == Qt::RightButton) {
         m_pressX = position.x();
@@ -318,10 +311,18 @@ void CustMapViewWidget::wheelEvent(QWheelEvent* event)
     const auto position = getMapViewPosition();
     if (!position)
         return;
+    // A horizontal wheel or a sideways swipe on a touchpad has no vertical step: it is no
+    // zoom in either direction.
+    const int step = event->angleDelta().y();
+    if (step == 0) {
+        event->ignore();
+        return;
+    }
     const int x = static_cast<int>(event->position().x());
     const int y = static_cast<int>(event->position().y());
-    position->zoomWithoutAnimation(event->angleDelta().y() > 0 ? 1 : -1, x, y);
+    position->zoomWithoutAnimation(step > 0 ? 1 : -1, x, y);
     updateMouseStatusInfo(x, y);
+    event->accept();
 }
 
 void CustMapViewWidget::finishKeyEvent(QKeyEvent* event, bool handled)

@@ -81,10 +81,6 @@ public:
     QPoint getPressPosition() const { return QPoint(m_pressX, m_pressY); }
     std::shared_ptr<MapTrack::TrackWayPoint> getPickedWaypoint() const { return m_pickedWaypoint; }
 
-    // The top-left corner of the scale bar: the bottom left corner of a widget this high,
-    // with a margin of 5 pixels times the map scale factor.
-    static QPoint scaleBarOrigin(int widgetHeight, float scaleFactor);
-
     // A release this close to the press (pixels, in each axis, inclusive) is a click.
     static constexpr int CLICK_DISTANCE = 20;
 

@@ -170,6 +170,14 @@ std::string MapScaleBar::unitOf(int& value) const
     return m_unitTexts.at(METER);
 }
 
+MapScaleBar::Corner MapScaleBar::cornerInView(int viewHeight, int bitmapHeight, float scaleFactor)
+{
+    // Single precision, truncated.
+    const float margin = 5.0f * scaleFactor;
+    return { static_cast<int>(margin),
+        static_cast<int>(static_cast<float>(viewHeight) - margin - static_cast<float>(bitmapHeight)) };
+}
+
 std::string MapScaleBar::label(int value) const
 {
     const std::string unit = unitOf(value);

@@ -74,6 +74,16 @@ public:
     // The label of a value, "1 km", "500 m", "2 mi", "2000 ft".
     std::string label(int value) const;
 
+    // Where a view of the height shows a scale bar bitmap of the height: its top-left
+    // corner in view pixels, the bottom left corner of the view with a margin of 5 pixels
+    // times the map scale factor. The bitmap's own height counts, not the scaled constant:
+    // below a factor of 2 the bitmap keeps its unscaled size.
+    struct Corner {
+        int x;
+        int y;
+    };
+    static Corner cornerInView(int viewHeight, int bitmapHeight, float scaleFactor);
+
     void setImperial(bool imperial) { m_imperial = imperial; }
     bool isImperial() const { return m_imperial; }
     void setRedrawNeeded(bool needed) { m_redrawNeeded = needed; }

@@ -483,11 +483,9 @@ void MapView::blendScaleBar(AGGBitmap& picture)
     const auto bar = m_mapScaleBar->getBitmap();
     if (!m_mapScaleBar->isShown() || !bar || !bar->getPixels())
         return;
-    // Where the map widget shows it: the lower left corner, 5 scaled pixels from both edges.
-    const float scale = MapCore::MapSettings::getScaleFactor();
-    const int x = static_cast<int>(5.0f * scale);
-    const int y = static_cast<int>(static_cast<float>(picture.getHeight())
-        - static_cast<float>(MapScaleBar::BITMAP_HEIGHT) * scale - 5.0f * scale);
+    // Where the map widget shows it.
+    const MapScaleBar::Corner corner = MapScaleBar::cornerInView(
+        picture.getHeight(), bar->getHeight(), MapCore::MapSettings::getScaleFactor());
     Agg2D canvas;
     canvas.attach(picture.getPixels(), static_cast<unsigned>(picture.getWidth()),
         static_cast<unsigned>(picture.getHeight()), picture.getWidth() * 4);
@@ -495,7 +493,7 @@ void MapView::blendScaleBar(AGGBitmap& picture)
     Agg2D::Image image(
         bar->getPixels(), static_cast<unsigned>(bar->getWidth()), static_cast<unsigned>(bar->getHeight()),
         bar->getWidth() * 4);
-    canvas.blendImage(image, x, y, 255);
+    canvas.blendImage(image, corner.x, corner.y, 255);
 }
 
 bool MapView::saveMapToImage(const std::string& path)

@@ -64,7 +64,12 @@ bool TouchEventHandler::onScaleBegin(float focusX, float focusY)
 
 bool TouchEventHandler::onScale(float factor)
 {
-    m_accumulatedScale *= factor;
+    // The pinch scale is divided by and its logarithm becomes a number of zoom levels: a
+    // factor that makes it zero, negative, infinite or not a number is no pinch.
+    const float accumulated = m_accumulatedScale * factor;
+    if (!(accumulated > 0.0f) || !std::isfinite(accumulated))
+        return false;
+    m_accumulatedScale = accumulated;
     if (m_accumulatedScale < m_appliedScale - m_scaleThreshold
         || m_accumulatedScale > m_appliedScale + m_scaleThreshold) {
         const float change = m_accumulatedScale / m_appliedScale;

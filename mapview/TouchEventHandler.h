@@ -17,6 +17,9 @@ double roundCust(double x);
 // from the pinched scale to the new level. Used on the GUI thread only.
 class TouchEventHandler {
 public:
+    // The button number of onActionDown that drags: the left mouse button, or a finger.
+    static const int PRIMARY_BUTTON = 1;
+
     // Works on the view's position as it is now: the view makes a new handler with each
     // new position.
     explicit TouchEventHandler(MapView* mapView);
@@ -28,7 +31,7 @@ public:
     bool onActionMove(float x, float y);
     bool onActionUp(float x, float y);
     // A pinch: onScaleBegin, any number of onScale with the factor since the last one,
-    // then onScaleEnd.
+    // then onScaleEnd. A factor that is no scale (not above 0, or not finite) is not taken.
     bool onScaleBegin(float focusX, float focusY);
     bool onScale(float factor);
     bool onScaleEnd();
@@ -41,7 +44,6 @@ public:
     float getPivotY() const { return m_pivotY; }
 
 private:
-    static const int PRIMARY_BUTTON = 1;
     static const int STATE_IDLE = -1;
     static const int STATE_DRAGGING = 1;
 

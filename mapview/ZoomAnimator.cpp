@@ -33,6 +33,7 @@ void ZoomAnimator::startAnimation(float startScale, float endScale, float pivotX
         m_scaleChange = endScale - startScale;
         m_currentScale = startScale;
         m_running = true;
+        ++m_animation;
         m_startTime = clock()->now();
     }
     wake();
@@ -44,6 +45,7 @@ void ZoomAnimator::doWork()
     float pivotX;
     float pivotY;
     bool finished;
+    unsigned animation;
     {
         std::lock_guard<std::mutex> locker(m_parameterMutex);
         const long long elapsed = clock()->now() - m_startTime;
@@ -55,13 +57,19 @@ void ZoomAnimator::doWork()
         pivotX = m_pivotX;
         pivotY = m_pivotY;
         finished = elapsed >= ANIMATION_DURATION_MS;
-        if (finished)
-            m_running = false;
+        animation = m_animation;
     }
 
     if (auto frameBuffer = m_mapView->getFrameBuffer())
         frameBuffer->matrixPostScale(factor, factor, pivotX, pivotY);
     if (finished) {
+        // Only now that the picture has its last scale may tiles be drawn into it: a tile
+        // drawn before would be scaled by this frame. An animation started meanwhile runs on.
+        {
+            std::lock_guard<std::mutex> locker(m_parameterMutex);
+            if (animation == m_animation)
+                m_running = false;
+        }
         m_mapView->redraw();
     } else {
         m_mapView->requestPaint();

@@ -51,8 +51,10 @@ private:
 
     // Guards the animation's parameters, which the caller of startAnimation writes while a
     // frame may be reading them, and the end of an animation against a restart: the
-    // running flag is cleared only for the animation whose last frame this is.
+    // running flag is cleared only for the animation whose last frame this is, which the
+    // count of started animations tells.
     std::mutex m_parameterMutex;
+    unsigned m_animation = 0;
     float m_pivotX = 0;
     float m_pivotY = 0;
     // The product of the factors given to the display transform so far. Kept in double,

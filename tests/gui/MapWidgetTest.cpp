@@ -7,22 +7,26 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/MapMover.h"
 #include "mapview/MapScaleBar.h"
-#include "mapview/MotionClock.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/MotionClock.h"
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
 #include "mapview/ZoomAnimator.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
+#include "tests/mapview/RasterTiles.h"
+#include "tests/support/TestSupport.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,10 +39,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
 using namespace WidgetTesting;
+using MapCore::MercatorProjection;
 using MapGenerator::MapJobProcessor;
 
 namespace {
@@ -76,6 +82,50 @@ protected:
         ASSERT_TRUE(waitUntilSettled(*widget));
     }
 
+    // A tile file of patterned tiles around Vaduz, opened and centred in the middle of a map
+    // pixel: each pixel of the picture tells where it came from, so a picture off by one
+    // pixel shows it.
+    void openPatternedMap(uint8_t zoom)
+    {
+        const long long middleX = MercatorProjection::longitudeToTileX(VADUZ.longitude, zoom);
+        const long long middleY = MercatorProjection::latitudeToTileY(VADUZ.latitude, zoom);
+        std::vector<RasterTiles::StoredTile> tiles;
+        for (long long y = middleY - 4; y <= middleY + 4; ++y) {
+            for (long long x = middleX - 4; x <= middleX + 4; ++x) {
+                QImage image(256, 256, QImage::Format_RGB32);
+                for (int row = 0; row < 256; ++row)
+                    for (int column = 0; column < 256; ++column)
+                        image.setPixel(column, row,
+                            qRgb((column + int(x) * 40) & 0xFF, (row + int(y) * 40) & 0xFF,
+                                ((column / 8 + row / 8) * 37 + int(x + y) * 11) & 0xFF));
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+                tiles.push_back({ x, y, 17 - zoom, bytes.toStdString() });
+            }
+        }
+        const std::string path = tileFolder.file("pattern.sqlitedb");
+        ASSERT_TRUE(RasterTiles::writeTileFile(path, tiles));
+        ASSERT_TRUE(widget->switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        auto position = widget->getMapViewPosition();
+        position->setZoomLevel(zoom);
+        const double x = std::floor(MercatorProjection::longitudeToPixelX(VADUZ.longitude, zoom, 256)) + 0.5;
+        const double y = std::floor(MercatorProjection::latitudeToPixelY(VADUZ.latitude, zoom, 256)) + 0.5;
+        position->setCenter(MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y, zoom, 256),
+            MercatorProjection::pixelXToLongitude(x, zoom, 256)));
+        ASSERT_TRUE(waitUntilSettled(*widget));
+    }
+
+    // The view's centre in map pixels of its zoom level.
+    MapCore::Point centrePixel() const
+    {
+        const auto position = widget->getMapViewPosition()->getMapPosition();
+        return MapCore::Point(
+            MercatorProjection::longitudeToPixelX(position->geoPoint.longitude, position->zoomLevel, 256),
+            MercatorProjection::latitudeToPixelY(position->geoPoint.latitude, position->zoomLevel, 256));
+    }
+
     uint8_t zoomLevel() const { return widget->getMapViewPosition()->getMapPosition()->zoomLevel; }
 
     void startEditing()
@@ -83,6 +133,7 @@ protected:
         widget->startTrackEditingMode(OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }));
     }
 
+    TestSupport::TempDir tileFolder;
     QLabel status;
     std::unique_ptr<CustMapViewWidget> widget;
 };
@@ -164,6 +215,51 @@ TEST_F(MapWidgetTest, AClickReachesTwentyPixelsInclusive)
     EXPECT_EQ(added.count(), 0);
 }
 
+// A drag with the left button moves the map with the pointer, one to one, in every
+// direction: the centre by exactly the drag in map pixels, and the picture, once the tiles
+// are drawn at the new place, is the old one shifted by the drag.
+TEST_F(MapWidgetTest, ADragMovesTheMapWithThePointer)
+{
+    openPatternedMap(14);
+    // The scale bar stays in its corner while the map moves under it.
+    widget->getMapScaleBar()->setShow(false);
+    const MapCore::GeoPoint start = widget->getMapViewPosition()->getMapPosition()->geoPoint;
+    struct Case {
+        const char* name;
+        QPoint drag;
+    };
+    const Case cases[] = {
+        { "right and down", { 200, 100 } },
+        { "left and up", { -200, -100 } },
+        { "right and up", { 150, -80 } },
+        { "left and down", { -60, 120 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget->getMapViewPosition()->setCenter(start);
+        ASSERT_TRUE(waitUntilSettled(*widget));
+        const QImage before = grabbed(widget.get());
+        const MapCore::Point centreBefore = centrePixel();
+
+        dragWithLeftButton(widget.get(), QPoint(320, 240) - c.drag / 2, c.drag);
+        const MapCore::Point centreAfter = centrePixel();
+        EXPECT_NEAR(centreAfter.x, centreBefore.x - c.drag.x(), 1e-6) << "the map goes with the pointer";
+        EXPECT_NEAR(centreAfter.y, centreBefore.y - c.drag.y(), 1e-6);
+
+        ASSERT_TRUE(waitUntilSettled(*widget));
+        int compared = 0;
+        EXPECT_EQ(differencesFromShifted(before, grabbed(widget.get()), c.drag, compared), 0);
+        EXPECT_GT(compared, 5000);
+    }
+
+    // A press and a release within the click distance move nothing.
+    widget->getMapViewPosition()->setCenter(start);
+    const MapCore::Point centre = centrePixel();
+    press(widget.get(), QPoint(300, 200));
+    release(widget.get(), QPoint(310, 215));
+    EXPECT_EQ(centrePixel(), centre);
+}
+
 // The release after the first press and the release after the double click are both
 // clicks against the same press: two track points, and one level in.
 TEST_F(MapWidgetTest, ADoubleClickInTheEditorAddsTwoPointsAndZoomsIn)
@@ -186,27 +282,36 @@ TEST_F(MapWidgetTest, ADoubleClickInTheEditorAddsTwoPointsAndZoomsIn)
     EXPECT_EQ(zoomLevel(), 14);
 }
 
-TEST_F(MapWidgetTest, TheWheelZoomsInOnlyForAPositiveDelta)
+// The wheel zooms in for a step up and out for a step down; a turn without a vertical step
+// (a horizontal wheel or a sideways swipe on a touchpad) is left alone.
+TEST_F(MapWidgetTest, TheWheelZoomsByItsVerticalStepOnly)
 {
     openWithoutMap(14);
     struct Case {
         const char* name;
-        int delta;
+        QPoint delta;
         int expected;
     };
     const Case cases[] = {
-        { "up", 120, 15 },
-        { "zero", 0, 13 },
-        { "down", -120, 13 },
-        { "small up", 1, 15 },
+        { "up", { 0, 120 }, 15 },
+        { "down", { 0, -120 }, 13 },
+        { "small up", { 0, 1 }, 15 },
+        { "down, a little sideways", { 15, -120 }, 13 },
+        { "right", { 120, 0 }, 14 },
+        { "left", { -120, 0 }, 14 },
+        { "no step", { 0, 0 }, 14 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         widget->getMapViewPosition()->setZoomLevel(14);
-        wheel(widget.get(), QPoint(200, 150), c.delta);
+        status.clear();
+        const bool accepted = wheel(widget.get(), QPoint(200, 150), c.delta);
         EXPECT_EQ(zoomLevel(), c.expected);
-        EXPECT_TRUE(status.text().startsWith(QStringLiteral("Zoom: %1, Lat: ").arg(c.expected)))
-            << status.text().toStdString();
+        EXPECT_EQ(accepted, c.expected != 14);
+        if (c.expected != 14) {
+            EXPECT_TRUE(status.text().startsWith(QStringLiteral("Zoom: %1, Lat: ").arg(c.expected)))
+                << status.text().toStdString();
+        }
     }
 }
 
@@ -315,16 +420,27 @@ TEST_F(MapWidgetTest, TheEditorPicksClicksAndDragsItsWaypoints)
     EXPECT_DOUBLE_EQ(waypoint->longitude, moved.longitude);
     release(widget.get(), QPoint(400, 300));
     EXPECT_EQ(edit.count(), 1) << "a drag is no click";
-    EXPECT_EQ(widget->getMapViewPosition()->getMapPosition()->geoPoint.latitude, centreBefore.latitude);
+    const auto centreAfter = widget->getMapViewPosition()->getMapPosition()->geoPoint;
+    EXPECT_EQ(centreAfter.latitude, centreBefore.latitude) << "the marker moves, not the map";
+    EXPECT_EQ(centreAfter.longitude, centreBefore.longitude);
+    ASSERT_TRUE(waitUntilSettled(*widget));
+    const QImage shown = grabbed(widget.get());
+    EXPECT_EQ(shown.pixel(400, 292), qRgb(0, 160, 0)) << "the marker is drawn where it was dropped";
+    EXPECT_EQ(shown.pixel(320, 232), BACKGROUND) << "and no longer where it was taken";
 
-    // A waypoint of another track is not picked in the editor: the press starts a drag.
+    // A waypoint of another track is not picked in the editor: the press starts a drag of
+    // the map.
     auto stranger
         = std::make_shared<MapTrack::TrackWayPoint>(at.latitude, at.longitude, 0.0f, 0, "", "", -1, true);
     manager->editedTrack->waypoints.clear();
     manager->editedTrack->waypoints.push_back(stranger);
+    const MapCore::Point centre = centrePixel();
     press(widget.get(), QPoint(400, 296));
     EXPECT_FALSE(widget->getPickedWaypoint());
-    release(widget.get(), QPoint(400, 296));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(430, 316), Qt::NoButton, Qt::LeftButton);
+    release(widget.get(), QPoint(430, 316));
+    EXPECT_NEAR(centrePixel().x, centre.x - 30, 1e-6);
+    EXPECT_NEAR(centrePixel().y, centre.y - 20, 1e-6);
 }
 
 // Outside the editor a click on a waypoint's marker shows its name and description.
@@ -381,7 +497,10 @@ TEST_F(MapWidgetTest, OverlaysShowFromZoomFour)
     }
 }
 
-TEST_F(MapWidgetTest, TheScaleBarSitsInTheLowerLeftCorner)
+// The scale bar's bitmap sits whole in the lower left corner, its left and bottom edges 5
+// scaled pixels from the view's, at whole and fractional scale factors alike (below 2 the
+// bitmap keeps its unscaled size): on screen and in the exported picture.
+TEST_F(MapWidgetTest, TheScaleBarSitsWholeInTheLowerLeftCorner)
 {
     struct Case {
         float factor;
@@ -391,19 +510,49 @@ TEST_F(MapWidgetTest, TheScaleBarSitsInTheLowerLeftCorner)
     const Case cases[] = {
         { 1.0f, 480, { 5, 425 } },
         { 2.0f, 600, { 10, 490 } },
-        { 1.5f, 600, { 7, 517 } },
+        { 0.5f, 480, { 2, 427 } },
+        { 1.5f, 600, { 7, 542 } },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CustMapViewWidget::scaleBarOrigin(c.height, c.factor), c.corner)
-            << c.factor << " " << c.height;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        MapCore::MapSettings::setScaleFactor(c.factor);
+        widget->resize(640, c.height);
+        openWithoutMap(14);
+        QImage bar;
+        {
+            const auto scaleBar = widget->getMapScaleBar();
+            MapCore::CoreMutexLocker locker(scaleBar->getLock());
+            const auto bitmap = scaleBar->getBitmap();
+            bar = QImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), QImage::Format_ARGB32)
+                      .copy();
+        }
 
-    openWithoutMap(14);
-    const QImage image = grabbed(widget.get());
-    const QRect bar(QPoint(5, 425),
-        QSize(MapGenerator::MapScaleBar::BITMAP_WIDTH, MapGenerator::MapScaleBar::BITMAP_HEIGHT));
-    EXPECT_GT(pixelsOtherThan(image, BACKGROUND, bar), 50) << "the bar is drawn there";
-    EXPECT_EQ(pixelsOtherThan(image, BACKGROUND), pixelsOtherThan(image, BACKGROUND, bar))
-        << "and only there";
+        // Every opaque pixel of the bar shows at its place, and nothing else is drawn.
+        const auto expectBarAtTheCorner = [&](const QImage& picture) {
+            const QRect box = QRect(c.corner, bar.size()) & picture.rect();
+            int opaque = 0;
+            int missing = 0;
+            for (int y = 0; y < bar.height(); ++y) {
+                for (int x = 0; x < bar.width(); ++x) {
+                    if (qAlpha(bar.pixel(x, y)) != 255)
+                        continue;
+                    ++opaque;
+                    const QPoint at = c.corner + QPoint(x, y);
+                    missing += !picture.rect().contains(at)
+                        || (picture.pixel(at) & 0xFFFFFF) != (bar.pixel(x, y) & 0xFFFFFF);
+                }
+            }
+            EXPECT_GT(opaque, 100);
+            EXPECT_EQ(missing, 0);
+            EXPECT_EQ(pixelsOtherThan(picture, BACKGROUND), pixelsOtherThan(picture, BACKGROUND, box))
+                << "only the bar is drawn";
+        };
+        expectBarAtTheCorner(grabbed(widget.get()));
+        const auto exported = widget->getMapAsImage();
+        ASSERT_TRUE(exported);
+        expectBarAtTheCorner(QImage(
+            exported->getPixels(), exported->getWidth(), exported->getHeight(), QImage::Format_ARGB32));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// A screenshot of the real window on a real X server (Xvfb) showing liechtenstein.map with
-// the default theme, written into the build folder for a person to look at. The test starts
-// itself once more under xvfb-run; that second run shows the window and grabs the screen.
+// Screenshots of the real window on a real X server (Xvfb) showing liechtenstein.map with
+// the default theme, written into the build folder for a person to look at: the window as
+// it starts, and the window before and after a drag of the map. Each test starts itself
+// once more under xvfb-run; that second run shows the window and grabs the screen.
 
 #include "gui/MainWindow.h"
 
@@ -21,18 +22,21 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace {
 
 const char* const CHILD_MARK = "TESSALINE_SCREENSHOT_UNDER_XVFB";
 
-QString screenshotPath()
+QString screenshotPath(const char* name)
 {
-    return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/main-window-liechtenstein.png");
+    return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
 }
 
-// The run under Xvfb: the window as a user sees it after starting with the last map.
-void showAndGrab()
+// The main window as a user sees it who last looked at Vaduz in liechtenstein.map and
+// starts again; null, with a failure, when it does not show that map.
+std::unique_ptr<MainWindow> showLiechtenstein()
 {
     delete CGlobalSettings::m_Settings;
     {
@@ -49,38 +53,49 @@ void showAndGrab()
         store.setValue(QStringLiteral("mapLongitude"), 9.5215);
         store.setValue(QStringLiteral("mapZoom"), 14);
     }
-    MainWindow window;
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CustMapViewWidget* map = window.getForm()->mapView;
-    ASSERT_EQ(map->getLoadedMapType(), 1);
-    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*map));
-    WidgetTesting::waitFor([] { return false; }, 300);
-
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-    ASSERT_FALSE(screen.isNull());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(screenshotPath()).absolutePath()));
-    ASSERT_TRUE(screen.save(screenshotPath()));
-    // The map fills most of the window's middle.
-    const QPoint corner = map->mapTo(&window, QPoint(0, 0));
-    const QImage shown = screen.copy(QRect(corner, map->size())).convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(
-        WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        ADD_FAILURE() << "the window was not shown";
+        return nullptr;
+    }
+    if (window->getForm()->mapView->getLoadedMapType() != 1) {
+        ADD_FAILURE() << "liechtenstein.map is not open";
+        return nullptr;
+    }
+    return window;
 }
 
-TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
+// The window as the screen shows it once the map has settled, saved under the name.
+QImage grabSettled(MainWindow& window, CustMapViewWidget* map, const char* name)
 {
-    TESSALINE_REQUIRE_TESTDATA();
-    if (qEnvironmentVariableIsSet(CHILD_MARK)) {
-        showAndGrab();
-        return;
-    }
+    EXPECT_TRUE(WidgetTesting::waitUntilSettled(*map));
+    WidgetTesting::waitFor([] { return false; }, 300);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+    EXPECT_FALSE(screen.isNull());
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(screenshotPath(name)).absolutePath()));
+    EXPECT_TRUE(screen.save(screenshotPath(name)));
+    return screen;
+}
+
+// The map widget's part of a screenshot of the window.
+QImage mapPart(const QImage& screen, MainWindow& window, CustMapViewWidget* map)
+{
+    const QPoint corner = map->mapTo(&window, QPoint(0, 0));
+    return screen.copy(QRect(corner, map->size())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Runs the test once more under xvfb-run on the X platform and checks that it passed and
+// wrote the screenshots.
+void runUnderXvfb(const char* test, const std::vector<const char*>& screenshots)
+{
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed (package xvfb, installed by scripts/setup): no screenshot";
 
-    QFile::remove(screenshotPath());
+    for (const char* name : screenshots)
+        QFile::remove(screenshotPath(name));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CHILD_MARK), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -93,13 +108,69 @@ TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
     child.start(xvfbRun,
         { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
             QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=ScreenshotTest.TheRealWindowShowsLiechtensteinUnderXvfb") });
+            QStringLiteral("--gtest_filter=ScreenshotTest.") + QString::fromLatin1(test) });
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120000)) << "the run under Xvfb did not end";
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(QFile::exists(screenshotPath())) << output.toStdString();
-    std::cout << "screenshot: " << screenshotPath().toStdString() << std::endl;
+    for (const char* name : screenshots) {
+        EXPECT_TRUE(QFile::exists(screenshotPath(name))) << output.toStdString();
+        std::cout << "screenshot: " << screenshotPath(name).toStdString() << std::endl;
+    }
+}
+
+// The run under Xvfb: the window as a user sees it after starting with the last map.
+void showAndGrab()
+{
+    const auto window = showLiechtenstein();
+    ASSERT_TRUE(window);
+    CustMapViewWidget* map = window->getForm()->mapView;
+    const QImage shown = mapPart(grabSettled(*window, map, "main-window-liechtenstein.png"), *window, map);
+    // The map fills most of the window's middle.
+    EXPECT_GT(
+        WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
+}
+
+TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    if (qEnvironmentVariableIsSet(CHILD_MARK)) {
+        showAndGrab();
+        return;
+    }
+    runUnderXvfb("TheRealWindowShowsLiechtensteinUnderXvfb", { "main-window-liechtenstein.png" });
+}
+
+// The run under Xvfb: the window before and after the map is dragged 200 pixels right
+// and 100 down with the left button; the map on screen moves with the drag.
+void dragAndGrab()
+{
+    const auto window = showLiechtenstein();
+    ASSERT_TRUE(window);
+    CustMapViewWidget* map = window->getForm()->mapView;
+    const QImage before = mapPart(grabSettled(*window, map, "main-window-before-drag.png"), *window, map);
+
+    const QPoint drag(200, 100);
+    WidgetTesting::dragWithLeftButton(map, QPoint(map->width() / 2, map->height() / 2) - drag / 2, drag);
+    const QImage after = mapPart(grabSettled(*window, map, "main-window-after-drag.png"), *window, map);
+
+    // The scale bar stays in its corner while the map moves under it.
+    const QRect scaleBarCorner(0, map->height() - 80, 200, 80);
+    int compared = 0;
+    EXPECT_EQ(WidgetTesting::differencesFromShifted(before, after, drag, compared, scaleBarCorner), 0)
+        << "the map on screen is the one before, shifted by the drag";
+    EXPECT_GT(compared, 10000);
+}
+
+TEST(ScreenshotTest, TheRealWindowFollowsADragUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    if (qEnvironmentVariableIsSet(CHILD_MARK)) {
+        dragAndGrab();
+        return;
+    }
+    runUnderXvfb("TheRealWindowFollowsADragUnderXvfb",
+        { "main-window-before-drag.png", "main-window-after-drag.png" });
 }
 
 } // namespace

@@ -46,4 +46,23 @@ int pixelsOtherThan(const QImage& image, QRgb colour, QRect area)
     return count;
 }
 
+int differencesFromShifted(
+    const QImage& before, const QImage& after, QPoint drag, int& compared, QRect inPlace)
+{
+    const int margin = 16;
+    int differing = 0;
+    compared = 0;
+    for (int y = margin; y < after.height() - margin; y += 3) {
+        for (int x = margin; x < after.width() - margin; x += 3) {
+            const QPoint from = QPoint(x, y) - drag;
+            if (from.x() < margin || from.y() < margin || from.x() >= before.width() - margin
+                || from.y() >= before.height() - margin || inPlace.contains(x, y) || inPlace.contains(from))
+                continue;
+            ++compared;
+            differing += after.pixel(x, y) != before.pixel(from);
+        }
+    }
+    return differing;
+}
+
 } // namespace WidgetTesting

@@ -41,11 +41,28 @@ inline void release(QWidget* widget, QPoint position, Qt::MouseButton button = Q
     sendMouse(widget, QEvent::MouseButtonRelease, position, button, Qt::NoButton);
 }
 
-inline void wheel(QWidget* widget, QPoint position, int delta)
+// A press, moves in steps and a release with the left button, as a hand drags.
+inline void dragWithLeftButton(QWidget* widget, QPoint from, QPoint by, int steps = 8)
 {
-    QWheelEvent event(QPointF(position), QPointF(widget->mapToGlobal(position)), QPoint(), QPoint(0, delta),
+    press(widget, from);
+    for (int step = 1; step <= steps; ++step)
+        sendMouse(widget, QEvent::MouseMove, from + by * step / steps, Qt::NoButton, Qt::LeftButton);
+    release(widget, from + by);
+}
+
+// A wheel turn by angleDelta (x across, y the usual vertical wheel); returns whether the
+// widget accepted it.
+inline bool wheel(QWidget* widget, QPoint position, QPoint angleDelta)
+{
+    QWheelEvent event(QPointF(position), QPointF(widget->mapToGlobal(position)), QPoint(), angleDelta,
         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+inline bool wheel(QWidget* widget, QPoint position, int delta)
+{
+    return wheel(widget, position, QPoint(0, delta));
 }
 
 // Sends a key press or release; returns whether the widget accepted it.
@@ -72,6 +89,13 @@ inline QImage grabbed(QWidget* widget)
 
 // How many pixels of the image differ from the colour.
 int pixelsOtherThan(const QImage& image, QRgb colour, QRect area = QRect());
+
+// The pixels of the picture after a drag that differ from the picture before it shifted by
+// the drag, probed away from the edges where both show the same part of the map and outside
+// the part that stays in place (the scale bar's corner); how many were compared goes to
+// compared.
+int differencesFromShifted(
+    const QImage& before, const QImage& after, QPoint drag, int& compared, QRect inPlace = QRect());
 
 // Closes the next popup menu that opens and keeps the texts and enabled states of its
 // entries; runs the entry with the given text first, if any.

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace MapGenerator;
 using MapCore::MercatorProjection;
 
@@ -135,6 +138,33 @@ TEST_F(TouchEventHandlerTest, SmallScaleChangesCollect)
     // Shrinking back by less than 0.05 leaves the picture as it is.
     EXPECT_TRUE(handler->onScale(0.97f));
     EXPECT_NEAR(matrix().sx, 1.0609, 1e-5);
+}
+
+// A factor that is no scale (zero, negative, not a number, infinite) is not taken: the
+// picture and the pinch stay as they were, and the pinch goes on with the next factor.
+TEST_F(TouchEventHandlerTest, FactorsThatAreNoScaleAreIgnored)
+{
+    const float bad[] = { 0.0f, -0.5f, -2.0f, std::nanf(""), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity() };
+    for (const float factor : bad) {
+        SCOPED_TRACE(factor);
+        position->setZoomLevel(10);
+        matrix().reset();
+        handler->onScaleBegin(400, 300);
+        EXPECT_TRUE(handler->onScale(1.5f));
+        const int repaints = view.repaints;
+        EXPECT_FALSE(handler->onScale(factor));
+        EXPECT_FLOAT_EQ(handler->getAppliedScale(), 1.5f);
+        EXPECT_FLOAT_EQ(handler->getAccumulatedScale(), 1.5f);
+        EXPECT_NEAR(matrix().sx, 1.5, 1e-6);
+        EXPECT_EQ(view.repaints, repaints);
+
+        EXPECT_TRUE(handler->onScale(1.4f));
+        EXPECT_TRUE(handler->onScaleEnd());
+        ASSERT_TRUE(view.finishZoomAnimation());
+        EXPECT_EQ(position->getMapPosition()->zoomLevel, 11) << "1.5 x 1.4 = 2.1 is one level in";
+        EXPECT_NEAR(matrix().sx, 2.0, 1e-5);
+    }
 }
 
 // A pinch ends in the nearest whole number of levels; the animation takes the picture from

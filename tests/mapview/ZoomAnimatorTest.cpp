@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace MapGenerator;
 
 namespace {
@@ -170,6 +173,30 @@ TEST_F(ZoomAnimatorTest, ViewWaitsForTheAnimation)
     EXPECT_FALSE(view.isZoomAnimatorRunning());
     EXPECT_GT(view.repaints, repaints);
     EXPECT_TRUE(view.getFrameBuffer()->drawBitmap(MapCore::Tile(0, 0, 0), tile));
+}
+
+// The last frame scales the picture before the animation counts as ended, so that a tile
+// drawn as soon as it has ended is never scaled by it. Here the frame has to wait for the
+// frame buffer's lock to scale: until it got it, the animation still runs.
+TEST_F(ZoomAnimatorTest, TheLastFrameScalesBeforeTheAnimationEnds)
+{
+    ZoomAnimator* animator = view.getZoomAnimator();
+    auto clock = std::make_shared<ManualClock>(15);
+    animator->setClock(clock);
+    animator->pause();
+    animator->awaitPausing();
+    animator->startAnimation(1.0f, 2.0f, 320.0f, 240.0f);
+    clock->advance(1000);
+    {
+        MapCore::CoreMutexLocker locker(view.getFrameBuffer()->getLock());
+        animator->proceed();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (view.isZoomAnimatorRunning() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(view.isZoomAnimatorRunning()) << "ended before the picture was scaled";
+    }
+    ASSERT_TRUE(view.finishZoomAnimation());
+    EXPECT_NEAR(transform().sx, 2.0, 1e-6);
 }
 
 TEST_F(ZoomAnimatorTest, NameAndPriority)
