@@ -182,7 +182,9 @@ public:
     // the owners'.
     std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
     std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
-    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay() const { return m_bookmarksOverlay; }
+    // The global waypoints' overlay. It belongs to the track library, which defines this
+    // and makes the overlay on first use, right after the location overlay in the list.
+    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay();
     // The item under a view pixel: the first overlay in list order that reports one.
     std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
     // Moves the location overlay's marker and accuracy circle (metres) and turns the marker

@@ -4,9 +4,9 @@
 #include "TrackDatabaseFixtures.h"
 #include "TrackDisplayFixtures.h"
 
-#include "mapview/BookmarksOverlay.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/Marker.h"
+#include "trackreader/BookmarksOverlay.h"
 
 #include <cmath>
 #include <limits>
