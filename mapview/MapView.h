@@ -198,7 +198,8 @@ public:
     void removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool fromDatabase);
     void addOrUpdateWaypoint(
         std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> icon, bool skipDisplay);
-    // Shows the database's visible bookmarks, and no others, with the icon.
+    // Shows the database's visible bookmarks, and no others, with the icon; when the
+    // database cannot be read, the bookmarks shown stay as they are.
     void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon);
 
     // Pointer input for a host that leaves it to the view (the map widget handles its own

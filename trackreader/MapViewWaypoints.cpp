@@ -121,9 +121,11 @@ void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon)
 {
     if (!getOverlayController())
         return;
-    // Read before the lock: the overlay thread must not wait for the database.
+    // Read before the lock: the overlay thread must not wait for the database. A read that
+    // fails says nothing about the bookmarks, so the ones shown stay.
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
-    getTrackManager()->getWaypointsFromDB(stored, true, BOOKMARK_TRACK_ID);
+    if (!getTrackManager()->getWaypointsFromDB(stored, true, BOOKMARK_TRACK_ID))
+        return;
     const auto bookmarks = getBookmarksOverlay();
     underOverlayLock(*this, [&] {
         while (!bookmarks->m_bookmarks.empty())
