@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <ctime>
+#include <limits>
 #include <optional>
 
 using DialogWidgets::child;
@@ -269,6 +271,87 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOv
         ASSERT_TRUE(read) << name.toStdString();
         ASSERT_EQ(read->segments.size(), 1u);
         EXPECT_EQ(read->segments[0]->points.size(), 2u);
+    }
+}
+
+namespace {
+
+// The process's local time zone for one test.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char* zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+TEST_F(MobileTrackManagerDialogTest, FolderExportNamesTracksWithACorruptTimeByNameOrRow)
+{
+    // West of Greenwich the earliest second whose milliseconds fit in 64 bits has no local
+    // date.
+    LocalTimeZone newYork("America/New_York");
+    const int64_t earliest = -(std::numeric_limits<int64_t>::max() / 1000);
+    const QString database = path("corrupt.sqlite");
+    std::vector<int64_t> rowIds;
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        const std::vector<std::pair<std::string, int64_t>> stored {
+            { "Night ride", std::numeric_limits<int64_t>::max() },
+            { "", std::numeric_limits<int64_t>::min() },
+            { "../up/and away", earliest },
+            { "..", earliest },
+        };
+        for (const auto& [name, time] : stored) {
+            auto track = TrackDatabaseFixtures::makeTrack(name, 0, 1, 2);
+            track->time = time;
+            rowIds.push_back(writer.addTrackToDB(track, false, false));
+            ASSERT_GE(rowIds.back(), 0);
+        }
+    }
+    openOn(database);
+    const QString target = path("export");
+    ASSERT_TRUE(QDir().mkpath(target));
+    rightClick(tracks(), "Select all");
+    ModalAnswer<QFileDialog> chooser(
+        [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { target }); });
+    ModalAnswers::ShownMessage error;
+    ModalAnswer<QMessageBox> failure(
+        [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &error); });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(chooser.answered());
+    EXPECT_FALSE(failure.answered()) << error.text.toStdString();
+
+    // Named after the track where it has a name that can be one, else after its row.
+    QStringList expected { "Night ride.gpx", QString::number(rowIds[1]) + ".gpx", "_up_and away.gpx",
+        QString::number(rowIds[3]) + ".gpx" };
+    expected.sort();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "corrupt.sqlite" })
+        << "nothing written outside the folder chosen";
+    for (const QString& name : expected) {
+        const auto read
+            = MapTrack::TrackManager::openFile(QFile::encodeName(target + "/" + name).toStdString());
+        ASSERT_TRUE(read) << name.toStdString();
+        EXPECT_EQ(read->segments.size(), 1u);
     }
 }
 
