@@ -51,15 +51,14 @@ QString downloadFileName(const QString& line)
     return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
 }
 
-// Shows text from a server as plain text: a name holding markup is a name, not rich text.
-void showPlainInformation(QWidget* parent, const QString& title, const QString& text)
+} // namespace
+
+void CustMapViewWidget::showPlainInformation(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
-
-} // namespace
 
 void CustMapViewWidget::renewWebClient()
 {
