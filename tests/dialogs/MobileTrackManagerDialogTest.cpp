@@ -355,6 +355,47 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesTracksWithACorruptTimeByNa
     }
 }
 
+TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrSaysItCouldNot)
+{
+    openOn(seeded({ "walk" }));
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "walk waypoint 0", "walk waypoint 1" }));
+    // Row 0 current, row 1 the only selected one.
+    clickRow(waypoints(), 0);
+    select(waypoints(), { 1 });
+
+    const QString file = path("places.gpx");
+    ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
+        EXPECT_EQ(files->windowTitle(), "Save waypoints to file");
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        ModalAnswers::chooseFiles(files, { file });
+    });
+    rightClick(waypoints(), "Export selected...", 1);
+    ASSERT_TRUE(saver.answered());
+    const auto exported = MapTrack::TrackManager::openFile(QFile::encodeName(file).toStdString());
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(exported->segments.empty());
+    ASSERT_EQ(exported->waypoints.size(), 1u);
+    EXPECT_EQ(exported->waypoints[0]->name, "walk waypoint 1");
+    EXPECT_NEAR(exported->waypoints[0]->latitude, 47.141, 1e-9);
+
+    // A name of no track format is written by no writer: said so, and no file appears.
+    const QString unwritable = path("places.txt");
+    ModalAnswers::ShownMessage failure;
+    std::optional<ModalAnswer<QMessageBox>> failed;
+    ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
+        ModalAnswers::chooseFiles(files, { unwritable });
+        failed.emplace([&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &failure); });
+    });
+    rightClick(waypoints(), "Export selected...", 1);
+    ASSERT_TRUE(chooser.answered());
+    ASSERT_TRUE(failed && failed->answered());
+    EXPECT_EQ(failure.title, "Error");
+    EXPECT_EQ(failure.text, "Error while exporting waypoints to " + unwritable);
+    EXPECT_EQ(failure.icon, QMessageBox::Warning);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
 TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTheCurrentOne)
 {
     const QString database = seeded({ "c", "b", "a" });
