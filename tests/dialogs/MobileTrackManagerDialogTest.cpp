@@ -82,6 +82,21 @@ protected:
         EXPECT_TRUE(edit.answered());
     }
 
+    // Exports from the list's row through "Export selected..." into the file chosen in the
+    // save dialog, which has the title; the track read back from the file, null without one.
+    std::shared_ptr<MapTrack::GpsTrack> exportedThroughSaveDialog(
+        QListWidget* list, int row, const char* title, const QString& file)
+    {
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
+            EXPECT_EQ(files->windowTitle(), title);
+            EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+            ModalAnswers::chooseFiles(files, { file });
+        });
+        rightClick(list, "Export selected...", row);
+        EXPECT_TRUE(saver.answered());
+        return MapTrack::TrackManager::openFile(QFile::encodeName(file).toStdString());
+    }
+
     // Selects exactly the rows, leaving the current row where the clicks put it.
     void select(QListWidget* list, const std::vector<int>& rowsToSelect)
     {
@@ -364,15 +379,8 @@ TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrS
     clickRow(waypoints(), 0);
     select(waypoints(), { 1 });
 
-    const QString file = path("places.gpx");
-    ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
-        EXPECT_EQ(files->windowTitle(), "Save waypoints to file");
-        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-        ModalAnswers::chooseFiles(files, { file });
-    });
-    rightClick(waypoints(), "Export selected...", 1);
-    ASSERT_TRUE(saver.answered());
-    const auto exported = MapTrack::TrackManager::openFile(QFile::encodeName(file).toStdString());
+    const auto exported
+        = exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.gpx"));
     ASSERT_TRUE(exported);
     EXPECT_TRUE(exported->segments.empty());
     ASSERT_EQ(exported->waypoints.size(), 1u);
@@ -408,15 +416,7 @@ TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTh
     ASSERT_EQ(tracks()->currentRow(), 0);
     ASSERT_EQ(selectedRows(tracks()), std::vector<int> { 2 });
 
-    const QString file = path("one.gpx");
-    ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
-        EXPECT_EQ(files->windowTitle(), "Save track to file");
-        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-        ModalAnswers::chooseFiles(files, { file });
-    });
-    rightClick(tracks(), "Export selected...", 2);
-    ASSERT_TRUE(saver.answered());
-    const auto exported = MapTrack::TrackManager::openFile(file.toStdString());
+    const auto exported = exportedThroughSaveDialog(tracks(), 2, "Save track to file", path("one.gpx"));
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->name, "c");
 
