@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -32,6 +33,9 @@ const char* const TRACK_FILE_FILTER
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
+// Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
+// a day of local offset at most, would not fit in 64 bits.
+const int64_t LAST_NAMEABLE_SECOND = std::numeric_limits<qint64>::max() / 1000 - 24 * 60 * 60;
 
 // Paths reach the track files and the database as the file system's bytes (UTF-8).
 std::string filePath(const QString& path)
@@ -53,6 +57,21 @@ bool writableDatabase(const QString& path)
         return true;
     const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return file.isFile() && file.isWritable() && (file.permissions() & anyWrite);
+}
+
+// A track's name as the name of one file in the export folder: no separator, no control
+// character, and not hidden; empty when nothing is left of it.
+QString fileStemOf(const std::string& trackName)
+{
+    QString stem = QString::fromStdString(trackName);
+    for (QChar& c : stem) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    int dots = 0;
+    while (dots < stem.size() && stem[dots] == QLatin1Char('.'))
+        ++dots;
+    return stem.mid(dots).trimmed();
 }
 
 // A track file worth storing holds at least one point or waypoint.
@@ -492,10 +511,18 @@ void MobileTrackManagerDialog::slot_addEmptyTrack()
     reloadTrackList();
 }
 
-QString MobileTrackManagerDialog::freeExportPath(const QString& folder, int64_t time)
+QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const MapTrack::GpsTrack& track)
 {
-    const QString stem = folder
-        + QDateTime::fromMSecsSinceEpoch(qint64(time) * 1000).toString(QLatin1String(EXPORT_NAME_PATTERN));
+    QString name;
+    if (track.time >= -LAST_NAMEABLE_SECOND && track.time <= LAST_NAMEABLE_SECOND)
+        name = QDateTime::fromMSecsSinceEpoch(qint64(track.time) * 1000)
+                   .toString(QLatin1String(EXPORT_NAME_PATTERN));
+    // Without a time to name it, the file is named after the track, else after its row.
+    if (name.isEmpty())
+        name = fileStemOf(track.name);
+    if (name.isEmpty())
+        name = QString::number(track.dbRowId);
+    const QString stem = folder + name;
     QString path = stem + QStringLiteral(".gpx");
     for (int number = 2; QFileInfo::exists(path); ++number)
         path = stem + QStringLiteral(" (%1).gpx").arg(number);
@@ -533,7 +560,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
     for (size_t entry : targets) {
         // Each file is named after the time stored with its track.
         const auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId);
-        exportTrack(entry, track, freeExportPath(folder, track ? track->time : m_tracks[entry]->time));
+        exportTrack(entry, track, freeExportPath(folder, track ? *track : *m_tracks[entry]));
     }
 }
 

@@ -276,10 +276,9 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
     if (click) {
         if (m_pickedWaypoint && !m_editingFlag) {
             const auto waypoint = m_pickedWaypoint;
-            QMessageBox::information(this, tr("Waypoint"),
+            showPlainInformation(this, tr("Waypoint"),
                 QStringLiteral("Name: ") + QString::fromStdString(waypoint->name) + QStringLiteral("\n")
-                    + QString::fromStdString(waypoint->description),
-                QMessageBox::Ok);
+                    + QString::fromStdString(waypoint->description));
             event->accept();
         } else if (m_pickedWaypoint) {
             emit sig_editWaypoint(m_pickedWaypoint);

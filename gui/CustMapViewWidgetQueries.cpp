@@ -43,15 +43,22 @@ QString encodedValue(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// Shows text from a server as plain text: a name holding markup is a name, not rich text.
-void showPlainInformation(QWidget* parent, const QString& title, const QString& text)
+// The file to download as the update reply names it: its last path segment only, so the
+// link stays inside the download folder; empty when the reply names no file.
+QString downloadFileName(const QString& line)
+{
+    const QString name = line.trimmed().section(QLatin1Char('/'), -1);
+    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+}
+
+} // namespace
+
+void CustMapViewWidget::showPlainInformation(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
-
-} // namespace
 
 void CustMapViewWidget::renewWebClient()
 {
@@ -163,14 +170,16 @@ void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
     bool isNumber = false;
     const int newest = lines[0].trimmed().toInt(&isNumber, 10);
     if ((isNumber ? newest : 0) > m_updateBuildNumber) {
+        // A newer build without a file to fetch is a broken reply: nothing to offer.
+        const QString fileName = downloadFileName(lines[1]);
+        if (fileName.isEmpty())
+            return;
         const QMessageBox::StandardButton answer = QMessageBox::question(this, tr("Download update"),
             tr("An update has been found. Do you want to download the update now?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             QUrl download = serviceUrl(CGlobalSettings::getInstance()->updateCheckBaseUrl, QString());
-            // The file name stays one path segment, whatever the server wrote.
-            download.setPath(
-                download.path() + QStringLiteral("/dl/") + lines[1].trimmed(), QUrl::DecodedMode);
+            download.setPath(download.path() + QStringLiteral("/dl/") + fileName, QUrl::DecodedMode);
             QDesktopServices::openUrl(download);
         }
     } else {

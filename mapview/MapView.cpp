@@ -5,7 +5,6 @@
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "graphics/ImageLimits.h"
-#include "mapview/BookmarksOverlay.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
@@ -59,10 +58,8 @@ bool endsWithXml(const std::string& path)
 MapView::MapView(QObject*)
     : m_settings(MapCore::MapSettings::getInstance())
     , m_locationOverlay(std::make_shared<LocationOverlay>())
-    , m_bookmarksOverlay(std::make_shared<BookmarksOverlay>())
 {
     m_overlays.push_back(m_locationOverlay);
-    m_overlays.push_back(m_bookmarksOverlay);
 }
 
 MapView::~MapView()

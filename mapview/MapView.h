@@ -182,7 +182,9 @@ public:
     // the owners'.
     std::vector<std::shared_ptr<Overlay>>& getOverlays() { return m_overlays; }
     std::shared_ptr<LocationOverlay> getLocationOverlay() const { return m_locationOverlay; }
-    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay() const { return m_bookmarksOverlay; }
+    // The global waypoints' overlay. It belongs to the track library, which defines this
+    // and makes the overlay on first use, right after the location overlay in the list.
+    std::shared_ptr<BookmarksOverlay> getBookmarksOverlay();
     // The item under a view pixel: the first overlay in list order that reports one.
     std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
     // Moves the location overlay's marker and accuracy circle (metres) and turns the marker
@@ -196,7 +198,8 @@ public:
     void removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool fromDatabase);
     void addOrUpdateWaypoint(
         std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> icon, bool skipDisplay);
-    // Shows the database's visible bookmarks, and no others, with the icon.
+    // Shows the database's visible bookmarks, and no others, with the icon; when the
+    // database cannot be read, the bookmarks shown stay as they are.
     void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon);
 
     // Pointer input for a host that leaves it to the view (the map widget handles its own

@@ -3,11 +3,11 @@
 // above the view's.
 
 #include "core/CoreMutex.h"
-#include "mapview/BookmarksOverlay.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
 #include "mapview/TouchEventHandler.h"
+#include "trackreader/BookmarksOverlay.h"
 #include "trackreader/TrackManager.h"
 
 #include <algorithm>
@@ -42,6 +42,18 @@ void requestOverlayRedraw(MapView& view)
 }
 
 } // namespace
+
+std::shared_ptr<BookmarksOverlay> MapView::getBookmarksOverlay()
+{
+    if (!m_bookmarksOverlay) {
+        auto bookmarks = std::make_shared<BookmarksOverlay>();
+        // Second in the list: after the location overlay, which the view puts first, and
+        // before every track.
+        underOverlayLock(*this, [&] { m_overlays.insert(m_overlays.begin() + 1, bookmarks); });
+        m_bookmarksOverlay = bookmarks;
+    }
+    return m_bookmarksOverlay;
+}
 
 void MapView::removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool fromDatabase)
 {
@@ -109,9 +121,11 @@ void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> icon)
 {
     if (!getOverlayController())
         return;
-    // Read before the lock: the overlay thread must not wait for the database.
+    // Read before the lock: the overlay thread must not wait for the database. A read that
+    // fails says nothing about the bookmarks, so the ones shown stay.
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
-    getTrackManager()->getWaypointsFromDB(stored, true, BOOKMARK_TRACK_ID);
+    if (!getTrackManager()->getWaypointsFromDB(stored, true, BOOKMARK_TRACK_ID))
+        return;
     const auto bookmarks = getBookmarksOverlay();
     underOverlayLock(*this, [&] {
         while (!bookmarks->m_bookmarks.empty())

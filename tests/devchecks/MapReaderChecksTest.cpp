@@ -49,22 +49,57 @@ TEST(MapReaderChecksTest, SampleFilesPassEveryCheck)
     testing.testDatabaseDeltaEncoding();
 }
 
+namespace {
+
+// The two numbers of a deserializer line "<expected> vs. <decoded>".
+std::pair<long long, long long> printedPair(const std::string& printed)
+{
+    std::istringstream line(printed);
+    long long wanted = -1;
+    long long decoded = -1;
+    std::string vs;
+    line >> wanted >> vs >> decoded;
+    EXPECT_EQ(vs, "vs.") << printed;
+    return { wanted, decoded };
+}
+
+} // namespace
+
 TEST(MapReaderChecksTest, DeserializerPrintsTenEqualPairs)
 {
     DebugCapture capture;
     MapReaderTesting(std::string()).testDeserializer();
 
-    const std::vector<int> expected { 0, 1, 127, 128, 257, 65536, 16777217, 1, 256, 257 };
+    const std::vector<long long> expected { 0, 1, 127, 128, 257, 65536, 16777217, 1, 256, 257 };
     ASSERT_EQ(capture.lines().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        std::istringstream line(capture.lines()[i]);
-        int wanted = -1;
-        int decoded = -1;
-        std::string vs;
-        line >> wanted >> vs >> decoded;
-        EXPECT_EQ(vs, "vs.") << capture.lines()[i];
+        const auto [wanted, decoded] = printedPair(capture.lines()[i]);
         EXPECT_EQ(wanted, expected[i]);
-        EXPECT_EQ(decoded, expected[i]);
+        EXPECT_EQ(decoded, wanted);
+    }
+}
+
+// The second number is the routine's own decoding, not the value it was given: bytes
+// with the high bit set, in every place, read as big-endian two's complement (32 bits) or
+// unsigned (16 bits).
+TEST(MapReaderChecksTest, DeserializerPrintsItsDecodingBesideAnyExpectedValue)
+{
+    DebugCapture capture;
+    MapReaderTesting testing { std::string() };
+    testing.testInt(0x12, 0x34, 0x56, 0x78, 7);
+    testing.testInt(0x80, 0x00, 0x00, 0x00, 7);
+    testing.testInt(0xFF, 0xFF, 0xFF, 0xFE, 7);
+    testing.testInt(0x00, 0x80, 0xFF, 0x01, 7);
+    testing.testShort(0xFF, 0xFF, 7);
+    testing.testShort(0x80, 0x01, 7);
+
+    const std::vector<long long> decodings { 0x12345678, -2147483648LL, -2, 0x0080FF01, 65535, 32769 };
+    ASSERT_EQ(capture.lines().size(), decodings.size());
+    for (size_t i = 0; i < decodings.size(); ++i) {
+        SCOPED_TRACE(capture.lines()[i]);
+        const auto [wanted, decoded] = printedPair(capture.lines()[i]);
+        EXPECT_EQ(wanted, 7);
+        EXPECT_EQ(decoded, decodings[i]);
     }
 }
 

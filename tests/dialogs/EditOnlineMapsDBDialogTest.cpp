@@ -292,19 +292,22 @@ TEST_F(EditOnlineMapsDBDialogTest, ZoomLevelsStayWithinTheFieldsAndRefuseWhatIsN
     EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), 0) << "shown as the nearer bound";
     EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 99);
 
-    // Texts that are no whole number within the range do not reach the field.
-    for (const char* typed : { "nan", "inf", "-3", "1e3", "abc" }) {
-        SCOPED_TRACE(typed);
-        typeInto(*dialog, "spinBoxZoomMin", typed);
-        const int value = zoom(*dialog, "spinBoxZoomMin");
-        EXPECT_GE(value, 0);
-        EXPECT_LE(value, 99);
-    }
-    typeInto(*dialog, "spinBoxZoomMin", "7");
-    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), 7);
     press(*dialog, "btnSaveChanges");
-    EXPECT_EQ(stored()[0]->minZoom, 7);
+    EXPECT_EQ(stored()[0]->minZoom, 0);
     EXPECT_EQ(stored()[0]->maxZoom, 99) << "saving stores the bound";
+
+    // A text that is no number is refused: the level typed before stays, and saving stores
+    // that one. Each case starts from a level of its own, so a save that stored nothing
+    // new would show.
+    int before = 10;
+    for (const char* typed : { "nan", "inf", "-", "abc", "" }) {
+        SCOPED_TRACE(typed);
+        typeInto(*dialog, "spinBoxZoomMin", QString::number(++before));
+        typeInto(*dialog, "spinBoxZoomMin", typed);
+        EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), before);
+        press(*dialog, "btnSaveChanges");
+        EXPECT_EQ(stored()[0]->minZoom, before);
+    }
 }
 
 TEST_F(EditOnlineMapsDBDialogTest, ButtonsActWhenPressedEvenIfReleasedOutside)

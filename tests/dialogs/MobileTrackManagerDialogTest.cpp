@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <ctime>
+#include <limits>
 #include <optional>
 
 using DialogWidgets::child;
@@ -78,6 +80,21 @@ protected:
         });
         action();
         EXPECT_TRUE(edit.answered());
+    }
+
+    // Exports from the list's row through "Export selected..." into the file chosen in the
+    // save dialog, which has the title; the track read back from the file, null without one.
+    std::shared_ptr<MapTrack::GpsTrack> exportedThroughSaveDialog(
+        QListWidget* list, int row, const char* title, const QString& file)
+    {
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
+            EXPECT_EQ(files->windowTitle(), title);
+            EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+            ModalAnswers::chooseFiles(files, { file });
+        });
+        rightClick(list, "Export selected...", row);
+        EXPECT_TRUE(saver.answered());
+        return MapTrack::TrackManager::openFile(QFile::encodeName(file).toStdString());
     }
 
     // Selects exactly the rows, leaving the current row where the clicks put it.
@@ -272,6 +289,121 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOv
     }
 }
 
+namespace {
+
+// The process's local time zone for one test.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char* zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+TEST_F(MobileTrackManagerDialogTest, FolderExportNamesTracksWithACorruptTimeByNameOrRow)
+{
+    // West of Greenwich the earliest second whose milliseconds fit in 64 bits has no local
+    // date.
+    LocalTimeZone newYork("America/New_York");
+    const int64_t earliest = -(std::numeric_limits<int64_t>::max() / 1000);
+    const QString database = path("corrupt.sqlite");
+    std::vector<int64_t> rowIds;
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        const std::vector<std::pair<std::string, int64_t>> stored {
+            { "Night ride", std::numeric_limits<int64_t>::max() },
+            { "", std::numeric_limits<int64_t>::min() },
+            { "../up/and away", earliest },
+            { "..", earliest },
+        };
+        for (const auto& [name, time] : stored) {
+            auto track = TrackDatabaseFixtures::makeTrack(name, 0, 1, 2);
+            track->time = time;
+            rowIds.push_back(writer.addTrackToDB(track, false, false));
+            ASSERT_GE(rowIds.back(), 0);
+        }
+    }
+    openOn(database);
+    const QString target = path("export");
+    ASSERT_TRUE(QDir().mkpath(target));
+    rightClick(tracks(), "Select all");
+    ModalAnswer<QFileDialog> chooser(
+        [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { target }); });
+    ModalAnswers::ShownMessage error;
+    ModalAnswer<QMessageBox> failure(
+        [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &error); });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(chooser.answered());
+    EXPECT_FALSE(failure.answered()) << error.text.toStdString();
+
+    // Named after the track where it has a name that can be one, else after its row.
+    QStringList expected { "Night ride.gpx", QString::number(rowIds[1]) + ".gpx", "_up_and away.gpx",
+        QString::number(rowIds[3]) + ".gpx" };
+    expected.sort();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "corrupt.sqlite" })
+        << "nothing written outside the folder chosen";
+    for (const QString& name : expected) {
+        const auto read
+            = MapTrack::TrackManager::openFile(QFile::encodeName(target + "/" + name).toStdString());
+        ASSERT_TRUE(read) << name.toStdString();
+        EXPECT_EQ(read->segments.size(), 1u);
+    }
+}
+
+TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrSaysItCouldNot)
+{
+    openOn(seeded({ "walk" }));
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "walk waypoint 0", "walk waypoint 1" }));
+    // Row 0 current, row 1 the only selected one.
+    clickRow(waypoints(), 0);
+    select(waypoints(), { 1 });
+
+    const auto exported
+        = exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.gpx"));
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(exported->segments.empty());
+    ASSERT_EQ(exported->waypoints.size(), 1u);
+    EXPECT_EQ(exported->waypoints[0]->name, "walk waypoint 1");
+    EXPECT_NEAR(exported->waypoints[0]->latitude, 47.141, 1e-9);
+
+    // A name of no track format is written by no writer: said so, and no file appears.
+    const QString unwritable = path("places.txt");
+    ModalAnswers::ShownMessage failure;
+    std::optional<ModalAnswer<QMessageBox>> failed;
+    ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
+        ModalAnswers::chooseFiles(files, { unwritable });
+        failed.emplace([&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &failure); });
+    });
+    rightClick(waypoints(), "Export selected...", 1);
+    ASSERT_TRUE(chooser.answered());
+    ASSERT_TRUE(failed && failed->answered());
+    EXPECT_EQ(failure.title, "Error");
+    EXPECT_EQ(failure.text, "Error while exporting waypoints to " + unwritable);
+    EXPECT_EQ(failure.icon, QMessageBox::Warning);
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+}
+
 TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTheCurrentOne)
 {
     const QString database = seeded({ "c", "b", "a" });
@@ -284,15 +416,7 @@ TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTh
     ASSERT_EQ(tracks()->currentRow(), 0);
     ASSERT_EQ(selectedRows(tracks()), std::vector<int> { 2 });
 
-    const QString file = path("one.gpx");
-    ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
-        EXPECT_EQ(files->windowTitle(), "Save track to file");
-        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-        ModalAnswers::chooseFiles(files, { file });
-    });
-    rightClick(tracks(), "Export selected...", 2);
-    ASSERT_TRUE(saver.answered());
-    const auto exported = MapTrack::TrackManager::openFile(file.toStdString());
+    const auto exported = exportedThroughSaveDialog(tracks(), 2, "Save track to file", path("one.gpx"));
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->name, "c");
 

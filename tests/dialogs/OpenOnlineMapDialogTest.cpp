@@ -207,8 +207,14 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     auto dialog = openDialog();
     const QStringList listed = rows(*dialog);
 
-    // No current row, then a built-in row: no question, no change.
+    // No current row, though a user row is still selected, then a built-in row: no
+    // question, no change.
+    clickRow(*dialog, 5);
+    list(*dialog)->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(list(*dialog)->currentRow(), -1);
+    ASSERT_EQ(list(*dialog)->selectedItems().size(), 1);
     EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
+    EXPECT_EQ(list(*dialog)->currentRow(), -1);
     clickRow(*dialog, 2);
     EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
     EXPECT_EQ(rows(*dialog), listed);
@@ -230,4 +236,8 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     EXPECT_EQ(SettingsStore::value("onlineMaps").toStringList(), (QStringList { "a", "b" }));
     EXPECT_EQ(list(*dialog)->currentRow(), -1);
     EXPECT_TRUE(dialog->isVisible());
+    // Delete again, with the list still focused and no row current: nothing more goes.
+    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
+    EXPECT_EQ(list(*dialog)->currentRow(), -1);
+    EXPECT_EQ(userRows(*dialog), (QStringList { "a", "b" }));
 }

@@ -443,31 +443,35 @@ TEST_F(MapWidgetTest, TheEditorPicksClicksAndDragsItsWaypoints)
     EXPECT_NEAR(centrePixel().y, centre.y - 20, 1e-6);
 }
 
-// Outside the editor a click on a waypoint's marker shows its name and description.
+// Outside the editor a click on a waypoint's marker shows its name and description, as
+// they are: markup in a track file's name is text, not formatting.
 TEST_F(MapWidgetTest, AClickOnAShownWaypointShowsIt)
 {
     openWithoutMap(14);
     const auto at = widget->getMapViewPosition()->getGeoPointForPosition(320, 240, false);
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->waypoints.push_back(std::make_shared<MapTrack::TrackWayPoint>(
-        at.latitude, at.longitude, 0.0f, 0, "Fish & Chips", "Open late", -1, true));
+        at.latitude, at.longitude, 0.0f, 0, "<b>Fish</b> & Chips", "Open <i>late</i>", -1, true));
     widget->getTrackManager()->displayTrack(
         track, OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }), nullptr, false, nullptr);
     ASSERT_TRUE(waitUntilSettled(*widget));
 
     QString title, text;
+    Qt::TextFormat format = Qt::AutoText;
     QTimer::singleShot(0, [&] {
         WidgetTesting::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             title = box->windowTitle();
             text = box->text();
+            format = box->textFormat();
             box->accept();
         }
     });
     press(widget.get(), QPoint(320, 236));
     release(widget.get(), QPoint(320, 236));
     EXPECT_EQ(title, QStringLiteral("Waypoint"));
-    EXPECT_EQ(text, QStringLiteral("Name: Fish & Chips\nOpen late"));
+    EXPECT_EQ(text, QStringLiteral("Name: <b>Fish</b> & Chips\nOpen <i>late</i>"));
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 // Overlays (tracks, markers) show above zoom level 3 only.

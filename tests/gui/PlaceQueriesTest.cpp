@@ -245,6 +245,13 @@ TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
             QStringLiteral("Download update"),
             QStringLiteral("An update has been found. Do you want to download the update now?"),
             { server.url(QStringLiteral("/dl/new%20file.tgz")) } },
+        // Only the last path segment names the file: the link stays in the download folder.
+        { "folders and dot segments in the name",
+            Server::Response::ok("164\n../../private/builds/tessaline-164.tgz", "text/plain"),
+            QStringLiteral("Download update"),
+            QStringLiteral("An update has been found. Do you want to download the update now?"),
+            { server.url(QStringLiteral("/dl/tessaline-164.tgz")) } },
+        { "no file named", Server::Response::ok("164\nbuilds/..", "text/plain"), QString(), QString(), {} },
         { "the same build", Server::Response::ok("163\nfile.tgz", "text/plain"),
             QStringLiteral("Information"), latest, {} },
         { "an older build", Server::Response::ok("100\nfile.tgz", "text/plain"),

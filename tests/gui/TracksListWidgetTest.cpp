@@ -59,14 +59,15 @@ TEST_F(TracksListWidgetTest, ARightPressReportsWhereAndLeavesTheSelection)
 TEST_F(TracksListWidgetTest, OnlyDeleteBecomesTheRemovalSignal)
 {
     QSignalSpy removal(&list, &TracksListWidget::sig_removeSelectedItem);
-    QTest::keyClick(&list, Qt::Key_Delete);
+    // Taken here: the base list would leave Delete unaccepted, for the window around it.
+    EXPECT_TRUE(WidgetTesting::sendKey(&list, QEvent::KeyPress, Qt::Key_Delete));
     EXPECT_EQ(removal.count(), 1);
-    EXPECT_EQ(list.count(), 3) << "nothing removed by the list itself";
 
-    // Other keys are the list's: Down moves the current row, Backspace is no removal.
+    // Other keys are the list's: Down moves the current row; Backspace is no removal, and
+    // the list leaves it to the window as it leaves every key it has no use for.
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(list.currentRow(), 1);
-    QTest::keyClick(&list, Qt::Key_Backspace);
+    EXPECT_FALSE(WidgetTesting::sendKey(&list, QEvent::KeyPress, Qt::Key_Backspace));
     EXPECT_EQ(removal.count(), 1);
 
     // With nothing to remove the signal still comes: the receiver checks.

@@ -488,22 +488,35 @@ TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
     EXPECT_TRUE(TestSupport::settlesAt("/proc/self/fd", files));
 }
 
-// A renderer that was destroyed starts nothing more, and reports from its channels are
-// ignored.
-TEST(DownloadMapRendererTest, DestroyIsFinal)
+// A renderer that was destroyed ends the downloads it has running at once, without
+// waiting for their replies, and starts none again.
+TEST(DownloadMapRendererTest, DestroyEndsTheDownloadsAndStartsNoMore)
 {
     TestSupport::ensureCoreApplication();
+    Server server;
+    ASSERT_NE(server.port(), 0);
+    // Answered long after the test has ended, if ever.
+    server.setHandler([](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = 60000;
+        return response;
+    });
     auto renderer = std::make_shared<DownloadMapRenderer>(MapJobProcessor::ONLINE_TILES);
-    // Nothing listens there; a download that started would fail, not leave this machine.
     renderer->setSource(std::make_shared<DownloadMapSource>(
-        "Custom map", "http://127.0.0.1:9/%z/%x/%y.png", 0, 19, "agent", "auto", "", 0, -1));
-    EXPECT_TRUE(renderer->isReadyForNewJob());
-    EXPECT_EQ(renderer->getZoomLevelMax(), 19);
+        "Custom map", server.url("/%z/%x/%y.png").toStdString(), 0, 19, "agent", "png", "", 0, -1));
+    ASSERT_TRUE(renderer->executeJob(TileJobs::job(1, 1, 3), nullptr));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return server.openConnections() == 1 && server.requestCount() == 1; }));
+    EXPECT_FALSE(renderer->isIdle());
+
     renderer->destroy();
-    EXPECT_FALSE(renderer->isReadyForNewJob());
-    EXPECT_FALSE(renderer->executeJob(TileJobs::job(1, 1, 3), nullptr));
-    renderer->finishedDownload(nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 5000))
+        << "the download goes on";
     EXPECT_TRUE(renderer->isIdle());
+    EXPECT_FALSE(renderer->isReadyForNewJob());
+    EXPECT_FALSE(renderer->executeJob(TileJobs::job(2, 1, 3), nullptr));
+    TestSupport::processEventsFor(100);
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "OverlayFixtures.h"
 
 #include "core/CoreMutex.h"
-#include "mapview/BookmarksOverlay.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/LocationOverlay.h"
@@ -12,6 +11,7 @@
 #include "mapview/Polyline.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/mapview/TestMapView.h"
+#include "trackreader/BookmarksOverlay.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "core/CoreMutex.h"
 #include "core/MapSettings.h"
-#include "mapview/BookmarksOverlay.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/Marker.h"
+#include "trackreader/BookmarksOverlay.h"
 
 #include <gtest/gtest.h>
 

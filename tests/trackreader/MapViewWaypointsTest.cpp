@@ -4,9 +4,9 @@
 #include "TrackDatabaseFixtures.h"
 #include "TrackDisplayFixtures.h"
 
-#include "mapview/BookmarksOverlay.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/Marker.h"
+#include "trackreader/BookmarksOverlay.h"
 
 #include <cmath>
 #include <limits>
@@ -123,6 +123,27 @@ TEST_F(MapViewWaypointsTest, RefreshShowsTheVisibleStoredBookmarksOnly)
         latitudes.push_back(waypoint->latitude);
     }
     EXPECT_EQ(latitudes, (std::vector<double> { 47.1, 47.3 }));
+}
+
+TEST_F(MapViewWaypointsTest, ARefreshThatCannotReadKeepsWhatIsShown)
+{
+    const auto manager = view.getTrackManager();
+    auto stored = bookmarkAt(47.1, 9.5);
+    ASSERT_GT(manager->addWaypointToDB(stored, -1), 0);
+    view.refreshBookmarkOverlay(icon);
+    ASSERT_EQ(bookmarkItems().size(), 1u);
+
+    // A writer about to commit holds the file: nothing can be read.
+    manager->setDatabaseBusyTimeout(50);
+    RawDatabase writer(databasePath);
+    ASSERT_TRUE(writer.run("BEGIN EXCLUSIVE TRANSACTION"));
+    view.refreshBookmarkOverlay(icon);
+    const auto items = bookmarkItems();
+    ASSERT_EQ(items.size(), 1u);
+    const auto shown = std::dynamic_pointer_cast<TrackWayPoint>(items[0]->m_payload);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->dbRowId, stored->dbRowId);
+    ASSERT_TRUE(writer.run("ROLLBACK"));
 }
 
 TEST_F(MapViewWaypointsTest, WaypointsOfTheEditedTrackNeedOneAndItsRowId)

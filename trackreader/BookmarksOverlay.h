@@ -14,8 +14,6 @@ namespace MapGenerator {
 // The global waypoints (bookmarks) on the map: one marker each, standing on its waypoint,
 // with the waypoint as its payload. Callers hold the overlay controller's lock and ask for
 // a redraw afterwards.
-//
-// Only the waypoint's fields are read here; the track library supplies the type.
 class BookmarksOverlay final : public ListOverlay {
 public:
     // Waypoints in the order they were made (their process-wide instance numbers).

@@ -1,4 +1,4 @@
-#include "mapview/BookmarksOverlay.h"
+#include "trackreader/BookmarksOverlay.h"
 
 #include "core/CoreMutex.h"
 
