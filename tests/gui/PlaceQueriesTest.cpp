@@ -84,8 +84,8 @@ protected:
     // A map view centred on Vaduz, without a map file: position and threads, no tiles.
     void openView()
     {
-        ASSERT_FALSE(widget->switchMapGenerator(
-            MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        widget->initialize(MapGenerator::MapJobProcessor::VECTOR_MAP, nullptr);
+        widget->onSizeChanged(widget->getWidth(), widget->getHeight());
         widget->getMapViewPosition()->setZoomLevel(14);
         widget->getMapViewPosition()->setCenter(VADUZ);
         ASSERT_TRUE(waitUntilSettled(*widget));
