@@ -1,18 +1,27 @@
-// A screenshot of the real window on a real X server (Xvfb) showing liechtenstein.map with
-// the default theme, written into the build folder for a person to look at. The test starts
-// itself once more under xvfb-run; that second run shows the window and grabs the screen.
+// Screenshots of the real window on a real X server (Xvfb) showing liechtenstein.map with
+// the default theme, written into the build folder for a person to look at: after the start,
+// after a new scale factor was chosen in Settings and the map moved, and after a file that is
+// no map failed to open. Each test starts itself once more under xvfb-run; that second run
+// shows the window and grabs the screen.
 
 #include "gui/MainWindow.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -21,18 +30,19 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
 const char* const CHILD_MARK = "TESSALINE_SCREENSHOT_UNDER_XVFB";
 
-QString screenshotPath()
+QString screenshotPath(const char* name)
 {
-    return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/main-window-liechtenstein.png");
+    return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
 }
 
-// The run under Xvfb: the window as a user sees it after starting with the last map.
-void showAndGrab()
+// The window as a user sees it after starting with the last map, Vaduz at zoom level 14.
+std::unique_ptr<MainWindow> showLiechtenstein()
 {
     delete CGlobalSettings::m_Settings;
     {
@@ -49,38 +59,42 @@ void showAndGrab()
         store.setValue(QStringLiteral("mapLongitude"), 9.5215);
         store.setValue(QStringLiteral("mapZoom"), 14);
     }
-    MainWindow window;
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto window = std::make_unique<MainWindow>();
+    window->resize(1280, 800);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->getForm()->mapView->getLoadedMapType(), 1);
+    return window;
+}
+
+// Grabs the screen once the map has settled, saves it and checks that the map fills most of
+// the window's middle.
+void grabAndSave(MainWindow& window, const char* name)
+{
     CustMapViewWidget* map = window.getForm()->mapView;
-    ASSERT_EQ(map->getLoadedMapType(), 1);
     ASSERT_TRUE(WidgetTesting::waitUntilSettled(*map));
     WidgetTesting::waitFor([] { return false; }, 300);
 
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
     ASSERT_FALSE(screen.isNull());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(screenshotPath()).absolutePath()));
-    ASSERT_TRUE(screen.save(screenshotPath()));
-    // The map fills most of the window's middle.
+    const QString path = screenshotPath(name);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(screen.save(path));
     const QPoint corner = map->mapTo(&window, QPoint(0, 0));
     const QImage shown = screen.copy(QRect(corner, map->size())).convertToFormat(QImage::Format_RGB32);
     EXPECT_GT(
         WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
 }
 
-TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
+// Runs the test once more under Xvfb, where it writes the screenshot.
+void runUnderXvfb(const char* testName, const char* screenshot)
 {
-    TESSALINE_REQUIRE_TESTDATA();
-    if (qEnvironmentVariableIsSet(CHILD_MARK)) {
-        showAndGrab();
-        return;
-    }
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed (package xvfb, installed by scripts/setup): no screenshot";
 
-    QFile::remove(screenshotPath());
+    const QString path = screenshotPath(screenshot);
+    QFile::remove(path);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CHILD_MARK), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -93,13 +107,77 @@ TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
     child.start(xvfbRun,
         { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
             QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=ScreenshotTest.TheRealWindowShowsLiechtensteinUnderXvfb") });
+            QStringLiteral("--gtest_filter=ScreenshotTest.") + QString::fromLatin1(testName) });
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120000)) << "the run under Xvfb did not end";
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(QFile::exists(screenshotPath())) << output.toStdString();
-    std::cout << "screenshot: " << screenshotPath().toStdString() << std::endl;
+    EXPECT_TRUE(QFile::exists(path)) << output.toStdString();
+    std::cout << "screenshot: " << path.toStdString() << std::endl;
+}
+
+bool underXvfb()
+{
+    return qEnvironmentVariableIsSet(CHILD_MARK);
+}
+
+TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    if (!underXvfb()) {
+        runUnderXvfb("TheRealWindowShowsLiechtensteinUnderXvfb", "main-window-liechtenstein.png");
+        return;
+    }
+    const auto window = showLiechtenstein();
+    grabAndSave(*window, "main-window-liechtenstein.png");
+}
+
+// Map scale factor 1.5 chosen in Settings, then "Go" to Malbun: the tiles of the new place
+// are drawn at the size the running map has (the new factor waits for the next start).
+TEST(ScreenshotTest, AScaleFactorChangeAndAMoveUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    if (!underXvfb()) {
+        runUnderXvfb("AScaleFactorChangeAndAMoveUnderXvfb", "after-scale-factor-change-and-move.png");
+        return;
+    }
+    const auto window = showLiechtenstein();
+    Ui_MainWindow* form = window->getForm();
+    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*form->mapView));
+    ModalAnswer<SettingsDialog> answer([](SettingsDialog* dialog) {
+        auto* spin = dialog->findChild<QDoubleSpinBox*>("spnMapScaleFactor");
+        spin->selectAll();
+        QTest::keyClicks(spin, spin->locale().toString(1.5, 'f', 2));
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    form->actionSettings->trigger();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(CGlobalSettings::getInstance()->mapScaleFactor, 1.5f);
+    form->edtLatitude->setText(QStringLiteral("47.1030"));
+    form->edtLongitude->setText(QStringLiteral("9.6100"));
+    QTest::mouseClick(form->btnGotoGPSLocation, Qt::LeftButton);
+    grabAndSave(*window, "after-scale-factor-change-and-move.png");
+}
+
+// A text file chosen as a map: the error has been shown and closed, and Vaduz is still there.
+TEST(ScreenshotTest, AFailedOpenLeavesTheMapUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    if (!underXvfb()) {
+        runUnderXvfb("AFailedOpenLeavesTheMapUnderXvfb", "after-failed-open.png");
+        return;
+    }
+    TestSupport::TempDir folder;
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("notes.map"), "not a map at all\n"));
+    const auto window = showLiechtenstein();
+    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*window->getForm()->mapView));
+    {
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::No, QMessageBox::Ok });
+        EXPECT_FALSE(window->openOfflineMap(QString::fromStdString(folder.file("notes.map")), true));
+        EXPECT_EQ(boxes.shown.size(), 2u);
+    }
+    grabAndSave(*window, "after-failed-open.png");
 }
 
 } // namespace
