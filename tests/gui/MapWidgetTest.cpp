@@ -17,9 +17,9 @@
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
 #include "mapview/ZoomAnimator.h"
-#include "renderer/MapJobProcessor.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
+#include "tests/mapview/TestMapView.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -39,7 +39,6 @@
 #include <thread>
 
 using namespace WidgetTesting;
-using MapGenerator::MapJobProcessor;
 
 namespace {
 
@@ -63,12 +62,10 @@ protected:
         MapCore::MapSettings::setScaleFactor(1.0f);
     }
 
-    // Every thread, a position and a frame buffer, and a picture of background only: a map
-    // file that does not exist.
+    // Every thread, a position and a frame buffer, and a picture of background only.
     void openWithoutMap(uint8_t zoom = 14)
     {
-        ASSERT_FALSE(
-            widget->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        buildViewWithoutMap(*widget);
         auto position = widget->getMapViewPosition();
         ASSERT_TRUE(position);
         position->setZoomLevel(zoom);
