@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -86,50 +87,55 @@ void grabAndSave(MainWindow& window, const char* name)
         WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
 }
 
-// Runs the test once more under Xvfb, where it writes the screenshot.
-void runUnderXvfb(const char* testName, const char* screenshot)
+// Runs the current test once more under Xvfb, where it writes the screenshot.
+void runUnderXvfb(const QString& screenshot)
 {
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed (package xvfb, installed by scripts/setup): no screenshot";
 
-    const QString path = screenshotPath(screenshot);
-    QFile::remove(path);
+    QFile::remove(screenshot);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(CHILD_MARK), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // The X libraries keep their caches to the end: the offscreen tests watch for leaks.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
         environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    const QString testName
+        = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(xvfbRun,
         { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
             QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=ScreenshotTest.") + QString::fromLatin1(testName) });
+            QStringLiteral("--gtest_filter=ScreenshotTest.") + testName });
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120000)) << "the run under Xvfb did not end";
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(QFile::exists(path)) << output.toStdString();
-    std::cout << "screenshot: " << path.toStdString() << std::endl;
+    EXPECT_TRUE(QFile::exists(screenshot)) << output.toStdString();
+    std::cout << "screenshot: " << screenshot.toStdString() << std::endl;
 }
 
-bool underXvfb()
+// In the test's own run, runs it again under Xvfb; in that run, shows the window on
+// Vaduz, lets the step act on it and writes the screenshot.
+void screenshotAfter(const char* name, const std::function<void(MainWindow&)>& step)
 {
-    return qEnvironmentVariableIsSet(CHILD_MARK);
+    if (!qEnvironmentVariableIsSet(CHILD_MARK)) {
+        runUnderXvfb(screenshotPath(name));
+        return;
+    }
+    const auto window = showLiechtenstein();
+    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*window->getForm()->mapView));
+    step(*window);
+    grabAndSave(*window, name);
 }
 
 TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
 {
     TESSALINE_REQUIRE_TESTDATA();
-    if (!underXvfb()) {
-        runUnderXvfb("TheRealWindowShowsLiechtensteinUnderXvfb", "main-window-liechtenstein.png");
-        return;
-    }
-    const auto window = showLiechtenstein();
-    grabAndSave(*window, "main-window-liechtenstein.png");
+    screenshotAfter("main-window-liechtenstein.png", [](MainWindow&) {});
 }
 
 // Map scale factor 1.5 chosen in Settings, then "Go" to Malbun: the tiles of the new place
@@ -137,47 +143,36 @@ TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
 TEST(ScreenshotTest, AScaleFactorChangeAndAMoveUnderXvfb)
 {
     TESSALINE_REQUIRE_TESTDATA();
-    if (!underXvfb()) {
-        runUnderXvfb("AScaleFactorChangeAndAMoveUnderXvfb", "after-scale-factor-change-and-move.png");
-        return;
-    }
-    const auto window = showLiechtenstein();
-    Ui_MainWindow* form = window->getForm();
-    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*form->mapView));
-    ModalAnswer<SettingsDialog> answer([](SettingsDialog* dialog) {
-        auto* spin = dialog->findChild<QDoubleSpinBox*>("spnMapScaleFactor");
-        spin->selectAll();
-        QTest::keyClicks(spin, spin->locale().toString(1.5, 'f', 2));
-        QTest::mouseClick(
-            dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    screenshotAfter("after-scale-factor-change-and-move.png", [](MainWindow& window) {
+        Ui_MainWindow* form = window.getForm();
+        ModalAnswer<SettingsDialog> answer([](SettingsDialog* dialog) {
+            auto* spin = dialog->findChild<QDoubleSpinBox*>("spnMapScaleFactor");
+            spin->selectAll();
+            QTest::keyClicks(spin, spin->locale().toString(1.5, 'f', 2));
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        });
+        form->actionSettings->trigger();
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(CGlobalSettings::getInstance()->mapScaleFactor, 1.5f);
+        form->edtLatitude->setText(QStringLiteral("47.1030"));
+        form->edtLongitude->setText(QStringLiteral("9.6100"));
+        QTest::mouseClick(form->btnGotoGPSLocation, Qt::LeftButton);
     });
-    form->actionSettings->trigger();
-    ASSERT_TRUE(answer.answered());
-    EXPECT_EQ(CGlobalSettings::getInstance()->mapScaleFactor, 1.5f);
-    form->edtLatitude->setText(QStringLiteral("47.1030"));
-    form->edtLongitude->setText(QStringLiteral("9.6100"));
-    QTest::mouseClick(form->btnGotoGPSLocation, Qt::LeftButton);
-    grabAndSave(*window, "after-scale-factor-change-and-move.png");
 }
 
 // A text file chosen as a map: the error has been shown and closed, and Vaduz is still there.
 TEST(ScreenshotTest, AFailedOpenLeavesTheMapUnderXvfb)
 {
     TESSALINE_REQUIRE_TESTDATA();
-    if (!underXvfb()) {
-        runUnderXvfb("AFailedOpenLeavesTheMapUnderXvfb", "after-failed-open.png");
-        return;
-    }
     TestSupport::TempDir folder;
     ASSERT_TRUE(TestSupport::writeFile(folder.file("notes.map"), "not a map at all\n"));
-    const auto window = showLiechtenstein();
-    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*window->getForm()->mapView));
-    {
+    const QString notes = QString::fromStdString(folder.file("notes.map"));
+    screenshotAfter("after-failed-open.png", [&notes](MainWindow& window) {
         MainWindowRun::BoxAnswers boxes({ QMessageBox::No, QMessageBox::Ok });
-        EXPECT_FALSE(window->openOfflineMap(QString::fromStdString(folder.file("notes.map")), true));
+        EXPECT_FALSE(window.openOfflineMap(notes, true));
         EXPECT_EQ(boxes.shown.size(), 2u);
-    }
-    grabAndSave(*window, "after-failed-open.png");
+    });
 }
 
 } // namespace
