@@ -101,6 +101,7 @@ CGlobalSettings::CGlobalSettings()
     , routing_cyclingFactor(DEFAULT_CYCLING_FACTOR)
     , routing_routeTypeIdx(0)
     , routing_gradeIdx(0)
+    , mapScaleFactor(1.0f)
     , hideTrackDockWidget(false)
     , hideSearchDockWidget(false)
 {
@@ -229,6 +230,7 @@ void CGlobalSettings::loadSettings()
     MapCore::MapSettings::setScaleFactor(storedScale >= -FLT_MAX && storedScale <= FLT_MAX ? static_cast<float>(storedScale) : 0.0f);
     if (!(static_cast<double>(MapCore::MapSettings::getScaleFactor()) >= SMALLEST_FACTOR))
         MapCore::MapSettings::setScaleFactor(1.0f);
+    mapScaleFactor = MapCore::MapSettings::getScaleFactor();
 
     routing_limitedAccess = settings.value(QStringLiteral("routing_limitedAccess"), false).toBool();
     routing_tollRoads = settings.value(QStringLiteral("routing_tollRoads"), false).toBool();
@@ -299,7 +301,7 @@ void CGlobalSettings::saveSettings()
     settings.setValue(QStringLiteral("mapsettings/USE_UNIFONT"), mapSettings->useUnifont);
     settings.setValue(QStringLiteral("mapsettings/persistentMapCache"), mapSettings->persistentMapCache);
     settings.setValue(QStringLiteral("mapsettings/useMetricUnits"), mapSettings->useMetricUnits);
-    settings.setValue(QStringLiteral("mapsettings/mapScaleFactor"), floatText(MapCore::MapSettings::getScaleFactor()));
+    settings.setValue(QStringLiteral("mapsettings/mapScaleFactor"), floatText(mapScaleFactor));
 
     settings.setValue(QStringLiteral("onlineMapUserAgent"), onlineMapUserAgent);
 

@@ -71,6 +71,10 @@ public:
     int routing_routeTypeIdx;
     int routing_gradeIdx;
     QByteArray windowState;
+    // The map scale factor stored for the next start ("mapsettings/mapScaleFactor"). The
+    // settings dialog changes only this: the running map engine keeps the factor its tiles,
+    // caches and scale bar were made with.
+    float mapScaleFactor;
     bool hideTrackDockWidget;
     bool hideSearchDockWidget;
     // Where the map widget's web requests go, without a trailing "/": the geocoding

@@ -107,6 +107,11 @@ void BoundingBox::init(double minLat, double minLon, double maxLat, double maxLo
     maxLongitude = maxLon;
 }
 
+GeoPoint BoundingBox::getCenterPoint() const
+{
+    return GeoPoint((minLatitude + maxLatitude) / 2, (minLongitude + maxLongitude) / 2);
+}
+
 bool BoundingBox::operator==(const BoundingBox& other) const
 {
     return this == &other

@@ -96,6 +96,8 @@ public:
     explicit BoundingBox(const std::string& text);
 
     void init(double minLatitude, double minLongitude, double maxLatitude, double maxLongitude);
+    // The middle of the box: the means of its latitudes and of its longitudes.
+    GeoPoint getCenterPoint() const;
 
     double maxLatitude = 0;
     double maxLongitude = 0;

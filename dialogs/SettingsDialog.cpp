@@ -23,7 +23,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     m_ui->cbxUniformFont->setChecked(engine->useUnifont);
     m_ui->cbxRememeberLoadedTracks->setChecked(m_settings->rememberLoadedTracks);
     m_ui->cbxCheckForUpdatesOnStart->setChecked(m_settings->checkForUpdatesOnStart);
-    m_ui->spnMapScaleFactor->setValue(static_cast<double>(MapCore::MapSettings::getScaleFactor()));
+    m_ui->spnMapScaleFactor->setValue(static_cast<double>(m_settings->mapScaleFactor));
     setButtonColor(m_settings->trackColor, m_ui->btnTrackColor);
     setButtonColor(m_settings->selectedTrackColor, m_ui->btnSelectedTrackColor);
     m_ui->spnTrackWidth->setValue(m_settings->trackWidth);
@@ -58,7 +58,8 @@ void SettingsDialog::handleAcceptInternal()
     engine->useMetricUnits = m_ui->cbxMetricUnits->isChecked();
     engine->useUnifont = m_ui->cbxUniformFont->isChecked();
     engine->persistentMapCache = !m_ui->cbxClearCacheOnExit->isChecked();
-    MapCore::MapSettings::setScaleFactor(static_cast<float>(m_ui->spnMapScaleFactor->value()));
+    // For the next start only: the open map's tiles, caches and scale bar keep their size.
+    m_settings->mapScaleFactor = static_cast<float>(m_ui->spnMapScaleFactor->value());
     m_settings->rememberLoadedTracks = m_ui->cbxRememeberLoadedTracks->isChecked();
     m_settings->checkForUpdatesOnStart = m_ui->cbxCheckForUpdatesOnStart->isChecked();
     m_settings->trackColor = m_ui->btnTrackColor->palette().color(QPalette::Button);

@@ -95,9 +95,9 @@ MainWindow::~MainWindow()
     MapCore::MapSettings* mapSettings = settings->mapSettings;
     if (!settings->rememberMapPosition)
         mapSettings->startPosition.reset();
-    else if (const auto position = form->mapView->getMapViewPosition())
-        mapSettings->startPosition = position->getMapPosition();
-    // Without a map opened in this run the stored position stays as it was.
+    else if (const auto shown = shownMapPosition())
+        mapSettings->startPosition = shown;
+    // Without a map shown the stored position stays as it was.
 
     settings->windowState = saveGeometry();
     settings->hideTrackDockWidget = form->dockWidgetTracks->isHidden();
@@ -158,8 +158,20 @@ void MainWindow::test_loadMapDelayed()
     }
 }
 
+std::shared_ptr<MapCore::MapPosition> MainWindow::shownMapPosition() const
+{
+    const auto position = form->mapView->getMapViewPosition();
+    if (!position || form->mapView->getMapPath().empty())
+        return nullptr;
+    return position->getMapPosition();
+}
+
 void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, const char* slot)
 {
+    // The old entries go once control is back in the event loop: the entry that was
+    // chosen may be the one whose command is rebuilding the menu.
+    for (QAction* old : menu->actions())
+        old->deleteLater();
     menu->clear();
     for (const QString& path : paths) {
         QAction* action = new QAction(QFileInfo(path).fileName(), this);
@@ -203,12 +215,11 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
     if (doAlertOnError) {
         const auto answer = QMessageBox::question(this, tr("Question"),
             tr("Do you want to keep the current map position?"), QMessageBox::Yes | QMessageBox::No);
-        const auto position = form->mapView->getMapViewPosition();
         if (answer != QMessageBox::Yes)
             mapSettings->startPosition.reset();
-        else if (position)
-            mapSettings->startPosition = position->getMapPosition();
-        // Keeping the position without a map open keeps the remembered one.
+        else if (const auto shown = shownMapPosition())
+            mapSettings->startPosition = shown;
+        // Keeping the position without a map shown keeps the remembered one.
     }
     const int type = fileName.toLower().endsWith(QLatin1String(".map"))
         ? MapGenerator::MapJobProcessor::VECTOR_MAP

@@ -263,6 +263,9 @@ private:
     std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
     // Centres the map; nothing while no map is open.
     void centerMap(double latitude, double longitude);
+    // The view's centre and zoom level while it shows a map; null without one, so that the
+    // position of an empty view is never kept or stored.
+    std::shared_ptr<MapCore::MapPosition> shownMapPosition() const;
 
     CGlobalSettings* settings;
     Ui_MainWindow* form;

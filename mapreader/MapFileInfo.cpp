@@ -22,6 +22,7 @@ std::shared_ptr<MapFileInfo> MapFileInfoBuilder::build() const
         info->debugFile = optionalFields->isDebugFile;
         info->languagePreference = optionalFields->languagePreference;
         info->startPosition = optionalFields->startPosition;
+        info->hasStartPosition = optionalFields->hasStartPosition;
         info->startZoomLevel = optionalFields->startZoomLevel;
     } else {
         info->startZoomLevel = OptionalFields::START_ZOOM_LEVEL_DEFAULT;

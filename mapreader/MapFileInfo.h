@@ -29,6 +29,8 @@ public:
     uint8_t startZoomLevel = 0;
     int tilePixelSize = 0;
     std::vector<MapCore::Tag> wayTags;
+    // Whether the header gives a start position; without one startPosition is (0, 0).
+    bool hasStartPosition = false;
 };
 
 // Collects the header fields while they are read.

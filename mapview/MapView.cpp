@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 using MapCore::CoreMutexLocker;
 using MapCore::MercatorProjection;
@@ -86,32 +87,51 @@ bool MapView::switchMapGenerator(
 {
     if (id < 0)
         id = computeMapIdentifier(path);
-    destroy();
-    m_mapIdentifier = id;
-    initialize(type, parent);
-    onSizeChanged(getWidth(), getHeight());
 
+    // The new file is opened before anything of the open map is touched, into objects no
+    // thread of the open map knows: a file that cannot be opened leaves the open map, its
+    // position and its picture as they were.
+    std::shared_ptr<MapReader::MapDatabase> database;
+    std::shared_ptr<MapJobProcessor> rasterSource;
     if (type == MapJobProcessor::VECTOR_MAP) {
-        const auto result = setMapFile(path);
-        if (result == MapReader::FileOpenResult::SUCCESS)
-            return true;
-        m_mapPath.clear();
-        return false;
-    }
-    if (type == MapJobProcessor::SQLITE_TILES) {
-        auto* tiles = dynamic_cast<SQLMapRenderer*>(m_mapGenerator.get());
-        if (!tiles || !tiles->setDatabase(path)) {
-            m_lastOpenResult = MapReader::FileOpenResult::failure("cannot open the tile file for reading: " + path);
-            m_mapPath.clear();
+        database = std::make_shared<MapReader::MapDatabase>();
+        const auto result = openMapFile(*database, path);
+        if (!result || !result->isSuccess()) {
+            m_lastOpenResult = result;
             return false;
         }
-    } else if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get())) {
+    } else if (type == MapJobProcessor::SQLITE_TILES) {
+        auto tiles = std::make_shared<SQLMapRenderer>(type);
+        if (!tiles->setDatabase(path)) {
+            m_lastOpenResult
+                = MapReader::FileOpenResult::failure("cannot open the tile file for reading: " + path);
+            return false;
+        }
+        rasterSource = std::move(tiles);
+    }
+
+    destroy();
+    m_mapIdentifier = id;
+    initialize(type, parent, std::move(database), std::move(rasterSource));
+    onSizeChanged(getWidth(), getHeight());
+    if (auto* online = dynamic_cast<DownloadMapRenderer*>(m_mapGenerator.get())) {
         if (!source)
             source = onlineSourceFor(path);
         online->setSource(source);
+    } else {
+        m_lastOpenResult = MapReader::FileOpenResult::SUCCESS;
     }
     m_mapPath = path;
     return setupNonFileMap();
+}
+
+std::shared_ptr<MapReader::FileOpenResult> MapView::openMapFile(
+    MapReader::MapDatabase& database, const std::string& path)
+{
+    auto file = std::make_unique<SimpleCFile>();
+    if (!file->openFile(path, "rb"))
+        return nullptr;
+    return database.openFile(file.release());
 }
 
 std::shared_ptr<DownloadMapSource> MapView::onlineSourceFor(const std::string& urlTemplate)
@@ -139,6 +159,12 @@ bool MapView::setupNonFileMap()
 
 void MapView::initialize(int type, QObject* parent)
 {
+    initialize(type, parent, nullptr, nullptr);
+}
+
+void MapView::initialize(int type, QObject* parent, std::shared_ptr<MapReader::MapDatabase> database,
+    std::shared_ptr<MapJobProcessor> rasterSource)
+{
     m_debugSettings = std::make_shared<DebugSettings>(false, false, false);
     m_fileSystemTileCache
         = std::make_shared<FileSystemTileCache>(m_settings->diskCacheCapacity, m_mapIdentifier);
@@ -159,8 +185,10 @@ void MapView::initialize(int type, QObject* parent)
     // The tile source and worker of the map type: vector map files and SQLite tile files
     // share the tile worker, online servers have the download worker.
     if (type == MapJobProcessor::VECTOR_MAP) {
-        m_mapDatabase = std::make_shared<MapReader::MapDatabase>();
+        m_mapDatabase = database ? std::move(database) : std::make_shared<MapReader::MapDatabase>();
         m_mapGenerator = std::make_shared<DatabaseRenderer>(m_mapDatabase);
+    } else if (rasterSource) {
+        m_mapGenerator = std::move(rasterSource);
     } else if (type == MapJobProcessor::SQLITE_TILES) {
         m_mapGenerator = std::make_shared<SQLMapRenderer>(type);
     } else {
@@ -273,10 +301,7 @@ std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string
     pauseClearAndProceed();
     m_mapDatabase->closeFile();
 
-    std::shared_ptr<MapReader::FileOpenResult> result;
-    auto file = std::make_unique<SimpleCFile>();
-    if (file->openFile(path, "rb"))
-        result = m_mapDatabase->openFile(file.release());
+    const auto result = openMapFile(*m_mapDatabase, path);
     m_lastOpenResult = result;
 
     if (result && result->isSuccess()) {

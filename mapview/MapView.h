@@ -85,8 +85,8 @@ public:
     // a vector map file, an SQLite tile file or, for ONLINE_TILES, the tile server of a URL
     // template. For an online map an empty source is filled in: the built-in source whose
     // template equals the path, else a "Custom map" of zoom levels 0 to 22. False when the
-    // map cannot be opened: the view then shows the background, the map path is empty, and
-    // lastOpenResult says why. An online map always opens.
+    // map cannot be opened: the view then goes on showing the map it showed before (or
+    // none), untouched, and lastOpenResult says why. An online map always opens.
     bool switchMapGenerator(int type, int32_t id, QObject* parent, const std::string& path,
         std::shared_ptr<DownloadMapSource>& source);
     // The same without a source to fill in.
@@ -94,8 +94,8 @@ public:
     // The steps of a map switch: build every per-map object, and tear them down.
     void initialize(int type, QObject* parent);
     void destroy();
-    // Shows an SQLite tile file or an online map once its source is ready: the start
-    // position, an empty queue and picture, and a redraw.
+    // Shows a map once its tile source is open (the map switch uses it for every kind of
+    // map): the start position, an empty queue and picture, and a redraw.
     bool setupNonFileMap();
     // Opens a vector map file. SUCCESS, a failure with a message, or null when the file
     // could not be opened at all.
@@ -234,6 +234,13 @@ private:
     void blendScaleBar(AGGBitmap& picture);
     // Moves to the remembered start position of the settings, else the tile source's.
     void moveToStartPosition();
+    // Builds the per-map objects around a vector map file already opened in the database,
+    // or around a raster source already opened; new, unopened ones where none is given.
+    void initialize(int type, QObject* parent, std::shared_ptr<MapReader::MapDatabase> database,
+        std::shared_ptr<MapJobProcessor> rasterSource);
+    // Opens the file into the database: its result, null when the file does not open at all.
+    static std::shared_ptr<MapReader::FileOpenResult> openMapFile(
+        MapReader::MapDatabase& database, const std::string& path);
 
     // Guards the size change and the job parameters.
     AGGMutex m_lock;

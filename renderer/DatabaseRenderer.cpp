@@ -378,7 +378,13 @@ void DatabaseRenderer::clearLists()
 MapCore::GeoPoint DatabaseRenderer::getStartPoint()
 {
     std::shared_ptr<MapReader::MapFileInfo> info = mapDatabase ? mapDatabase->getMapFileInfo() : nullptr;
-    return info ? info->startPosition : MapCore::GeoPoint();
+    if (!info)
+        return MapCore::GeoPoint();
+    // A file without a start position opens in the middle of the area it covers, not at
+    // (0, 0), which lies in the ocean for nearly every map.
+    if (!info->hasStartPosition && info->boundingBox)
+        return info->boundingBox->getCenterPoint();
+    return info->startPosition;
 }
 
 uint8_t DatabaseRenderer::getStartZoomLevel()

@@ -61,6 +61,8 @@ public:
     // theme identity or debug settings, when there is no bitmap, or when the theme cannot
     // be loaded; the bitmap is then left as it was.
     bool executeJob(std::shared_ptr<MapGeneratorJob> job, std::shared_ptr<AGGBitmap> bitmap) override;
+    // The header's start position, else the centre of the map's bounding box; (0, 0)
+    // without an open file.
     MapCore::GeoPoint getStartPoint() override;
     uint8_t getStartZoomLevel() override;
     uint8_t getZoomLevelMax() override { return 22; }

@@ -17,7 +17,6 @@
 #include "mapview/Marker.h"
 #include "mapview/OverlayController.h"
 #include "mapview/Polyline.h"
-#include "renderer/MapJobProcessor.h"
 #include "rendertheme/RenderDefs.h"
 #include "tests/mapview/TestMapView.h"
 
@@ -174,7 +173,7 @@ void BM_OverlayThreadRedraw(benchmark::State& state)
 {
     Scene& s = scene();
     TestMapView view(kWidth, kHeight);
-    view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map");
+    buildViewWithoutMap(view);
     view.getMapViewPosition()->setZoomLevel(kZoom);
     view.getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.52));
     OverlayController& controller = *view.getOverlayController();

@@ -228,9 +228,10 @@ TEST_F(GlobalSettingsTest, StoredValuesAreClampedOnLoad)
         { "scale factor 0.01 (float just below)", { { "mapsettings/mapScaleFactor", 0.01 } },
             [](CGlobalSettings*) { EXPECT_EQ(MapSettings::getScaleFactor(), 1.0f); } },
         { "scale factor 2", { { "mapsettings/mapScaleFactor", 2.0 } },
-            [](CGlobalSettings*) {
+            [](CGlobalSettings* s) {
                 EXPECT_EQ(MapSettings::getScaleFactor(), 2.0f);
                 EXPECT_EQ(MapSettings::getTileSizeScaled(), 512.0f);
+                EXPECT_EQ(s->mapScaleFactor, 2.0f) << "and the factor for the next start";
             } },
         { "scale factor 20 stays", { { "mapsettings/mapScaleFactor", 20.0 } },
             [](CGlobalSettings*) { EXPECT_EQ(MapSettings::getScaleFactor(), 20.0f); } },
@@ -375,7 +376,7 @@ QVariantMap snapshot(const CGlobalSettings* s)
         { "mapsettings/USE_UNIFONT", engine->useUnifont },
         { "mapsettings/persistentMapCache", engine->persistentMapCache },
         { "mapsettings/useMetricUnits", engine->useMetricUnits },
-        { "mapsettings/mapScaleFactor", engine->scaleFactor },
+        { "mapsettings/mapScaleFactor", s->mapScaleFactor },
         { "routing_limitedAccess", s->routing_limitedAccess },
         { "routing_tollRoads", s->routing_tollRoads },
         { "routing_ferry", s->routing_ferry },
@@ -443,7 +444,7 @@ void checkSaveLoadRoundTrip(CGlobalSettings* s)
     s->mapSettings->useUnifont = true;
     s->mapSettings->persistentMapCache = false;
     s->mapSettings->useMetricUnits = false;
-    MapSettings::setScaleFactor(1.5f);
+    s->mapScaleFactor = 1.5f;
     s->mapSettings->startPosition = std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(47.1416, -9.5215), 14);
     const QVariantMap saved = snapshot(s);
     s->saveSettings();

@@ -180,8 +180,10 @@ TEST_F(SettingsDialogTest, StoredValuesAreShownChangedAndWrittenBack)
     EXPECT_TRUE(settings->mapSettings->persistentMapCache);
     EXPECT_FALSE(settings->mapSettings->useMetricUnits);
     EXPECT_TRUE(settings->mapSettings->useUnifont);
-    EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 10.0f);
-    EXPECT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 2560);
+    // The factor waits for the next start: the running engine keeps the one it started with.
+    EXPECT_EQ(settings->mapScaleFactor, 10.0f);
+    EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 20.0f);
+    EXPECT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 5120);
     EXPECT_EQ(settings->trackWidth, 0.0);
     EXPECT_TRUE(SettingsStore::value("mapsettings/persistentMapCache").toBool());
     EXPECT_FALSE(SettingsStore::value("mapsettings/useMetricUnits").toBool());
@@ -215,6 +217,7 @@ TEST_F(SettingsDialogTest, CancelAndEscapeDiscardEveryChange)
         EXPECT_TRUE(settings->mapSettings->useMetricUnits);
         EXPECT_TRUE(settings->rememberMapPosition);
         EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 1.0f);
+        EXPECT_EQ(settings->mapScaleFactor, 1.0f);
         EXPECT_EQ(settings->trackWidth, 4.0);
         EXPECT_EQ(settings->trackColor, QColor(0, 0, 255));
     }

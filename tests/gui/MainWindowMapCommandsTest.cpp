@@ -2,6 +2,9 @@
 // offscreen platform: the file dialogs and message boxes answered by the test.
 
 #include "core/MapSettings.h"
+#include "dialogs/SettingsDialog.h"
+#include "graphics/AGGBitmap.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/gui/MainWindowRun.h"
@@ -9,15 +12,17 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTest>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -72,6 +77,33 @@ protected:
     std::shared_ptr<MapCore::MapPosition> position() const
     {
         return map()->getMapViewPosition()->getMapPosition();
+    }
+
+    QByteArray scaleBarPixels() const
+    {
+        const auto bar = map()->getMapScaleBar();
+        MapCore::CoreMutexLocker locker(bar->getLock());
+        const auto bitmap = bar->getBitmap();
+        if (!bitmap || !bitmap->getPixels())
+            return QByteArray();
+        return QByteArray(
+            reinterpret_cast<const char*>(bitmap->getPixels()), bitmap->getWidth() * bitmap->getHeight() * 4);
+    }
+
+    // Types the factor into the settings dialog and presses OK; the factor shown when the
+    // dialog opened must be the one chosen before, if any.
+    void chooseScaleFactor(double factor)
+    {
+        ModalAnswer<SettingsDialog> answer([this, factor](SettingsDialog* dialog) {
+            auto* spin = dialog->findChild<QDoubleSpinBox*>("spnMapScaleFactor");
+            EXPECT_EQ(spin->value(), static_cast<double>(settings()->mapScaleFactor));
+            spin->selectAll();
+            QTest::keyClicks(spin, spin->locale().toString(factor, 'f', 2));
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        });
+        form()->actionSettings->trigger();
+        EXPECT_TRUE(answer.answered());
     }
 };
 
@@ -187,8 +219,9 @@ TEST_F(MapCommandsTest, MapTypeByEndingAndNonAsciiFolders)
     }
 }
 
-// Files that are no maps, or are gone: told so, the previous map still shown, the recent
-// maps as they were.
+// Files that are no maps, or are gone, chosen in the open-map dialog, by path or from the
+// recent maps, with either answer to the position question: told so, and the previous map
+// still shown where it was, the recent maps as they were, and its position stored at exit.
 TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -201,15 +234,46 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
         BoxAnswers boxes({ QMessageBox::No });
         ASSERT_TRUE(window->openOfflineMap(liechtenstein, true));
     }
+    showVaduz();
     ASSERT_TRUE(waitUntilSettled(*map()));
+    ASSERT_TRUE(showsAMap(map()));
+    const QImage picture = grabbed(map());
+    const auto shown = position();
+    // An entry of the recent maps whose file has gone since.
+    const QString gone = QString::fromStdString(folder.file("gone.map"));
+    settings()->recentMaps.append(gone);
+    window->updateRecentFilesMenu();
     const QStringList recent = settings()->recentMaps;
 
-    const std::string bad[] = { folder.file("text.map"), folder.file("empty.map"), folder.file("removed.map"),
-        folder.file("removed.sqlitedb") };
-    for (const std::string& path : bad) {
-        SCOPED_TRACE(path);
-        BoxAnswers boxes({ QMessageBox::Yes });
-        EXPECT_FALSE(window->openOfflineMap(QString::fromStdString(path), true));
+    enum class Way { Path, Dialog, RecentMaps };
+    struct Case {
+        Way way;
+        QString path;
+        QMessageBox::StandardButton keep;
+    };
+    const Case cases[] = {
+        { Way::Path, QString::fromStdString(folder.file("text.map")), QMessageBox::Yes },
+        { Way::Path, QString::fromStdString(folder.file("empty.map")), QMessageBox::No },
+        { Way::Dialog, QString::fromStdString(folder.file("text.map")), QMessageBox::No },
+        { Way::Path, QString::fromStdString(folder.file("removed.sqlitedb")), QMessageBox::No },
+        { Way::Path, QString::fromStdString(folder.file("removed.map")), QMessageBox::Yes },
+        { Way::RecentMaps, gone, QMessageBox::Yes },
+        { Way::RecentMaps, gone, QMessageBox::No },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.keep == QMessageBox::Yes ? ", keep" : ", don't keep"));
+        BoxAnswers boxes({ c.keep });
+        if (c.way == Way::Path) {
+            EXPECT_FALSE(window->openOfflineMap(c.path, true));
+        } else if (c.way == Way::Dialog) {
+            FileChoice choice(c.path);
+            form()->actionOpenMap->trigger();
+            EXPECT_TRUE(choice.answered());
+        } else {
+            QAction* entry = form()->menuRecent_maps->actions().last();
+            ASSERT_EQ(entry->data().toString(), gone);
+            entry->trigger();
+        }
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Error"));
         EXPECT_EQ(boxes.shown[1].text,
@@ -218,6 +282,12 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
                 "offline maps are supported."));
         EXPECT_EQ(settings()->recentMaps, recent);
         EXPECT_EQ(settings()->lastMapDir, liechtenstein);
+
+        EXPECT_EQ(QString::fromStdString(map()->getMapPath()), liechtenstein);
+        EXPECT_EQ(position()->geoPoint, shown->geoPoint);
+        EXPECT_EQ(position()->zoomLevel, shown->zoomLevel);
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        EXPECT_EQ(grabbed(map()), picture) << "the previous map is still drawn";
     }
     // A file removed between choosing and opening: the dialog's choice is gone by then.
     {
@@ -225,6 +295,83 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
         EXPECT_FALSE(window->openOfflineMap(QString::fromStdString(folder.file("removed.map")), false));
         EXPECT_TRUE(boxes.shown.empty()) << "the start-up load neither asks nor tells";
     }
+
+    // The position stored at exit is the map's, and the next start shows the map there.
+    stop();
+    EXPECT_TRUE(openStore().value("positionIsDefined").toBool());
+    EXPECT_EQ(openStore().value("mapLatitude").toDouble(), shown->geoPoint.latitude);
+    EXPECT_EQ(openStore().value("mapLongitude").toDouble(), shown->geoPoint.longitude);
+    EXPECT_EQ(openStore().value("mapZoom").toInt(), shown->zoomLevel);
+    start(true);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), liechtenstein);
+    EXPECT_EQ(position()->geoPoint, shown->geoPoint);
+    EXPECT_TRUE(showsAMap(map()));
+}
+
+// A map whose header gives no start position opens in the middle of its bounding box, at
+// the map's start zoom level, showing the map.
+TEST_F(MapCommandsTest, AMapWithoutAStartPositionOpensInItsMiddle)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    openThroughDialog(testData("real/liechtenstein.map"), QMessageBox::No);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    // The header's bounding box: 47.04774 to 47.27128 north, 9.471078 to 9.636217 east.
+    EXPECT_NEAR(position()->geoPoint.latitude, (47.04774 + 47.27128) / 2, 1e-6);
+    EXPECT_NEAR(position()->geoPoint.longitude, (9.471078 + 9.636217) / 2, 1e-6);
+    EXPECT_EQ(position()->zoomLevel, 8) << "a header without a start zoom level starts at 8";
+    // At this level the whole country fits into the middle of the view; around it lies the
+    // theme's empty land.
+    const QImage shown = grabbed(map());
+    const QRgb emptyLand = shown.pixel(5, 5);
+    const QRect middle(shown.width() / 2 - 20, shown.height() / 2 - 30, 40, 60);
+    EXPECT_GT(pixelsOtherThan(shown, emptyLand, middle), 200) << "Liechtenstein's borders and roads";
+}
+
+// A scale factor chosen in Settings with a map open is stored for the next start; the open
+// map keeps drawing its tiles at the factor it was opened with, also at a place not seen yet,
+// and the next start draws at the new factor.
+TEST_F(MapCommandsTest, AScaleFactorChosenInSettingsWaitsForTheNextStart)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    {
+        BoxAnswers boxes({ QMessageBox::No });
+        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
+    }
+    showVaduz();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    // Drawn for this very position, as the settings command redraws it.
+    map()->handleSettingsChanged();
+    const QByteArray scaleBar = scaleBarPixels();
+    ASSERT_FALSE(scaleBar.isEmpty());
+
+    chooseScaleFactor(1.5);
+    EXPECT_EQ(settings()->mapScaleFactor, 1.5f);
+    EXPECT_EQ(openStore().value("mapsettings/mapScaleFactor").toDouble(), 1.5);
+    EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 1.0f) << "the running engine keeps its factor";
+    EXPECT_EQ(scaleBarPixels(), scaleBar) << "the scale bar still measures the tiles shown";
+
+    // "Go" to Malbun, whose tiles at this zoom level were never drawn.
+    form()->edtLatitude->setText(QStringLiteral("47.1030"));
+    form()->edtLongitude->setText(QStringLiteral("9.6100"));
+    QTest::mouseClick(form()->btnGotoGPSLocation, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_NEAR(position()->geoPoint.longitude, 9.61, 1e-9);
+    EXPECT_TRUE(showsAMap(map())) << "the tiles of the new place are drawn";
+    EXPECT_EQ(map()->getFailedTileCount(), 0);
+
+    // The dialog shows the factor that waits; the next start uses it.
+    chooseScaleFactor(1.5);
+    stop();
+    EXPECT_EQ(openStore().value("mapsettings/mapScaleFactor").toDouble(), 1.5);
+    start(true);
+    EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 1.5f);
+    EXPECT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 384);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_TRUE(showsAMap(map()));
+    EXPECT_EQ(map()->getFailedTileCount(), 0);
 }
 
 // A theme applied, reset and reloaded: the picture re-rendered each time, the recent themes

@@ -345,6 +345,20 @@ TEST_F(MainWindowTest, TheRecentSubmenus)
     EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Error while opening map file!")));
     EXPECT_EQ(CGlobalSettings::getInstance()->recentMaps,
         QStringList({ "/maps/alps/one.map", "/maps/two.sqlitedb" }));
+
+    // Rebuilding the submenus, as every map, theme or track opened does, leaves no entries
+    // behind: the window holds the same actions however often they are rebuilt.
+    const auto rebuild = [this] {
+        window->updateRecentFilesMenu();
+        window->updateRecentTracksMenu();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    rebuild();
+    const int actions = window->findChildren<QAction*>().size();
+    for (int i = 0; i < 5; ++i)
+        rebuild();
+    EXPECT_EQ(window->findChildren<QAction*>().size(), actions);
+    EXPECT_EQ(form->menuRecent_tracks->actions().size(), 3);
 }
 
 // Opening a map puts it in front of the recent maps, once, with at most 11 entries.

@@ -22,6 +22,7 @@
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
 #include "tests/mapview/RasterTiles.h"
+#include "tests/mapview/TestMapView.h"
 #include "tests/support/TestSupport.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
@@ -69,12 +70,10 @@ protected:
         MapCore::MapSettings::setScaleFactor(1.0f);
     }
 
-    // Every thread, a position and a frame buffer, and a picture of background only: a map
-    // file that does not exist.
+    // Every thread, a position and a frame buffer, and a picture of background only.
     void openWithoutMap(uint8_t zoom = 14)
     {
-        ASSERT_FALSE(
-            widget->switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        buildViewWithoutMap(*widget);
         auto position = widget->getMapViewPosition();
         ASSERT_TRUE(position);
         position->setZoomLevel(zoom);

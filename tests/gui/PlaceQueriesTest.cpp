@@ -7,11 +7,11 @@
 #include "core/GlobalSettings.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
-#include "renderer/MapJobProcessor.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/OpenedUrls.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
+#include "tests/mapview/TestMapView.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QMessageBox>
@@ -84,8 +84,7 @@ protected:
     // A map view centred on Vaduz, without a map file: position and threads, no tiles.
     void openView()
     {
-        ASSERT_FALSE(widget->switchMapGenerator(
-            MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"));
+        buildViewWithoutMap(*widget);
         widget->getMapViewPosition()->setZoomLevel(14);
         widget->getMapViewPosition()->setCenter(VADUZ);
         ASSERT_TRUE(waitUntilSettled(*widget));

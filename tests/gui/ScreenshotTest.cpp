@@ -1,19 +1,27 @@
 // Screenshots of the real window on a real X server (Xvfb) showing liechtenstein.map with
-// the default theme, written into the build folder for a person to look at: the window as
-// it starts, and the window before and after a drag of the map. Each test starts itself
-// once more under xvfb-run; that second run shows the window and grabs the screen.
+// the default theme, written into the build folder for a person to look at: after the start,
+// before and after a drag of the map, after a new scale factor was chosen in Settings and the
+// map moved, and after a file that is no map failed to open. Each test starts itself once more under xvfb-run; that second run
+// shows the window and grabs the screen.
 
 #include "gui/MainWindow.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/SettingsDialog.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
+#include "tests/dialogs/ModalAnswer.h"
+#include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -21,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -86,9 +95,9 @@ QImage mapPart(const QImage& screen, MainWindow& window, CustMapViewWidget* map)
     return screen.copy(QRect(corner, map->size())).convertToFormat(QImage::Format_RGB32);
 }
 
-// Runs the test once more under xvfb-run on the X platform and checks that it passed and
-// wrote the screenshots.
-void runUnderXvfb(const char* test, const std::vector<const char*>& screenshots)
+// Runs the current test once more under xvfb-run on the X platform and checks that it
+// passed and wrote the screenshots.
+void runUnderXvfb(const std::vector<const char*>& screenshots)
 {
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfbRun.isEmpty())
@@ -102,13 +111,15 @@ void runUnderXvfb(const char* test, const std::vector<const char*>& screenshots)
     // The X libraries keep their caches to the end: the offscreen tests watch for leaks.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
         environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    const QString test
+        = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(xvfbRun,
         { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
             QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=ScreenshotTest.") + QString::fromLatin1(test) });
+            QStringLiteral("--gtest_filter=ScreenshotTest.") + test });
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(child.waitForFinished(120000)) << "the run under Xvfb did not end";
     const QString output = QString::fromLocal8Bit(child.readAll());
@@ -119,14 +130,21 @@ void runUnderXvfb(const char* test, const std::vector<const char*>& screenshots)
     }
 }
 
-// The run under Xvfb: the window as a user sees it after starting with the last map.
-void showAndGrab()
+// In the test's own run, runs it again under Xvfb; in that run, shows the window on
+// Vaduz, lets the step act on it and writes the screenshot, checking that the map fills most
+// of the window's middle.
+void screenshotAfter(const char* name, const std::function<void(MainWindow&)>& step)
 {
+    if (!qEnvironmentVariableIsSet(CHILD_MARK)) {
+        runUnderXvfb({ name });
+        return;
+    }
     const auto window = showLiechtenstein();
     ASSERT_TRUE(window);
     CustMapViewWidget* map = window->getForm()->mapView;
-    const QImage shown = mapPart(grabSettled(*window, map, "main-window-liechtenstein.png"), *window, map);
-    // The map fills most of the window's middle.
+    ASSERT_TRUE(WidgetTesting::waitUntilSettled(*map));
+    step(*window);
+    const QImage shown = mapPart(grabSettled(*window, map, name), *window, map);
     EXPECT_GT(
         WidgetTesting::pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)), shown.width() * shown.height() / 2);
 }
@@ -134,11 +152,7 @@ void showAndGrab()
 TEST(ScreenshotTest, TheRealWindowShowsLiechtensteinUnderXvfb)
 {
     TESSALINE_REQUIRE_TESTDATA();
-    if (qEnvironmentVariableIsSet(CHILD_MARK)) {
-        showAndGrab();
-        return;
-    }
-    runUnderXvfb("TheRealWindowShowsLiechtensteinUnderXvfb", { "main-window-liechtenstein.png" });
+    screenshotAfter("main-window-liechtenstein.png", [](MainWindow&) {});
 }
 
 // The run under Xvfb: the window before and after the map is dragged 200 pixels right
@@ -169,8 +183,44 @@ TEST(ScreenshotTest, TheRealWindowFollowsADragUnderXvfb)
         dragAndGrab();
         return;
     }
-    runUnderXvfb("TheRealWindowFollowsADragUnderXvfb",
-        { "main-window-before-drag.png", "main-window-after-drag.png" });
+    runUnderXvfb({ "main-window-before-drag.png", "main-window-after-drag.png" });
+}
+
+// Map scale factor 1.5 chosen in Settings, then "Go" to Malbun: the tiles of the new place
+// are drawn at the size the running map has (the new factor waits for the next start).
+TEST(ScreenshotTest, AScaleFactorChangeAndAMoveUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    screenshotAfter("after-scale-factor-change-and-move.png", [](MainWindow& window) {
+        Ui_MainWindow* form = window.getForm();
+        ModalAnswer<SettingsDialog> answer([](SettingsDialog* dialog) {
+            auto* spin = dialog->findChild<QDoubleSpinBox*>("spnMapScaleFactor");
+            spin->selectAll();
+            QTest::keyClicks(spin, spin->locale().toString(1.5, 'f', 2));
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        });
+        form->actionSettings->trigger();
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(CGlobalSettings::getInstance()->mapScaleFactor, 1.5f);
+        form->edtLatitude->setText(QStringLiteral("47.1030"));
+        form->edtLongitude->setText(QStringLiteral("9.6100"));
+        QTest::mouseClick(form->btnGotoGPSLocation, Qt::LeftButton);
+    });
+}
+
+// A text file chosen as a map: the error has been shown and closed, and Vaduz is still there.
+TEST(ScreenshotTest, AFailedOpenLeavesTheMapUnderXvfb)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    TestSupport::TempDir folder;
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("notes.map"), "not a map at all\n"));
+    const QString notes = QString::fromStdString(folder.file("notes.map"));
+    screenshotAfter("after-failed-open.png", [&notes](MainWindow& window) {
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::No, QMessageBox::Ok });
+        EXPECT_FALSE(window.openOfflineMap(notes, true));
+        EXPECT_EQ(boxes.shown.size(), 2u);
+    });
 }
 
 } // namespace

@@ -407,46 +407,69 @@ TEST_F(MapViewTest, ThemeChangeClearsBothCaches)
     EXPECT_TRUE(view.waitUntilIdle());
 }
 
-// A path that does not exist, a file that is not a map and truncated maps leave a working
-// view: a failure the caller sees, a background picture, redraws that still repaint.
+// A path that does not exist, a file that is not a map, truncated maps and a tile file that
+// does not exist fail to open and leave the open map as it was: its path, position and
+// picture, and redraws that go on drawing it.
 TEST_F(MapViewTest, BadMapFilesLeaveAWorkingView)
 {
     TestSupport::TempDir folder;
-    const std::string whole = TestSupport::readFile(mapPath("liechtenstein.map"));
+    const std::string liechtenstein = mapPath("liechtenstein.map");
+    const std::string whole = TestSupport::readFile(liechtenstein);
     ASSERT_GT(whole.size(), 10000u);
     ASSERT_TRUE(TestSupport::writeFile(folder.file("text.map"), "this is not a map file\n"));
     ASSERT_TRUE(TestSupport::writeFile(folder.file("header-only.map"), whole.substr(0, 60)));
     ASSERT_TRUE(TestSupport::writeFile(folder.file("cut.map"), whole.substr(0, whole.size() / 2)));
     struct Case {
         const char* name;
+        int type;
         std::string path;
+        // Whether a result says what is wrong: a map file that does not open at all has none.
+        bool explained;
     };
     const Case cases[] = {
-        { "no such file", folder.file("missing.map") },
-        { "empty path", "" },
-        { "not a map", folder.file("text.map") },
-        { "cut inside the header", folder.file("header-only.map") },
-        { "cut in half", folder.file("cut.map") },
+        { "no such file", MapJobProcessor::VECTOR_MAP, folder.file("missing.map"), false },
+        { "empty path", MapJobProcessor::VECTOR_MAP, "", false },
+        { "not a map", MapJobProcessor::VECTOR_MAP, folder.file("text.map"), true },
+        { "cut inside the header", MapJobProcessor::VECTOR_MAP, folder.file("header-only.map"), true },
+        { "cut in half", MapJobProcessor::VECTOR_MAP, folder.file("cut.map"), true },
+        { "no such tile file", MapJobProcessor::SQLITE_TILES, folder.file("missing.sqlitedb"), true },
     };
+    TestMapView view(512, 512);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, liechtenstein));
+    const int32_t identifier = view.getMapIdentifier();
+    view.getMapViewPosition()->setZoomLevel(13);
+    // Back and forth, so that the view stays on the map.
+    int step = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestMapView view(512, 512);
-        const bool opened = view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, c.path);
         ASSERT_TRUE(view.waitUntilIdle());
-        if (!opened) {
-            EXPECT_EQ(view.getMapPath(), "");
-            if (view.getLastOpenResult()) {
-                EXPECT_FALSE(view.getLastOpenResult()->getErrorMessage().empty());
-            }
-            const auto pixels = frontPixels(view);
-            EXPECT_EQ(
-                std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t> { backgroundPixel() });
+        const auto shown = view.getMapViewPosition()->getMapPosition();
+        const auto picture = frontPixels(view);
+        const auto frameBuffer = view.getFrameBuffer();
+
+        EXPECT_FALSE(view.switchMapGenerator(c.type, -1, nullptr, c.path));
+        ASSERT_EQ(view.getLastOpenResult() != nullptr, c.explained);
+        if (c.explained) {
+            EXPECT_FALSE(view.getLastOpenResult()->isSuccess());
+            EXPECT_FALSE(view.getLastOpenResult()->getErrorMessage().empty());
         }
+        EXPECT_EQ(view.getMapPath(), liechtenstein);
+        EXPECT_EQ(view.getMapIdentifier(), identifier);
+        EXPECT_EQ(view.getLoadedMapType(), MapJobProcessor::VECTOR_MAP);
+        EXPECT_EQ(view.getFrameBuffer(), frameBuffer) << "nothing of the open map was rebuilt";
+        EXPECT_EQ(view.getMapViewPosition()->getMapPosition()->geoPoint, shown->geoPoint);
+        EXPECT_EQ(view.getMapViewPosition()->getMapPosition()->zoomLevel, shown->zoomLevel);
+        EXPECT_EQ(frontPixels(view), picture);
+
+        // The map goes on: a move draws the new place.
         const int repaints = view.repaints;
-        view.getMapViewPosition()->moveCenter(100, 100);
+        view.getMapViewPosition()->moveCenter(step, step);
+        step = -step;
         EXPECT_GT(view.repaints, repaints);
-        EXPECT_TRUE(view.waitUntilIdle());
+        ASSERT_TRUE(view.waitUntilIdle());
+        EXPECT_NE(frontPixels(view), picture);
     }
+    EXPECT_EQ(view.getFailedTileCount(), 0);
 }
 
 // A theme that opens but does not load: every tile fails, is shown as background, and the

@@ -18,6 +18,16 @@
 #include <cstdint>
 #include <thread>
 
+// Gives a view every per-map object of a vector map (threads, position, frame buffer of
+// the view's size) without opening a file: it shows the background, so that the overlays are
+// all there is to see. (A file that fails to open leaves a view as it was.)
+inline void buildViewWithoutMap(MapGenerator::MapView& view)
+{
+    view.destroy();
+    view.initialize(MapGenerator::MapJobProcessor::VECTOR_MAP, nullptr);
+    view.onSizeChanged(view.getWidth(), view.getHeight());
+}
+
 class TestMapView : public MapGenerator::MapView {
 public:
     TestMapView(int width = 1280, int height = 800)
@@ -51,17 +61,13 @@ public:
         return true;
     }
 
-    // Opens a map file that does not exist: the view gets every thread, a position and a
-    // frame buffer, and shows the background, so that the overlays are all there is to see.
-    // A view with a size returns once the overlay thread has worked off the open's
-    // requests and drawn once more at the new position, so that a test starts from a
-    // settled picture drawn where the view now is. False when the open did not fail as it
-    // should.
+    // Builds the view without a map (buildViewWithoutMap) at the position. A view with a
+    // size returns once the overlay thread has worked off the build's requests and drawn
+    // once more at the new position, so that a test starts from a settled picture drawn
+    // where the view now is.
     bool openWithoutMap(const MapCore::GeoPoint& centre, uint8_t zoom)
     {
-        if (switchMapGenerator(
-                MapGenerator::MapJobProcessor::VECTOR_MAP, -1, nullptr, "/nonexistent/none.map"))
-            return false;
+        buildViewWithoutMap(*this);
         getMapViewPosition()->setZoomLevel(zoom);
         getMapViewPosition()->setCenter(centre);
         if (!getOverlayController())

@@ -308,6 +308,11 @@ TEST_F(DatabaseRendererTest, StartPositionZoomAndRelease)
     EXPECT_EQ(withHeader.getStartZoomLevel(), 16);
     EXPECT_EQ(withHeader.getZoomLevelMax(), 22);
     EXPECT_EQ(withHeader.mapType, MapJobProcessor::VECTOR_MAP);
+    // Without a start position in its header a map starts in the middle of its bounding
+    // box (0.99 to 1.01 in both), at the default start zoom level.
+    DatabaseRenderer withoutStart(sample("empty"));
+    EXPECT_EQ(withoutStart.getStartPoint(), GeoPoint(1.0, 1.0));
+    EXPECT_EQ(withoutStart.getStartZoomLevel(), 8);
 
     for (auto database : { std::shared_ptr<MapReader::MapDatabase>(), std::make_shared<MapReader::MapDatabase>() }) {
         DatabaseRenderer renderer(database);
