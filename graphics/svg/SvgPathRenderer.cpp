@@ -365,9 +365,14 @@ void path_renderer::end_gradient()
     m_gradient = nullptr;
 }
 
+// AGG's own pass over all paths reads the command one past the last vertex, which lies in a
+// block never allocated when the paths fill whole blocks of 256 vertices; polygon by polygon
+// the pass stays inside the storage.
 void path_renderer::arrange_orientations()
 {
-    m_storage.arrange_orientations_all_paths(path_flags_ccw);
+    const unsigned total = m_storage.total_vertices();
+    for (unsigned start = 0; start < total;)
+        start = m_storage.arrange_polygon_orientation(start, path_flags_ccw);
 }
 
 bool path_renderer::bounding_rect(double* x1, double* y1, double* x2, double* y2)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,60 @@ TEST(SvgBadInput, RenderingStopsAtItsVertexBudget)
     EXPECT_TRUE(paths.render(buffer, identity, 1000000));
     EXPECT_FALSE(paths.render(buffer, identity, 10000));
     EXPECT_LT(paths.storage().total_vertices(), 10000u);
+}
+
+// The outline of the right half of the 20 × 20 view box in `count` points, most of them
+// along its top edge; clockwise on screen, or the other way round.
+std::string rightHalfPoints(int count, bool clockwise)
+{
+    std::vector<std::string> points;
+    const int topPoints = count - 3;
+    for (int i = 0; i < topPoints; ++i)
+        points.push_back(std::to_string(10.0 + 10.0 * i / (topPoints - 1)) + ",0");
+    points.insert(points.end(), { "20,20", "10,20", "10,10" });
+    if (!clockwise)
+        std::reverse(points.begin(), points.end());
+    std::string text;
+    for (const std::string& point : points)
+        text += point + " ";
+    return text;
+}
+
+// Paths stored in AGG's blocks of 256 vertices that they fill exactly read and render like
+// any other, in either orientation: the orientation pass at opening stays inside the
+// vertices the paths hold.
+TEST(SvgBadInput, PathsThatFillWholeVertexBlocksRender)
+{
+    struct Case {
+        const char* name;
+        std::string element; // with %s for the points
+        int points;
+    };
+    const std::vector<Case> cases = {
+        { "polyline of 256 points", "<polyline fill='red' points='%s'/>", 256 },
+        { "polygon of 255 points", "<polygon fill='red' points='%s'/>", 255 },
+        { "polygon of 511 points", "<polygon fill='red' points='%s'/>", 511 },
+        // 5 vertices with the close, the stop between the paths, and 250.
+        { "two paths of 256 vertices together",
+            "<polygon fill='red' points='10,0 20,0 20,20 10,20'/><polyline fill='red' points='%s'/>", 250 },
+    };
+    for (const Case& c : cases) {
+        Rgba edges[2][2];
+        for (bool clockwise : { true, false }) {
+            std::string element = c.element;
+            element.replace(element.find("%s"), 2, rightHalfPoints(c.points, clockwise));
+            const Rendering image = renderText(document(element), 20, 20);
+            ASSERT_TRUE(image.ok) << c.name;
+            EXPECT_EQ(image.at(15, 10).r, 255) << c.name;
+            EXPECT_EQ(image.at(15, 10).a, 255) << c.name;
+            EXPECT_EQ(image.at(5, 10).a, 0) << c.name;
+            edges[clockwise][0] = image.at(9, 10);
+            edges[clockwise][1] = image.at(10, 10);
+        }
+        // Both orientations are arranged alike, so the fill's outline lies alike.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(edges[0][i].a, edges[1][i].a) << c.name;
+    }
 }
 
 // Every prefix of a small document is malformed XML and is refused.
