@@ -28,9 +28,11 @@ constexpr double max_number = 1.0e9;
 constexpr double max_pixel_extent = 16777216.0;
 // Vertices handed to the rasteriser while rendering one document.
 constexpr std::size_t max_rendered_vertices = 8u * 1024 * 1024;
-// Magnitude of gradient-space coordinates at the image corners; beyond it AGG's integer
-// gradient arithmetic would overflow, and the gradient is not painted.
-constexpr double max_gradient_coordinate = 100000.0;
+// Magnitude at which gradient-space coordinates are held before AGG's integer gradient
+// arithmetic sees them: the radial gradient squares them in sixteenths of a unit, which
+// overflows a few thousand units out. Gradients end at 128 and pad beyond, so holding
+// farther pixels at this distance changes no colour.
+constexpr double max_gradient_coordinate = 256.0;
 // Length of a gradient id stored in an attribute record, including its terminating zero.
 constexpr std::size_t max_gradient_id = 64;
 

@@ -56,6 +56,48 @@ private:
     std::size_t& m_remaining;
 };
 
+// The gradient-space coordinates of a span's pixels for AGG's gradient span generator,
+// each held within max_gradient_coordinate. They are computed pixel by pixel: AGG's linear
+// interpolator steps in integers that pixels far from a small gradient overflow.
+class clamped_span_interpolator {
+public:
+    enum { subpixel_shift = 8, subpixel_scale = 1 << subpixel_shift };
+
+    explicit clamped_span_interpolator(const trans_affine& mtx)
+        : m_mtx(mtx)
+        , m_x(0)
+        , m_y(0)
+    {
+    }
+    void begin(double x, double y, unsigned)
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void operator++() { m_x += 1.0; }
+    void coordinates(int* x, int* y) const
+    {
+        double gx = m_x, gy = m_y;
+        m_mtx.transform(&gx, &gy);
+        *x = to_subpixel(gx);
+        *y = to_subpixel(gy);
+    }
+
+private:
+    static int to_subpixel(double v)
+    {
+        // NaN, from a matrix whose terms cancel at infinity, lands at the lower end.
+        if (!(v > -max_gradient_coordinate))
+            v = -max_gradient_coordinate;
+        else if (v > max_gradient_coordinate)
+            v = max_gradient_coordinate;
+        return iround(v * subpixel_scale);
+    }
+
+    const trans_affine& m_mtx;
+    double m_x, m_y;
+};
+
 // The 256 colours of a gradient's table, as AGG's span generator reads them.
 struct color_table {
     const rgba8* colors;
@@ -437,11 +479,9 @@ struct path_renderer::render_state {
     render_state(rendering_buffer& buffer, std::size_t vertex_budget)
         : pixf(buffer)
         , base(pixf)
-        , width(buffer.width())
-        , height(buffer.height())
         , remaining(vertex_budget)
     {
-        ras.clip_box(0, 0, width, height);
+        ras.clip_box(0, 0, buffer.width(), buffer.height());
     }
 
     svg_pixfmt pixf;
@@ -449,8 +489,6 @@ struct path_renderer::render_state {
     rasterizer ras;
     scanline_u8 sl;
     span_allocator<rgba8> alloc;
-    unsigned width;
-    unsigned height;
     std::size_t remaining;
 };
 
@@ -479,33 +517,25 @@ void path_renderer::render_paint(render_state& state, const path_attributes& att
     if (!colors->has_table())
         return;
 
-    // Pixels to gradient space. A degenerate gradient, or one so small that the image
-    // spans more gradient units than AGG's integer arithmetic holds, is not painted.
+    // Pixels to gradient space; a degenerate gradient is not painted.
     trans_affine span_mtx = found->transform();
     span_mtx.multiply(mtx);
     const double det = span_mtx.determinant();
     if (!std::isfinite(det) || std::fabs(det) < 1e-12)
         return;
     span_mtx.invert();
-    const double corners[4][2] = { { 0, 0 }, { double(state.width), 0 }, { 0, double(state.height) },
-        { double(state.width), double(state.height) } };
-    for (const auto& corner : corners) {
-        double x = corner[0], y = corner[1];
-        span_mtx.transform(&x, &y);
-        if (!(std::fabs(x) <= max_gradient_coordinate && std::fabs(y) <= max_gradient_coordinate))
-            return;
-    }
 
-    typedef span_interpolator_linear<trans_affine> interpolator;
-    interpolator inter(span_mtx);
+    clamped_span_interpolator inter(span_mtx);
     color_table table { colors->table() };
     if (found->kind() == 1) {
         gradient_circle shape;
-        span_gradient<rgba8, interpolator, gradient_circle, color_table> spans(inter, shape, table, 0, 128);
+        span_gradient<rgba8, clamped_span_interpolator, gradient_circle, color_table> spans(
+            inter, shape, table, 0, 128);
         render_scanlines_aa(state.ras, state.sl, state.base, state.alloc, spans);
     } else {
         gradient_x shape;
-        span_gradient<rgba8, interpolator, gradient_x, color_table> spans(inter, shape, table, -128, 128);
+        span_gradient<rgba8, clamped_span_interpolator, gradient_x, color_table> spans(
+            inter, shape, table, -128, 128);
         render_scanlines_aa(state.ras, state.sl, state.base, state.alloc, spans);
     }
 }
