@@ -26,6 +26,11 @@ constexpr double max_number = 1.0e9;
 // Extent in pixels of one path's control points, and of a stroke width, after the image
 // transform; a path beyond it ends the rendering as a failure.
 constexpr double max_pixel_extent = 16777216.0;
+// Magnitude in pixels of any vertex handed to the rasteriser. The contour and stroke
+// generators can place vertices far beyond a path's control points, or make them no
+// numbers at all (the miters of nearly parallel edges, as a near-vertical skew makes them,
+// under a miter limit below 1); such a vertex ends the rendering as a failure.
+constexpr double max_raster_coordinate = 1.0e15;
 // Vertices handed to the rasteriser while rendering one document.
 constexpr std::size_t max_rendered_vertices = 8u * 1024 * 1024;
 // Magnitude at which gradient-space coordinates are held before AGG's integer gradient

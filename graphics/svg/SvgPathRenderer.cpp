@@ -1,5 +1,6 @@
 #include "graphics/svg/SvgPathRenderer.h"
 
+#include "graphics/FiniteVertexGuard.h"
 #include "graphics/svg/SvgException.h"
 
 #include <cmath>
@@ -55,6 +56,21 @@ private:
     VertexSource& m_source;
     std::size_t& m_remaining;
 };
+
+// Hands one outline to the rasteriser with the fill rule, counting its vertices against the
+// rendering's budget and checking each; false when the budget ran out or a vertex was no
+// coordinate within max_raster_coordinate.
+template <class Rasterizer, class VertexSource>
+bool rasterize_outline(
+    Rasterizer& ras, VertexSource& source, unsigned path_id, filling_rule_e rule, std::size_t& remaining)
+{
+    budget_guard<VertexSource> counted(source, remaining);
+    MapGenerator::FiniteVertexGuard<budget_guard<VertexSource>> bounded(counted, max_raster_coordinate);
+    ras.reset();
+    ras.filling_rule(rule);
+    ras.add_path(bounded, path_id);
+    return !bounded.bad() && remaining > 0;
+}
 
 // The gradient-space coordinates of a span's pixels for AGG's gradient span generator,
 // each held within max_gradient_coordinate. They are computed pixel by pixel: AGG's linear
@@ -565,17 +581,15 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             transformed_t transformed(counted, mtx);
             conv_contour<transformed_t> contour(transformed);
             contour.miter_limit(attr.miter_limit);
-            budget_guard<conv_contour<transformed_t>> budgeted(contour, state.remaining);
-            state.ras.reset();
-            state.ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
-            state.ras.add_path(budgeted, attr.index);
-            if (state.remaining == 0)
+            if (!rasterize_outline(state.ras, contour, attr.index,
+                    attr.even_odd_flag ? fill_even_odd : fill_non_zero, state.remaining))
                 return false;
             render_paint(state, attr, attr.fill_gradient_id, attr.fill_color, mtx);
         }
 
         if (attr.stroke_flag) {
-            const double pixel_width = attr.stroke_width * scale;
+            // AGG strokes a negative width like its magnitude.
+            const double pixel_width = std::fabs(attr.stroke_width) * scale;
             if (!(pixel_width <= max_pixel_extent))
                 return false;
             typedef conv_stroke<counted_t> stroked_t;
@@ -589,11 +603,7 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             if (pixel_width > 1.0)
                 curved.angle_tolerance(0.2);
             conv_transform<stroked_t> transformed(stroked, mtx);
-            budget_guard<conv_transform<stroked_t>> budgeted(transformed, state.remaining);
-            state.ras.reset();
-            state.ras.filling_rule(fill_non_zero);
-            state.ras.add_path(budgeted, attr.index);
-            if (state.remaining == 0)
+            if (!rasterize_outline(state.ras, transformed, attr.index, fill_non_zero, state.remaining))
                 return false;
             render_paint(state, attr, attr.stroke_gradient_id, attr.stroke_color, mtx);
         }

@@ -104,6 +104,14 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
         { "stroke far wider than the image",
             document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='900000000'/>"),
             Outcome::RenderFails },
+        { "stroke of a negative width far wider than the image",
+            document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='-900000000'/>"),
+            Outcome::RenderFails },
+        // The fill's outline gets miters of no number at the sharp corners the skew makes.
+        { "near-vertical skew under a miter limit below 1",
+            document("<path d='M7.5 0 l0 1 l10 0.5' transform='rotate(89.9999) skewX(89.9999)' "
+                     "stroke-miterlimit='0.5'/>"),
+            Outcome::RenderFails },
         { "transforms that overflow when composed",
             document(repeat("<g transform='scale(1e8)'>", 50) + "<rect width='1' height='1'/>"
                 + repeat("</g>", 50)),
