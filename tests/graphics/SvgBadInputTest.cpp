@@ -48,6 +48,17 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
                              "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
                              "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'>]>"
                              "<svg viewBox='0 0 10 10'><title>&g;</title><rect width='5' height='5'/></svg>";
+    // Expanding to 136 MiB, 86 times this document's size: each entity sixteen of the one
+    // before, the document's bytes in a comment ahead of the expansion.
+    const std::string largeExpansion = "<?xml version='1.0'?><!DOCTYPE svg [<!--" + std::string(1600000, 'x')
+        + "--><!ENTITY a '" + std::string(1024, 'a')
+        + "'>"
+          "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+          "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+          "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+          "<!ENTITY e '"
+        + repeat("&d;", 34)
+        + "'>]><svg viewBox='0 0 10 10'><title>&e;</title><rect width='5' height='5'/></svg>";
     const std::string id63(63, 'i');
     const std::string id64(64, 'i');
     const std::string redHalf = "<rect x='10' width='10' height='20' fill='red'/>";
@@ -98,6 +109,12 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
                 + redHalf),
             Outcome::Renders, 0, 0, 255, 255 },
         { "entity expansion bomb", bomb, Outcome::Refused },
+        { "entity expansion beyond its bound in bytes", largeExpansion, Outcome::Refused },
+        { "style nested 100,000 deep",
+            document("<rect width='20' height='20' style='" + repeat("style:", 100000) + "fill:red'/>"),
+            Outcome::Refused },
+        { "style nested in a style", document("<rect width='20' height='20' style='style: style:fill:red'/>"),
+            Outcome::Renders, 255, 255, 255, 255 },
         { "path far beyond the image",
             document("<rect width='900000000' height='900000000' fill='red'/>" + redHalf),
             Outcome::RenderFails },
