@@ -3,6 +3,7 @@
 // Helpers shared by the drawing context's source files; not part of its interface.
 
 #include "graphics/Agg2D.h"
+#include "graphics/FiniteVertexGuard.h"
 
 #include <agg_span_gradient.h>
 #include <agg_span_interpolator_linear.h>
@@ -35,37 +36,11 @@ inline int truncToInt(double v)
     return int(v);
 }
 
-// Passes a vertex source through and stops it at the first vertex that is not a finite
-// coordinate of sane size, so that no NaN or overflowing value reaches AGG's integer
-// arithmetic.
-template <class VertexSource> class FiniteGuard {
-public:
-    explicit FiniteGuard(VertexSource& source) : m_source(source), m_bad(false) {}
-    void rewind(unsigned pathId) { m_source.rewind(pathId); }
-    unsigned vertex(double* x, double* y)
-    {
-        if (m_bad)
-            return agg::path_cmd_stop;
-        const unsigned cmd = m_source.vertex(x, y);
-        if (agg::is_vertex(cmd) &&
-            !(finiteWithin(*x, kMaxScreenCoordinate) && finiteWithin(*y, kMaxScreenCoordinate))) {
-            m_bad = true;
-            return agg::path_cmd_stop;
-        }
-        return cmd;
-    }
-    bool bad() const { return m_bad; }
-
-private:
-    VertexSource& m_source;
-    bool m_bad;
-};
-
 } // namespace Agg2DDetail
 
 template <class VertexSource> bool Agg2D::addToRasterizer(VertexSource& vs)
 {
-    Agg2DDetail::FiniteGuard<VertexSource> guard(vs);
+    MapGenerator::FiniteVertexGuard<VertexSource> guard(vs, Agg2DDetail::kMaxScreenCoordinate);
     m_rasterizer.add_path(guard);
     if (guard.bad()) {
         m_rasterizer.reset();

@@ -18,6 +18,8 @@
 #include "renderer/MapGeneratorJob.h"
 #include "rendertheme/XmlRenderTheme.h"
 
+#include <stdexcept>
+
 using namespace MapGenerator;
 
 namespace {
@@ -37,6 +39,10 @@ constexpr int BILINEAR = 1;
 TessalineMapRenderer::TessalineMapRenderer(
     int32_t tileSize, std::shared_ptr<FontProviderInterface> fontProvider)
 {
+    // Checked before anything process-wide changes: a scale factor of 0 or below would
+    // reach every tile, cache and scale bar of the process.
+    if (tileSize <= 0)
+        throw std::invalid_argument("TessalineMapRenderer: the tile size must be at least 1 pixel");
     MapCore::MapSettings::setScaleFactor(static_cast<float>(tileSize) / MapCore::Tile::TILE_SIZE);
     setFontProvider(std::move(fontProvider));
     setPNGImageProvider(std::make_shared<PngFileReader>());

@@ -38,7 +38,8 @@ class TessalineMapRenderer {
 public:
     enum MapFileType { VECTOR_MAP_FILE = 1, SQLITE_TILE_FILE = 2 };
 
-    // The scale factor becomes tileSize / 256, so that tiles are tileSize pixels square.
+    // The scale factor becomes tileSize / 256, so that tiles are tileSize pixels square; a
+    // tileSize below 1 throws std::invalid_argument and changes nothing.
     // PNG, JPEG and SVG are decoded by the engine's own codecs, scaled bilinearly, and texts
     // take their fonts from fontProvider.
     TessalineMapRenderer(int32_t tileSize, std::shared_ptr<FontProviderInterface> fontProvider);

@@ -96,6 +96,10 @@ void parser::parse(const char* fname)
         if (len < buf_size)
             break;
     }
+    // Expat bounds the bytes it produces to this factor times the document bytes read so far
+    // (once past the activation threshold); from the whole size it makes a bound in bytes.
+    const float amplification = float(max_expanded_bytes) / float(std::max<std::size_t>(document.size(), 1));
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(xml.get(), std::max(amplification, 1.0f));
     const XML_Status status = XML_Parse(xml.get(), document.data(), int(document.size()), XML_TRUE);
     if (m_error)
         std::rethrow_exception(m_error);
@@ -324,7 +328,7 @@ void parser::parse_path_data(const char* str)
 bool parser::parse_attr(const char* name, const char* value)
 {
     if (std::strcmp(name, "style") == 0) {
-        parse_style(value);
+        parse_style(value, value + std::strlen(value), 0);
     } else if (std::strcmp(name, "fill") == 0 || std::strcmp(name, "stroke") == 0) {
         const bool fill = name[0] == 'f';
         if (std::strcmp(value, "none") == 0) {
@@ -385,7 +389,7 @@ bool parser::parse_attr(const char* name, const char* value)
     return true;
 }
 
-bool parser::parse_name_value(const char* nv_start, const char* nv_end)
+bool parser::parse_name_value(const char* nv_start, const char* nv_end, unsigned nesting)
 {
     const char* colon = std::find(nv_start, nv_end, ':');
     if (colon == nv_end)
@@ -401,18 +405,24 @@ bool parser::parse_name_value(const char* nv_start, const char* nv_end)
     while (nv_end > value && is_space(nv_end[-1]))
         --nv_end;
     const std::string name_text(nv_start, name_end);
+    // A nested style is read in place: a copy of its value at every level would make deep
+    // nesting cost quadratic time and memory.
+    if (name_text == "style") {
+        parse_style(value, nv_end, nesting + 1);
+        return true;
+    }
     const std::string value_text(value, nv_end);
     return parse_attr(name_text.c_str(), value_text.c_str());
 }
 
-void parser::parse_style(const char* str)
+void parser::parse_style(const char* begin, const char* end, unsigned nesting)
 {
-    while (*str) {
-        const char* end = std::strchr(str, ';');
-        if (!end)
-            end = str + std::strlen(str);
-        parse_name_value(str, end);
-        str = *end ? end + 1 : end;
+    if (nesting > max_style_nesting)
+        throw exception("parse_style: Style nested too deeply");
+    while (begin < end) {
+        const char* pair_end = std::find(begin, end, ';');
+        parse_name_value(begin, pair_end, nesting);
+        begin = pair_end == end ? end : pair_end + 1;
     }
 }
 

@@ -52,15 +52,17 @@ private:
     void parse_ellipse(const char** attr);
     void parse_gradient(const char** attr, bool radial);
     void parse_gradient_stop(const char** attr);
-    void parse_style(const char* str);
+    // The "name: value" pairs of a style value from `begin` to `end`, itself a style value
+    // nested `nesting` deep.
+    void parse_style(const char* begin, const char* end, unsigned nesting);
     // A transform list, its later functions applied to the coordinates first.
     void parse_transform(const char* str, trans_affine& mtx);
     void parse_path_data(const char* str);
 
     // A presentation attribute; false when the name is none.
     bool parse_attr(const char* name, const char* value);
-    // One "name: value" pair of a style attribute, trimmed.
-    bool parse_name_value(const char* nv_start, const char* nv_end);
+    // One "name: value" pair of a style value nested `nesting` deep, trimmed.
+    bool parse_name_value(const char* nv_start, const char* nv_end, unsigned nesting);
 
     // The numbers between the parentheses that follow `str`, at most `max_na` of them;
     // returns the length read up to and with the ")".

@@ -1,5 +1,6 @@
 #include "graphics/svg/SvgPathRenderer.h"
 
+#include "graphics/FiniteVertexGuard.h"
 #include "graphics/svg/SvgException.h"
 
 #include <cmath>
@@ -54,6 +55,63 @@ public:
 private:
     VertexSource& m_source;
     std::size_t& m_remaining;
+};
+
+// Hands one outline to the rasteriser with the fill rule, counting its vertices against the
+// rendering's budget and checking each; false when the budget ran out or a vertex was no
+// coordinate within max_raster_coordinate.
+template <class Rasterizer, class VertexSource>
+bool rasterize_outline(
+    Rasterizer& ras, VertexSource& source, unsigned path_id, filling_rule_e rule, std::size_t& remaining)
+{
+    budget_guard<VertexSource> counted(source, remaining);
+    MapGenerator::FiniteVertexGuard<budget_guard<VertexSource>> bounded(counted, max_raster_coordinate);
+    ras.reset();
+    ras.filling_rule(rule);
+    ras.add_path(bounded, path_id);
+    return !bounded.bad() && remaining > 0;
+}
+
+// The gradient-space coordinates of a span's pixels for AGG's gradient span generator,
+// each held within max_gradient_coordinate. They are computed pixel by pixel: AGG's linear
+// interpolator steps in integers that pixels far from a small gradient overflow.
+class clamped_span_interpolator {
+public:
+    enum { subpixel_shift = 8, subpixel_scale = 1 << subpixel_shift };
+
+    explicit clamped_span_interpolator(const trans_affine& mtx)
+        : m_mtx(mtx)
+        , m_x(0)
+        , m_y(0)
+    {
+    }
+    void begin(double x, double y, unsigned)
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void operator++() { m_x += 1.0; }
+    void coordinates(int* x, int* y) const
+    {
+        double gx = m_x, gy = m_y;
+        m_mtx.transform(&gx, &gy);
+        *x = to_subpixel(gx);
+        *y = to_subpixel(gy);
+    }
+
+private:
+    static int to_subpixel(double v)
+    {
+        // NaN, from a matrix whose terms cancel at infinity, lands at the lower end.
+        if (!(v > -max_gradient_coordinate))
+            v = -max_gradient_coordinate;
+        else if (v > max_gradient_coordinate)
+            v = max_gradient_coordinate;
+        return iround(v * subpixel_scale);
+    }
+
+    const trans_affine& m_mtx;
+    double m_x, m_y;
 };
 
 // The 256 colours of a gradient's table, as AGG's span generator reads them.
@@ -365,9 +423,14 @@ void path_renderer::end_gradient()
     m_gradient = nullptr;
 }
 
+// AGG's own pass over all paths reads the command one past the last vertex, which lies in a
+// block never allocated when the paths fill whole blocks of 256 vertices; polygon by polygon
+// the pass stays inside the storage.
 void path_renderer::arrange_orientations()
 {
-    m_storage.arrange_orientations_all_paths(path_flags_ccw);
+    const unsigned total = m_storage.total_vertices();
+    for (unsigned start = 0; start < total;)
+        start = m_storage.arrange_polygon_orientation(start, path_flags_ccw);
 }
 
 bool path_renderer::bounding_rect(double* x1, double* y1, double* x2, double* y2)
@@ -432,11 +495,9 @@ struct path_renderer::render_state {
     render_state(rendering_buffer& buffer, std::size_t vertex_budget)
         : pixf(buffer)
         , base(pixf)
-        , width(buffer.width())
-        , height(buffer.height())
         , remaining(vertex_budget)
     {
-        ras.clip_box(0, 0, width, height);
+        ras.clip_box(0, 0, buffer.width(), buffer.height());
     }
 
     svg_pixfmt pixf;
@@ -444,8 +505,6 @@ struct path_renderer::render_state {
     rasterizer ras;
     scanline_u8 sl;
     span_allocator<rgba8> alloc;
-    unsigned width;
-    unsigned height;
     std::size_t remaining;
 };
 
@@ -474,33 +533,25 @@ void path_renderer::render_paint(render_state& state, const path_attributes& att
     if (!colors->has_table())
         return;
 
-    // Pixels to gradient space. A degenerate gradient, or one so small that the image
-    // spans more gradient units than AGG's integer arithmetic holds, is not painted.
+    // Pixels to gradient space; a degenerate gradient is not painted.
     trans_affine span_mtx = found->transform();
     span_mtx.multiply(mtx);
     const double det = span_mtx.determinant();
     if (!std::isfinite(det) || std::fabs(det) < 1e-12)
         return;
     span_mtx.invert();
-    const double corners[4][2] = { { 0, 0 }, { double(state.width), 0 }, { 0, double(state.height) },
-        { double(state.width), double(state.height) } };
-    for (const auto& corner : corners) {
-        double x = corner[0], y = corner[1];
-        span_mtx.transform(&x, &y);
-        if (!(std::fabs(x) <= max_gradient_coordinate && std::fabs(y) <= max_gradient_coordinate))
-            return;
-    }
 
-    typedef span_interpolator_linear<trans_affine> interpolator;
-    interpolator inter(span_mtx);
+    clamped_span_interpolator inter(span_mtx);
     color_table table { colors->table() };
     if (found->kind() == 1) {
         gradient_circle shape;
-        span_gradient<rgba8, interpolator, gradient_circle, color_table> spans(inter, shape, table, 0, 128);
+        span_gradient<rgba8, clamped_span_interpolator, gradient_circle, color_table> spans(
+            inter, shape, table, 0, 128);
         render_scanlines_aa(state.ras, state.sl, state.base, state.alloc, spans);
     } else {
         gradient_x shape;
-        span_gradient<rgba8, interpolator, gradient_x, color_table> spans(inter, shape, table, -128, 128);
+        span_gradient<rgba8, clamped_span_interpolator, gradient_x, color_table> spans(
+            inter, shape, table, -128, 128);
         render_scanlines_aa(state.ras, state.sl, state.base, state.alloc, spans);
     }
 }
@@ -530,17 +581,15 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             transformed_t transformed(counted, mtx);
             conv_contour<transformed_t> contour(transformed);
             contour.miter_limit(attr.miter_limit);
-            budget_guard<conv_contour<transformed_t>> budgeted(contour, state.remaining);
-            state.ras.reset();
-            state.ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
-            state.ras.add_path(budgeted, attr.index);
-            if (state.remaining == 0)
+            if (!rasterize_outline(state.ras, contour, attr.index,
+                    attr.even_odd_flag ? fill_even_odd : fill_non_zero, state.remaining))
                 return false;
             render_paint(state, attr, attr.fill_gradient_id, attr.fill_color, mtx);
         }
 
         if (attr.stroke_flag) {
-            const double pixel_width = attr.stroke_width * scale;
+            // AGG strokes a negative width like its magnitude.
+            const double pixel_width = std::fabs(attr.stroke_width) * scale;
             if (!(pixel_width <= max_pixel_extent))
                 return false;
             typedef conv_stroke<counted_t> stroked_t;
@@ -554,11 +603,7 @@ bool path_renderer::render(rendering_buffer& buffer, const trans_affine& image_m
             if (pixel_width > 1.0)
                 curved.angle_tolerance(0.2);
             conv_transform<stroked_t> transformed(stroked, mtx);
-            budget_guard<conv_transform<stroked_t>> budgeted(transformed, state.remaining);
-            state.ras.reset();
-            state.ras.filling_rule(fill_non_zero);
-            state.ras.add_path(budgeted, attr.index);
-            if (state.remaining == 0)
+            if (!rasterize_outline(state.ras, transformed, attr.index, fill_non_zero, state.remaining))
                 return false;
             render_paint(state, attr, attr.stroke_gradient_id, attr.stroke_color, mtx);
         }

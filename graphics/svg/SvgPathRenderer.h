@@ -107,8 +107,9 @@ public:
     bool bounding_rect(double* x1, double* y1, double* x2, double* y2);
 
     // Rasterises every path, in document order, through `mtx` (user space to pixels).
-    // False when a path is too large to render or more than `vertex_budget` vertices would
-    // reach the rasteriser; the buffer then holds what was drawn before.
+    // False when a path is too large to render, makes a vertex beyond max_raster_coordinate,
+    // or more than `vertex_budget` vertices would reach the rasteriser; the buffer then
+    // holds what was drawn before.
     bool render(
         rendering_buffer& buffer, const trans_affine& mtx, std::size_t vertex_budget = max_rendered_vertices);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
                              "<!ENTITY f '&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;'>"
                              "<!ENTITY g '&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;'>]>"
                              "<svg viewBox='0 0 10 10'><title>&g;</title><rect width='5' height='5'/></svg>";
+    // Expanding to 136 MiB, 86 times this document's size: each entity sixteen of the one
+    // before, the document's bytes in a comment ahead of the expansion.
+    const std::string largeExpansion = "<?xml version='1.0'?><!DOCTYPE svg [<!--" + std::string(1600000, 'x')
+        + "--><!ENTITY a '" + std::string(1024, 'a')
+        + "'>"
+          "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+          "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+          "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+          "<!ENTITY e '"
+        + repeat("&d;", 34)
+        + "'>]><svg viewBox='0 0 10 10'><title>&e;</title><rect width='5' height='5'/></svg>";
     const std::string id63(63, 'i');
     const std::string id64(64, 'i');
     const std::string redHalf = "<rect x='10' width='10' height='20' fill='red'/>";
@@ -97,11 +109,25 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
                 + redHalf),
             Outcome::Renders, 0, 0, 255, 255 },
         { "entity expansion bomb", bomb, Outcome::Refused },
+        { "entity expansion beyond its bound in bytes", largeExpansion, Outcome::Refused },
+        { "style nested 100,000 deep",
+            document("<rect width='20' height='20' style='" + repeat("style:", 100000) + "fill:red'/>"),
+            Outcome::Refused },
+        { "style nested in a style", document("<rect width='20' height='20' style='style: style:fill:red'/>"),
+            Outcome::Renders, 255, 255, 255, 255 },
         { "path far beyond the image",
             document("<rect width='900000000' height='900000000' fill='red'/>" + redHalf),
             Outcome::RenderFails },
         { "stroke far wider than the image",
             document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='900000000'/>"),
+            Outcome::RenderFails },
+        { "stroke of a negative width far wider than the image",
+            document("<line x1='0' y1='5' x2='10' y2='5' stroke='red' stroke-width='-900000000'/>"),
+            Outcome::RenderFails },
+        // The fill's outline gets miters of no number at the sharp corners the skew makes.
+        { "near-vertical skew under a miter limit below 1",
+            document("<path d='M7.5 0 l0 1 l10 0.5' transform='rotate(89.9999) skewX(89.9999)' "
+                     "stroke-miterlimit='0.5'/>"),
             Outcome::RenderFails },
         { "transforms that overflow when composed",
             document(repeat("<g transform='scale(1e8)'>", 50) + "<rect width='1' height='1'/>"
@@ -157,6 +183,60 @@ TEST(SvgBadInput, RenderingStopsAtItsVertexBudget)
     EXPECT_TRUE(paths.render(buffer, identity, 1000000));
     EXPECT_FALSE(paths.render(buffer, identity, 10000));
     EXPECT_LT(paths.storage().total_vertices(), 10000u);
+}
+
+// The outline of the right half of the 20 × 20 view box in `count` points, most of them
+// along its top edge; clockwise on screen, or the other way round.
+std::string rightHalfPoints(int count, bool clockwise)
+{
+    std::vector<std::string> points;
+    const int topPoints = count - 3;
+    for (int i = 0; i < topPoints; ++i)
+        points.push_back(std::to_string(10.0 + 10.0 * i / (topPoints - 1)) + ",0");
+    points.insert(points.end(), { "20,20", "10,20", "10,10" });
+    if (!clockwise)
+        std::reverse(points.begin(), points.end());
+    std::string text;
+    for (const std::string& point : points)
+        text += point + " ";
+    return text;
+}
+
+// Paths stored in AGG's blocks of 256 vertices that they fill exactly read and render like
+// any other, in either orientation: the orientation pass at opening stays inside the
+// vertices the paths hold.
+TEST(SvgBadInput, PathsThatFillWholeVertexBlocksRender)
+{
+    struct Case {
+        const char* name;
+        std::string element; // with %s for the points
+        int points;
+    };
+    const std::vector<Case> cases = {
+        { "polyline of 256 points", "<polyline fill='red' points='%s'/>", 256 },
+        { "polygon of 255 points", "<polygon fill='red' points='%s'/>", 255 },
+        { "polygon of 511 points", "<polygon fill='red' points='%s'/>", 511 },
+        // 5 vertices with the close, the stop between the paths, and 250.
+        { "two paths of 256 vertices together",
+            "<polygon fill='red' points='10,0 20,0 20,20 10,20'/><polyline fill='red' points='%s'/>", 250 },
+    };
+    for (const Case& c : cases) {
+        Rgba edges[2][2];
+        for (bool clockwise : { true, false }) {
+            std::string element = c.element;
+            element.replace(element.find("%s"), 2, rightHalfPoints(c.points, clockwise));
+            const Rendering image = renderText(document(element), 20, 20);
+            ASSERT_TRUE(image.ok) << c.name;
+            EXPECT_EQ(image.at(15, 10).r, 255) << c.name;
+            EXPECT_EQ(image.at(15, 10).a, 255) << c.name;
+            EXPECT_EQ(image.at(5, 10).a, 0) << c.name;
+            edges[clockwise][0] = image.at(9, 10);
+            edges[clockwise][1] = image.at(10, 10);
+        }
+        // Both orientations are arranged alike, so the fill's outline lies alike.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(edges[0][i].a, edges[1][i].a) << c.name;
+    }
 }
 
 // Every prefix of a small document is malformed XML and is refused.

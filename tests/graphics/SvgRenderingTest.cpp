@@ -276,6 +276,53 @@ TEST(SvgRendering, RadialGradientDarkensFromItsCentre)
     EXPECT_EQ(image.at(0, 0).a, 255);
 }
 
+// Gradients far smaller than the image: the pixel at the gradient's start takes the first
+// colour and everything beyond its end pads with the last, however many gradient lengths
+// away it lies.
+TEST(SvgRendering, GradientsMuchSmallerThanTheImagePaint)
+{
+    const std::string stops = "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>";
+    struct Case {
+        const char* name;
+        std::string body;
+        int startX, startY; // a pixel whose centre is the gradient's start
+        int padX, padY; // a pixel beyond its end
+    };
+    const std::vector<Case> cases = {
+        { "radial gradient in bounding-box numbers",
+            "<radialGradient id='g' cx='0.5' cy='0.5' r='0.5'>" + stops
+                + "</radialGradient><rect width='20' height='20' fill='url(#g)'/>",
+            0, 0, 10, 10 },
+        { "radial gradient shrunk by its own transform",
+            "<radialGradient id='g' gradientTransform='translate(10.5 10.5) scale(0.001)'>" + stops
+                + "</radialGradient><rect width='20' height='20' fill='url(#g)'/>",
+            10, 10, 15, 10 },
+        { "radial gradient shrunk by the path's transform",
+            "<radialGradient id='g' cx='1050' cy='1050' r='10'>" + stops
+                + "</radialGradient><rect width='2000' height='2000' transform='scale(0.01)' "
+                  "fill='url(#g)'/>",
+            10, 10, 0, 19 },
+        { "linear gradient shorter than a pixel",
+            "<linearGradient id='g' x1='0.5' y1='0' x2='0.51' y2='0'>" + stops
+                + "</linearGradient><rect width='20' height='20' fill='url(#g)'/>",
+            0, 0, 19, 19 },
+    };
+    for (const Case& c : cases) {
+        const Rendering image = renderText(document(c.body), 20, 20);
+        ASSERT_TRUE(image.ok) << c.name;
+        const Rgba start = image.at(c.startX, c.startY), pad = image.at(c.padX, c.padY);
+        EXPECT_GT(start.r, 200) << c.name;
+        EXPECT_LT(start.b, 55) << c.name;
+        EXPECT_EQ(start.a, 255) << c.name;
+        // The table's last entry, interpolated a 256th short of the last stop.
+        for (const Rgba& padded : { pad, image.at(19, 0) }) {
+            EXPECT_LT(padded.r, 5) << c.name;
+            EXPECT_GT(padded.b, 250) << c.name;
+            EXPECT_EQ(padded.a, 255) << c.name;
+        }
+    }
+}
+
 TEST(SvgRendering, GradientOpacityFollowsThePath)
 {
     const Rendering image = renderText(

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -137,6 +139,24 @@ TEST_F(TessalineMapRendererTest, TileSizeSetsTheScaleAndThePlugins)
         EXPECT_EQ(fixed->getHeight(), 256);
         EXPECT_EQ(
             Facade::colours(*fixed), std::set<uint32_t> { RasterTiles::memoryPixel(FIXED_TILE_COLOUR) });
+    }
+}
+
+// A tile size below 1 is refused before the facade changes anything of the process: the
+// scale factor and the plug-ins stay as they were.
+TEST_F(TessalineMapRendererTest, TileSizesBelowOneAreRefused)
+{
+    MapCore::MapSettings::setScaleFactor(1.5f);
+    auto png = std::make_shared<PngFileReader>();
+    auto fonts = Facade::fonts();
+    TessalineMapRenderer::setPNGImageProvider(png);
+    for (int32_t tileSize : { 0, -256, std::numeric_limits<int32_t>::min() }) {
+        SCOPED_TRACE(tileSize);
+        EXPECT_THROW(TessalineMapRenderer facade(tileSize, fonts), std::invalid_argument);
+        EXPECT_FLOAT_EQ(MapCore::MapSettings::getScaleFactor(), 1.5f);
+        EXPECT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 384);
+        EXPECT_EQ(AGGBitmap::m_pngProcessor, png);
+        EXPECT_NE(MapGenerator::AGGPaint::m_fontProvider, fonts);
     }
 }
 
