@@ -52,6 +52,16 @@ Response tileResponse(const QByteArray& path)
     return Response::ok(QByteArray::fromStdString(RasterTiles::png(256, 256, tileColour(x, y, zoom))));
 }
 
+// A handler that answers every tile path after the delay before the first byte.
+Server::Handler tilesAfter(int firstByteDelayMs)
+{
+    return [firstByteDelayMs](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        response.firstByteDelayMs = firstByteDelayMs;
+        return response;
+    };
+}
+
 QImage tileImage(const MapCore::Tile& tile)
 {
     return RasterTiles::decode(
@@ -197,12 +207,8 @@ TEST_F(OnlineMapViewTest, TemplatesSelectABuiltInSourceOrMakeACustomMap)
 // same picture from the disk cache with the server gone.
 TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
 {
-    server->setHandler([](const Server::Request& request) {
-        Response response = tileResponse(request.path);
-        // Replies that take a moment let downloads pile up to the channel limit.
-        response.firstByteDelayMs = 20;
-        return response;
-    });
+    // Replies that take a moment let downloads pile up to the channel limit.
+    server->setHandler(tilesAfter(20));
     const std::string urlTemplate = tileTemplate();
     std::vector<unsigned char> picture;
     {
@@ -244,11 +250,7 @@ TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
 // while it starts, asks the server for each tile once and still shows every tile.
 TEST_F(OnlineMapViewTest, RedrawsWhileTilesDownloadAskForEachTileOnce)
 {
-    server->setHandler([](const Server::Request& request) {
-        Response response = tileResponse(request.path);
-        response.firstByteDelayMs = 100;
-        return response;
-    });
+    server->setHandler(tilesAfter(100));
     TestMapView view(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
@@ -438,11 +440,7 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
 // the server and the late replies change nothing (the sanitizers watch the memory).
 TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
 {
-    server->setHandler([](const Server::Request& request) {
-        Response response = tileResponse(request.path);
-        response.firstByteDelayMs = 150;
-        return response;
-    });
+    server->setHandler(tilesAfter(150));
     auto view = std::make_unique<TestMapView>(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
@@ -459,11 +457,7 @@ TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
 // worker, the network layer's) and no open file or connection behind.
 TEST_F(OnlineMapViewTest, SwitchingMapsLeavesNothingBehind)
 {
-    server->setHandler([](const Server::Request& request) {
-        Response response = tileResponse(request.path);
-        response.firstByteDelayMs = 30;
-        return response;
-    });
+    server->setHandler(tilesAfter(30));
     {
         // The first network use of a process makes bookkeeping that stays.
         TestMapView warmUp(256, 256);
@@ -496,11 +490,7 @@ TEST(DownloadMapRendererTest, DestroyEndsTheDownloadsAndStartsNoMore)
     Server server;
     ASSERT_NE(server.port(), 0);
     // Answered long after the test has ended, if ever.
-    server.setHandler([](const Server::Request& request) {
-        Response response = tileResponse(request.path);
-        response.firstByteDelayMs = 60000;
-        return response;
-    });
+    server.setHandler(tilesAfter(60000));
     auto renderer = std::make_shared<DownloadMapRenderer>(MapJobProcessor::ONLINE_TILES);
     renderer->setSource(std::make_shared<DownloadMapSource>(
         "Custom map", server.url("/%z/%x/%y.png").toStdString(), 0, 19, "agent", "png", "", 0, -1));
