@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,16 +58,38 @@ int FileSystemUtils::remove_directory(const char* path)
     return ::rmdir(path);
 }
 
-bool FileSystemUtils::replaceFile(
-    const std::string& path, const std::function<bool(int fd, const std::string& temporaryPath)>& write)
+int FileSystemUtils::createFileBeside(const std::string& path, unsigned mode, std::string& temporaryPath)
 {
-    // Beside the path, so that the rename stays within one file system; the name never
-    // ends like the file it replaces.
+    // Beside the path, so that a rename stays within one file system; the name never ends
+    // like the file it stands in for.
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkstemp(&temporary[0]);
+    const std::string prefix = folder + "." + name + ".";
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int ATTEMPTS = 100;
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        std::string candidate = prefix;
+        for (int i = 0; i < 6; ++i)
+            candidate += letters[pick(random)];
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd >= 0) {
+            temporaryPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool FileSystemUtils::replaceFile(
+    const std::string& path, const std::function<bool(int fd, const std::string& temporaryPath)>& write)
+{
+    std::string temporary;
+    const int fd = createFileBeside(path, 0600, temporary);
     if (fd < 0)
         return false;
     bool ok = write(fd, temporary);
@@ -95,7 +118,7 @@ bool FileSystemUtils::writeAll(int fd, const char* data, size_t length)
     return true;
 }
 
-int FileSystemUtils::openRegularFile(const std::string& path)
+int FileSystemUtils::openRegularFile(const std::string& path, size_t* size)
 {
     // Non-blocking, so that a pipe in the file's place cannot stall the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -106,5 +129,31 @@ int FileSystemUtils::openRegularFile(const std::string& path)
         ::close(fd);
         return -1;
     }
+    if (size)
+        *size = static_cast<size_t>(info.st_size);
     return fd;
+}
+
+bool FileSystemUtils::readRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    size_t size = 0;
+    const int fd = openRegularFile(path, &size);
+    if (fd < 0)
+        return false;
+    bool ok = size <= maxBytes;
+    if (ok) {
+        bytes.resize(size);
+        size_t done = 0;
+        while (ok && done < size) {
+            const ssize_t got = ::read(fd, &bytes[done], size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            // A file that shrank meanwhile ends early: what it held is not the tile.
+            ok = got > 0;
+            if (ok)
+                done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    return ok;
 }

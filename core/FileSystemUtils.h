@@ -15,16 +15,25 @@ public:
     // stays inside the tree.
     int remove_directory(const char* path);
 
+    // Creates a new file for writing beside the path, named after it with a dot in front and
+    // six random letters behind, exclusively (never through a link or over another file),
+    // with the mode as open() applies it under the umask; sets temporaryPath to its name.
+    // The descriptor, or -1 when no such file can be made.
+    static int createFileBeside(const std::string& path, unsigned mode, std::string& temporaryPath);
     // Writes a new file at the path without ever writing through what lies there: the
-    // writer fills a file created exclusively beside the path (private to the user; the
-    // writer gets its descriptor and its path), which then takes the path's place, a
-    // symbolic link's included, without following it. Readers see the old file or the
-    // whole new one. False, with nothing left behind, when the writer or a step fails.
+    // writer fills a file created beside the path (private to the user; the writer gets its
+    // descriptor and its path), which then takes the path's place, a symbolic link's
+    // included, without following it. Readers see the old file or the whole new one. False,
+    // with nothing left behind, when the writer or a step fails.
     static bool replaceFile(
         const std::string& path, const std::function<bool(int fd, const std::string& temporaryPath)>& write);
     // Writes all the bytes to the descriptor; false on the first failure.
     static bool writeAll(int fd, const char* data, size_t length);
     // Opens the path for reading only when it names a regular file itself: -1 for a
-    // symbolic link (never followed), a folder, a device, a pipe or a missing file.
-    static int openRegularFile(const std::string& path);
+    // symbolic link (never followed), a folder, a device, a pipe or a missing file. Sets
+    // size, where given, to the file's size in bytes.
+    static int openRegularFile(const std::string& path, size_t* size = nullptr);
+    // Reads the whole of a regular file, opened as openRegularFile does; false for any other
+    // path, a file larger than maxBytes, or a failed read.
+    static bool readRegularFile(const std::string& path, size_t maxBytes, std::string& bytes);
 };

@@ -78,9 +78,10 @@ void DownloadMapWorker::doWork()
     // Starting a download takes a moment and keeps the picture coming, so it goes first,
     // unless the tiles waiting for the disk have piled up: then the disk catches up first
     // and the downloads wait, which bounds the memory they hold.
-    if ((!canStartDownload() || isWriteBacklogFull()) && writeOnePendingTile())
+    const bool canStart = canStartDownload();
+    if ((!canStart || isWriteBacklogFull()) && writeOnePendingTile())
         return;
-    if (!canStartDownload())
+    if (!canStart)
         return;
     lock(__FILE__, __LINE__);
     const auto source = m_mapGenerator;

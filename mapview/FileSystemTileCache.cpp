@@ -2,6 +2,7 @@
 
 #include "core/FileSystemUtils.h"
 #include "core/MapSettings.h"
+#include "graphics/ImageLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,9 @@ namespace {
 const int TILE_BYTES_PER_PIXEL = 4;
 const int TILE_FILE_QUALITY = 100;
 const int DIRECTORY_MODE = 0777;
+// Bytes of a tile file read back: no more than the 32-bit pixels of the largest image that
+// would be decoded; a larger file is no tile of ours.
+const size_t MAX_TILE_FILE_BYTES = imageByteSize(MAX_IMAGE_PIXELS, 1, TILE_BYTES_PER_PIXEL);
 // Column, row, zoom level, hash code and path length of an index entry.
 const size_t ENTRY_HEADER_SIZE = 8 + 8 + 1 + 4 + 4;
 
@@ -304,7 +308,11 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
         m_decodeBitmap.reset();
         createDecodeBitmap();
     }
-    if (m_decodeBitmap->getPixels() && isReadableFile(path) && m_decodeBitmap->loadFromFile(path, "png")) {
+    // Read through one descriptor of the file itself: a link in its place is not followed.
+    std::string bytes;
+    if (m_decodeBitmap->getPixels() && FileSystemUtils::readRegularFile(path, MAX_TILE_FILE_BYTES, bytes)
+        && AGGBitmap::getBitmapFromCompressedData(reinterpret_cast<unsigned char*>(&bytes[0]),
+            static_cast<int>(bytes.size()), "png", m_decodeBitmap)) {
         m_decodeBitmapLent->store(true, std::memory_order_relaxed);
         const auto bitmap = m_decodeBitmap;
         const auto lent = m_decodeBitmapLent;

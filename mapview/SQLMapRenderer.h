@@ -14,7 +14,8 @@ namespace MapGenerator {
 // level, stored as 17 − zoom for map type SQLITE_TILES.
 //
 // The file is opened read-only and immutable: a tile file is the user's, never changed,
-// never created, and nothing is created beside it. Runs on the tile worker; setDatabase runs while the worker is paused.
+// never created, and nothing is created beside it. Runs on the tile worker; setDatabase
+// runs while the worker is paused.
 class SQLMapRenderer final : public MapJobProcessor {
 public:
     explicit SQLMapRenderer(int mapType);

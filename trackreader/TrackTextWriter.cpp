@@ -1,15 +1,14 @@
 #include "trackreader/TrackTextWriter.h"
 
 #include "core/CNumbers.h"
+#include "core/FileSystemUtils.h"
 #include "core/ZipArchive.h"
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,29 +20,6 @@ const char* const TrackTextWriter::WEBSITE_HOST = "tessalinemap.org";
 namespace {
 
 constexpr size_t FLUSH_SIZE = size_t(256) << 10;
-
-// Creates a new file named prefix and six random letters for writing, with the mode as
-// open() applies it (less the umask), and sets path to its name; -1 when none can be made.
-int createUniqueFile(const std::string& prefix, mode_t mode, std::string& path)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    constexpr int ATTEMPTS = 100;
-    std::random_device random;
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i)
-            candidate += letters[pick(random)];
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            path = candidate;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -73,14 +49,10 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
         return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
 
-    const size_t slash = m_targetPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_targetPath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_targetPath : m_targetPath.substr(slash + 1);
-
     // The saved file keeps the old file's permissions; a new one gets those open() gives
     // under the umask, which is read nowhere: changing it, even for a moment, would change
     // it for every thread.
-    const int fd = createUniqueFile(folder + "." + name + ".", replacing ? 0600 : 0666, m_temporaryPath);
+    const int fd = FileSystemUtils::createFileBeside(m_targetPath, replacing ? 0600 : 0666, m_temporaryPath);
     if (fd >= 0 && replacing)
         ::fchmod(fd, old.st_mode & 07777);
     return fd;
