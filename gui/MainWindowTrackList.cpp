@@ -113,9 +113,11 @@ void MainWindow::addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track)
     setPaintColour(*paint, settings->trackColor);
     paint->setStrokeWidth(static_cast<float>(settings->trackWidth));
 
-    // A track shown already stays as it is on the map; the list shows it once more.
+    // A track shown already stays as it is on the map; the list shows it once more. The
+    // line is stroked with the paint alone: a pattern would stroke it in its own colours at
+    // its own thickness, and neither the settings nor the selection would show.
     form->mapView->getTrackManager()->displayTrack(
-        track, embeddedImage(":/marker_green.png"), paint, false, embeddedImage(":/sample_pattern.png"));
+        track, embeddedImage(":/marker_green.png"), paint, false, nullptr);
 
     trackPaints.push_back(paint);
     shownTracks.push_back(track);

@@ -9,16 +9,24 @@
 #include "dialogs/TracksListWidget.h"
 #include "graphics/AGGPaint.h"
 #include "mapview/MapViewPosition.h"
+#include "renderer/MapJobProcessor.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace WidgetTesting;
 using namespace MainWindowRun;
@@ -44,16 +52,42 @@ QStringList listedNames(const TracksListWidget* list)
     return names;
 }
 
-int colourOf(int red, int green, int blue, int alpha)
+// The colour the paint strokes lines with.
+QColor lineColourOf(MapGenerator::AGGPaint& paint)
 {
-    MapGenerator::AGGPaint paint;
-    paint.setColor(red, green, blue, alpha);
-    return paint.getColor();
+    const auto colour = paint.m_agg2d.lineColor();
+    return QColor(colour.r, colour.g, colour.b, colour.a);
 }
 
-int colourOf(const QColor& colour)
+// What a column of the picture shows of a horizontal line on a plain background, probed
+// 15 pixels above and below the row where the line should run: how many pixels show the
+// line's colour itself, and the line's width as the sum of each pixel's share of the line's
+// colour against the background (edge pixels are partly covered).
+struct LineAcross {
+    int inColour = 0;
+    double width = 0;
+};
+
+LineAcross lineAcross(const QImage& picture, int x, int row, QRgb background, const QColor& colour)
 {
-    return colourOf(colour.red(), colour.green(), colour.blue(), colour.alpha());
+    // The share is read from the channel in which colour and background differ most.
+    const int line[3] = { colour.red(), colour.green(), colour.blue() };
+    const int ground[3] = { qRed(background), qGreen(background), qBlue(background) };
+    int channel = 0;
+    for (int c = 1; c < 3; ++c)
+        if (std::abs(line[c] - ground[c]) > std::abs(line[channel] - ground[channel]))
+            channel = c;
+    LineAcross across;
+    for (int y = row - 15; y <= row + 15; ++y) {
+        const QRgb pixel = picture.pixel(x, y);
+        if (pixel == colour.rgb())
+            ++across.inColour;
+        const int shown[3] = { qRed(pixel), qGreen(pixel), qBlue(pixel) };
+        const double share
+            = double(shown[channel] - ground[channel]) / double(line[channel] - ground[channel]);
+        across.width += std::clamp(share, 0.0, 1.0);
+    }
+    return across;
 }
 
 class TrackListTest : public Fixture {
@@ -263,7 +297,7 @@ TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
     const float width = static_cast<float>(settings()->trackWidth);
     for (const auto& paint : paints) {
         EXPECT_EQ(paint->getStrokeWidth(), width);
-        EXPECT_EQ(paint->getColor(), colourOf(settings()->trackColor));
+        EXPECT_EQ(lineColourOf(*paint), settings()->trackColor);
     }
     const int rows[] = { 1, 2, -1 };
     for (int row : rows) {
@@ -271,8 +305,8 @@ TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
         list()->setCurrentRow(row);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(paints[i]->getStrokeWidth(), 2 * width);
-            EXPECT_EQ(paints[i]->getColor(),
-                colourOf(i == row ? settings()->selectedTrackColor : settings()->trackColor));
+            EXPECT_EQ(
+                lineColourOf(*paints[i]), i == row ? settings()->selectedTrackColor : settings()->trackColor);
         }
     }
 
@@ -285,10 +319,93 @@ TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
     EXPECT_TRUE(cancel.answered());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(paints[i]->getStrokeWidth(), 12.0f);
-        EXPECT_EQ(paints[i]->getColor(),
-            colourOf(i == 0 ? settings()->selectedTrackColor : settings()->trackColor));
+        EXPECT_EQ(lineColourOf(*paints[i]), i == 0 ? settings()->selectedTrackColor : settings()->trackColor);
     }
     MapCore::MapSettings::setScaleFactor(before);
+}
+
+// Two listed tracks on a plain online map, as the map shows them: first in the default
+// track colour and width, then in the colour and width chosen in Settings, then, once the
+// first row is clicked, that track in the selected colour while the other keeps the track
+// colour.
+TEST_F(TrackListTest, TheMapShowsTheTrackColourWidthAndSelection)
+{
+    const QRgb background = qRgb(200, 200, 200);
+    TestSupport::LoopbackHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    server.setHandler([tile = solidTile(background)](const TestSupport::LoopbackHttpServer::Request&) {
+        return TestSupport::LoopbackHttpServer::Response::ok(tile);
+    });
+    store({ { "lastOnlineMapUrl", server.url(QStringLiteral("/tiles/%z/%x/%y.png")) },
+        { "lastMapType", MapGenerator::MapJobProcessor::ONLINE_TILES }, { "positionIsDefined", true },
+        { "mapLatitude", 47.14 }, { "mapLongitude", 9.52 }, { "mapZoom", 14 } });
+    start(true);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+
+    // Two east-west tracks 40 pixels above and below the middle, each 200 pixels long.
+    const int middleX = map()->width() / 2, middleY = map()->height() / 2;
+    const int rows[2] = { middleY - 40, middleY + 40 };
+    for (int t = 0; t < 2; ++t) {
+        QString points;
+        for (int x : { middleX - 100, middleX, middleX + 100 }) {
+            const MapCore::GeoPoint at
+                = map()->getMapViewPosition()->getGeoPointForPosition(float(x), float(rows[t]), false);
+            points += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"/>")
+                          .arg(QString::number(at.latitude, 'f', 10), QString::number(at.longitude, 'f', 10));
+        }
+        const QString path = QString::fromStdString(folder.file("line" + std::to_string(t) + ".gpx"));
+        ASSERT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(),
+            ("<gpx version=\"1.1\"><trk><trkseg>" + points + "</trkseg></trk></gpx>").toStdString()));
+        ASSERT_TRUE(window->openTrackFile(path, true, true));
+    }
+    ASSERT_EQ(list()->currentRow(), -1);
+
+    struct Shown {
+        const char* what;
+        QColor colours[2];
+        double width;
+    };
+    const auto check = [&](const Shown& shown) {
+        SCOPED_TRACE(shown.what);
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        const QImage picture = grabbed(map());
+        for (int t = 0; t < 2; ++t) {
+            // Probed beside the middle point, where the line is straight.
+            for (int x : { middleX - 50, middleX + 50 }) {
+                const LineAcross across = lineAcross(picture, x, rows[t], background, shown.colours[t]);
+                EXPECT_GE(across.inColour, int(shown.width) - 1) << "track " << t << " at x " << x;
+                EXPECT_NEAR(across.width, shown.width, 0.5) << "track " << t << " at x " << x;
+            }
+        }
+    };
+
+    check({ "the defaults", { QColor(0, 0, 255), QColor(0, 0, 255) }, 4.0 });
+
+    const QColor green(0, 150, 0);
+    ModalAnswer<SettingsDialog> settingsAnswer([&](SettingsDialog* dialog) {
+        ModalAnswer<QColorDialog> colourAnswer([&](QColorDialog* colours) {
+            colours->setCurrentColor(green);
+            colours->accept();
+        });
+        QTest::mousePress(dialog->findChild<QPushButton*>(QStringLiteral("btnTrackColor")), Qt::LeftButton);
+        EXPECT_TRUE(colourAnswer.answered());
+        auto* width = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spnTrackWidth"));
+        width->selectAll();
+        QTest::keyClicks(width, width->locale().toString(9.0, 'f', 2));
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+    });
+    form()->actionSettings->trigger();
+    ASSERT_TRUE(settingsAnswer.answered());
+    ASSERT_EQ(settings()->trackColor, green);
+    ASSERT_EQ(settings()->trackWidth, 9.0);
+    check({ "the colour and width from Settings", { green, green }, 9.0 });
+
+    QTest::mouseClick(
+        list()->viewport(), Qt::LeftButton, Qt::NoModifier, list()->visualItemRect(list()->item(0)).center());
+    ASSERT_EQ(list()->currentRow(), 0);
+    check({ "the first row selected", { QColor(255, 0, 0), green }, 9.0 });
 }
 
 // The context menu opens on a current row while the editor's dock is hidden; its entries

@@ -76,23 +76,36 @@ std::unique_ptr<MainWindow> showLiechtenstein()
     return window;
 }
 
-// The window as the screen shows it once the map has settled, saved under the name.
-QImage grabSettled(MainWindow& window, CustMapViewWidget* map, const char* name)
-{
-    EXPECT_TRUE(WidgetTesting::waitUntilSettled(*map));
-    WidgetTesting::waitFor([] { return false; }, 300);
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-    EXPECT_FALSE(screen.isNull());
-    EXPECT_TRUE(QDir().mkpath(QFileInfo(screenshotPath(name)).absolutePath()));
-    EXPECT_TRUE(screen.save(screenshotPath(name)));
-    return screen;
-}
-
 // The map widget's part of a screenshot of the window.
 QImage mapPart(const QImage& screen, MainWindow& window, CustMapViewWidget* map)
 {
     const QPoint corner = map->mapTo(&window, QPoint(0, 0));
     return screen.copy(QRect(corner, map->size())).convertToFormat(QImage::Format_RGB32);
+}
+
+// The window as the screen shows it once the map has settled, saved under the name. The
+// X server shows a repaint some time after the widget made it: the screen is grabbed
+// again until its map part is the picture the map widget paints and, when given, meets
+// the condition; a failure when that does not come within the time.
+QImage grabSettled(MainWindow& window, CustMapViewWidget* map, const char* name,
+    const std::function<bool(const QImage&)>& mapShows = {})
+{
+    EXPECT_TRUE(WidgetTesting::waitUntilSettled(*map));
+    QImage screen;
+    const bool shown = WidgetTesting::waitFor(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+            if (screen.isNull())
+                return false;
+            const QImage part = mapPart(screen, window, map);
+            return part == WidgetTesting::grabbed(map) && (!mapShows || mapShows(part));
+        },
+        10000);
+    EXPECT_TRUE(shown) << name << ": no grab of the screen showed the map widget's picture as expected";
+    EXPECT_FALSE(screen.isNull());
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(screenshotPath(name)).absolutePath()));
+    EXPECT_TRUE(screen.save(screenshotPath(name)));
+    return screen;
 }
 
 // Runs the current test once more under xvfb-run on the X platform and checks that it
@@ -166,11 +179,16 @@ void dragAndGrab()
 
     const QPoint drag(200, 100);
     WidgetTesting::dragWithLeftButton(map, QPoint(map->width() / 2, map->height() / 2) - drag / 2, drag);
-    const QImage after = mapPart(grabSettled(*window, map, "main-window-after-drag.png"), *window, map);
-
     // The scale bar stays in its corner while the map moves under it.
     const QRect scaleBarCorner(0, map->height() - 80, 200, 80);
     int compared = 0;
+    const QImage after = mapPart(grabSettled(*window, map, "main-window-after-drag.png",
+                                     [&](const QImage& shown) {
+                                         return WidgetTesting::differencesFromShifted(
+                                                    before, shown, drag, compared, scaleBarCorner)
+                                             == 0;
+                                     }),
+        *window, map);
     EXPECT_EQ(WidgetTesting::differencesFromShifted(before, after, drag, compared, scaleBarCorner), 0)
         << "the map on screen is the one before, shifted by the drag";
     EXPECT_GT(compared, 10000);
