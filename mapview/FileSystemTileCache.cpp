@@ -346,9 +346,12 @@ void FileSystemTileCache::put(const std::shared_ptr<MapGeneratorJob>& job, MapRe
     // The folder may have been deleted meanwhile (all caches cleared from the settings).
     createCacheDirectory();
     // A new file in place of the old: a link planted there is replaced, never written
-    // through, and a reader never sees half a tile.
-    const bool written = FileSystemUtils::replaceFile(path, [&bitmap](int, const std::string& temporaryPath) {
-        return AGGBitmap::saveBitmapToFile(temporaryPath, &bitmap, "png", TILE_FILE_QUALITY);
+    // through, and a reader never sees half a tile. The tile is encoded in memory and written
+    // through the descriptor of the file made for it, never reopened by its name.
+    std::vector<unsigned char> encoded;
+    const bool written = FileSystemUtils::replaceFile(path, [&bitmap, &encoded](int fd, const std::string&) {
+        return AGGBitmap::encodeBitmap(&bitmap, "png", TILE_FILE_QUALITY, encoded)
+            && FileSystemUtils::writeAll(fd, reinterpret_cast<const char*>(encoded.data()), encoded.size());
     });
     if (!written) {
         if (++m_failedWrites > MAX_FAILED_WRITES)
