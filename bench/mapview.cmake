@@ -58,4 +58,10 @@ if(TARGET mapview)
             ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpServer.cpp
     LIBS mapview Qt5::Core Qt5::Gui Qt5::Network)
   set_target_properties(bench_mapview_raster PROPERTIES AUTOMOC ON)
+
+  # Closing an online map with 8 MiB of downloaded tiles waiting for the disk cache: the GUI
+  # thread's wait in MapView::destroy.
+  tessaline_add_bench(bench_mapview_close
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/mapview/CloseBench.cpp
+    LIBS mapview Qt5::Core Qt5::Gui)
 endif()

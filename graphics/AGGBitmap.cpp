@@ -423,4 +423,18 @@ bool AGGBitmap::saveBitmapToFile(const std::string& path, MapRenderTheme::Bitmap
                              png ? "png" : "jpg");
 }
 
+bool AGGBitmap::encodeBitmap(MapRenderTheme::Bitmap* bitmap, const std::string& format, int quality,
+                             std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    if (!bitmap || !bitmap->getPixels())
+        return false;
+    const bool png = format == "png";
+    ImageFormatInterface* codec = png ? m_pngProcessor.get() : m_jpgProcessor.get();
+    if (!codec)
+        return false;
+    return codec->saveToMemory(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), quality,
+                               png ? "png" : "jpg", bytes);
+}
+
 } // namespace MapGenerator

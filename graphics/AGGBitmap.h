@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace MapGenerator {
 
@@ -83,6 +84,9 @@ public:
     // PNG when the lower-cased path ends in "png" or the format is "png", JPEG otherwise.
     static bool saveBitmapToFile(const std::string& path, MapRenderTheme::Bitmap* bitmap, const std::string& format,
                                  int quality);
+    // The bitmap encoded into `bytes`: PNG when the format is "png", JPEG otherwise.
+    static bool encodeBitmap(MapRenderTheme::Bitmap* bitmap, const std::string& format, int quality,
+                             std::vector<unsigned char>& bytes);
     // Exchanges bytes 0 and 2 of every whole 4-byte group within size; with opaque also sets
     // byte 3 to 255.
     static void swapRB(unsigned char* data, int size, bool opaque);

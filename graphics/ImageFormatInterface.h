@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // An image codec. Pixel buffers are rows top to bottom without gaps, 4 bytes per pixel in
 // the order blue, green, red, alpha (straight alpha). A buffer the codec allocates comes
 // from malloc or calloc; the caller releases it with free.
@@ -21,6 +23,13 @@ public:
     // Encodes and writes the pixels; true on success.
     virtual bool saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
                             const char* format) = 0;
+    // Encodes the pixels as saveToFile would write them into `bytes`, replacing what it held;
+    // true on success. A codec that writes only files answers false.
+    virtual bool saveToMemory(unsigned char* /*pixels*/, int /*width*/, int /*height*/, int /*quality*/,
+                              const char* /*format*/, std::vector<unsigned char>& /*bytes*/)
+    {
+        return false;
+    }
 
 protected:
     ImageFormatInterface() = default;

@@ -73,6 +73,17 @@ unsigned char* PngFileReader::loadImageFromMemory(unsigned char* data, int size,
     return decodePng(data, static_cast<size_t>(size), width, height, buffer);
 }
 
+bool PngFileReader::saveToMemory(unsigned char* pixels, int width, int height, int, const char*,
+                                 std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    const std::vector<unsigned char> rgba = MapGenerator::encoderPixels(pixels, width, height, true);
+    if (rgba.empty())
+        return false;
+    return lodepng::encode(bytes, rgba.data(), static_cast<unsigned>(width), static_cast<unsigned>(height), LCT_RGBA,
+                           8) == 0;
+}
+
 bool PngFileReader::saveToFile(const char* path, unsigned char* pixels, int width, int height, int, const char*)
 {
     const std::vector<unsigned char> rgba = MapGenerator::encoderPixels(pixels, width, height, true);

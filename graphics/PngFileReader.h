@@ -15,4 +15,6 @@ public:
                                        unsigned char* buffer, int requestedWidth, int requestedHeight) override;
     bool saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
                     const char* format) override;
+    bool saveToMemory(unsigned char* pixels, int width, int height, int quality, const char* format,
+                      std::vector<unsigned char>& bytes) override;
 };

@@ -96,3 +96,18 @@ bool QtImageProcessor::saveToFile(const char* path, unsigned char* pixels, int w
     const QImage image(pixels, width, height, width * 4, QImage::Format_ARGB32);
     return image.save(QString::fromUtf8(path), format, quality);
 }
+
+bool QtImageProcessor::saveToMemory(unsigned char* pixels, int width, int height, int quality, const char* format,
+                                    std::vector<unsigned char>& bytes)
+{
+    bytes.clear();
+    if (!pixels || width <= 0 || height <= 0 || width > INT_MAX / 4)
+        return false;
+    const QImage image(pixels, width, height, width * 4, QImage::Format_ARGB32);
+    QByteArray encoded;
+    QBuffer device(&encoded);
+    if (!device.open(QIODevice::WriteOnly) || !image.save(&device, format, quality))
+        return false;
+    bytes.assign(encoded.constData(), encoded.constData() + encoded.size());
+    return true;
+}

@@ -20,6 +20,8 @@ public:
     // The format text ("png", "jpg") picks the writer; quality as QImage::save takes it.
     bool saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
                     const char* format) override;
+    bool saveToMemory(unsigned char* pixels, int width, int height, int quality, const char* format,
+                      std::vector<unsigned char>& bytes) override;
 
     // Copies an image into `buffer` (or a new calloc buffer) as packed 32-bit ARGB rows, the
     // bitmap layout on little-endian machines; sets width and height. Null for a null image.

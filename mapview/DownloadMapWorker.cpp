@@ -2,6 +2,7 @@
 
 #include "core/MapSettings.h"
 #include "mapview/DownloadMapRenderer.h"
+#include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/JobQueue.h"
 #include "mapview/MapView.h"
@@ -139,7 +140,16 @@ bool DownloadMapWorker::writeOnePendingTile()
         m_pendingWrites.pop_front();
         m_pendingBytes -= write.data.size();
     }
-    if (m_fileSystemTileCache && m_diskBitmap->getPixels()
+    if (!m_fileSystemTileCache)
+        return true;
+    // A PNG from the server decoded when it came: its bytes go to the disk as they are, which
+    // takes a fraction of decoding and encoding it again. Other images are stored as PNG.
+    const auto disk = std::dynamic_pointer_cast<FileSystemTileCache>(m_fileSystemTileCache);
+    if (disk
+        && AGGBitmap::getImageFormatFromData(write.data.data(), static_cast<int>(write.data.size()))
+            == AGGBitmap::KIND_PNG)
+        disk->putPng(write.job, write.data.data(), write.data.size());
+    else if (m_diskBitmap->getPixels()
         && AGGBitmap::getBitmapFromCompressedData(
             write.data.data(), static_cast<int>(write.data.size()), "", m_diskBitmap))
         m_fileSystemTileCache->put(write.job, *m_diskBitmap);

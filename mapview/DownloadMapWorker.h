@@ -28,7 +28,9 @@ class MapView;
 // wait for it. downloadedJob leaves the downloaded bytes behind; the thread writes them
 // whenever it has no download to start, and before it starts more once the bytes left
 // behind reach their bound, so that browsing never leaves the disk behind for long. When
-// the map is closed the thread writes what is left before it ends.
+// the map is closed the thread writes what is left before it ends, while the GUI thread
+// waits: a PNG tile, as servers mostly send them, is written as it came, the others are
+// decoded and stored as PNG.
 class DownloadMapWorker : public AbstractMapWorker {
     Q_OBJECT
 
@@ -76,7 +78,7 @@ private:
     std::shared_ptr<MapJobProcessor> m_mapGenerator;
     // The same object as m_mapGenerator when that is an online renderer.
     std::shared_ptr<DownloadMapRenderer> m_renderer;
-    // Decodes pending tiles on the worker's thread.
+    // Decodes pending tiles that are not PNG on the worker's thread.
     std::shared_ptr<AGGBitmap> m_diskBitmap;
     std::mutex m_pendingMutex;
     std::deque<PendingWrite> m_pendingWrites;

@@ -337,6 +337,28 @@ bool FileSystemTileCache::isPersistent()
 
 void FileSystemTileCache::put(const std::shared_ptr<MapGeneratorJob>& job, MapRenderTheme::Bitmap& bitmap)
 {
+    // Encoded in memory and written through the descriptor of the file made for the tile,
+    // never reopened by its name.
+    std::vector<unsigned char> encoded;
+    writeTile(job, [&bitmap, &encoded](int fd) {
+        return AGGBitmap::encodeBitmap(&bitmap, "png", TILE_FILE_QUALITY, encoded)
+            && FileSystemUtils::writeAll(fd, reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    });
+}
+
+void FileSystemTileCache::putPng(const std::shared_ptr<MapGeneratorJob>& job, const unsigned char* png, size_t size)
+{
+    // A file that get would not read back is no tile.
+    if (!png || size == 0 || size > MAX_TILE_FILE_BYTES)
+        return;
+    writeTile(job, [png, size](int fd) {
+        return FileSystemUtils::writeAll(fd, reinterpret_cast<const char*>(png), size);
+    });
+}
+
+void FileSystemTileCache::writeTile(
+    const std::shared_ptr<MapGeneratorJob>& job, const std::function<bool(int fd)>& write)
+{
     if (!job || !job->tile)
         return;
     MapCore::CoreMutexLocker locker(m_mutex);
@@ -347,9 +369,8 @@ void FileSystemTileCache::put(const std::shared_ptr<MapGeneratorJob>& job, MapRe
     createCacheDirectory();
     // A new file in place of the old: a link planted there is replaced, never written
     // through, and a reader never sees half a tile.
-    const bool written = FileSystemUtils::replaceFile(path, [&bitmap](int, const std::string& temporaryPath) {
-        return AGGBitmap::saveBitmapToFile(temporaryPath, &bitmap, "png", TILE_FILE_QUALITY);
-    });
+    const bool written
+        = FileSystemUtils::replaceFile(path, [&write](int fd, const std::string&) { return write(fd); });
     if (!written) {
         if (++m_failedWrites > MAX_FAILED_WRITES)
             m_capacity = 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ public:
     // Writes the tile as PNG and indexes it, evicting (and deleting) the tile put longest
     // ago once the cache is full.
     void put(const std::shared_ptr<MapGeneratorJob>& job, MapRenderTheme::Bitmap& bitmap) override;
+    // The same for a tile that is PNG already (a server's tile as it came, which decodes):
+    // its bytes are written as they are, without decoding and encoding it again.
+    void putPng(const std::shared_ptr<MapGeneratorJob>& job, const unsigned char* png, size_t size);
     // Rebuilds the index with the new capacity in ascending hash order, so that the
     // entries with the lowest hash codes are evicted. 0 switches the cache off and keeps
     // the index.
@@ -107,6 +111,9 @@ private:
     // Drops every entry other than the job's own that names the tile file at path.
     void dropOtherEntriesOfFile(const std::shared_ptr<MapGeneratorJob>& job, const std::string& path);
     void createDecodeBitmap();
+    // Writes the job's tile file through the writer, which fills the new file's descriptor,
+    // and indexes it; counts a failure towards switching the cache off.
+    void writeTile(const std::shared_ptr<MapGeneratorJob>& job, const std::function<bool(int fd)>& write);
 
     AGGMutex m_mutex;
     std::shared_ptr<AGGBitmap> m_decodeBitmap;

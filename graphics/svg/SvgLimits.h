@@ -12,7 +12,8 @@ namespace svg {
 // Bytes of one document file.
 constexpr std::size_t max_document_bytes = 64u * 1024 * 1024;
 // Bytes the XML parser may produce from one document: its own and those that its entity
-// references expand to, together. Room for a document of the largest size to double.
+// references expand to, together. Room for a document of the largest size to double; a
+// smaller document may expand no more than the parser's own default factor allows.
 constexpr std::size_t max_expanded_bytes = 2 * max_document_bytes;
 // Style values nested in style values ("style:style:fill:red"). A style pair is read like
 // an attribute, so such nesting reads, but no drawing needs more than a level or two.

@@ -27,6 +27,19 @@ namespace {
 // Expat's protection against entity expansion bombs starts once this much output is made;
 // past it no document may expand its input more than expat's default factor.
 constexpr unsigned long long entity_expansion_threshold = 1024 * 1024;
+// The factor expat allows by default, should its feature list not tell.
+constexpr float fallback_amplification = 100.0f;
+
+// The factor by which expat lets a document's entities expand it unless told otherwise.
+float default_amplification()
+{
+    for (const XML_Feature* feature = XML_GetFeatureList(); feature && feature->feature != XML_FEATURE_END;
+         ++feature) {
+        if (feature->feature == XML_FEATURE_BILLION_LAUGHS_ATTACK_PROTECTION_MAXIMUM_AMPLIFICATION_DEFAULT)
+            return feature->value >= 1 ? float(feature->value) : fallback_amplification;
+    }
+    return fallback_amplification;
+}
 
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -97,9 +110,13 @@ void parser::parse(const char* fname)
             break;
     }
     // Expat bounds the bytes it produces to this factor times the document bytes read so far
-    // (once past the activation threshold); from the whole size it makes a bound in bytes.
-    const float amplification = float(max_expanded_bytes) / float(std::max<std::size_t>(document.size(), 1));
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(xml.get(), std::max(amplification, 1.0f));
+    // (once past the activation threshold). From the whole size the factor makes a bound in
+    // bytes for a large document; a small one keeps expat's own factor, never a looser one,
+    // so that a symbol of a few hundred bytes cannot expand to more than the threshold.
+    static const float expat_amplification = default_amplification();
+    const float bytes_amplification = float(max_expanded_bytes) / float(std::max<std::size_t>(document.size(), 1));
+    const float amplification = std::max(std::min(bytes_amplification, expat_amplification), 1.0f);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(xml.get(), amplification);
     const XML_Status status = XML_Parse(xml.get(), document.data(), int(document.size()), XML_TRUE);
     if (m_error)
         std::rethrow_exception(m_error);

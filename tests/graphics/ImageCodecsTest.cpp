@@ -54,6 +54,10 @@ TEST(ImageCodecs, PngRoundTripsKeepTransparencyExceptThroughLodePngWriter)
     for (const NamedCodec& writer : writers) {
         const std::string path = dir.file(std::string("round-") + writer.name + ".png");
         ASSERT_TRUE(writer.codec->saveToFile(path.c_str(), picture.data(), w, h, 90, "png")) << writer.name;
+        // Encoded in memory, the same bytes as in the file.
+        std::vector<unsigned char> encoded { 1, 2, 3 };
+        ASSERT_TRUE(writer.codec->saveToMemory(picture.data(), w, h, 90, "png", encoded)) << writer.name;
+        EXPECT_TRUE(std::string(encoded.begin(), encoded.end()) == TestSupport::readFile(path)) << writer.name;
         const bool opaqueWriter = std::string(writer.name) == "LodePNG";
         for (const NamedCodec& reader : readers) {
             int rw = 0, rh = 0;

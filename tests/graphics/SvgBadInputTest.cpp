@@ -2,6 +2,7 @@
 // soundly can, without crashing, hanging or reading out of bounds.
 
 #include "graphics/svg/AGGSVGRenderer.h"
+#include "graphics/svg/SvgException.h"
 #include "graphics/svg/SvgLimits.h"
 #include "graphics/svg/SvgParser.h"
 #include "graphics/svg/SvgPathRenderer.h"
@@ -9,7 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime; GCC ships no header that declares them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*mallocHook)(const volatile void*, size_t), void (*freeHook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+#define TESSALINE_HEAP_HOOKS 1
+#else
+#define TESSALINE_HEAP_HOOKS 0
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -164,6 +181,123 @@ TEST(SvgBadInput, EachCaseFailsAsAFailureOrRendersSoundly)
             break;
         }
     }
+}
+
+// Bytes allocated on the heap, counted through the address sanitizer's allocation hooks
+// while a counter is running: the most held at once since it started.
+class HeapPeak {
+public:
+    HeapPeak()
+    {
+#if TESSALINE_HEAP_HOOKS
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+        m_available = installed;
+#endif
+        s_current = 0;
+        s_peak = 0;
+        s_running = m_available;
+    }
+    ~HeapPeak() { s_running = false; }
+    HeapPeak(const HeapPeak&) = delete;
+    HeapPeak& operator=(const HeapPeak&) = delete;
+
+    bool available() const { return m_available; }
+    long long peak() const { return s_peak; }
+
+private:
+#if TESSALINE_HEAP_HOOKS
+    static void onMalloc(const volatile void*, size_t size)
+    {
+        if (!s_running)
+            return;
+        const long long now = s_current += static_cast<long long>(size);
+        long long peak = s_peak;
+        while (now > peak && !s_peak.compare_exchange_weak(peak, now)) { }
+    }
+    static void onFree(const volatile void* pointer)
+    {
+        if (s_running && pointer)
+            s_current -= static_cast<long long>(__sanitizer_get_allocated_size(pointer));
+    }
+#endif
+
+    bool m_available = false;
+    static std::atomic<bool> s_running;
+    static std::atomic<long long> s_current;
+    static std::atomic<long long> s_peak;
+};
+
+std::atomic<bool> HeapPeak::s_running { false };
+std::atomic<long long> HeapPeak::s_current { 0 };
+std::atomic<long long> HeapPeak::s_peak { 0 };
+
+// The error, or an empty text, of reading the document with the parser itself.
+std::string parseError(const std::string& path)
+{
+    agg::svg::path_renderer paths;
+    agg::svg::parser parser(paths);
+    try {
+        parser.parse(path.c_str());
+    } catch (const agg::svg::exception& e) {
+        return e.msg();
+    }
+    return std::string();
+}
+
+// A symbol of a few hundred bytes whose entities, nested five deep, would expand to 120 MiB
+// inside one attribute is refused by the parser's amplification bound once its output
+// passes the bound's threshold, as expat would refuse it by default, at the cost of an
+// ordinary symbol's memory. A style made of nested entities of ordinary size still reads.
+TEST(SvgBadInput, NestedEntitiesExpandNoFurtherThanTheParsersDefault)
+{
+    const std::string sixteen = "'&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;&X;'>";
+    const auto level = [&sixteen](char name, char below) {
+        std::string entity = std::string("<!ENTITY ") + name + " " + sixteen;
+        for (char& c : entity)
+            if (c == 'X')
+                c = below;
+        return entity;
+    };
+    // 120 bytes, sixteen times over at five levels: 120 MiB.
+    const std::string bomb = "<?xml version='1.0'?>\n<!DOCTYPE svg [\n<!ENTITY a '" + std::string(120, 'a') + "'>\n"
+        + level('b', 'a') + "\n" + level('c', 'b') + "\n" + level('d', 'c') + "\n" + level('e', 'd') + "\n"
+        + level('f', 'e') + "\n]>\n"
+        + document("<title>symbol</title><rect width='20' height='20' fill='red' class='&f;'/>");
+    ASSERT_LT(bomb.size(), 1024u);
+    const std::string nestedStyle = "<?xml version='1.0'?><!DOCTYPE svg ["
+                                    "<!ENTITY red 'fill:red'><!ENTITY none 'stroke:none'>"
+                                    "<!ENTITY plain '&red;;&none;'><!ENTITY shape 'opacity:1;&plain;'>]>"
+        + document("<rect x='10' width='10' height='20' style='&shape;'/>");
+
+    TestSupport::TempDir dir;
+    const std::string bombPath = writeDocument(dir, "bomb.svg", bomb);
+    const std::string stylePath = writeDocument(dir, "style.svg", nestedStyle);
+    const std::string amplificationError = XML_ErrorString(XML_ERROR_AMPLIFICATION_LIMIT_BREACH);
+
+    long long symbolPeak = 0;
+    {
+        HeapPeak heap;
+        EXPECT_EQ(parseError(stylePath), "");
+        symbolPeak = heap.peak();
+    }
+    long long bombPeak = 0;
+    {
+        HeapPeak heap;
+        EXPECT_NE(parseError(bombPath).find(amplificationError), std::string::npos) << parseError(bombPath);
+        bombPeak = heap.peak();
+    }
+    SvgFileReader reader;
+    EXPECT_FALSE(render(reader, bombPath, 20, 20).ok);
+    const Rendering image = render(reader, stylePath, 20, 20);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image.at(5, 10).a, 0);
+    EXPECT_EQ(image.at(15, 10).r, 255);
+    EXPECT_EQ(image.at(15, 10).a, 255);
+
+    if (!HeapPeak().available())
+        GTEST_SKIP() << "the heap is counted only under the address sanitizer";
+    // The parser's threshold is a megabyte of output; its pool may double that.
+    EXPECT_LT(bombPeak - symbolPeak, 4LL * 1024 * 1024) << "bomb " << bombPeak << ", symbol " << symbolPeak;
 }
 
 // The rendering stops, as a failure, once it has handed its budget of vertices to the

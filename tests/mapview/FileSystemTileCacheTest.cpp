@@ -1,14 +1,19 @@
 #include "mapview/FileSystemTileCache.h"
 
+#include "graphics/AGGBitmap.h"
+#include "graphics/ImageFormatInterface.h"
 #include "tests/mapview/DiskCacheFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 using MapGenerator::FileSystemTileCache;
@@ -298,4 +303,102 @@ TEST_F(FileSystemTileCacheTest, LinksInTheMapFolderAreNeverFollowed)
     replaceByLink(index, "cache.ser");
     FileSystemTileCache linkedIndex(10, mapId);
     EXPECT_EQ(linkedIndex.getEntryCount(), 0u);
+}
+
+namespace {
+
+// The installed PNG codec, wrapped: while it encodes a tile it puts a link to another file in
+// place of the file made beside the tile's path (every new file in the folder whose name
+// begins with a dot), as someone else with access to the folder could.
+class LinkSwappingCodec : public ImageFormatInterface {
+public:
+    LinkSwappingCodec(std::shared_ptr<ImageFormatInterface> codec, std::string folder, std::string target)
+        : m_codec(std::move(codec))
+        , m_folder(std::move(folder))
+        , m_target(std::move(target))
+    {
+    }
+
+    bool getImageDimensions(const char* path, int& width, int& height) override
+    {
+        return m_codec->getImageDimensions(path, width, height);
+    }
+    unsigned char* loadImageFromFile(const char* path, int& width, int& height, unsigned char* buffer,
+        int requestedWidth, int requestedHeight) override
+    {
+        return m_codec->loadImageFromFile(path, width, height, buffer, requestedWidth, requestedHeight);
+    }
+    unsigned char* loadImageFromMemory(unsigned char* data, int size, int& width, int& height, unsigned char* buffer,
+        int requestedWidth, int requestedHeight) override
+    {
+        return m_codec->loadImageFromMemory(data, size, width, height, buffer, requestedWidth, requestedHeight);
+    }
+    bool saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
+        const char* format) override
+    {
+        swapNewFiles();
+        return m_codec->saveToFile(path, pixels, width, height, quality, format);
+    }
+    bool saveToMemory(unsigned char* pixels, int width, int height, int quality, const char* format,
+        std::vector<unsigned char>& bytes) override
+    {
+        swapNewFiles();
+        return m_codec->saveToMemory(pixels, width, height, quality, format, bytes);
+    }
+
+    int swapped() const { return m_swapped; }
+
+private:
+    void swapNewFiles()
+    {
+        DIR* dir = ::opendir(m_folder.c_str());
+        if (!dir)
+            return;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 2 && name[0] == '.' && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+        for (const std::string& name : names) {
+            const std::string path = m_folder + "/" + name;
+            if (::unlink(path.c_str()) == 0 && ::symlink(m_target.c_str(), path.c_str()) == 0)
+                ++m_swapped;
+        }
+    }
+
+    std::shared_ptr<ImageFormatInterface> m_codec;
+    std::string m_folder;
+    std::string m_target;
+    int m_swapped = 0;
+};
+
+} // namespace
+
+// The tile goes into the file the cache made beside its path, through that file's own
+// descriptor: a link put in that file's place while the tile is encoded is never written
+// through, and is never read as the tile.
+TEST_F(FileSystemTileCacheTest, ALinkSwappedInBeforeTheTileIsWrittenIsNotWrittenThrough)
+{
+    const int32_t mapId = 16;
+    const std::string victim = outside("victim.txt");
+    ASSERT_TRUE(TestSupport::writeFile(victim, "keep me"));
+    FileSystemTileCache cache(10, mapId);
+    const auto installed = MapGenerator::AGGBitmap::m_pngProcessor;
+    ASSERT_TRUE(installed);
+    auto swapping = std::make_shared<LinkSwappingCodec>(installed, mapFolder(mapId), victim);
+    MapGenerator::AGGBitmap::m_pngProcessor = swapping;
+    auto a = job(1, 1, 5);
+    putTile(cache, a, opaque(1));
+    MapGenerator::AGGBitmap::m_pngProcessor = installed;
+
+    EXPECT_EQ(swapping->swapped(), 1);
+    EXPECT_TRUE(TestSupport::readFile(victim) == "keep me") << "written through the link";
+    EXPECT_EQ(cache.get(a), nullptr);
+    EXPECT_FALSE(cache.containsKey(a));
+    // The next tile is written as ever.
+    putTile(cache, a, opaque(2));
+    EXPECT_EQ(valueOf(cache, a), opaque(2));
+    EXPECT_TRUE(TestSupport::readFile(victim) == "keep me") << "written through the link";
 }

@@ -4,12 +4,15 @@
 
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
+#include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
 #include "mapview/TileCache.h"
 #include "tests/mapview/RasterViewFixture.h"
 #include "tests/mapview/TileJobs.h"
 #include "tests/support/ProcessCounts.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSslSocket>
 
 #include <filesystem>
@@ -358,6 +361,76 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
     for (const auto& tile : downloaded)
         EXPECT_TRUE(restarted.getDiskTileCache()->containsKey(jobFor(restarted, tile)))
             << tilePath(tile).constData();
+}
+
+// Every tile still waiting for the disk when the map closes reaches it: a PNG from the
+// server as it came, byte for byte, whatever its size or transparency, and another image as
+// a PNG of the tile. After a restart each reads back as the tile that was shown.
+TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskPngAsItCame)
+{
+    const auto jpeg = [](uint32_t argb) {
+        QImage image(256, 256, QImage::Format_RGB32);
+        image.fill(argb);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 100);
+        return bytes.toStdString();
+    };
+    const struct {
+        const char* name;
+        MapCore::Tile tile;
+        std::string image;
+        bool png;
+        uint32_t argb;
+    } cases[] = {
+        { "opaque PNG", MapCore::Tile(8800, 5370, 14), RasterTiles::png(256, 256, 0xFF2060A0u), true, 0xFF2060A0u },
+        { "translucent PNG", MapCore::Tile(8801, 5370, 14), RasterTiles::png(256, 256, 0x80FF0000u), true,
+            0x80FF0000u },
+        { "PNG of half the tile size", MapCore::Tile(8802, 5370, 14), RasterTiles::png(128, 128, 0xFF00C000u), true,
+            0xFF00C000u },
+        { "JPEG", MapCore::Tile(8803, 5370, 14), jpeg(0xFF808080u), false, 0xFF808080u },
+    };
+    const std::string urlTemplate = tileTemplate();
+    std::string folder;
+    {
+        // A view without a size downloads nothing itself; the tiles come as finished
+        // downloads while the worker is paused, so all of them wait for the close.
+        TestMapView view(0, 0);
+        std::shared_ptr<DownloadMapSource> source;
+        ASSERT_TRUE(
+            view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+        auto* worker = dynamic_cast<DownloadMapWorker*>(view.getMapWorker());
+        ASSERT_TRUE(worker);
+        folder = diskCacheFolder(view);
+        worker->pause();
+        worker->awaitPausing();
+        for (const auto& c : cases) {
+            std::string bytes = c.image;
+            worker->downloadedJob(jobFor(view, c.tile), reinterpret_cast<unsigned char*>(&bytes[0]),
+                static_cast<int>(bytes.size()));
+        }
+        for (const auto& c : cases)
+            ASSERT_FALSE(std::filesystem::exists(FileSystemTileCache::tileFilePath(folder, c.tile))) << c.name;
+    }
+    for (const auto& c : cases) {
+        const std::string stored = TestSupport::readFile(FileSystemTileCache::tileFilePath(folder, c.tile));
+        ASSERT_GE(stored.size(), 8u) << c.name;
+        EXPECT_EQ(stored.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << c.name;
+        if (c.png) {
+            EXPECT_TRUE(stored == c.image) << c.name << ": not as it came";
+        }
+    }
+
+    TestMapView restarted(0, 0);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
+    for (const auto& c : cases) {
+        const auto bitmap = restarted.getDiskTileCache()->get(jobFor(restarted, c.tile));
+        ASSERT_TRUE(bitmap) << c.name;
+        EXPECT_EQ(bitmap->getWidth(), 256) << c.name;
+        EXPECT_EQ(TileJobs::uniformValue(*bitmap), RasterTiles::memoryPixel(c.argb)) << c.name;
+    }
 }
 
 // A tile whose reply fails in any way is neither drawn nor cached, and the next redraw
