@@ -27,8 +27,8 @@ class EditOnlineMapsDBDialog : public QDialog {
 public:
     // The window flags are given here rather than set afterwards: setting them re-parents
     // the dialog, which drops the focus the form gave itself.
-    EditOnlineMapsDBDialog(std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent,
-        Qt::WindowFlags flags = {});
+    EditOnlineMapsDBDialog(
+        std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent, Qt::WindowFlags flags = {});
     ~EditOnlineMapsDBDialog() override;
 
     // Refills the list from the database; afterwards no row is current and the form keeps

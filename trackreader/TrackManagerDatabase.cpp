@@ -162,6 +162,17 @@ SchemaRead readSchema(CppSQLite3DB& connection, Schema& schema)
     return SchemaRead::Read;
 }
 
+// Whether the file's header names the WAL journal mode (file format versions 2 at
+// offsets 18 and 19).
+bool inWalMode(const std::string& path)
+{
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
 // Whether changes to the file can be written as far as the file system tells: its folder
 // takes SQLite's journal beside it, and the file (when it exists) is writable and not
 // marked read-only. The permission bits are asked as well because a privileged user may
@@ -376,8 +387,10 @@ bool TrackManager::openDatabase(CppSQLite3DB& connection) const
         return false;
     if (!databaseReadOnly)
         return openConnection(connection, databasePath, databaseBusyTimeoutMs);
+    // A reader of a database in WAL mode would create "-wal" and "-shm" files beside it.
     connection.setBusyTimeout(databaseBusyTimeoutMs);
-    return connection.openReadOnly(databasePath.c_str());
+    return inWalMode(databasePath) ? connection.openImmutable(databasePath.c_str())
+                                   : connection.openReadOnly(databasePath.c_str());
 }
 
 bool TrackManager::initializeDatabase(const std::string& path)
@@ -387,13 +400,16 @@ bool TrackManager::initializeDatabase(const std::string& path)
 
     // The file is looked at first through a connection that cannot write, so that a file
     // that is not a track database is refused before anything could be written to it. A
-    // file that does not exist yet cannot be opened so and is created below.
+    // database in WAL mode is read as immutable: a reader that takes part in its locking
+    // would create "-wal" and "-shm" files beside it. A file that does not exist yet cannot
+    // be opened for reading and is created below.
     {
         Schema schema;
         CppSQLite3DB reader;
         reader.setBusyTimeout(databaseBusyTimeoutMs);
-        const SchemaRead read = reader.openReadOnly(path.c_str()) ? readSchema(reader, schema)
-                                                                   : SchemaRead::NeedsWriter;
+        const bool opened
+            = inWalMode(path) ? reader.openImmutable(path.c_str()) : reader.openReadOnly(path.c_str());
+        const SchemaRead read = opened ? readSchema(reader, schema) : SchemaRead::NeedsWriter;
         if (read == SchemaRead::Failed || schema.foreign())
             return false;
         if (read == SchemaRead::Read && !schema.lacksSchema()) {

@@ -651,7 +651,8 @@ TEST_F(MobileTrackManagerDialogTest, NonDatabaseForeignAndTruncatedFilesAreRefus
              "('Anna');");
     const QString tiles = path("tiles.sqlite");
     TrackDatabaseFixtures::RawDatabase(tiles.toStdString())
-        .run("CREATE TABLE tiles (key INTEGER PRIMARY KEY, provider TEXT, tile BLOB); INSERT INTO tiles VALUES "
+        .run("CREATE TABLE tiles (key INTEGER PRIMARY KEY, provider TEXT, tile BLOB); INSERT INTO tiles "
+             "VALUES "
              "(1, 'Mapnik', x'89504E47');");
     const QString missingFolder = path("no/such/folder/new.sqlite");
 
@@ -689,7 +690,8 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeWrittenIsListedAndExpo
         SCOPED_TRACE(onMedium ? "a read-only medium" : "a file marked read-only");
         const QString database = seeded({ "a", "b", "c" });
         if (!onMedium) {
-            ASSERT_TRUE(QFile::setPermissions(database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            ASSERT_TRUE(
+                QFile::setPermissions(database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
         const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
         std::optional<TrackDatabaseFixtures::ReadOnlyMedium> medium;
@@ -720,15 +722,19 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeWrittenIsListedAndExpo
         // Each way to a change: a double click to rename, Delete, the menu's "Add empty
         // track", a double click on a waypoint and Delete in the waypoints.
         const std::vector<std::pair<const char*, std::function<void()>>> changes {
-            { "rename", [&] { QTest::mouseDClick(tracks()->viewport(), Qt::LeftButton, {},
-                              tracks()->visualItemRect(tracks()->item(1)).center()); } },
+            { "rename",
+                [&] {
+                    QTest::mouseDClick(tracks()->viewport(), Qt::LeftButton, {},
+                        tracks()->visualItemRect(tracks()->item(1)).center());
+                } },
             { "delete tracks", [&] { QTest::keyClick(tracks(), Qt::Key_Delete); } },
             { "add a track", [&] { rightClick(tracks(), "Add empty track", 1); } },
-            { "edit a waypoint", [&] {
-                 clickRow(waypoints(), 0);
-                 QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
-                     waypoints()->visualItemRect(waypoints()->item(0)).center());
-             } },
+            { "edit a waypoint",
+                [&] {
+                    clickRow(waypoints(), 0);
+                    QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+                        waypoints()->visualItemRect(waypoints()->item(0)).center());
+                } },
             { "delete waypoints", [&] { QTest::keyClick(waypoints(), Qt::Key_Delete); } },
         };
         for (const auto& [name, change] : changes) {

@@ -110,10 +110,18 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
                 ASSERT_TRUE(raw.run("INSERT INTO notes (note) VALUES ('keep me')"));
             },
             false },
+        { "a database of another program in WAL mode",
+            [](const std::string& path) {
+                RawDatabase raw(path);
+                ASSERT_EQ(raw.texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+                ASSERT_TRUE(raw.run("CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT)"));
+            },
+            false },
         { "a raster tile file",
             [](const std::string& path) {
                 RawDatabase raw(path);
-                ASSERT_TRUE(raw.run("CREATE TABLE tiles (key INTEGER PRIMARY KEY, provider TEXT, tile BLOB)"));
+                ASSERT_TRUE(
+                    raw.run("CREATE TABLE tiles (key INTEGER PRIMARY KEY, provider TEXT, tile BLOB)"));
                 ASSERT_TRUE(raw.run("INSERT INTO tiles VALUES (1, 'Mapnik', x'89504E470D0A1A0A')"));
                 ASSERT_TRUE(raw.run("CREATE TABLE android_metadata (locale TEXT)"));
             },
@@ -166,14 +174,20 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
 // read-only medium holds also for one.
 TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
 {
-    enum class Kind { MarkedReadOnly, ReadOnlyMedium };
-    for (const Kind kind : { Kind::MarkedReadOnly, Kind::ReadOnlyMedium }) {
-        SCOPED_TRACE(kind == Kind::MarkedReadOnly ? "a file marked read-only" : "a read-only medium");
+    enum class Kind { MarkedReadOnly, MarkedReadOnlyInWalMode, ReadOnlyMedium };
+    const std::pair<Kind, const char*> kinds[] = { { Kind::MarkedReadOnly, "a file marked read-only" },
+        { Kind::MarkedReadOnlyInWalMode, "a file in WAL mode marked read-only" },
+        { Kind::ReadOnlyMedium, "a read-only medium" } };
+    for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
         TestSupport::TempDir dir;
         TestSupport::TempDir elsewhere;
         const std::string path = dir.file("tracks.sqlite");
         writeDatabase(path);
-        if (kind == Kind::MarkedReadOnly) {
+        if (kind == Kind::MarkedReadOnlyInWalMode) {
+            ASSERT_EQ(RawDatabase(path).texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+        }
+        if (kind != Kind::ReadOnlyMedium) {
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         }
         const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
@@ -201,8 +215,8 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
         EXPECT_EQ(manager.addWaypointToDB(track->waypoints[0], -1), -1);
         EXPECT_FALSE(manager.updateTrackInDB(tracks[0]->dbRowId, "renamed", ""));
         EXPECT_FALSE(manager.deleteTrackFromDB(tracks[1]->dbRowId));
-        EXPECT_EQ(manager.addOnlineMap("x", "https://127.0.0.1:1/%z/%x/%y.png", 0, 18, "a", "png", "c", false),
-            -1);
+        EXPECT_EQ(
+            manager.addOnlineMap("x", "https://127.0.0.1:1/%z/%x/%y.png", 0, 18, "a", "png", "c", false), -1);
         sources[0]->name = "renamed";
         EXPECT_FALSE(manager.updateOnlineMap(sources[0].get()));
         EXPECT_FALSE(manager.removeOnlineMapFromDB(sources[1]->recordId));

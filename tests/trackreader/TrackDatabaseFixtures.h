@@ -151,8 +151,8 @@ private:
     // writing is opened for reading and reported so; journals cannot be created.
     static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
     {
-        const int onMedium = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL
-            | SQLITE_OPEN_SUPER_JOURNAL;
+        const int onMedium
+            = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL;
         if (name && (flags & onMedium) && (flags & SQLITE_OPEN_READWRITE)) {
             if (!(flags & SQLITE_OPEN_MAIN_DB))
                 return SQLITE_CANTOPEN;
