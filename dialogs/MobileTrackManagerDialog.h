@@ -33,9 +33,9 @@ class TrackWayPoint;
 // every item carries its index into its vector under Qt::UserRole. Commands on "the
 // selected" entries take the selected items; export, rename and edit fall back on the
 // current row when nothing is selected and say so when there is neither. A database that
-// cannot be written is listed, shown and exported; what would change it says so. Closing only
-// hides the window: the main window keeps it, with its file, lists and selections. GUI
-// thread only.
+// cannot be written is listed, shown and exported; what would change it says so. Closing
+// only hides the window: the main window keeps it, with its file, lists and selections.
+// GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
