@@ -114,6 +114,16 @@ bool CppSQLite3DB::openReadOnly(const char* path)
     return path && openWithFlags(path, SQLITE_OPEN_READONLY);
 }
 
+bool CppSQLite3DB::openReadWrite(const char* path)
+{
+    return path && openWithFlags(path, SQLITE_OPEN_READWRITE);
+}
+
+bool CppSQLite3DB::isReadOnly() const
+{
+    return !db || sqlite3_db_readonly(db, "main") != 0;
+}
+
 bool CppSQLite3DB::openImmutable(const char* path)
 {
     if (!path || !*path)

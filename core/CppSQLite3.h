@@ -54,6 +54,10 @@ public:
     // Opens an existing database file (UTF-8 path) for reading only; never creates a file
     // and never writes to one. False, and no connection, when the file cannot be opened.
     bool openReadOnly(const char* path);
+    // Opens an existing database file (UTF-8 path) for reading and writing; never creates
+    // one. Where the file cannot be written, SQLite opens it for reading only: isReadOnly
+    // then tells. False, and no connection, when the file cannot be opened.
+    bool openReadWrite(const char* path);
     // Opens an existing database file (UTF-8 path) for reading on the promise that nothing
     // changes it while it is open: no lock is taken and no journal, "-wal" or "-shm" file is
     // read or created beside it, also for a file in WAL journal mode. Changes another
@@ -64,6 +68,9 @@ public:
     bool close();
 
     void setBusyTimeout(int ms);
+    // Whether the open connection cannot write to its database (opened for reading only,
+    // or a file SQLite could only open for reading); true without a connection.
+    bool isReadOnly() const;
 
     // Prepares the first statement of the text and steps it once. The cursor owns the
     // statement: on a row it stands on it; a statement that ran to its end (INSERT,

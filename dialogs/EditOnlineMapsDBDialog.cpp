@@ -35,8 +35,8 @@ int indexOfImageFormat(const std::string& format)
 } // namespace
 
 EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
-    std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent)
-    : QDialog(parent)
+    std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
     , m_ui(new Ui_EditOnlineMapsDBDialog)
     , m_trackManager(std::move(trackManager))
 {
@@ -49,6 +49,9 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
         &EditOnlineMapsDBDialog::listBoxRemoveSelected);
     connect(
         m_ui->listWidget, &QListWidget::currentRowChanged, this, &EditOnlineMapsDBDialog::listBoxRowChanged);
+    // A database that cannot be written keeps its sources as they are.
+    m_ui->btnSaveChanges->setEnabled(!readOnly());
+    m_ui->btnAddMapToList->setEnabled(!readOnly());
     reloadOnlineMapsFromDB();
     // A list that receives the first focus makes its first row current, which would fill
     // the form before the user chose anything.
@@ -69,6 +72,11 @@ void EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
     m_ui->listWidget->clear();
     for (const auto& source : m_sources)
         m_ui->listWidget->addItem(QString::fromStdString(source->name));
+}
+
+bool EditOnlineMapsDBDialog::readOnly() const
+{
+    return m_trackManager && m_trackManager->isDatabaseReadOnly();
 }
 
 MapGenerator::DownloadMapSource* EditOnlineMapsDBDialog::sourceOfRow(int row) const
@@ -143,6 +151,12 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
     const MapGenerator::DownloadMapSource* source = sourceOfRow(m_ui->listWidget->currentRow());
     if (!source || !m_trackManager)
         return;
+    if (readOnly()) {
+        QMessageBox::warning(this, tr("Error"),
+            tr("The database file cannot be written. Its online maps can be shown, but not changed."),
+            QMessageBox::Ok);
+        return;
+    }
     const int64_t id = source->recordId;
     const auto answer = QMessageBox::question(this, tr("Question"),
         tr("Do you really want to delete the selected map entry?"), QMessageBox::Yes | QMessageBox::No);

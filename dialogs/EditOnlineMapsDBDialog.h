@@ -18,13 +18,17 @@ class TrackManager;
 // by name, shows the fields of the chosen one, saves changes to it, adds the form as a new
 // source and deletes sources (the Delete key). Every change goes to the database at once,
 // through the track manager shared with the mobile database manager. Rows of the list are
-// the entries of the listed sources; a row that is no valid index does nothing. The
-// creator runs it modally and destroys it afterwards. GUI thread only.
+// the entries of the listed sources; a row that is no valid index does nothing. Over a
+// database that cannot be written it only lists and shows. The creator runs it modally
+// and destroys it afterwards. GUI thread only.
 class EditOnlineMapsDBDialog : public QDialog {
     Q_OBJECT
 
 public:
-    EditOnlineMapsDBDialog(std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent);
+    // The window flags are given here rather than set afterwards: setting them re-parents
+    // the dialog, which drops the focus the form gave itself.
+    EditOnlineMapsDBDialog(
+        std::shared_ptr<MapTrack::TrackManager> trackManager, QWidget* parent, Qt::WindowFlags flags = {});
     ~EditOnlineMapsDBDialog() override;
 
     // Refills the list from the database; afterwards no row is current and the form keeps
@@ -42,6 +46,7 @@ private:
     MapGenerator::DownloadMapSource* sourceOfRow(int row) const;
     // Writes the form's fields into the source; record id, copyright and download flag stay.
     void takeFormInto(MapGenerator::DownloadMapSource& source) const;
+    bool readOnly() const;
 
     Ui_EditOnlineMapsDBDialog* m_ui;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;

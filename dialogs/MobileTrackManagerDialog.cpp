@@ -43,22 +43,6 @@ std::string filePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// Whether changes to the database can be written: the file (when it exists) must be
-// writable and not marked read-only, and its folder must take SQLite's journal beside it.
-// The permission bits are asked as well because a privileged user may write anywhere,
-// and a file marked read-only is one its owner wants left alone.
-bool writableDatabase(const QString& path)
-{
-    const QFileInfo file(path);
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir() || !folder.isWritable())
-        return false;
-    if (!file.exists())
-        return true;
-    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    return file.isFile() && file.isWritable() && (file.permissions() & anyWrite);
-}
-
 // A track's name as the name of one file in the export folder: no separator, no control
 // character, and not hidden; empty when nothing is left of it.
 QString fileStemOf(const std::string& trackName)
@@ -270,6 +254,15 @@ void MobileTrackManagerDialog::warn(const QString& text)
     QMessageBox::warning(this, tr("Error"), text, QMessageBox::Ok);
 }
 
+bool MobileTrackManagerDialog::refusedAsReadOnly()
+{
+    if (!m_trackManager || !m_trackManager->isDatabaseReadOnly())
+        return false;
+    warn(tr("The database file cannot be written. Its tracks and waypoints can be shown and exported, "
+            "but not changed."));
+    return true;
+}
+
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 {
     return QMessageBox::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No)
@@ -302,15 +295,17 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
     m_waypoints.clear();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
-    // A file that cannot take changes is refused before SQLite sees it: opening it would
-    // give a database whose every change fails unnoticed.
-    if (!writableDatabase(path) || !m_trackManager->initializeDatabase(filePath(path))) {
+    if (!m_trackManager->initializeDatabase(filePath(path))) {
         setGroupBoxesEnabled(false);
         warn(tr("Error while opening Tessaline Map database file."));
         return;
     }
     reloadTrackList();
     setGroupBoxesEnabled(true);
+    // A file that cannot be written is listed, shown and exported; nothing is imported.
+    const bool writable = !m_trackManager->isDatabaseReadOnly();
+    m_ui->btnImportTrack->setEnabled(writable);
+    m_ui->btnImportWaypoints->setEnabled(writable);
     m_settings->lastMobileDatabaseFile = path;
     m_settings->saveSettings();
 }
@@ -334,6 +329,8 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
 
 void MobileTrackManagerDialog::btnImportTrackPressed()
 {
+    if (refusedAsReadOnly())
+        return;
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Import GPS track(s)"), m_settings->lastTrackDir, tr(TRACK_FILE_FILTER));
     if (paths.isEmpty() || !m_trackManager)
@@ -352,6 +349,8 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
 
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
 {
+    if (refusedAsReadOnly())
+        return;
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     if (!ok || !m_trackManager)
@@ -418,8 +417,10 @@ void MobileTrackManagerDialog::btnManageOnlineMapsPressed()
 {
     if (!m_trackManager)
         return;
-    EditOnlineMapsDBDialog editor(m_trackManager, this);
-    editor.setWindowFlags(childWindowFlags());
+    // The flags are given at construction: set later, they would re-parent the editor and
+    // drop the focus it gave its name field, and the list taking the focus would make its
+    // first row current.
+    EditOnlineMapsDBDialog editor(m_trackManager, this, childWindowFlags());
     editor.exec();
 }
 
@@ -484,6 +485,8 @@ void MobileTrackManagerDialog::listWaypointsCurrentRowChanged(int) { }
 
 void MobileTrackManagerDialog::slot_renameTrack()
 {
+    if (refusedAsReadOnly())
+        return;
     size_t entry = 0;
     if (!singleTarget(*m_ui->listTracks, m_tracks.size(), &entry)) {
         warn(tr("Select one track."));
@@ -502,6 +505,8 @@ void MobileTrackManagerDialog::slot_renameTrack()
 
 void MobileTrackManagerDialog::slot_addEmptyTrack()
 {
+    if (refusedAsReadOnly())
+        return;
     QString name = tr("Track name");
     if (!askForText(this, tr("Add track"), tr("Track name"), &name) || !m_trackManager)
         return;
@@ -566,6 +571,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
 
 void MobileTrackManagerDialog::listTracksRemovePressed()
 {
+    if (refusedAsReadOnly())
+        return;
     // Asked even when nothing is selected; then nothing is deleted.
     if (!deletionConfirmed(tr("Do you really want to delete the selected tracks? This cannot be undone.")))
         return;
@@ -589,6 +596,8 @@ void MobileTrackManagerDialog::runWaypointDialog(
 
 void MobileTrackManagerDialog::slot_editWaypoint()
 {
+    if (refusedAsReadOnly())
+        return;
     size_t entry = 0;
     if (!singleTarget(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
         warn(tr("Select one waypoint."));
@@ -606,6 +615,8 @@ void MobileTrackManagerDialog::slot_editWaypoint()
 
 void MobileTrackManagerDialog::slot_addWaypoint()
 {
+    if (refusedAsReadOnly())
+        return;
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     if (!ok || !m_trackManager)
@@ -646,6 +657,8 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
 
 void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
+    if (refusedAsReadOnly())
+        return;
     if (!deletionConfirmed(tr("Do you really want to delete the selected waypoints? This cannot be undone.")))
         return;
     if (m_trackManager) {

@@ -32,9 +32,10 @@ class TrackWayPoint;
 // made anew for every file opened. Both lists run parallel to vectors of model objects:
 // every item carries its index into its vector under Qt::UserRole. Commands on "the
 // selected" entries take the selected items; export, rename and edit fall back on the
-// current row when nothing is selected and say so when there is neither. Closing only
-// hides the window: the main window keeps it, with its file, lists and selections. GUI
-// thread only.
+// current row when nothing is selected and say so when there is neither. A database that
+// cannot be written is listed, shown and exported; what would change it says so. Closing
+// only hides the window: the main window keeps it, with its file, lists and selections.
+// GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -112,6 +113,8 @@ private:
     Qt::WindowFlags childWindowFlags() const;
     void setGroupBoxesEnabled(bool enabled);
     void warn(const QString& text);
+    // Says so and gives true when the open database cannot be written.
+    bool refusedAsReadOnly();
     // Asks the question in a "Warning" box; true for Yes.
     bool deletionConfirmed(const QString& question);
     // The file name a folder export writes a track to: its start time, or for a corrupt

@@ -23,8 +23,8 @@ std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> builtInSources()
 
 } // namespace
 
-OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent)
-    : QDialog(parent)
+OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
     , m_ui(new Ui_OpenOnlineMapDialog)
     , m_settings(CGlobalSettings::getInstance())
 {

@@ -18,7 +18,9 @@ public:
     // The row of the first user template: the built-in sources come before it.
     static constexpr int FIRST_USER_ROW = 4;
 
-    explicit OpenOnlineMapDialog(QWidget* parent = nullptr);
+    // The window flags are given here rather than set afterwards: setting them re-parents
+    // the dialog, which drops the focus the URL field was given.
+    explicit OpenOnlineMapDialog(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~OpenOnlineMapDialog() override;
 
     void reloadMapList();

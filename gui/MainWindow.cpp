@@ -272,8 +272,9 @@ void MainWindow::actionInfoPressed()
 void MainWindow::actionOpenOnlineMapPressed()
 {
     {
-        OpenOnlineMapDialog dialog(this);
-        dialog.setWindowFlags(dialogWindowFlags());
+        // Flags set after construction would re-parent the chooser and drop the focus it gave
+        // its URL field: the list would take it and make its first row current.
+        OpenOnlineMapDialog dialog(this, dialogWindowFlags());
         if (dialog.exec() != QDialog::Accepted)
             return;
     }

@@ -128,8 +128,14 @@ public:
 
     // Opens or creates the file and brings it to schema version 1 (a file of a later
     // version is left as it is). False, with databasePath unchanged, when the file cannot
-    // be opened, is no SQLite database or lacks tables it cannot be given.
+    // be opened, is no SQLite database, lacks tables it cannot be given, or holds tables
+    // but no APP_SETTINGS: the file of another program, to which nothing is written. A
+    // complete file that cannot be written is opened for reading only.
     bool initializeDatabase(const std::string& path);
+    // True after initializeDatabase opened a file that cannot be written: every operation
+    // reads through a connection that cannot write, so every change fails and the file
+    // stays as it is.
+    bool isDatabaseReadOnly() const { return databaseReadOnly; }
 
     // Stores the track: its row, its waypoints, its segments and their points. With update,
     // rows of objects that carry a row id are rewritten and only objects without one (row
@@ -232,6 +238,7 @@ private:
     static bool createDefaultOnlineMaps(CppSQLite3DB& connection);
 
     int databaseBusyTimeoutMs = 120000;
+    bool databaseReadOnly = false;
 };
 
 } // namespace MapTrack

@@ -1,6 +1,8 @@
 #include "trackreader/TrackDatabaseSql.h"
 #include "trackreader/TrackManager.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -8,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <utility>
 
 namespace MapTrack {
@@ -90,15 +94,6 @@ int versionOf(const char* text)
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
-// Whether the table exists; false also when the schema cannot be read at all.
-bool tableExists(CppSQLite3DB& connection, const char* table, bool& readable)
-{
-    BoundStatement query(connection, "SELECT name FROM sqlite_master WHERE type=? AND name=?");
-    bool found = false;
-    readable = query.text("table").text(table).forEachRow([&](const CppSQLite3Query&) { found = true; });
-    return found;
-}
-
 // The schema version the file states: 0 without one, -1 when it cannot be read.
 int storedVersion(CppSQLite3DB& connection)
 {
@@ -111,6 +106,96 @@ int storedVersion(CppSQLite3DB& connection)
         first = false;
     });
     return read ? version : -1;
+}
+
+// What a file holds, as far as opening it as a track database needs to know.
+struct Schema {
+    // No table, index, view or trigger at all: a new file.
+    bool empty = true;
+    std::set<std::string> tables;
+    int version = 0;
+
+    bool has(const char* table) const { return tables.count(table) != 0; }
+    // Tables but no APP_SETTINGS: the file of another program, never changed here.
+    bool foreign() const { return !empty && !has("APP_SETTINGS"); }
+    // Whether bringing it to the schema would write: an older or unversioned file, or one
+    // of this version without ONLINE_MAPS. A file of a later version is used as it stands.
+    bool lacksSchema() const
+    {
+        return version < SCHEMA_VERSION || (version == SCHEMA_VERSION && !has("ONLINE_MAPS"));
+    }
+    bool complete() const
+    {
+        for (const char* table : REQUIRED_TABLES) {
+            if (!has(table))
+                return false;
+        }
+        return true;
+    }
+};
+
+enum class SchemaRead {
+    Read,
+    // SQLite refused to read through a connection that cannot write: the file needs a
+    // writer first (a journal left by an interrupted change must be rolled back).
+    NeedsWriter,
+    // No SQLite database, or one that cannot be read.
+    Failed,
+};
+
+SchemaRead readSchema(CppSQLite3DB& connection, Schema& schema)
+{
+    CppSQLite3Query rows = connection.execQuery("SELECT type, name FROM sqlite_master");
+    while (!rows.failed() && !rows.eof()) {
+        schema.empty = false;
+        if (std::strcmp(rows.getStringField(0, ""), "table") == 0)
+            schema.tables.insert(rows.getStringField(1, ""));
+        rows.nextRow();
+    }
+    if (rows.failed())
+        return (rows.resultCode() & 0xff) == SQLITE_READONLY ? SchemaRead::NeedsWriter : SchemaRead::Failed;
+    if (schema.has("APP_SETTINGS")) {
+        schema.version = storedVersion(connection);
+        if (schema.version < 0)
+            return SchemaRead::Failed;
+    }
+    return SchemaRead::Read;
+}
+
+// Whether the file's header names the WAL journal mode (file format versions 2 at
+// offsets 18 and 19).
+bool inWalMode(const std::string& path)
+{
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
+// Whether changes to the file can be written as far as the file system tells: its folder
+// takes SQLite's journal beside it, and the file (when it exists) is writable and not
+// marked read-only. The permission bits are asked as well because a privileged user may
+// write anywhere, and a file marked read-only is one its owner wants left alone.
+bool writableLocation(const std::string& path)
+{
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        return false;
+    if (!file.exists())
+        return true;
+    const QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return file.isFile() && file.isWritable() && (file.permissions() & anyWrite);
+}
+
+// Whether SQLite can write to the existing file: it opens a file it cannot write (a
+// read-only medium, a file without write access) for reading only.
+bool opensForWriting(const std::string& path, int busyTimeoutMs)
+{
+    CppSQLite3DB connection;
+    connection.setBusyTimeout(busyTimeoutMs);
+    return connection.openReadWrite(path.c_str()) && !connection.isReadOnly();
 }
 
 // The row ids a failed store must give back: each object's id as it was before.
@@ -298,58 +383,77 @@ bool runWithId(CppSQLite3DB& connection, const char* sql, int64_t id)
 bool TrackManager::openDatabase(CppSQLite3DB& connection) const
 {
     // Without a path SQLite would open a private temporary database that holds no table.
-    return !databasePath.empty() && openConnection(connection, databasePath, databaseBusyTimeoutMs);
+    if (databasePath.empty())
+        return false;
+    if (!databaseReadOnly)
+        return openConnection(connection, databasePath, databaseBusyTimeoutMs);
+    // A reader of a database in WAL mode would create "-wal" and "-shm" files beside it.
+    connection.setBusyTimeout(databaseBusyTimeoutMs);
+    return inWalMode(databasePath) ? connection.openImmutable(databasePath.c_str())
+                                   : connection.openReadOnly(databasePath.c_str());
 }
 
 bool TrackManager::initializeDatabase(const std::string& path)
 {
     if (path.empty())
         return false;
-    CppSQLite3DB connection;
-    if (!openConnection(connection, path, databaseBusyTimeoutMs))
-        return false;
 
-    // Reading the schema is the first thing that tells an SQLite file from any other file.
-    bool readable = false;
-    const bool hasSettings = tableExists(connection, "APP_SETTINGS", readable);
-    if (!readable)
-        return false;
-    const int version = hasSettings ? storedVersion(connection) : 0;
-    if (version < 0)
-        return false;
-
-    // A file of a later edition is used as it stands: nothing of it is changed.
-    if (version <= SCHEMA_VERSION) {
-        const bool createTrackTables = version != SCHEMA_VERSION;
-        const bool createOnlineMaps = !tableExists(connection, "ONLINE_MAPS", readable);
-        if (!readable)
+    // The file is looked at first through a connection that cannot write, so that a file
+    // that is not a track database is refused before anything could be written to it. A
+    // database in WAL mode is read as immutable: a reader that takes part in its locking
+    // would create "-wal" and "-shm" files beside it. A file that does not exist yet cannot
+    // be opened for reading and is created below.
+    {
+        Schema schema;
+        CppSQLite3DB reader;
+        reader.setBusyTimeout(databaseBusyTimeoutMs);
+        const bool opened
+            = inWalMode(path) ? reader.openImmutable(path.c_str()) : reader.openReadOnly(path.c_str());
+        const SchemaRead read = opened ? readSchema(reader, schema) : SchemaRead::NeedsWriter;
+        if (read == SchemaRead::Failed || schema.foreign())
             return false;
-        if (createTrackTables || createOnlineMaps) {
-            Transaction transaction(connection, Transaction::Mode::Write);
-            if (!transaction.begun())
+        if (read == SchemaRead::Read && !schema.lacksSchema()) {
+            // Nothing to add: the file is used as it stands, for reading only when it
+            // cannot be written.
+            if (!schema.complete())
                 return false;
-            if (createTrackTables) {
-                // Tables, indexes and a version row that exist already stay as they are:
-                // their statements fail and are passed over.
-                execute(connection, CREATE_APP_SETTINGS);
-                BoundStatement(connection, "INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(?,?)")
-                    .text(VERSION_KEY)
-                    .text(std::to_string(SCHEMA_VERSION))
-                    .run();
-                for (const char* statement : CREATE_TRACK_TABLES)
-                    execute(connection, statement);
-            }
-            if (createOnlineMaps && !createDefaultOnlineMaps(connection))
-                return false;
-            if (!transaction.commit())
-                return false;
+            reader.close();
+            databaseReadOnly = !writableLocation(path) || !opensForWriting(path, databaseBusyTimeoutMs);
+            databasePath = path;
+            return true;
         }
     }
 
-    for (const char* table : REQUIRED_TABLES) {
-        if (!tableExists(connection, table, readable))
+    // The schema is added in one transaction, which reads the file again: nothing is
+    // written to a file that turns out to belong to another program.
+    if (!writableLocation(path))
+        return false;
+    CppSQLite3DB connection;
+    if (!openConnection(connection, path, databaseBusyTimeoutMs))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    Schema schema;
+    if (!transaction.begun() || readSchema(connection, schema) != SchemaRead::Read || schema.foreign())
+        return false;
+    if (schema.lacksSchema()) {
+        if (schema.version < SCHEMA_VERSION) {
+            // Tables, indexes and a version row that exist already stay as they are: their
+            // statements fail and are passed over.
+            execute(connection, CREATE_APP_SETTINGS);
+            BoundStatement(connection, "INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(?,?)")
+                .text(VERSION_KEY)
+                .text(std::to_string(SCHEMA_VERSION))
+                .run();
+            for (const char* statement : CREATE_TRACK_TABLES)
+                execute(connection, statement);
+        }
+        if (!schema.has("ONLINE_MAPS") && !createDefaultOnlineMaps(connection))
             return false;
     }
+    Schema result;
+    if (readSchema(connection, result) != SchemaRead::Read || !result.complete() || !transaction.commit())
+        return false;
+    databaseReadOnly = false;
     databasePath = path;
     return true;
 }

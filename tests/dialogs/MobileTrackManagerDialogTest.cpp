@@ -6,6 +6,7 @@
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "mapview/MapViewPosition.h"
+#include "tests/dialogs/FolderSnapshot.h"
 #include "tests/dialogs/MobileManagerFixture.h"
 #include "tests/gui/OpenedUrls.h"
 #include "tests/mapview/TestMapView.h"
@@ -636,18 +637,26 @@ TEST_F(MobileTrackManagerDialogTest, ButtonsActOnThePressAndShowTheSelectionOnTh
     EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST_F(MobileTrackManagerDialogTest, NonDatabaseTruncatedAndReadOnlyFilesAreRefusedAndLeftAsTheyWere)
+TEST_F(MobileTrackManagerDialogTest, NonDatabaseForeignAndTruncatedFilesAreRefusedAndLeftAsTheyWere)
 {
     const QString good = seeded({ "a", "b", "c" });
     openOn(good);
     const QString notDatabase = write("notes.sqlite", std::string(4096, 'x'));
     const std::string whole = TestSupport::readFile(good.toStdString());
     const QString truncated = write("truncated.sqlite", whole.substr(0, whole.size() / 2));
-    const QString readOnly = write("readonly.sqlite", whole);
-    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // Another program's database and a raster tile file, each an SQLite file of its own.
+    const QString oneTable = path("contacts.db");
+    TrackDatabaseFixtures::RawDatabase(oneTable.toStdString())
+        .run("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO contacts (name) VALUES "
+             "('Anna');");
+    const QString tiles = path("tiles.sqlite");
+    TrackDatabaseFixtures::RawDatabase(tiles.toStdString())
+        .run("CREATE TABLE tiles (key INTEGER PRIMARY KEY, provider TEXT, tile BLOB); INSERT INTO tiles "
+             "VALUES "
+             "(1, 'Mapnik', x'89504E47');");
     const QString missingFolder = path("no/such/folder/new.sqlite");
 
-    for (const QString& bad : { notDatabase, truncated, readOnly, missingFolder }) {
+    for (const QString& bad : { notDatabase, truncated, oneTable, tiles, missingFolder }) {
         SCOPED_TRACE(bad.toStdString());
         const std::string before = TestSupport::readFile(bad.toStdString());
         // A path in no folder cannot be chosen in the file dialog: it is opened directly.
@@ -663,9 +672,120 @@ TEST_F(MobileTrackManagerDialogTest, NonDatabaseTruncatedAndReadOnlyFilesAreRefu
             EXPECT_FALSE(child<QGroupBox>(*dialog, group)->isEnabled()) << group;
         EXPECT_TRUE(rows(tracks()).isEmpty());
         EXPECT_EQ(TestSupport::readFile(bad.toStdString()), before);
+        EXPECT_FALSE(QFile::exists(bad + "-journal"));
         EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), good);
     }
     EXPECT_FALSE(QFile::exists(missingFolder));
+}
+
+// A database that cannot be written, marked read-only or on a read-only medium (which
+// holds for a privileged user too): listed, exported and shown; every change says so and
+// the folder stays as it was.
+TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeWrittenIsListedAndExportedButNotChanged)
+{
+    const QString cannotBeWritten
+        = "The database file cannot be written. Its tracks and waypoints can be shown and exported, but not "
+          "changed.";
+    for (const bool onMedium : { false, true }) {
+        SCOPED_TRACE(onMedium ? "a read-only medium" : "a file marked read-only");
+        const QString database = seeded({ "a", "b", "c" });
+        if (!onMedium) {
+            ASSERT_TRUE(
+                QFile::setPermissions(database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        std::optional<TrackDatabaseFixtures::ReadOnlyMedium> medium;
+        if (onMedium)
+            medium.emplace();
+
+        // An error box would be answered and noted.
+        ModalAnswers::ShownMessage opening;
+        {
+            ModalAnswer<QMessageBox> error(
+                [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &opening); });
+            openOn(database);
+        }
+        EXPECT_EQ(opening.text, "") << "opened without an error";
+        EXPECT_EQ(rows(tracks()), (QStringList { "c", "b", "a" }));
+        EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), database);
+        EXPECT_FALSE(child<QPushButton>(*dialog, "btnImportTrack")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*dialog, "btnImportWaypoints")->isEnabled());
+
+        TestSupport::TempDir elsewhere;
+        clickRow(tracks(), 1);
+        const auto exported = exportedThroughSaveDialog(
+            tracks(), 1, "Save track to file", QString::fromStdString(elsewhere.file("b.gpx")));
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(exported->name, "b");
+        ASSERT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+
+        // Each way to a change: a double click to rename, Delete, the menu's "Add empty
+        // track", a double click on a waypoint and Delete in the waypoints.
+        const std::vector<std::pair<const char*, std::function<void()>>> changes {
+            { "rename",
+                [&] {
+                    QTest::mouseDClick(tracks()->viewport(), Qt::LeftButton, {},
+                        tracks()->visualItemRect(tracks()->item(1)).center());
+                } },
+            { "delete tracks", [&] { QTest::keyClick(tracks(), Qt::Key_Delete); } },
+            { "add a track", [&] { rightClick(tracks(), "Add empty track", 1); } },
+            { "edit a waypoint",
+                [&] {
+                    clickRow(waypoints(), 0);
+                    QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+                        waypoints()->visualItemRect(waypoints()->item(0)).center());
+                } },
+            { "delete waypoints", [&] { QTest::keyClick(waypoints(), Qt::Key_Delete); } },
+        };
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            const auto shown = answering(QMessageBox::Ok, change);
+            EXPECT_EQ(shown.title, "Error");
+            EXPECT_EQ(shown.text, cannotBeWritten);
+        }
+        EXPECT_EQ(rows(tracks()), (QStringList { "c", "b", "a" }));
+
+        // The online map sources are listed, not changed.
+        ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
+            EXPECT_EQ(rows(child<TracksListWidget>(*box, "listWidget")).size(), 4);
+            EXPECT_FALSE(child<QPushButton>(*box, "btnSaveChanges")->isEnabled());
+            EXPECT_FALSE(child<QPushButton>(*box, "btnAddMapToList")->isEnabled());
+            box->reject();
+        });
+        press(*dialog, "btnOnlineMaps");
+        EXPECT_TRUE(editor.answered());
+
+        dialog.reset();
+        medium.reset();
+        EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(folder.path())), before);
+        QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(QFile::remove(database));
+    }
+}
+
+// The editor opens with no row current and an empty form: a name typed and saved at once
+// changes no stored source.
+TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)
+{
+    const QString database = seeded({ "a" });
+    openOn(database);
+    const auto stored = TrackDatabaseFixtures::wholeContent(database.toStdString());
+    int current = -2;
+    QString shownName = "not shown";
+    ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        QApplication::processEvents();
+        current = child<TracksListWidget>(*box, "listWidget")->currentRow();
+        shownName = child<QLineEdit>(*box, "edtMapName")->text();
+        DialogWidgets::typeText(*box, "edtMapName", "Typed name");
+        press(*box, "btnSaveChanges");
+        box->reject();
+    });
+    press(*dialog, "btnOnlineMaps");
+    ASSERT_TRUE(editor.answered());
+    EXPECT_EQ(current, -1);
+    EXPECT_EQ(shownName, "");
+    EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), stored);
 }
 
 TEST_F(MobileTrackManagerDialogTest, InfoOpensTheUsagePageOnYesAndTheEditorRunsOnTheSameDatabase)

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -540,6 +541,40 @@ TEST_F(MainWindowTest, OnlineMapOpensTheChosenTemplateWithItsUserAgent)
     map()->getMapViewPosition()->moveCenter(700, 0);
     ASSERT_TRUE(waitUntilSettled(*map()));
     EXPECT_EQ(agentSeen, "ChosenAgent/7");
+}
+
+// The chooser opens with no row chosen and the remembered template in its field: OK at
+// once opens that template and keeps it remembered.
+TEST_F(MainWindowTest, OnlineMapChooserConfirmedAtOnceOpensTheRememberedTemplate)
+{
+    const QString remembered = server.url(QStringLiteral("/remembered/%z/%x/%y.png"));
+    store({ { "lastOnlineMapUrl", remembered } });
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    // Another map shown meanwhile, so that opening the remembered template can be seen.
+    ASSERT_TRUE(map()->switchMapGenerator(
+        MapJobProcessor::ONLINE_TILES, -1, window.get(), onlineTemplate().toStdString()));
+    ASSERT_TRUE(waitUntilSettled(*map()));
+
+    int current = -2;
+    QString shown;
+    {
+        ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            QApplication::processEvents();
+            current = dialog->findChild<QListWidget*>("listWidget")->currentRow();
+            shown = dialog->findChild<QLineEdit*>("edtMapUrl")->text();
+            // A template other than the remembered one would reach a tile server outside.
+            pressDialogButton(dialog, shown == remembered ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        });
+        window->getForm()->actionOnline_map->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(current, -1);
+    EXPECT_EQ(shown, remembered);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), remembered);
+    EXPECT_EQ(openStore().value("lastOnlineMapUrl").toString(), remembered);
 }
 
 TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)

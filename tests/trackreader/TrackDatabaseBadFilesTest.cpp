@@ -1,8 +1,12 @@
 #include "TrackDatabaseFixtures.h"
 
+#include "mapview/DownloadMapSource.h"
+#include "tests/dialogs/FolderSnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,6 +91,139 @@ TEST(TrackDatabaseBadFilesTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
     TrackManager fresh(nullptr);
     EXPECT_FALSE(fresh.initializeDatabase(text));
     EXPECT_TRUE(fresh.databasePath.empty());
+}
+
+// Files of other programs keep every byte, and no journal is left beside them; an empty
+// file and the track databases get what they lack.
+TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a one-table database of another program",
+            [](const std::string& path) {
+                RawDatabase raw(path);
+                ASSERT_TRUE(raw.run("CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT)"));
+                ASSERT_TRUE(raw.run("INSERT INTO notes (note) VALUES ('keep me')"));
+            },
+            false },
+        { "a database of another program in WAL mode",
+            [](const std::string& path) {
+                RawDatabase raw(path);
+                ASSERT_EQ(raw.texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+                ASSERT_TRUE(raw.run("CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT)"));
+            },
+            false },
+        { "a raster tile file",
+            [](const std::string& path) {
+                RawDatabase raw(path);
+                ASSERT_TRUE(
+                    raw.run("CREATE TABLE tiles (key INTEGER PRIMARY KEY, provider TEXT, tile BLOB)"));
+                ASSERT_TRUE(raw.run("INSERT INTO tiles VALUES (1, 'Mapnik', x'89504E470D0A1A0A')"));
+                ASSERT_TRUE(raw.run("CREATE TABLE android_metadata (locale TEXT)"));
+            },
+            false },
+        { "an empty file", [](const std::string& path) { ASSERT_TRUE(TestSupport::writeFile(path, "")); },
+            true },
+        { "a track database without ONLINE_MAPS",
+            [](const std::string& path) {
+                writeDatabase(path);
+                ASSERT_TRUE(RawDatabase(path).run("DROP TABLE ONLINE_MAPS"));
+            },
+            true },
+        { "a complete track database", [](const std::string& path) { writeDatabase(path); }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string path = dir.file("chosen.sqlite");
+        c.make(path);
+        const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
+        const auto content = wholeContent(path);
+
+        TrackManager manager(nullptr);
+        ASSERT_EQ(manager.initializeDatabase(path), c.opens);
+        if (!c.opens) {
+            EXPECT_TRUE(manager.databasePath.empty());
+            EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before)
+                << "no table, no row, no journal";
+            continue;
+        }
+        EXPECT_FALSE(manager.isDatabaseReadOnly());
+        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+        EXPECT_TRUE(manager.getOnlineMapsFromDB(sources));
+        EXPECT_EQ(sources.size(), 4u);
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        EXPECT_TRUE(manager.getListOfTracksFromDB(tracks));
+        EXPECT_EQ(tracks.size(), content.empty() ? 0u : 3u);
+        EXPECT_GT(manager.addTrackToDB(makeTrack("added", 1, 1, 3), false, false), 0);
+        if (std::string(c.name) == "a complete track database") {
+            TrackManager again(nullptr);
+            const auto stored = wholeContent(path);
+            ASSERT_TRUE(again.initializeDatabase(path));
+            EXPECT_EQ(wholeContent(path), stored) << "a complete file is used as it stands";
+        }
+    }
+}
+
+// A complete database that cannot be written is read as usual; every change fails and the
+// folder stays as it was. The permission bits count even for a privileged user, and a
+// read-only medium holds also for one.
+TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
+{
+    enum class Kind { MarkedReadOnly, MarkedReadOnlyInWalMode, ReadOnlyMedium };
+    const std::pair<Kind, const char*> kinds[] = { { Kind::MarkedReadOnly, "a file marked read-only" },
+        { Kind::MarkedReadOnlyInWalMode, "a file in WAL mode marked read-only" },
+        { Kind::ReadOnlyMedium, "a read-only medium" } };
+    for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(name);
+        TestSupport::TempDir dir;
+        TestSupport::TempDir elsewhere;
+        const std::string path = dir.file("tracks.sqlite");
+        writeDatabase(path);
+        if (kind == Kind::MarkedReadOnlyInWalMode) {
+            ASSERT_EQ(RawDatabase(path).texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+        }
+        if (kind != Kind::ReadOnlyMedium) {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        }
+        const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
+        std::unique_ptr<ReadOnlyMedium> medium;
+        if (kind == Kind::ReadOnlyMedium)
+            medium = std::make_unique<ReadOnlyMedium>();
+
+        TrackManager manager(nullptr);
+        ASSERT_TRUE(manager.initializeDatabase(path));
+        EXPECT_TRUE(manager.isDatabaseReadOnly());
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks));
+        ASSERT_EQ(tracks.size(), 3u);
+        const auto whole = manager.getFullTrackFromDB(tracks[0]->dbRowId);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(whole->segments.size(), 2u);
+        EXPECT_TRUE(manager.exportTrackFromDatabaseToFile(elsewhere.file("out.gpx"), tracks[0]->dbRowId));
+        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+        EXPECT_TRUE(manager.getOnlineMapsFromDB(sources));
+        ASSERT_EQ(sources.size(), 4u);
+
+        const auto track = makeTrack("new", 1, 1, 3);
+        EXPECT_EQ(manager.addTrackToDB(track, false, false), -1);
+        EXPECT_EQ(track->dbRowId, -1);
+        EXPECT_EQ(manager.addWaypointToDB(track->waypoints[0], -1), -1);
+        EXPECT_FALSE(manager.updateTrackInDB(tracks[0]->dbRowId, "renamed", ""));
+        EXPECT_FALSE(manager.deleteTrackFromDB(tracks[1]->dbRowId));
+        EXPECT_EQ(
+            manager.addOnlineMap("x", "https://127.0.0.1:1/%z/%x/%y.png", 0, 18, "a", "png", "c", false), -1);
+        sources[0]->name = "renamed";
+        EXPECT_FALSE(manager.updateOnlineMap(sources[0].get()));
+        EXPECT_FALSE(manager.removeOnlineMapFromDB(sources[1]->recordId));
+
+        medium.reset();
+        EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before);
+    }
 }
 
 TEST(TrackDatabaseBadFilesTest, TruncatedDatabasesFailOrYieldWhatTheyHold)

@@ -5,6 +5,8 @@
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,5 +121,49 @@ inline std::vector<std::string> wholeContent(const std::string& path)
     }
     return content;
 }
+
+// While it lives, every database SQLite opens lies on an emulated read-only medium, as a
+// privileged user meets one too: SQLite may open the files for reading only and create no
+// journal beside them. It becomes SQLite's default file layer and gives the previous one
+// back when destroyed; one at a time.
+class ReadOnlyMedium {
+public:
+    ReadOnlyMedium()
+    {
+        s_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_base;
+        m_vfs.zName = "read-only-medium";
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = &open;
+        m_vfs.xDelete = &remove;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~ReadOnlyMedium()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+    ReadOnlyMedium(const ReadOnlyMedium&) = delete;
+    ReadOnlyMedium& operator=(const ReadOnlyMedium&) = delete;
+
+private:
+    // As the file layer does where the system refuses writing: a database file asked for
+    // writing is opened for reading and reported so; journals cannot be created.
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        const int onMedium
+            = SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL;
+        if (name && (flags & onMedium) && (flags & SQLITE_OPEN_READWRITE)) {
+            if (!(flags & SQLITE_OPEN_MAIN_DB))
+                return SQLITE_CANTOPEN;
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+        }
+        return s_base->xOpen(s_base, name, file, flags, outFlags);
+    }
+    static int remove(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+
+    static inline sqlite3_vfs* s_base = nullptr;
+    sqlite3_vfs m_vfs;
+};
 
 } // namespace TrackDatabaseFixtures
