@@ -241,8 +241,8 @@ void TrackStatisticsDialog::fitTableToContents()
     table->resizeRowToContents(NAME_ROW);
     // Both columns beside the vertical scroll bar, which the rows always need, and the group
     // box around them no narrower: the window makes room for them.
-    table->setMinimumWidth(table->horizontalHeader()->length() + table->verticalScrollBar()->sizeHint().width()
-        + 2 * table->frameWidth());
+    table->setMinimumWidth(table->horizontalHeader()->length()
+        + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
     // Layouts keep the sizes they measured, and a widget not shown yet does not tell the
     // layout around it that its size changed: every layout up to the window measures anew.
     box->layout()->invalidate();
@@ -307,7 +307,8 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     } else {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
-        plot->setAxisScale(QwtPlot::xBottom, 0, metric ? t.distance : t.distance / MapScaleBar::KM_MILE_RATIO);
+        plot->setAxisScale(
+            QwtPlot::xBottom, 0, metric ? t.distance : t.distance / MapScaleBar::KM_MILE_RATIO);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Distance"));
     }
 

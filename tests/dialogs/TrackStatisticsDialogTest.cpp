@@ -380,36 +380,34 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
         std::vector<QPointF> speeds; // against distance
     };
     const Case cases[] = {
-        { "one segment, as before",
-            { segmentOf(climb) },
+        { "one segment, as before", { segmentOf(climb) },
             { "2", "1970-01-01 00:16:40", "00:06:00", "1 km", "400m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0 km" },
             10, 10, 0, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
-        { "two segments",
-            { segmentOf(climb), segmentOf(descent, nan) },
+        { "two segments", { segmentOf(climb), segmentOf(descent, nan) },
             { "5", "1970-01-01 00:16:40", "00:22:40", "3 km", "200m", "500m", "100m", "100m", "00:06:00",
                 "00:12:00", "00:04:40", "00:18:00", "00:04:40", "1 km", "2 km", "0 km" },
             3 / (1360 / 3600.0), 10, 10, { 0, 1, 1, 3, 3 }, { 0, 360000, 360000, 1080000, 1360000 },
             { { 1, 10 }, { 3, 10 }, { 3, 0 } } },
-        { "an empty segment first",
-            { std::make_shared<TrackSegment>(), segmentOf(climb) },
+        { "an empty segment first", { std::make_shared<TrackSegment>(), segmentOf(climb) },
             { "2", "1970-01-01 00:16:40", "00:06:00", "1 km", "400m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0 km" },
             10, 10, 0, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
-        { "a route without times first",
-            { segmentOf(route), segmentOf(climb) },
+        { "a route without times first", { segmentOf(route), segmentOf(climb) },
             { "4", "1970-01-01 00:16:40", "00:06:00", "1.5 km", "0m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0.5 km" },
             15, 15, 0, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 360000 }, { { 0.5, 0 }, { 1.5, 10 } } },
     };
-    const int rows[] = { POINTS, DATE, DURATION, DISTANCE, MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS, ASCENT_TIME,
-        DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, ASCENT_DISTANCE, DESCENT_DISTANCE, FLAT_DISTANCE };
+    const int rows[] = { POINTS, DATE, DURATION, DISTANCE, MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS,
+        ASCENT_TIME, DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, ASCENT_DISTANCE, DESCENT_DISTANCE,
+        FLAT_DISTANCE };
     TimeZoneScope zone("UTC");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window window(trackOf(c.segments));
         for (size_t i = 0; i < std::size(rows); ++i)
-            EXPECT_EQ(window.value(rows[i]), QString::fromLatin1(c.texts[i])) << window.label(rows[i]).toStdString();
+            EXPECT_EQ(window.value(rows[i]), QString::fromLatin1(c.texts[i]))
+                << window.label(rows[i]).toStdString();
         const std::vector<std::pair<int, double>> speedRows { { MAX_SPEED, 10 }, { AVG_SPEED, c.avgSpeed },
             { AVG_MOVING_SPEED, c.avgMovingSpeed }, { ASCENT_SPEED, 10 }, { DESCENT_SPEED, c.descentSpeed },
             { FLAT_SPEED, 0 } };
@@ -442,13 +440,14 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
 // and the longest label on one line each, a long name on as many as it needs.
 TEST(TrackStatisticsDialogTest, TheInformationColumnShowsItsTextsWhole)
 {
-    const std::string longName = "2013-08-03 Vaduz Staedtle to Malbun and back by car, with a break at the hotel";
+    const std::string longName
+        = "2013-08-03 Vaduz Staedtle to Malbun and back by car, with a break at the hotel";
     TimeZoneScope zone("UTC");
     for (bool metric : { true, false }) {
         SCOPED_TRACE(metric ? "metric" : "imperial");
         UnitsScope units(metric);
-        Window window(trackOf({ { 0, 455.5f, 1375515000 }, { 1.234567, 1234.56f, 1375515377 },
-                                  { 0.1, 987.654f, 1375519000 } },
+        Window window(trackOf(
+            { { 0, 455.5f, 1375515000 }, { 1.234567, 1234.56f, 1375515377 }, { 0.1, 987.654f, 1375519000 } },
             longName));
         ASSERT_EQ(window.value(DATE), "2013-08-03 07:30:00");
         QTableWidget* table = window.table();
