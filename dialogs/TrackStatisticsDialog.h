@@ -57,9 +57,11 @@ public slots:
 
 private:
     bool useMetricUnits() const;
+    // Recomputes the shown segments' statistics and sums them into the totals.
     void sumSegments();
     void fillTable();
-    // Widens the table's columns to their texts and the table to its columns.
+    // Widens the columns to their texts (a long name wraps instead) and the table, its group
+    // box and a window not shown yet to the columns.
     void fitTableToContents();
 
     CGlobalSettings* m_settings;
