@@ -8,7 +8,9 @@
 #include "ui_TrackStatisticsDialog.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QPen>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 #include <QVector>
 
@@ -22,6 +24,7 @@
 #include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +32,7 @@ namespace {
 using MapGenerator::MapScaleBar;
 
 constexpr int TABLE_ROWS = 30;
+constexpr int NAME_ROW = 0;
 constexpr int VALUE_COLUMN_WIDTH = 130;
 
 // Six significant digits, the shorter of fixed and exponent notation, trailing zeros
@@ -52,7 +56,7 @@ TrackStatisticsDialog::TrackStatisticsDialog(QWidget* parent)
     : QDialog(parent)
     , m_settings(CGlobalSettings::getInstance())
     , m_ui(std::make_unique<Ui_TrackStatisticsDialog>())
-    , m_segment(std::make_shared<MapTrack::TrackSegment>())
+    , m_totals(std::make_shared<MapTrack::TrackSegment>())
 {
     m_ui->setupUi(this);
     connect(m_ui->btnClose, &QPushButton::pressed, this, &QDialog::accept);
@@ -89,18 +93,86 @@ bool TrackStatisticsDialog::useMetricUnits() const
 void TrackStatisticsDialog::setTrack(std::shared_ptr<MapTrack::GpsTrack> track)
 {
     m_track = std::move(track);
-    if (m_track && !m_track->segments.empty() && m_track->segments.front())
-        m_segment = m_track->segments.front();
-    else
-        m_segment = std::make_shared<MapTrack::TrackSegment>();
-    m_segment->calculateTrackMetrics(true, true);
+    sumSegments();
     fillTable();
     cbxPlotAgainstTimeToggled(false);
 }
 
+void TrackStatisticsDialog::sumSegments()
+{
+    using MapTrack::TrackSegment;
+    m_segments.clear();
+    if (m_track) {
+        for (const auto& segment : m_track->segments) {
+            if (segment && !segment->points.empty())
+                m_segments.push_back(segment);
+        }
+    }
+    if (m_segments.empty()) {
+        if (m_track && !m_track->segments.empty() && m_track->segments.front())
+            m_segments.push_back(m_track->segments.front());
+        else
+            m_segments.push_back(std::make_shared<TrackSegment>());
+    }
+
+    m_totals = std::make_shared<TrackSegment>();
+    TrackSegment& t = *m_totals;
+    m_pointCount = 0;
+    // Kilometres and metres are summed in double, as a segment sums its steps.
+    double distance = 0;
+    double ascentDistance = 0;
+    double descentDistance = 0;
+    double flatDistance = 0;
+    double ascent = 0;
+    double descent = 0;
+    bool first = true;
+    for (const auto& segment : m_segments) {
+        segment->calculateTrackMetrics(true, true);
+        const TrackSegment& s = *segment;
+        m_pointCount += s.points.size();
+        if (t.startTime <= 0 && s.startTime > 0)
+            t.startTime = s.startTime;
+        t.totalDuration += s.totalDuration;
+        t.ascentDuration += s.ascentDuration;
+        t.descentDuration += s.descentDuration;
+        t.flatDuration += s.flatDuration;
+        t.movingDuration += s.movingDuration;
+        distance += s.distance;
+        ascentDistance += s.ascentDistance;
+        descentDistance += s.descentDistance;
+        flatDistance += s.flatDistance;
+        ascent += s.ascent;
+        descent += s.descent;
+        if (s.maxSpeed > t.maxSpeed)
+            t.maxSpeed = s.maxSpeed;
+        // A segment whose altitudes are unknown (NaN) gives way to one that has them.
+        if (first || std::isnan(t.minAltitude) || s.minAltitude < t.minAltitude)
+            t.minAltitude = s.minAltitude;
+        if (first || std::isnan(t.maxAltitude) || s.maxAltitude > t.maxAltitude)
+            t.maxAltitude = s.maxAltitude;
+        first = false;
+    }
+    t.distance = static_cast<float>(distance);
+    t.ascentDistance = static_cast<float>(ascentDistance);
+    t.descentDistance = static_cast<float>(descentDistance);
+    t.flatDistance = static_cast<float>(flatDistance);
+    t.ascent = static_cast<float>(ascent);
+    t.descent = static_cast<float>(descent);
+
+    // Averages over the whole track, computed as a segment computes its own.
+    const auto perHour = [](float km, int64_t seconds) {
+        return seconds != 0 ? static_cast<float>(km / (seconds / 3600.0)) : 0.0f;
+    };
+    t.avgSpeed = perHour(t.distance, t.totalDuration);
+    t.avgMovingSpeed = perHour(t.distance, t.movingDuration);
+    t.ascentSpeed = perHour(t.ascentDistance, t.ascentDuration);
+    t.descentSpeed = perHour(t.descentDistance, t.descentDuration);
+    t.flatSpeed = perHour(t.flatDistance, t.flatDuration);
+}
+
 void TrackStatisticsDialog::fillTable()
 {
-    const MapTrack::TrackSegment& s = *m_segment;
+    const MapTrack::TrackSegment& s = *m_totals;
     QTableWidget* table = m_ui->infoTableWidget;
     table->clear();
     table->setColumnCount(2);
@@ -113,16 +185,16 @@ void TrackStatisticsDialog::fillTable()
     const auto speed = [this](float kmh) { return convertKMToImperialIfNecessary(kmh, true); };
     const auto duration = [](int64_t seconds) { return convertSecondsToTimeString(seconds); };
 
-    // A segment without points keeps the reset values of its altitude range (the largest
-    // float and the smallest positive one), which measure nothing; and a start time of 0 or
-    // less is unknown.
-    const bool hasAltitudes = !s.points.empty();
+    // Without points the altitude range keeps its reset values (the largest float and the
+    // smallest positive one), which measure nothing; and a start time of 0 or less is
+    // unknown.
+    const bool hasAltitudes = m_pointCount > 0;
     const QString date = s.startTime > 0 ? QDateTime::fromSecsSinceEpoch(s.startTime, Qt::LocalTime)
                                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                          : QString();
 
-    setTableRow(0, tr("Name"), m_track ? QString::fromStdString(m_track->name) : QString());
-    setTableRow(1, tr("Track-Points"), QString::number(s.points.size()));
+    setTableRow(NAME_ROW, tr("Name"), m_track ? QString::fromStdString(m_track->name) : QString());
+    setTableRow(1, tr("Track-Points"), QString::number(m_pointCount));
     setTableRow(2, tr("Date"), date);
     setTableRow(3, tr("Duration"), duration(s.totalDuration));
     setTableRow(4, tr("Distance"), distance(s.distance));
@@ -148,6 +220,41 @@ void TrackStatisticsDialog::fillTable()
     setTableRow(24, tr("Ascent speed"), speed(s.ascentSpeed));
     setTableRow(25, tr("Descent speed"), speed(s.descentSpeed));
     setTableRow(26, tr("Flatspeed"), speed(s.flatSpeed));
+    fitTableToContents();
+}
+
+void TrackStatisticsDialog::fitTableToContents()
+{
+    QTableWidget* table = m_ui->infoTableWidget;
+    QGroupBox* box = m_ui->groupBox_2;
+    const int boxWidth = box->sizeHint().width();
+    table->resizeColumnToContents(0);
+    // The values set the width of their column, all but the name: a name may be of any
+    // length and wraps onto as many lines as it needs.
+    int valueWidth = VALUE_COLUMN_WIDTH;
+    for (int row = NAME_ROW + 1; row < table->rowCount(); ++row) {
+        if (table->item(row, 1))
+            valueWidth = std::max(valueWidth,
+                table->sizeHintForIndex(table->model()->index(row, 1)).width() + (table->showGrid() ? 1 : 0));
+    }
+    table->setColumnWidth(1, valueWidth);
+    table->resizeRowToContents(NAME_ROW);
+    // Both columns beside the vertical scroll bar, which the rows always need, and the group
+    // box around them no narrower: the window makes room for them.
+    table->setMinimumWidth(table->horizontalHeader()->length()
+        + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
+    // Layouts keep the sizes they measured, and a widget not shown yet does not tell the
+    // layout around it that its size changed: every layout up to the window measures anew.
+    box->layout()->invalidate();
+    box->setMinimumWidth(std::max(box->minimumWidth(), box->minimumSizeHint().width()));
+    for (QWidget* widget = box; widget; widget = widget == this ? nullptr : widget->parentWidget()) {
+        widget->updateGeometry();
+        if (widget->layout())
+            widget->layout()->invalidate();
+    }
+    // A window about to be shown widens by what the column gained, leaving the plot its room.
+    if (!isVisible() && box->minimumWidth() > boxWidth)
+        resize(width() + box->minimumWidth() - boxWidth, height());
 }
 
 void TrackStatisticsDialog::setTableRow(int row, const QString& name, const QString& value)
@@ -190,17 +297,18 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     m_altitudeCurve.reset();
     m_speedCurve.reset();
 
-    const MapTrack::TrackSegment& s = *m_segment;
+    const MapTrack::TrackSegment& t = *m_totals;
     const bool metric = useMetricUnits();
     if (checked) {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new DateScaleDraw(Qt::UTC));
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::UTC));
-        plot->setAxisScale(QwtPlot::xBottom, 0, s.totalDuration * 1000.0);
+        plot->setAxisScale(QwtPlot::xBottom, 0, t.totalDuration * 1000.0);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Time (hh:mm:ss)"));
     } else {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
-        plot->setAxisScale(QwtPlot::xBottom, 0, metric ? s.distance : s.distance / MapScaleBar::KM_MILE_RATIO);
+        plot->setAxisScale(
+            QwtPlot::xBottom, 0, metric ? t.distance : t.distance / MapScaleBar::KM_MILE_RATIO);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Distance"));
     }
 
@@ -209,15 +317,31 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
 
     QVector<QPointF> altitudes;
     QVector<QPointF> speeds;
-    altitudes.reserve(static_cast<int>(s.points.size()));
-    speeds.reserve(static_cast<int>(s.points.size()));
-    // Milliseconds since the start, taken in double so that no time stamp can overflow.
-    const double startMs = static_cast<double>(s.startTime) * 1000.0;
-    for (const auto& point : s.points) {
-        const double x = checked ? static_cast<double>(point->time) * 1000.0 - startMs
-                                 : (metric ? point->distance : point->distance / MapScaleBar::KM_MILE_RATIO);
-        altitudes.append(QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
-        speeds.append(QPointF(x, metric ? point->speed : point->speed / MapScaleBar::KM_MILE_RATIO));
+    altitudes.reserve(static_cast<int>(m_pointCount));
+    speeds.reserve(static_cast<int>(m_pointCount));
+    // Each segment starts where the one before ended, in milliseconds since the start or in
+    // kilometres, both taken in double so that no time stamp can overflow.
+    double offsetMs = 0;
+    double offsetKm = 0;
+    for (const auto& segment : m_segments) {
+        const double startMs = static_cast<double>(segment->startTime) * 1000.0;
+        for (const auto& point : segment->points) {
+            double x = 0;
+            if (checked) {
+                x = offsetMs + (static_cast<double>(point->time) * 1000.0 - startMs);
+            } else {
+                const double km = offsetKm + point->distance;
+                x = metric ? km : km / MapScaleBar::KM_MILE_RATIO;
+            }
+            altitudes.append(
+                QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
+            // An unknown speed (the first point's, or one the statistics could not measure)
+            // is no point of the curve.
+            if (point->speed >= 0)
+                speeds.append(QPointF(x, metric ? point->speed : point->speed / MapScaleBar::KM_MILE_RATIO));
+        }
+        offsetMs += static_cast<double>(segment->totalDuration) * 1000.0;
+        offsetKm += segment->distance;
     }
 
     m_speedCurve->setSamples(speeds);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class CGlobalSettings;
 class QwtPlotCurve;
@@ -16,11 +17,11 @@ class GpsTrack;
 class TrackSegment;
 } // namespace MapTrack
 
-// The statistics of one track's first segment: a table of its values and a plot of
-// altitude (left axis) and speed (right axis) against distance or, with the check box,
-// against the time since the start. Distances, altitudes and speeds follow the metric-units
-// switch of the map settings. The opener creates one per use, calls setTrack, runs it
-// modally and destroys it. GUI thread only.
+// The statistics of one whole track: a table of its values and a plot of altitude (left
+// axis) and speed (right axis) against distance or, with the check box, against the time
+// since the start. Every segment with points counts, one after the other. Distances,
+// altitudes and speeds follow the metric-units switch of the map settings. The opener
+// creates one per use, calls setTrack, runs it modally and destroys it. GUI thread only.
 class TrackStatisticsDialog : public QDialog {
     Q_OBJECT
 
@@ -28,9 +29,12 @@ public:
     explicit TrackStatisticsDialog(QWidget* parent = nullptr);
     ~TrackStatisticsDialog() override;
 
-    // Recomputes the first segment's statistics (storing each point's running distance and
-    // speed), fills the table and plots against distance. A track without segments shows
-    // its name and the values of an empty segment.
+    // Recomputes the statistics of every segment (storing each point's running distance
+    // and speed), fills the table with the track's totals and plots against distance.
+    // Counts, distances and durations are summed over the segments that have points,
+    // extremes taken over all of them and averages computed from the totals; the date is
+    // the first known start. A track without points shows its name and the values of an
+    // empty segment.
     void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
 
     // Column 0 gets name + ":", column 1 the value.
@@ -46,12 +50,19 @@ public:
     static QString convertSecondsToTimeString(long long seconds);
 
 public slots:
-    // Rebuilds the plot against time (checked) or distance.
+    // Rebuilds the plot against time (checked) or distance. The segments run end to end,
+    // each starting where the one before ended; unknown speeds (negative or NaN) are left
+    // out of the speed curve.
     void cbxPlotAgainstTimeToggled(bool checked);
 
 private:
     bool useMetricUnits() const;
+    // Recomputes the shown segments' statistics and sums them into the totals.
+    void sumSegments();
     void fillTable();
+    // Widens the columns to their texts (a long name wraps instead) and the table, its group
+    // box and a window not shown yet to the columns.
+    void fitTableToContents();
 
     CGlobalSettings* m_settings;
     std::unique_ptr<Ui_TrackStatisticsDialog> m_ui;
@@ -63,7 +74,11 @@ private:
     QwtPlotZoomer* m_zoomer;
     QwtPlotPicker* m_picker;
     std::shared_ptr<MapTrack::GpsTrack> m_track;
-    // The track's first segment, or an empty one of the dialog's own for a track without
-    // segments.
-    std::shared_ptr<MapTrack::TrackSegment> m_segment;
+    // The track's segments that have points, in order; for a track without points its first
+    // segment, or an empty one of the dialog's own when it has none.
+    std::vector<std::shared_ptr<MapTrack::TrackSegment>> m_segments;
+    // The statistics of the whole track, held in a segment of the dialog's own without
+    // points, and the number of points.
+    std::shared_ptr<MapTrack::TrackSegment> m_totals;
+    size_t m_pointCount = 0;
 };

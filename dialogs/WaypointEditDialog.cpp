@@ -42,11 +42,13 @@ void WaypointEditDialog::handleAcceptInternal()
     double latitude = 0;
     double longitude = 0;
     double altitude = 0;
-    if (!finiteNumber(m_ui->edtLat, &latitude)) {
+    // A coordinate off the globe is refused as one that is no number: the pin would land
+    // elsewhere, and files and databases would keep the impossible value.
+    if (!finiteNumber(m_ui->edtLat, &latitude) || std::fabs(latitude) > 90.0) {
         refuse(m_ui->edtLat, tr("The latitude is not a number."));
         return;
     }
-    if (!finiteNumber(m_ui->edtLng, &longitude)) {
+    if (!finiteNumber(m_ui->edtLng, &longitude) || std::fabs(longitude) > 180.0) {
         refuse(m_ui->edtLng, tr("The longitude is not a number."));
         return;
     }

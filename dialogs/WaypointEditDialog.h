@@ -29,8 +29,9 @@ public:
 
 public slots:
     // OK: writes the fields back and accepts. A coordinate or altitude that is not a finite
-    // number (text, "48,5" with a comma, "nan", "1e999") is refused with a warning, the
-    // field keeps the focus and nothing is written.
+    // number (text, "48,5" with a comma, "nan", "1e999"), a latitude outside -90..90 and a
+    // longitude outside -180..180 are refused with a warning, the field keeps the focus and
+    // nothing is written.
     void handleAcceptInternal();
 
 private:

@@ -340,10 +340,17 @@ void MainWindow::btnCancelTrackPressed()
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    // A track from a file returns to the shown tracks as its file holds it.
+    // A track from a file returns to the shown tracks as its file holds it, and is
+    // remembered again for the next start (it left "loadedTracks" as it left the list); the
+    // recent tracks and the last folder stay as they are.
     const auto track = editedTrack();
-    if (track && !track->filePath.empty())
-        openTrackFile(QFile::decodeName(QByteArray::fromStdString(track->filePath)), false, false);
+    if (track && !track->filePath.empty()) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(track->filePath));
+        if (openTrackFile(path, false, false)) {
+            settings->loadedTracks.append(path);
+            settings->saveSettings();
+        }
+    }
     cleanupTrackEditing();
 }
 

@@ -1,6 +1,6 @@
 // Opening the track statistics window for tracks/lines.gpx, from creating the window to its
-// first paint: the track as read (the window shows its first segment), and the same points
-// joined into one segment of 36,522 points, the most the window ever plots of that file.
+// first paint: the track as read (1,397 segments, which the window sums and plots end to
+// end), and the same 36,522 points joined into one segment.
 #include "dialogs/TrackStatisticsDialog.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
@@ -60,7 +60,9 @@ void run(benchmark::State& state, const std::shared_ptr<MapTrack::GpsTrack>& tra
         state.SkipWithError("tracks/lines.gpx not found (set TESSALINE_TESTDATA)");
         return;
     }
-    const size_t points = track->segments.front()->points.size();
+    size_t points = 0;
+    for (const auto& segment : track->segments)
+        points += segment->points.size();
     if (openWindow(track) != points) {
         state.SkipWithError("the window does not plot one sample per point");
         return;

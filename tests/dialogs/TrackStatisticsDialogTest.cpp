@@ -1,6 +1,7 @@
 // The track statistics window through its real widgets: the table in both unit systems,
-// the altitude and speed curves against distance and time, zooming and its reset, closing,
-// the drive of the test data, and tracks that hold little or nothing.
+// the altitude and speed curves against distance and time, tracks of several segments,
+// texts shown whole, zooming and its reset, closing, the drive of the test data, and tracks
+// that hold little or nothing.
 
 #include "dialogs/TrackStatisticsDialog.h"
 #include "core/GlobalSettings.h"
@@ -68,16 +69,27 @@ struct Fix {
     int64_t time;
 };
 
-std::shared_ptr<GpsTrack> trackOf(const std::vector<Fix>& fixes, const std::string& name = "Test track")
+std::shared_ptr<TrackSegment> segmentOf(const std::vector<Fix>& fixes, float firstSpeed = -1)
+{
+    auto segment = std::make_shared<TrackSegment>();
+    for (const Fix& fix : fixes)
+        segment->points.push_back(std::make_shared<TrackPoint>(kmOfLatitude(fix.kmNorth), 9.5, fix.altitude,
+            fix.time, segment->points.empty() ? firstSpeed : -1, -1, 0, -1));
+    return segment;
+}
+
+std::shared_ptr<GpsTrack> trackOf(
+    const std::vector<std::shared_ptr<TrackSegment>>& segments, const std::string& name = "Test track")
 {
     auto track = std::make_shared<GpsTrack>();
     track->name = name;
-    auto segment = std::make_shared<TrackSegment>();
-    for (const Fix& fix : fixes)
-        segment->points.push_back(std::make_shared<TrackPoint>(
-            kmOfLatitude(fix.kmNorth), 9.5, fix.altitude, fix.time, -1, -1, 0, -1));
-    track->segments.push_back(segment);
+    track->segments = segments;
     return track;
+}
+
+std::shared_ptr<GpsTrack> trackOf(const std::vector<Fix>& fixes, const std::string& name = "Test track")
+{
+    return trackOf({ segmentOf(fixes) }, name);
 }
 
 // The metric-units switch of the map settings for one scope.
@@ -264,7 +276,9 @@ TEST(TrackStatisticsDialogTest, FormTextsAndTableLayout)
     Window window(trackOf({ { 0, 0, 1000 }, { 1, 1200, 1360 } }));
     TrackStatisticsDialog& dialog = window.dialog;
     EXPECT_EQ(dialog.windowTitle(), "Track statistics");
-    EXPECT_EQ(dialog.size(), QSize(755, 510));
+    // 755 x 510, wider where the plot and the information column need more.
+    EXPECT_GE(dialog.width(), 755);
+    EXPECT_EQ(dialog.height(), 510);
     EXPECT_EQ(window.child<QGroupBox>("groupBox_2")->title(), "Information");
     EXPECT_EQ(window.child<QCheckBox>("cbxXTime")->text(), "Plot against time");
     EXPECT_FALSE(window.child<QCheckBox>("cbxXTime")->isChecked());
@@ -276,7 +290,8 @@ TEST(TrackStatisticsDialogTest, FormTextsAndTableLayout)
     QTableWidget* table = window.table();
     EXPECT_EQ(table->rowCount(), 30);
     EXPECT_EQ(table->columnCount(), 2);
-    EXPECT_EQ(table->columnWidth(1), 130);
+    // The values' column is 130 pixels wide, or wider for a value that needs more.
+    EXPECT_GE(table->columnWidth(1), 130);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Property");
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Value");
     EXPECT_TRUE(table->horizontalHeader()->isHidden());
@@ -337,6 +352,133 @@ TEST(TrackStatisticsDialogTest, TwoPointsOverOneKilometreInBothUnitSystems)
             EXPECT_NEAR(leadingNumber(window.value(row)), c.speed, 0.01 * c.speed) << "row " << row;
         }
         EXPECT_EQ(window.value(FLAT_SPEED), c.metric ? "0 km/h" : "0 miles/h");
+    }
+}
+
+// Every segment with points counts: counts, distances and durations summed, extremes over
+// all, averages from the totals, the date from the first known time; the plot runs through
+// the segments end to end and leaves unknown speeds out.
+TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Up 100 m over 1 km in 6 minutes, 10 km/h.
+    const std::vector<Fix> climb { { 0, 400, 1000 }, { 1, 500, 1360 } };
+    // Down 100 m over 2 km in 12 minutes, 10 km/h, then 280 s standing still.
+    const std::vector<Fix> descent { { 2, 300, 5000 }, { 0, 200, 5720 }, { 0, 200, 6000 } };
+    // A planned route: no times, no altitudes.
+    const std::vector<Fix> route { { 0, 0, 0 }, { 0.5, 0, 0 } };
+
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<TrackSegment>> segments;
+        std::vector<const char*> texts; // POINTS to FLAT_DISTANCE, empty rows left out
+        double avgSpeed;
+        double avgMovingSpeed;
+        double descentSpeed;
+        std::vector<double> distanceX; // of the altitude samples
+        std::vector<double> timeX;
+        std::vector<QPointF> speeds; // against distance
+    };
+    const Case cases[] = {
+        { "one segment, as before", { segmentOf(climb) },
+            { "2", "1970-01-01 00:16:40", "00:06:00", "1 km", "400m", "500m", "100m", "0m", "00:06:00",
+                "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0 km" },
+            10, 10, 0, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
+        { "two segments", { segmentOf(climb), segmentOf(descent, nan) },
+            { "5", "1970-01-01 00:16:40", "00:22:40", "3 km", "200m", "500m", "100m", "100m", "00:06:00",
+                "00:12:00", "00:04:40", "00:18:00", "00:04:40", "1 km", "2 km", "0 km" },
+            3 / (1360 / 3600.0), 10, 10, { 0, 1, 1, 3, 3 }, { 0, 360000, 360000, 1080000, 1360000 },
+            { { 1, 10 }, { 3, 10 }, { 3, 0 } } },
+        { "an empty segment first", { std::make_shared<TrackSegment>(), segmentOf(climb) },
+            { "2", "1970-01-01 00:16:40", "00:06:00", "1 km", "400m", "500m", "100m", "0m", "00:06:00",
+                "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0 km" },
+            10, 10, 0, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
+        { "a route without times first", { segmentOf(route), segmentOf(climb) },
+            { "4", "1970-01-01 00:16:40", "00:06:00", "1.5 km", "0m", "500m", "100m", "0m", "00:06:00",
+                "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0.5 km" },
+            15, 15, 0, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 360000 }, { { 0.5, 0 }, { 1.5, 10 } } },
+    };
+    const int rows[] = { POINTS, DATE, DURATION, DISTANCE, MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS,
+        ASCENT_TIME, DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, ASCENT_DISTANCE, DESCENT_DISTANCE,
+        FLAT_DISTANCE };
+    TimeZoneScope zone("UTC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(trackOf(c.segments));
+        for (size_t i = 0; i < std::size(rows); ++i)
+            EXPECT_EQ(window.value(rows[i]), QString::fromLatin1(c.texts[i]))
+                << window.label(rows[i]).toStdString();
+        const std::vector<std::pair<int, double>> speedRows { { MAX_SPEED, 10 }, { AVG_SPEED, c.avgSpeed },
+            { AVG_MOVING_SPEED, c.avgMovingSpeed }, { ASCENT_SPEED, 10 }, { DESCENT_SPEED, c.descentSpeed },
+            { FLAT_SPEED, 0 } };
+        for (const auto& [row, speed] : speedRows)
+            EXPECT_NEAR(leadingNumber(window.value(row)), speed, 0.001 * speed + 1e-9)
+                << window.label(row).toStdString() << " " << window.value(row).toStdString();
+
+        const std::vector<QPointF> byDistance = window.samples("Altitude");
+        ASSERT_EQ(byDistance.size(), c.distanceX.size());
+        for (size_t i = 0; i < byDistance.size(); ++i)
+            EXPECT_NEAR(byDistance[i].x(), c.distanceX[i], 1e-5) << i;
+        EXPECT_NEAR(window.xAxis().maxValue(), c.distanceX.back(), 1e-5);
+        const std::vector<QPointF> speeds = window.samples("Speed");
+        EXPECT_EQ(speeds.size(), c.speeds.size());
+        for (size_t i = 0; i < std::min(speeds.size(), c.speeds.size()); ++i) {
+            EXPECT_NEAR(speeds[i].x(), c.speeds[i].x(), 1e-5) << i;
+            EXPECT_NEAR(speeds[i].y(), c.speeds[i].y(), 0.01) << i;
+        }
+
+        window.clickTimeCheckBox();
+        const std::vector<QPointF> byTime = window.samples("Altitude");
+        ASSERT_EQ(byTime.size(), c.timeX.size());
+        for (size_t i = 0; i < byTime.size(); ++i)
+            EXPECT_EQ(byTime[i].x(), c.timeX[i]) << i;
+        EXPECT_EQ(window.xAxis().maxValue(), c.timeX.back());
+    }
+}
+
+// The information column shows its labels and values whole, inside the window: the date
+// and the longest label on one line each, a long name on as many as it needs.
+TEST(TrackStatisticsDialogTest, TheInformationColumnShowsItsTextsWhole)
+{
+    const std::string longName
+        = "2013-08-03 Vaduz Staedtle to Malbun and back by car, with a break at the hotel";
+    TimeZoneScope zone("UTC");
+    for (bool metric : { true, false }) {
+        SCOPED_TRACE(metric ? "metric" : "imperial");
+        UnitsScope units(metric);
+        Window window(trackOf(
+            { { 0, 455.5f, 1375515000 }, { 1.234567, 1234.56f, 1375515377 }, { 0.1, 987.654f, 1375519000 } },
+            longName));
+        ASSERT_EQ(window.value(DATE), "2013-08-03 07:30:00");
+        QTableWidget* table = window.table();
+        // An item view draws its text inside a margin on either side.
+        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const QFontMetrics metrics(table->font());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QTableWidgetItem* item = table->item(row, column);
+                if (!item)
+                    continue;
+                const QString text = item->text();
+                SCOPED_TRACE(text.toStdString());
+                const QRect rect = table->visualItemRect(item);
+                if (row == NAME && column == 1) {
+                    const QRect wrapped = metrics.boundingRect(QRect(0, 0, rect.width() - 2 * margin, 10000),
+                        Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+                    EXPECT_LE(wrapped.height(), rect.height());
+                    EXPECT_GT(wrapped.height(), metrics.height()) << "a long name wraps";
+                } else {
+                    EXPECT_GE(rect.width(), metrics.horizontalAdvance(text) + 2 * margin);
+                }
+                EXPECT_LE(rect.right(), table->viewport()->rect().right()) << "cut off by the table";
+            }
+        }
+        // Nor is the table cut off by the group box, or the group box by the window.
+        const QWidget* box = window.child<QGroupBox>("groupBox_2");
+        EXPECT_LE(table->geometry().right(), box->rect().right());
+        EXPECT_LE(box->geometry().right(), box->parentWidget()->rect().right());
+        EXPECT_LE(box->mapTo(&window.dialog, box->rect().topRight()).x(), window.dialog.rect().right());
+        EXPECT_GE(table->columnWidth(1), 130);
     }
 }
 
@@ -409,17 +551,19 @@ TEST(TrackStatisticsDialogTest, PlotAgainstDistanceInBothUnitSystems)
         const std::vector<QPointF> altitude = window.samples("Altitude");
         const std::vector<QPointF> speed = window.samples("Speed");
         ASSERT_EQ(altitude.size(), 3u);
-        ASSERT_EQ(speed.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_NEAR(altitude[i].x(), fixes[i].kmNorth / unit, 1e-5) << i;
-            EXPECT_EQ(speed[i].x(), altitude[i].x());
             EXPECT_NEAR(altitude[i].y(), fixes[i].altitude / height, 1e-3) << i;
         }
         EXPECT_NEAR(altitude[1].x() - altitude[0].x(), 0.4 / unit, 1e-5);
         EXPECT_NEAR(altitude[2].x() - altitude[1].x(), 0.4 / unit, 1e-5);
-        // The first point has no step behind it and keeps its unknown speed.
-        EXPECT_NEAR(speed[1].y(), 12.0 / unit, 0.05);
-        EXPECT_NEAR(speed[2].y(), 12.0 / unit, 0.05);
+        // The first point has no step behind it and keeps its unknown speed, which is no
+        // point of the speed curve.
+        ASSERT_EQ(speed.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(speed[i].x(), altitude[i + 1].x());
+            EXPECT_NEAR(speed[i].y(), 12.0 / unit, 0.05);
+        }
 
         EXPECT_EQ(window.xAxis().minValue(), 0.0);
         EXPECT_NEAR(window.xAxis().maxValue(), 0.8 / unit, 1e-5);
@@ -515,8 +659,8 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
     };
     const Case cases[] = {
         { "no segment", std::make_shared<GpsTrack>(), "0", "", false },
-        { "an empty segment", trackOf({}), "0", "", false },
-        { "one point", trackOf({ { 0, 250, 1000 } }), "1", "250m", true },
+        { "an empty segment", trackOf(std::vector<Fix> {}), "0", "", false },
+        { "one point", trackOf(std::vector<Fix> { { 0, 250, 1000 } }), "1", "250m", true },
         { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false },
         { "NaN altitudes", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "",
             true },
@@ -536,19 +680,20 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
         }
         EXPECT_EQ(window.value(DATE).isEmpty(), !c.knownStart);
 
+        // Every point but the first has a measured speed.
         const size_t count = window.value(POINTS).toUInt();
         for (int round = 0; round < 2; ++round) {
             window.clickTimeCheckBox();
             window.dialog.repaint();
             ASSERT_EQ(window.curves().size(), 2u);
             EXPECT_EQ(window.curve("Altitude")->dataSize(), count);
-            EXPECT_EQ(window.curve("Speed")->dataSize(), count);
+            EXPECT_EQ(window.curve("Speed")->dataSize(), count > 0 ? count - 1 : 0);
         }
         window.rightClickOnCanvas();
     }
 }
 
-TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheModelsStatistics)
+TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
 {
     TESSALINE_REQUIRE_TESTDATA();
     const std::string path = TestSupport::testDataPath("tracks/malbun-drive.gpx");
@@ -556,65 +701,63 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheModelsStatistics)
     const auto model = MapTrack::TrackManager::openFile(path);
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(model, nullptr);
-    ASSERT_GE(shown->segments.size(), 2u);
+    // The planned route comes first, then the two segments of the drive.
+    ASSERT_EQ(model->segments.size(), 3u);
 
-    // The file's route comes first and is what the window shows of the track as read; the
-    // drive itself is shown as a track of its own.
-    auto drive = std::make_shared<GpsTrack>();
-    drive->name = shown->name;
-    drive->segments.push_back(shown->segments[1]);
-    const std::vector<std::pair<std::shared_ptr<GpsTrack>, std::shared_ptr<TrackSegment>>> tracks {
-        { shown, model->segments[0] }, { drive, model->segments[1] }
-    };
-
-    for (const auto& [track, expected] : tracks) {
-        SCOPED_TRACE(expected->points.size());
-        expected->calculateTrackMetrics(true, true);
-        const TrackSegment& s = *expected;
-        TimeZoneScope zone("Europe/Vaduz");
-        Window window(track);
-
-        EXPECT_EQ(window.value(NAME), QString::fromUtf8("Vaduz \xE2\x80\x93 Malbun & back"));
-        EXPECT_EQ(window.value(POINTS).toULongLong(), s.points.size());
-        const std::vector<std::pair<int, double>> numbers { { DISTANCE, s.distance },
-            { MIN_ALTITUDE, s.minAltitude }, { MAX_ALTITUDE, s.maxAltitude }, { GAIN, s.ascent },
-            { LOSS, s.descent }, { ASCENT_DISTANCE, s.ascentDistance },
-            { DESCENT_DISTANCE, s.descentDistance }, { FLAT_DISTANCE, s.flatDistance },
-            { MAX_SPEED, s.maxSpeed }, { AVG_SPEED, s.avgSpeed }, { AVG_MOVING_SPEED, s.avgMovingSpeed },
-            { ASCENT_SPEED, s.ascentSpeed }, { DESCENT_SPEED, s.descentSpeed }, { FLAT_SPEED, s.flatSpeed } };
-        for (const auto& [row, value] : numbers)
-            EXPECT_NEAR(leadingNumber(window.value(row)), value, 1e-5 * std::max(1.0, std::fabs(value)))
-                << window.label(row).toStdString() << " " << window.value(row).toStdString();
-        const std::vector<std::pair<int, int64_t>> durations { { DURATION, s.totalDuration },
-            { ASCENT_TIME, s.ascentDuration }, { DESCENT_TIME, s.descentDuration },
-            { FLAT_TIME, s.flatDuration }, { MOVING_TIME, s.movingDuration },
-            { STILL_TIME, s.totalDuration - s.movingDuration } };
-        for (const auto& [row, seconds] : durations) {
-            const QStringList parts = window.value(row).split(QLatin1Char(':'));
-            ASSERT_EQ(parts.size(), 3) << window.value(row).toStdString();
-            EXPECT_EQ(
-                parts[0].toLongLong() * 3600 + parts[1].toLongLong() * 60 + parts[2].toLongLong(), seconds)
-                << window.label(row).toStdString();
-        }
-
-        // One sample per point; the distance axis ends at the total distance.
-        const std::vector<QPointF> altitude = window.samples("Altitude");
-        ASSERT_EQ(altitude.size(), s.points.size());
-        EXPECT_EQ(window.samples("Speed").size(), s.points.size());
-        EXPECT_NEAR(window.xAxis().maxValue(), s.distance, 1e-6);
-        EXPECT_NEAR(altitude.back().x(), s.distance, 1e-4);
-        for (size_t i = 0; i < altitude.size(); ++i)
-            ASSERT_EQ(altitude[i].y(), s.points[i]->altitude) << i;
-
-        if (track != drive)
-            continue;
-        // The drive starts at 07:30 UTC, 09:30 in Vaduz's summer time.
-        EXPECT_EQ(window.value(DATE), "2013-08-03 09:30:00");
-        EXPECT_GT(s.totalDuration, 0);
-        EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-distance.png")));
-        window.clickTimeCheckBox();
-        EXPECT_EQ(window.xAxis().maxValue(), s.totalDuration * 1000.0);
-        EXPECT_EQ(window.samples("Altitude").back().x(), (s.points.back()->time - s.startTime) * 1000.0);
-        EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-time.png")));
+    size_t points = 0;
+    double distance = 0;
+    double ascent = 0;
+    double descent = 0;
+    int64_t duration = 0;
+    int64_t moving = 0;
+    float minAltitude = std::numeric_limits<float>::max();
+    float maxAltitude = std::numeric_limits<float>::lowest();
+    float maxSpeed = 0;
+    std::vector<const TrackPoint*> all;
+    for (const auto& segment : model->segments) {
+        segment->calculateTrackMetrics(true, true);
+        points += segment->points.size();
+        distance += segment->distance;
+        ascent += segment->ascent;
+        descent += segment->descent;
+        duration += segment->totalDuration;
+        moving += segment->movingDuration;
+        minAltitude = std::min(minAltitude, segment->minAltitude);
+        maxAltitude = std::max(maxAltitude, segment->maxAltitude);
+        maxSpeed = std::max(maxSpeed, segment->maxSpeed);
+        for (const auto& point : segment->points)
+            all.push_back(point.get());
     }
+    ASSERT_GT(duration, 0);
+
+    TimeZoneScope zone("Europe/Vaduz");
+    Window window(shown);
+    EXPECT_EQ(window.value(NAME), QString::fromUtf8("Vaduz \xE2\x80\x93 Malbun & back"));
+    EXPECT_EQ(window.value(POINTS).toULongLong(), points);
+    // The route has no times: the date is the drive's start, 07:30 UTC, 09:30 in Vaduz's
+    // summer time.
+    EXPECT_EQ(window.value(DATE), "2013-08-03 09:30:00");
+    const std::vector<std::pair<int, double>> numbers { { DISTANCE, distance }, { MIN_ALTITUDE, minAltitude },
+        { MAX_ALTITUDE, maxAltitude }, { GAIN, ascent }, { LOSS, descent }, { MAX_SPEED, maxSpeed },
+        { AVG_SPEED, distance / (duration / 3600.0) }, { AVG_MOVING_SPEED, distance / (moving / 3600.0) } };
+    for (const auto& [row, value] : numbers)
+        EXPECT_NEAR(leadingNumber(window.value(row)), value, 1e-5 * std::max(1.0, std::fabs(value)))
+            << window.label(row).toStdString() << " " << window.value(row).toStdString();
+    EXPECT_EQ(window.value(DURATION), TrackStatisticsDialog::convertSecondsToTimeString(duration));
+    EXPECT_EQ(window.value(STILL_TIME), TrackStatisticsDialog::convertSecondsToTimeString(duration - moving));
+
+    // One altitude sample per point of every segment, in order; the distance axis ends at
+    // the whole distance, the time axis at the whole duration.
+    const std::vector<QPointF> altitude = window.samples("Altitude");
+    ASSERT_EQ(altitude.size(), points);
+    for (size_t i = 0; i < altitude.size(); ++i)
+        ASSERT_EQ(altitude[i].y(), all[i]->altitude) << i;
+    EXPECT_NEAR(window.xAxis().maxValue(), distance, 1e-4);
+    EXPECT_NEAR(altitude.back().x(), distance, 1e-3);
+    for (const QPointF& speed : window.samples("Speed"))
+        ASSERT_GE(speed.y(), 0.0);
+    EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-distance.png")));
+    window.clickTimeCheckBox();
+    EXPECT_EQ(window.xAxis().maxValue(), duration * 1000.0);
+    EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-time.png")));
 }

@@ -1,6 +1,6 @@
 // The waypoint dialog through its real widgets: the fields filled from a waypoint, the
 // proposed name of a new one, OK writing back into the same object, Cancel writing nothing,
-// and typed numbers that are not finite numbers refused.
+// and typed numbers that are not finite numbers or lie off the globe refused.
 
 #include "dialogs/WaypointEditDialog.h"
 #include "tests/dialogs/ModalAnswer.h"
@@ -184,17 +184,68 @@ TEST(WaypointEditDialogTest, OkWritesEveryFieldBackIntoTheSameWaypointAndNothing
     });
 }
 
-TEST(WaypointEditDialogTest, OkKeepsNamesOutsideAsciiAndCoordinatesOutOfRangeAsTyped)
+TEST(WaypointEditDialogTest, OkKeepsNamesOutsideAscii)
 {
     TrackWayPoint waypoint(0, 0, 0, 0, "Ŝtraße ☃", "Žlutý kůň", -1, true);
     Dialog shown(&waypoint, false);
     EXPECT_EQ(shown.text("edtName"), QString::fromUtf8("Ŝtraße ☃"));
-    shown.type("edtLat", QStringLiteral("200"));
+    shown.type("edtLat", QStringLiteral("47"));
     shown.press(QDialogButtonBox::Ok);
     EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
     EXPECT_EQ(waypoint.name, "Ŝtraße ☃");
     EXPECT_EQ(waypoint.description, "Žlutý kůň");
-    EXPECT_EQ(waypoint.latitude, 200.0);
+    EXPECT_EQ(waypoint.latitude, 47.0);
+}
+
+// Latitudes lie in -90..90 and longitudes in -180..180, the bounds included; anything
+// beyond is refused as a number would be, and the waypoint stays as it was.
+TEST(WaypointEditDialogTest, CoordinatesOffTheGlobeAreRefused)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        // The message shown, or null when the value is stored.
+        const char* message;
+        double stored;
+    };
+    const Case cases[] = {
+        { "edtLat", "95", "The latitude is not a number.", 0 },
+        { "edtLat", "-90.0001", "The latitude is not a number.", 0 },
+        { "edtLat", "90", nullptr, 90.0 },
+        { "edtLat", "-90", nullptr, -90.0 },
+        { "edtLng", "181", "The longitude is not a number.", 0 },
+        { "edtLng", "-180.5", "The longitude is not a number.", 0 },
+        { "edtLng", "180", nullptr, 180.0 },
+        { "edtLng", "-180", nullptr, -180.0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        TrackWayPoint waypoint = sampleWaypoint();
+        const TrackWayPoint before = waypoint;
+        Dialog shown(&waypoint, false);
+        shown.type("edtName", QStringLiteral("Renamed"));
+        shown.type(c.field, QString::fromLatin1(c.typed));
+
+        ModalAnswers::ShownMessage message;
+        ModalAnswer<QMessageBox> answer(
+            [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &message); });
+        shown.press(QDialogButtonBox::Ok);
+
+        if (c.message) {
+            EXPECT_TRUE(answer.answered());
+            EXPECT_EQ(message.text, QString::fromLatin1(c.message));
+            EXPECT_EQ(message.icon, QMessageBox::Warning);
+            EXPECT_TRUE(shown.dialog.isVisible());
+            EXPECT_EQ(shown.dialog.focusWidget(), shown.field(c.field));
+            expectUnchanged(before, waypoint);
+        } else {
+            EXPECT_FALSE(answer.answered());
+            EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(waypoint.name, "Renamed");
+            const double& stored = std::string(c.field) == "edtLat" ? waypoint.latitude : waypoint.longitude;
+            EXPECT_EQ(stored, c.stored);
+        }
+    }
 }
 
 TEST(WaypointEditDialogTest, CancelWritesNothingBack)

@@ -33,6 +33,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -49,6 +50,10 @@
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{' << texts.join(QStringLiteral(", ")).toStdString() << '}';
 }
 
 using namespace WidgetTesting;
@@ -621,4 +626,56 @@ TEST_F(TrackEditorTest, ListedTracksLeaveTheListWhileEditedAndComeBack)
     EXPECT_EQ(edited(), nullptr);
     ASSERT_EQ(tracks->count(), 1) << "the saved file is listed";
     EXPECT_EQ(window->getShownTracks().at(0)->filePath, QFile::encodeName(saved).toStdString());
+}
+
+// A track opened from a file, edited from the list's context menu and the editing
+// cancelled is listed again and remembered: "loadedTracks" holds its path once, and the
+// next start lists it.
+TEST_F(TrackEditorTest, ACancelledEditKeepsTheTrackRememberedForTheNextStart)
+{
+    const QString path = QString::fromStdString(dir.file("walk.gpx"));
+    ASSERT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "<trk><name>walk</name><trkseg>\n"
+        "<trkpt lat=\"47.1380\" lon=\"9.5180\"><ele>455</ele></trkpt>\n"
+        "<trkpt lat=\"47.1400\" lon=\"9.5200\"><ele>460</ele></trkpt>\n"
+        "</trkseg></trk></gpx>\n"));
+    const auto settings = [] { return CGlobalSettings::getInstance(); };
+    start();
+    QListWidget* list = form()->tracksListWidget;
+    {
+        MainWindowRun::FileChoice choice(path);
+        form()->actionOpenTrack->trigger();
+        ASSERT_TRUE(choice.answered());
+    }
+    ASSERT_EQ(rows(list), QStringList({ "walk" }));
+    ASSERT_EQ(settings()->loadedTracks, QStringList({ path }));
+
+    // A click makes the row current; the right button opens the menu.
+    const QPoint row = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier, row);
+    const auto menus = window->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(menus.isEmpty());
+    QMenu* menu = menus.back();
+    ASSERT_TRUE(menu->isVisible());
+    QAction* edit = menu->actions().value(0);
+    ASSERT_TRUE(edit && edit->text() == QStringLiteral("Edit track and waypoints"));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(edit).center());
+    ASSERT_NE(edited(), nullptr);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(settings()->loadedTracks.isEmpty()) << "off the list, not remembered";
+
+    cancel(QMessageBox::Yes);
+    EXPECT_EQ(edited(), nullptr);
+    EXPECT_EQ(rows(list), QStringList({ "walk" }));
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ path }));
+    EXPECT_EQ(openStore().value(QStringLiteral("loadedTracks")).toStringList(), QStringList({ path }));
+    EXPECT_EQ(settings()->recentTracks, QStringList({ path })) << "not added to the recent tracks again";
+
+    window.reset();
+    start();
+    EXPECT_EQ(rows(list = form()->tracksListWidget), QStringList({ "walk" }));
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ path })) << "reopened, not added again";
 }
