@@ -561,7 +561,8 @@ TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
     const std::string red = folder.file("red.xml");
     ASSERT_TRUE(TestSupport::writeFile(text, "Shopping: bread, milk.\n"));
     ASSERT_TRUE(TestSupport::writeFile(red, "<rendertheme map-background=\"#ff0000\"/>"));
-    store({ { "lastMapType", MapJobProcessor::VECTOR_MAP }, { "lastMapDir", testData("real/liechtenstein.map") } });
+    store({ { "lastMapType", MapJobProcessor::VECTOR_MAP },
+        { "lastMapDir", testData("real/liechtenstein.map") } });
 
     // The built-in style's picture, with no theme stored.
     start(true);

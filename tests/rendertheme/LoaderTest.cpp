@@ -190,17 +190,22 @@ TEST(ThemeLoader, TheRootCheckRefusesFilesThatGiveNoTheme)
         { "empty file", "", false },
         { "plain text", "These are my notes, not a theme.\n", false },
         { "breaks off before the root", "<?xml version=\"1.0\"?>\n<!-- the theme follows", false },
-        { "breaks off inside the root tag", "<rendertheme xmlns=\"http://mapsforge.org/renderTheme\" version=\"", false },
-        { "syntax error before the root", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [ <!ENTITY > ]>\n<rendertheme/>", false },
+        { "breaks off inside the root tag",
+            "<rendertheme xmlns=\"http://mapsforge.org/renderTheme\" version=\"", false },
+        { "syntax error before the root",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE x [ <!ENTITY > ]>\n<rendertheme/>", false },
         { "another root", "<theme><rule k=\"a\" v=\"b\"><line /></rule></theme>", false },
-        { "rendertheme below another root", "<x><rendertheme><rule k=\"a\" v=\"b\" /></rendertheme></x>", false },
+        { "rendertheme below another root", "<x><rendertheme><rule k=\"a\" v=\"b\" /></rendertheme></x>",
+            false },
         { "another letter case", "<RenderTheme/>", false },
         { "a prefixed name", "<rt:rendertheme xmlns:rt=\"http://mapsforge.org/renderTheme\"/>", false },
         { "the root alone", "<rendertheme/>", true },
         { "a faulty rule further down", "<rendertheme><rule e=\"way\" k=\"x\"", true },
-        { "a long prologue", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + repeat("prologue ", 2000)
-              + "-->\n<!DOCTYPE rendertheme>\n<rendertheme map-background=\"#ff0000\"><rule k=\"a\" v=\"*\" /></rendertheme>",
-          true },
+        { "a long prologue",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + repeat("prologue ", 2000)
+                + "-->\n<!DOCTYPE rendertheme>\n<rendertheme map-background=\"#ff0000\"><rule k=\"a\" "
+                  "v=\"*\" /></rendertheme>",
+            true },
         { "UTF-16 with its byte order mark", utf16, true },
     };
     TestSupport::TempDir dir;
