@@ -444,6 +444,7 @@ void CustMapViewWidget::slot_centerHere()
     if (!position)
         return;
     position->setCenter(geoPointAt(m_pressX, m_pressY));
+    updateMouseStatusInfo(-1, -1);
 }
 
 void CustMapViewWidget::slot_getGeoForMousePositionLocation()

@@ -96,7 +96,7 @@ bool MainWindow::openThemeFile(QString fileName, bool doAlertOnError, bool reset
     if (!form->mapView->setRenderTheme(enginePath(fileName), enginePath(folder), true)) {
         if (doAlertOnError)
             QMessageBox::warning(
-                this, tr("Error"), tr("Error while Mapsforge XML render theme."), QMessageBox::Ok);
+                this, tr("Error"), tr("Error while opening Mapsforge XML render theme."), QMessageBox::Ok);
         return false;
     }
     if (!resetTheme) {
@@ -133,12 +133,15 @@ void MainWindow::actionZoomIn()
 {
     if (const auto position = form->mapView->getMapViewPosition())
         position->zoom(1, 1.0f);
+    // The level is the new one at once; only the picture follows in the animation.
+    form->mapView->updateMouseStatusInfo(-1, -1);
 }
 
 void MainWindow::actionZoomOut()
 {
     if (const auto position = form->mapView->getMapViewPosition())
         position->zoom(-1, 1.0f);
+    form->mapView->updateMouseStatusInfo(-1, -1);
 }
 
 void MainWindow::actionShowHideSearchWindow()
@@ -161,6 +164,7 @@ void MainWindow::centerMap(double latitude, double longitude)
 {
     if (const auto position = form->mapView->getMapViewPosition())
         position->setCenter(MapCore::GeoPoint(latitude, longitude));
+    form->mapView->updateMouseStatusInfo(-1, -1);
 }
 
 void MainWindow::actionChangelogPressed()

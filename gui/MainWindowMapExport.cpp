@@ -28,8 +28,8 @@ void MainWindow::actionPrintMap()
 {
     const auto image = form->mapView->getMapAsImage();
     if (!image) {
-        QMessageBox::warning(this, tr("Error"), tr("An unknown error occured while trying to print the map."),
-            QMessageBox::Ok);
+        QMessageBox::warning(this, tr("Error"),
+            tr("An unknown error occurred while trying to print the map."), QMessageBox::Ok);
         return;
     }
     QPrinter printer(QPrinter::ScreenResolution);

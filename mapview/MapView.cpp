@@ -23,10 +23,10 @@
 #include "mapview/TouchEventHandler.h"
 #include "mapview/ZoomAnimator.h"
 #include "renderer/DatabaseRenderer.h"
+#include "rendertheme/RenderThemeHandler.h"
 #include "rendertheme/XmlRenderTheme.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 using MapCore::CoreMutexLocker;
@@ -39,15 +39,6 @@ namespace {
 // How many of the best jobs of the last redraw a new redraw keeps: a fast pan leaves no
 // backlog of tiles that are no longer wanted.
 constexpr size_t JOBS_KEPT_PER_REDRAW = 20;
-
-bool isReadableFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
 
 bool endsWithXml(const std::string& path)
 {
@@ -207,8 +198,10 @@ void MapView::initialize(int type, QObject* parent, std::shared_ptr<MapReader::M
     m_overlayController = std::make_unique<OverlayController>(this, parent);
     m_overlayController->start(QThread::InheritPriority);
 
+    // A current theme that would give no theme (no file, or no "rendertheme" root) leaves
+    // the map to the built-in style.
     if (!m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
-        && isReadableFile(m_settings->renderThemeFile))
+        && MapRenderTheme::RenderThemeHandler::hasRenderThemeRoot(m_settings->renderThemeFile))
         setRenderTheme(m_settings->renderThemeFile, m_settings->renderThemeDirectory, false);
     else
         setRenderTheme(m_settings->defaultRenderThemeFile, m_settings->defaultRenderThemeDirectory, false);
@@ -321,7 +314,8 @@ std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string
 
 bool MapView::setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw)
 {
-    if (!isReadableFile(themeFile))
+    // Only the root is read here; the tile worker loads the whole theme.
+    if (!MapRenderTheme::RenderThemeHandler::hasRenderThemeRoot(themeFile))
         return false;
     const auto current = getJobParameters();
     const float textScale = current ? current->textScale : m_settings->defaultTextScale;

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace MapRenderTheme {
 
@@ -34,7 +35,52 @@ bool readWholeFile(const std::string& path, std::string& content)
     return !failed;
 }
 
+// The first element of a document, as the root check reads it.
+struct RootProbe {
+    XML_Parser parser;
+    bool seen = false;
+    bool isTheme = false;
+};
+
+void XMLCALL probeRoot(void* userData, const char* name, const char**)
+{
+    auto* probe = static_cast<RootProbe*>(userData);
+    probe->seen = true;
+    probe->isTheme = name && std::strcmp(name, "rendertheme") == 0;
+    XML_StopParser(probe->parser, XML_FALSE);
+}
+
 } // namespace
+
+bool RenderThemeHandler::hasRenderThemeRoot(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    // Parsed as the loader parses it, so that both agree on what the root is.
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        std::fclose(file);
+        return false;
+    }
+    RootProbe probe { parser };
+    XML_SetUserData(parser, &probe);
+    XML_SetStartElementHandler(parser, &probeRoot);
+    char chunk[4096];
+    while (!probe.seen) {
+        const size_t count = std::fread(chunk, 1, sizeof chunk, file);
+        if (std::ferror(file))
+            break;
+        const bool last = count < sizeof chunk;
+        // Stopping at the root also ends the parse with an error status.
+        if (XML_Parse(parser, chunk, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK
+            || last)
+            break;
+    }
+    XML_ParserFree(parser);
+    std::fclose(file);
+    return probe.seen && probe.isTheme;
+}
 
 RenderThemeHandler::RenderThemeHandler(const std::shared_ptr<GraphicAdapter>& graphicAdapter,
                                        const std::string& relativePathPrefix)

@@ -33,6 +33,12 @@ public:
                                                        XmlRenderTheme& xmlRenderTheme,
                                                        std::string* errorMessage = nullptr);
 
+    // Whether the file would give a theme at all, read only as far as the root element:
+    // cheap enough to ask before a theme is chosen. False when the file cannot be read,
+    // its XML breaks off or is malformed before the root element, or the root is not
+    // "rendertheme". A theme whose rules are faulty further down still passes.
+    static bool hasRenderThemeRoot(const std::string& path);
+
     RenderThemeHandler(const std::shared_ptr<GraphicAdapter>& graphicAdapter, const std::string& relativePathPrefix);
 
     static void start_element(void* userData, const char* name, const char** attributes);

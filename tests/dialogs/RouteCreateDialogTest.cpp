@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +83,9 @@ TEST_F(RouteCreateDialogTest, TheFormAndItsDefaults)
     EXPECT_EQ(type->itemText(2), QStringLiteral("Bicycle"));
     EXPECT_EQ(grade->count(), 7);
     EXPECT_EQ(grade->itemText(6), QStringLiteral("Favor all hills"));
+    EXPECT_EQ(child<QLabel>(dialog, "label")->text(), QStringLiteral("Grade (cycling only):"));
+    EXPECT_EQ(child<QPushButton>(dialog, "btnSetAnchorsPoints")->text(),
+        QStringLiteral("Set current track points as route anchor points"));
     EXPECT_EQ(type->currentIndex(), 0);
     EXPECT_EQ(grade->currentIndex(), 0);
     EXPECT_DOUBLE_EQ(factor->value(), 1.0);

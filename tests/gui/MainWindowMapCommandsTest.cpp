@@ -6,7 +6,9 @@
 #include "graphics/AGGBitmap.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
+#include "renderer/JobParameters.h"
 #include "renderer/MapJobProcessor.h"
+#include "rendertheme/XmlRenderTheme.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 
@@ -18,13 +20,18 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
+
+#include <cmath>
 
 using namespace WidgetTesting;
 using namespace MainWindowRun;
@@ -48,6 +55,13 @@ bool showsAMap(QWidget* widget)
 {
     const QImage shown = grabbed(widget);
     return pixelsOtherThan(shown, BACKGROUND) > shown.width() * shown.height() / 2;
+}
+
+// Whether the picture is the red background of the test theme, but for the scale bar.
+bool drawnInRed(QWidget* widget)
+{
+    const QImage shown = grabbed(widget);
+    return pixelsOtherThan(shown, qRgb(0xFF, 0, 0)) < shown.width() * shown.height() / 50;
 }
 
 class MapCommandsTest : public Fixture {
@@ -278,7 +292,7 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
         EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Error"));
         EXPECT_EQ(boxes.shown[1].text,
             QStringLiteral(
-                "Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) "
+                "Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sqlitedb) "
                 "offline maps are supported."));
         EXPECT_EQ(settings()->recentMaps, recent);
         EXPECT_EQ(settings()->lastMapDir, liechtenstein);
@@ -442,7 +456,7 @@ TEST_F(MapCommandsTest, BadThemes)
         EXPECT_FALSE(window->openThemeFile(QString::fromStdString(folder.file("missing.xml")), true, false));
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
-        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Error while Mapsforge XML render theme."));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Error while opening Mapsforge XML render theme."));
     }
     EXPECT_EQ(settings()->mapSettings->renderThemeFile, theme);
     EXPECT_TRUE(settings()->recentStyles.isEmpty());
@@ -453,6 +467,203 @@ TEST_F(MapCommandsTest, BadThemes)
     window->actionResetRenderThemeToDefault();
     ASSERT_TRUE(waitUntilSettled(*map()));
     EXPECT_TRUE(showsAMap(map()));
+}
+
+// Files that would give no theme are refused when chosen in the theme dialog: a box says
+// so, the map keeps its theme and goes on drawing, and the file is recorded nowhere. A real
+// theme is applied.
+TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    TestSupport::TempDir folder;
+    const QString text = QString::fromStdString(folder.file("notes.xml"));
+    const QString other = QString::fromStdString(folder.file("gpx.xml"));
+    const QString cut = QString::fromStdString(folder.file("cut.xml"));
+    const QString red = QString::fromStdString(folder.file("red.xml"));
+    ASSERT_TRUE(TestSupport::writeFile(text.toStdString(), "Shopping: bread, milk.\n"));
+    ASSERT_TRUE(TestSupport::writeFile(other.toStdString(),
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"47.1\" lon=\"9.5\"/></gpx>\n"));
+    ASSERT_TRUE(TestSupport::writeFile(cut.toStdString(), "<?xml version=\"1.0\"?>\n<!-- a theme follows"));
+    ASSERT_TRUE(TestSupport::writeFile(red.toStdString(), "<rendertheme map-background=\"#ff0000\"/>"));
+    start(false);
+    {
+        BoxAnswers boxes({ QMessageBox::No });
+        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
+    }
+    showVaduz();
+
+    struct Case {
+        QString path;
+        bool applied;
+    };
+    const Case cases[] = {
+        { text, false },
+        { other, false },
+        { cut, false },
+        { red, true },
+        { text, false },
+    };
+    // Back and forth, so that each refusal is followed by tiles not drawn before.
+    double longitude = 9.5215;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        const QImage picture = grabbed(map());
+        const std::string theme = settings()->mapSettings->renderThemeFile;
+        const QStringList recent = settings()->recentStyles;
+        const QString lastStyle = settings()->lastStyleDir;
+        const int entries = form()->menuRecent_styles->actions().size();
+
+        BoxAnswers boxes;
+        FileChoice choice(c.path);
+        form()->actionOpenStyle->trigger();
+        EXPECT_TRUE(choice.answered());
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        if (c.applied) {
+            EXPECT_TRUE(boxes.shown.empty());
+            EXPECT_EQ(settings()->recentStyles.front(), c.path);
+            EXPECT_EQ(settings()->mapSettings->renderThemeFile, c.path.toStdString());
+            EXPECT_EQ(openStore().value("lastStyleDir").toString(), c.path);
+            EXPECT_TRUE(drawnInRed(map())) << "drawn with the chosen theme";
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Error while opening Mapsforge XML render theme."));
+        EXPECT_EQ(settings()->mapSettings->renderThemeFile, theme);
+        EXPECT_EQ(settings()->recentStyles, recent);
+        EXPECT_EQ(settings()->lastStyleDir, lastStyle);
+        EXPECT_EQ(openStore().value("lastStyleDir").toString(), lastStyle);
+        EXPECT_EQ(form()->menuRecent_styles->actions().size(), entries);
+        EXPECT_EQ(grabbed(map()), picture) << "the map keeps its theme";
+
+        // The map goes on drawing with it at a place not seen yet.
+        longitude = longitude > 9.53 ? 9.5215 : 9.545;
+        map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.141, longitude));
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        EXPECT_EQ(map()->getFailedTileCount(), 0);
+        if (settings()->recentStyles.isEmpty()) {
+            EXPECT_NE(grabbed(map()), picture);
+            EXPECT_TRUE(showsAMap(map()));
+        } else {
+            EXPECT_TRUE(drawnInRed(map()));
+        }
+    }
+}
+
+// A stored theme that gives no theme leaves the next start to the built-in style; a stored
+// theme that is one is applied.
+TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    TestSupport::TempDir folder;
+    const std::string text = folder.file("notes.xml");
+    const std::string red = folder.file("red.xml");
+    ASSERT_TRUE(TestSupport::writeFile(text, "Shopping: bread, milk.\n"));
+    ASSERT_TRUE(TestSupport::writeFile(red, "<rendertheme map-background=\"#ff0000\"/>"));
+    store({ { "lastMapType", MapJobProcessor::VECTOR_MAP },
+        { "lastMapDir", testData("real/liechtenstein.map") } });
+
+    // The built-in style's picture, with no theme stored.
+    start(true);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const QImage builtIn = grabbed(map());
+    ASSERT_TRUE(showsAMap(map()));
+    const std::string defaultTheme = settings()->mapSettings->defaultRenderThemeFile;
+    stop();
+
+    struct Case {
+        std::string stored;
+        bool builtInStyle;
+    };
+    for (const Case& c : { Case { text, true }, Case { red, false } }) {
+        SCOPED_TRACE(c.stored);
+        store({ { "lastStyleDir", QString::fromStdString(c.stored) } });
+        start(true);
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        EXPECT_EQ(map()->getFailedTileCount(), 0);
+        EXPECT_EQ(map()->getJobParameters()->theme->path, c.builtInStyle ? defaultTheme : c.stored);
+        if (c.builtInStyle)
+            EXPECT_EQ(grabbed(map()), builtIn);
+        else
+            EXPECT_TRUE(drawnInRed(map()));
+        stop();
+    }
+}
+
+// What the status line names: zoom level, latitude and longitude; a zoom level of -1 when
+// it names nothing.
+struct StatusLine {
+    int zoom = -1;
+    double latitude = 0;
+    double longitude = 0;
+};
+
+StatusLine readStatusLine(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^Zoom: (\\d+), Lat: ([-+.0-9e]+), Lon: ([-+.0-9e]+)$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    StatusLine line;
+    if (match.hasMatch()) {
+        line.zoom = match.captured(1).toInt();
+        line.latitude = match.captured(2).toDouble();
+        line.longitude = match.captured(3).toDouble();
+    }
+    return line;
+}
+
+// After every command that moves or zooms the map, the status line names the zoom level
+// the map is at and the place in its middle.
+TEST_F(MapCommandsTest, TheStatusLineFollowsTheCommands)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    window->resize(1400, 700);
+    const auto expectStatusNamesTheMap = [this](const char* after) {
+        SCOPED_TRACE(after);
+        const StatusLine line = readStatusLine(window->getStatusLabel()->text());
+        const auto shown = position();
+        EXPECT_EQ(line.zoom, shown->zoomLevel) << window->getStatusLabel()->text().toStdString();
+        // Within a pixel of the centre.
+        const double pixel = 360.0 / (256.0 * (1 << shown->zoomLevel));
+        EXPECT_NEAR(line.latitude, shown->geoPoint.latitude, pixel);
+        EXPECT_NEAR(line.longitude, shown->geoPoint.longitude, pixel);
+    };
+
+    // The pointer over the empty map leaves no status line; the map opens at its own start.
+    openThroughDialog(testData("real/liechtenstein.map"), QMessageBox::No);
+    expectStatusNamesTheMap("opening a map");
+    ASSERT_EQ(position()->zoomLevel, 8);
+
+    form()->edtLatitude->setText(QStringLiteral("47.1030"));
+    form()->edtLongitude->setText(QStringLiteral("9.6100"));
+    QTest::mouseClick(form()->btnGotoGPSLocation, Qt::LeftButton);
+    expectStatusNamesTheMap("Go");
+    EXPECT_NEAR(readStatusLine(window->getStatusLabel()->text()).latitude, 47.103, 0.01);
+
+    QWidget* zoomIn = form()->mainToolBar->widgetForAction(form()->actionZoomIn);
+    QWidget* zoomOut = form()->mainToolBar->widgetForAction(form()->actionZoomOut);
+    ASSERT_TRUE(zoomIn && zoomIn->isVisible());
+    ASSERT_TRUE(zoomOut && zoomOut->isVisible());
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_EQ(readStatusLine(window->getStatusLabel()->text()).zoom, 10);
+    expectStatusNamesTheMap("zooming in");
+    ASSERT_TRUE(waitFor([&] { return !map()->isZoomAnimatorRunning(); }));
+    expectStatusNamesTheMap("the zoom animation");
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    EXPECT_EQ(readStatusLine(window->getStatusLabel()->text()).zoom, 9);
+    expectStatusNamesTheMap("zooming out");
+    ASSERT_TRUE(waitFor([&] { return !map()->isZoomAnimatorRunning(); }));
+
+    {
+        PopupWatcher popup(QStringLiteral("Center here"));
+        press(map(), QPoint(100, 80), Qt::RightButton);
+        ASSERT_FALSE(popup.entries.isEmpty());
+    }
+    expectStatusNamesTheMap("Center here");
+    EXPECT_GT(std::abs(readStatusLine(window->getStatusLabel()->text()).longitude - 9.61), 0.1);
 }
 
 // Zoom, typed coordinates and docks; with no map open the map commands do nothing.

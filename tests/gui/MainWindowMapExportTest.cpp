@@ -198,7 +198,7 @@ TEST_F(MapExportTest, PrintsTheMapToAPdfPage)
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
         EXPECT_EQ(
-            boxes.shown[0].text, QStringLiteral("An unknown error occured while trying to print the map."));
+            boxes.shown[0].text, QStringLiteral("An unknown error occurred while trying to print the map."));
         EXPECT_FALSE(dialogRan) << "no map, no print dialog";
     }
 

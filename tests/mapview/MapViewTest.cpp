@@ -11,6 +11,7 @@
 #include "renderer/DatabaseRenderer.h"
 #include "tests/mapview/ViewFixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -472,9 +473,11 @@ TEST_F(MapViewTest, BadMapFilesLeaveAWorkingView)
     EXPECT_EQ(view.getFailedTileCount(), 0);
 }
 
-// A theme that opens but does not load: every tile fails, is shown as background, and the
+// A theme file whose root is not "rendertheme" is refused, and as the current theme of the
+// settings it gives way to the default theme at a map switch. A theme that is gone by the
+// time the tile worker loads it fails every tile: each is shown as background, and the
 // view counts the failures.
-TEST_F(MapViewTest, AThemeThatFailsToLoadLeavesBackgroundTiles)
+TEST_F(MapViewTest, AThemeThatIsNoThemeIsRefusedAndOneThatFailsToLoadLeavesBackgroundTiles)
 {
     TestSupport::TempDir folder;
     const std::string broken = folder.file("broken.xml");
@@ -483,6 +486,19 @@ TEST_F(MapViewTest, AThemeThatFailsToLoadLeavesBackgroundTiles)
     TestMapView view(512, 512);
     ASSERT_TRUE(
         view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    EXPECT_EQ(view.getJobParameters()->theme->path, themeFile);
+    EXPECT_FALSE(view.setRenderTheme(broken, folder.path() + "/", true));
+    EXPECT_EQ(view.getJobParameters()->theme->path, themeFile);
+    ASSERT_TRUE(view.waitUntilIdle());
+    EXPECT_EQ(view.getFailedTileCount(), 0);
+
+    const std::string vanishing = folder.file("vanishing.xml");
+    ASSERT_TRUE(TestSupport::writeFile(vanishing, TestSupport::readFile(themeFile)));
+    view.getMapWorker()->pause();
+    view.getMapWorker()->awaitPausing();
+    ASSERT_TRUE(view.setRenderTheme(vanishing, themeDirectory, true));
+    ASSERT_EQ(std::remove(vanishing.c_str()), 0);
+    view.getMapWorker()->proceed();
     ASSERT_TRUE(view.waitUntilIdle());
     EXPECT_GT(view.getFailedTileCount(), 0);
     const auto pixels = frontPixels(view);

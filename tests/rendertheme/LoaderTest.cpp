@@ -171,6 +171,57 @@ TEST(ThemeLoader, ErrorNamesItsLine)
     EXPECT_FALSE(RenderThemeHandler::getRenderTheme(nullptr, missing));
 }
 
+// The check before a theme is chosen reads up to the root element only: files that give no
+// "rendertheme" root fail it, a theme with faults further down passes, and whatever passes
+// loads as a theme.
+TEST(ThemeLoader, TheRootCheckRefusesFilesThatGiveNoTheme)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<rendertheme/>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool passes;
+    };
+    const Case cases[] = {
+        { "empty file", "", false },
+        { "plain text", "These are my notes, not a theme.\n", false },
+        { "breaks off before the root", "<?xml version=\"1.0\"?>\n<!-- the theme follows", false },
+        { "breaks off inside the root tag",
+            "<rendertheme xmlns=\"http://mapsforge.org/renderTheme\" version=\"", false },
+        { "syntax error before the root",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE x [ <!ENTITY > ]>\n<rendertheme/>", false },
+        { "another root", "<theme><rule k=\"a\" v=\"b\"><line /></rule></theme>", false },
+        { "rendertheme below another root", "<x><rendertheme><rule k=\"a\" v=\"b\" /></rendertheme></x>",
+            false },
+        { "another letter case", "<RenderTheme/>", false },
+        { "a prefixed name", "<rt:rendertheme xmlns:rt=\"http://mapsforge.org/renderTheme\"/>", false },
+        { "the root alone", "<rendertheme/>", true },
+        { "a faulty rule further down", "<rendertheme><rule e=\"way\" k=\"x\"", true },
+        { "a long prologue",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + repeat("prologue ", 2000)
+                + "-->\n<!DOCTYPE rendertheme>\n<rendertheme map-background=\"#ff0000\"><rule k=\"a\" "
+                  "v=\"*\" /></rendertheme>",
+            true },
+        { "UTF-16 with its byte order mark", utf16, true },
+    };
+    TestSupport::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("theme.xml");
+        ASSERT_TRUE(TestSupport::writeFile(path, c.xml)) << c.name;
+        EXPECT_EQ(RenderThemeHandler::hasRenderThemeRoot(path), c.passes) << c.name;
+        if (c.passes) {
+            FakeGraphicAdapter adapter;
+            EXPECT_TRUE(loadThemeText(c.xml, adapter)) << c.name;
+        }
+    }
+    EXPECT_FALSE(RenderThemeHandler::hasRenderThemeRoot(dir.file("absent.xml")));
+    EXPECT_FALSE(RenderThemeHandler::hasRenderThemeRoot(dir.path())) << "a folder";
+}
+
 TEST(ThemeLoader, DestroyReleasesEverythingOnce)
 {
     FakeGraphicAdapter adapter;
