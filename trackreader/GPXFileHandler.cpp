@@ -33,7 +33,7 @@ float elevationOf(const std::string& text)
 
 GPXFileHandler::GPXFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
-std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
+std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, TrackFileDamage* damage)
 {
     GPXFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
@@ -45,6 +45,8 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
     if (result == TrackXml::ParseResult::Broken && handler.track->segments.empty()
         && handler.track->waypoints.empty())
         return nullptr;
+    if (damage)
+        *damage = parser.damage();
     return handler.track;
 }
 
