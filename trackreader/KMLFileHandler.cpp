@@ -31,9 +31,8 @@ bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-std::shared_ptr<GpsTrack> resultOf(
-    const TrackXml::Parser& parser, TrackXml::ParseResult result, const std::shared_ptr<GpsTrack>& track,
-    TrackFileDamage* damage)
+std::shared_ptr<GpsTrack> resultOf(const TrackXml::Parser& parser, TrackXml::ParseResult result,
+    const std::shared_ptr<GpsTrack>& track, TrackFileDamage* damage)
 {
     if (result == TrackXml::ParseResult::Unreadable)
         return nullptr;

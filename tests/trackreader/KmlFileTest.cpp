@@ -95,10 +95,11 @@ TEST(KmlFileTest, ReadingTable)
                 }
             } },
         { "as a converter writes a GPX of two segments and a route",
-            kml("<Folder>" + placemark("<name>pt-0</name><Point><coordinates>9.1,47.1,400</coordinates></Point>")
+            kml("<Folder>"
+                + placemark("<name>pt-0</name><Point><coordinates>9.1,47.1,400</coordinates></Point>")
                 + placemark("<name>Path</name><description>drive</description><MultiGeometry>"
-                            + line("\n9.1,47.1,400\n9.2,47.2,410\n9.3,47.3,420\n") + line("9.6,47.6,600 9.7,47.7,610")
-                            + "</MultiGeometry>")
+                    + line("\n9.1,47.1,400\n9.2,47.2,410\n9.3,47.3,420\n") + line("9.6,47.6,600 9.7,47.7,610")
+                    + "</MultiGeometry>")
                 + "</Folder><Folder>"
                 + placemark("<name>RPT001</name><Point><coordinates>9.4,47.4</coordinates></Point>")
                 + placemark("<name>Path</name>" + line("\n9.4,47.4\n9.5,47.5\n")) + "</Folder>"),
@@ -120,8 +121,9 @@ TEST(KmlFileTest, ReadingTable)
             } },
         { "a name after the lines, lines numbered in document order, an empty line kept",
             kml(placemark(line("1,2,3")) + placemark(line("4,5,6") + line("") + "<name>Late</name>")
-                + placemark("<MultiGeometry>" + line("7,8,9") + "<Point><coordinates>1,1</coordinates></Point>"
-                            + line("10,11,12") + "</MultiGeometry>")),
+                + placemark("<MultiGeometry>" + line("7,8,9")
+                    + "<Point><coordinates>1,1</coordinates></Point>" + line("10,11,12")
+                    + "</MultiGeometry>")),
             [](const GpsTrack& t) {
                 std::vector<std::string> names;
                 std::vector<size_t> counts;
@@ -136,7 +138,7 @@ TEST(KmlFileTest, ReadingTable)
         { "names: CDATA markers as text, real CDATA, entities, an unknown child",
             kml(placemark("<name>&lt;![CDATA[Morning run]]&gt;</name><description><![CDATA[<b>Fish</b> & "
                           "Chips]]></description>"
-                          + line("1,2,3"))
+                    + line("1,2,3"))
                 + placemark("<name>Caf&#233; &amp; Bar</name>" + line("1,2,3"))
                 + placemark("<ExtendedData><name>Inner</name></ExtendedData>" + line("1,2,3"))
                 + placemark("<name>plain ]] text</name>" + line("1,2,3"))),
