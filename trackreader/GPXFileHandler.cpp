@@ -240,7 +240,9 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
             out.text("\">\n<ele>").number(point->altitude, 6).text("</ele>\n");
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
-            if (point->speed >= 0)
+            // Without a time a point has no speed to tell: the statistics give it 0, which
+            // is no measurement.
+            if (point->time > 0 && point->speed >= 0)
                 out.text("<speed>").number(point->speed, 6).text("</speed>\n");
             if (point->course >= 0)
                 out.text("<course>").integer(point->course).text("</course>\n");
