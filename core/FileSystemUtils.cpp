@@ -58,7 +58,8 @@ int FileSystemUtils::remove_directory(const char* path)
     return ::rmdir(path);
 }
 
-int FileSystemUtils::createFileBeside(const std::string& path, unsigned mode, std::string& temporaryPath)
+int FileSystemUtils::createFileBeside(
+    const std::string& path, unsigned mode, std::string& temporaryPath, bool readable)
 {
     // Beside the path, so that a rename stays within one file system; the name never ends
     // like the file it stands in for.
@@ -74,7 +75,8 @@ int FileSystemUtils::createFileBeside(const std::string& path, unsigned mode, st
         std::string candidate = prefix;
         for (int i = 0; i < 6; ++i)
             candidate += letters[pick(random)];
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        const int fd = ::open(candidate.c_str(),
+            (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) {
             temporaryPath = candidate;
             return fd;

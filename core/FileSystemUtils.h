@@ -15,11 +15,12 @@ public:
     // stays inside the tree.
     int remove_directory(const char* path);
 
-    // Creates a new file for writing beside the path, named after it with a dot in front and
-    // six random letters behind, exclusively (never through a link or over another file),
-    // with the mode as open() applies it under the umask; sets temporaryPath to its name.
-    // The descriptor, or -1 when no such file can be made.
-    static int createFileBeside(const std::string& path, unsigned mode, std::string& temporaryPath);
+    // Creates a new file for writing (with readable, for reading too) beside the path, named
+    // after it with a dot in front and six random letters behind, exclusively (never through
+    // a link or over another file), with the mode as open() applies it under the umask; sets
+    // temporaryPath to its name. The descriptor, or -1 when no such file can be made.
+    static int createFileBeside(
+        const std::string& path, unsigned mode, std::string& temporaryPath, bool readable = false);
     // Writes a new file at the path without ever writing through what lies there: the
     // writer fills a file created beside the path (private to the user; the writer gets its
     // descriptor and its path), which then takes the path's place, a symbolic link's

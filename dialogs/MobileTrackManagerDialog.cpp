@@ -2,6 +2,7 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapTypes.h"
+#include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
@@ -316,10 +317,15 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
     const QString& path, bool requireContent, bool* cancel)
 {
     std::shared_ptr<MapTrack::GpsTrack> track;
+    MapTrack::TrackFileDamage damage;
     if (QFileInfo(path).size() <= MAX_IMPORT_FILE_BYTES)
-        track = MapTrack::TrackManager::openFile(filePath(path));
-    if (track && (!requireContent || holdsContent(*track)))
+        track = MapTrack::TrackManager::openFile(filePath(path), &damage);
+    if (track && (!requireContent || holdsContent(*track))) {
+        // What came before the damage is imported all the same.
+        if (damage.damaged)
+            warnDamagedTrackFile(this, path, damage);
         return track;
+    }
     const QString text = tr("Error while loading file: ") + QFileInfo(path).baseName()
         + tr(". Do you want to cancel the import now?");
     *cancel = QMessageBox::warning(this, tr("Error"), text, QMessageBox::Yes | QMessageBox::No)

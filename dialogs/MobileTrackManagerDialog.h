@@ -123,7 +123,8 @@ private:
     static QString freeExportPath(const QString& folder, const MapTrack::GpsTrack& track);
     // Reads one file to import; null, after the user was asked whether to stop, when it
     // cannot be read, is too large, or (with requireContent) holds no point and no
-    // waypoint. cancel is set when the user chose to stop.
+    // waypoint. cancel is set when the user chose to stop. A damaged file that still gives
+    // something is said in a warning and gives what was read before the damage.
     std::shared_ptr<MapTrack::GpsTrack> readImportFile(
         const QString& path, bool requireContent, bool* cancel);
     void runWaypointDialog(

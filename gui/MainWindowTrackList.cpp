@@ -8,6 +8,7 @@
 #include "core/CoreMutex.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/MobileTrackManagerDialog.h"
 #include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
@@ -86,7 +87,8 @@ void MainWindow::openRecentTrack()
 
 bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems)
 {
-    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName));
+    MapTrack::TrackFileDamage damage;
+    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage);
     if (!track) {
         if (doAlertOnError)
             QMessageBox::warning(this, tr("Error"), tr("Error loading track!"), QMessageBox::Ok);
@@ -100,7 +102,11 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
         settings->loadedTracks.append(fileName);
     }
     settings->saveSettings();
+    // What came before the damage is listed all the same: it may be all that is left of a
+    // recording.
     addTrackToMap(track);
+    if (doAlertOnError && damage.damaged)
+        warnDamagedTrackFile(this, fileName, damage);
     return true;
 }
 

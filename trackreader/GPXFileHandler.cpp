@@ -33,7 +33,7 @@ float elevationOf(const std::string& text)
 
 GPXFileHandler::GPXFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
-std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
+std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, TrackFileDamage* damage)
 {
     GPXFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
@@ -45,6 +45,8 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
     if (result == TrackXml::ParseResult::Broken && handler.track->segments.empty()
         && handler.track->waypoints.empty())
         return nullptr;
+    if (damage)
+        *damage = parser.damage();
     return handler.track;
 }
 
@@ -238,7 +240,9 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
             out.text("\">\n<ele>").number(point->altitude, 6).text("</ele>\n");
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
-            if (point->speed >= 0)
+            // Without a time a point has no speed to tell: the statistics give it 0, which
+            // is no measurement.
+            if (point->time > 0 && point->speed >= 0)
                 out.text("<speed>").number(point->speed, 6).text("</speed>\n");
             if (point->course >= 0)
                 out.text("<course>").integer(point->course).text("</course>\n");

@@ -31,13 +31,16 @@ bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-std::shared_ptr<GpsTrack> resultOf(TrackXml::ParseResult result, const std::shared_ptr<GpsTrack>& track)
+std::shared_ptr<GpsTrack> resultOf(const TrackXml::Parser& parser, TrackXml::ParseResult result,
+    const std::shared_ptr<GpsTrack>& track, TrackFileDamage* damage)
 {
     if (result == TrackXml::ParseResult::Unreadable)
         return nullptr;
     // A document broken before anything complete was read is not a track.
     if (result == TrackXml::ParseResult::Broken && track->segments.empty())
         return nullptr;
+    if (damage)
+        *damage = parser.damage();
     return track;
 }
 
@@ -58,13 +61,13 @@ std::string stripCData(const std::string& text)
 
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
-std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
+std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, TrackFileDamage* damage)
 {
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
     if (!endsWithKmz(path))
-        return resultOf(parser.parseFile(path), handler.track);
+        return resultOf(parser, parser.parseFile(path), handler.track, damage);
 
     // The document is the archive's first entry, read in memory only.
     MapCore::ZipArchiveReader archive;
@@ -75,7 +78,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
         return nullptr;
     const TrackXml::ParseResult result
         = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
-    return resultOf(result, handler.track);
+    return resultOf(parser, result, handler.track, damage);
 }
 
 void KMLFileHandler::start_element(void* userData, const char* name, const char**)
@@ -114,7 +117,14 @@ void KMLFileHandler::startElement(const char* name)
         return;
     m_text.clear();
     if (code == PLACEMARK) {
-        currentSegment = TrackXml::newNumberedSegment(*track);
+        // A Placemark inside another (malformed) starts afresh: the outer one's lines are
+        // dropped as if it had never ended.
+        m_inPlacemark = true;
+        m_placemarkLines.clear();
+        m_placemarkNamed = m_placemarkDescribed = false;
+        currentSegment.reset();
+    } else if (code == LINESTRING && m_inPlacemark && !currentSegment) {
+        currentSegment = TrackXml::newNumberedSegment(*track, m_placemarkLines.size());
     } else if (code == COORDINATES) {
         m_coordinates.start();
     }
@@ -131,16 +141,31 @@ void KMLFileHandler::endElement(const char* name)
     int top;
     const bool paired = topPair(parent, top);
     if (code == PLACEMARK) {
-        if (currentSegment)
-            track->segments.push_back(currentSegment);
+        // The lines join the track once their Placemark is complete, under its name.
+        for (const auto& line : m_placemarkLines) {
+            if (m_placemarkNamed)
+                line->name = m_placemarkName;
+            if (m_placemarkDescribed)
+                line->description = m_placemarkDescription;
+            track->segments.push_back(line);
+        }
+        m_placemarkLines.clear();
+        m_inPlacemark = false;
         currentSegment.reset();
-    } else if (paired && currentSegment) {
-        if (parent == LINESTRING && top == COORDINATES)
+    } else if (code == LINESTRING) {
+        if (currentSegment)
+            m_placemarkLines.push_back(currentSegment);
+        currentSegment.reset();
+    } else if (paired && m_inPlacemark) {
+        if (parent == LINESTRING && top == COORDINATES && currentSegment) {
             m_coordinates.finish(*currentSegment);
-        else if (parent == PLACEMARK && top == NAME && m_text.present())
-            currentSegment->name = stripCData(m_text.text());
-        else if (parent == PLACEMARK && top == DESCRIPTION && m_text.present())
-            currentSegment->description = stripCData(m_text.text());
+        } else if (parent == PLACEMARK && top == NAME && m_text.present()) {
+            m_placemarkName = stripCData(m_text.text());
+            m_placemarkNamed = true;
+        } else if (parent == PLACEMARK && top == DESCRIPTION && m_text.present()) {
+            m_placemarkDescription = stripCData(m_text.text());
+            m_placemarkDescribed = true;
+        }
     }
     m_text.clear();
     pop();
@@ -150,12 +175,14 @@ void KMLFileHandler::data(const char* text, int length)
 {
     int parent;
     int top;
-    if (!currentSegment || !topPair(parent, top))
+    if (!m_inPlacemark || !topPair(parent, top))
         return;
-    if (parent == LINESTRING && top == COORDINATES)
-        m_coordinates.feed(text, length, *currentSegment);
-    else if (parent == PLACEMARK && (top == NAME || top == DESCRIPTION))
+    if (parent == LINESTRING && top == COORDINATES) {
+        if (currentSegment)
+            m_coordinates.feed(text, length, *currentSegment);
+    } else if (parent == PLACEMARK && (top == NAME || top == DESCRIPTION)) {
         m_text.append(text, length);
+    }
 }
 
 void KMLFileHandler::CoordinateReader::start()
@@ -195,11 +222,13 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
     // A value after the last comma counts; a comma at the end adds no empty value.
     if (!m_value.empty())
         endValue();
-    if (!m_spoiled && m_values.size() % 3 == 0) {
-        for (size_t i = 0; i < m_values.size(); i += 3) {
+    // Two values are a position without altitude, which a point holds as 0.
+    const size_t tuple = m_values.size() == 2 ? 2 : 3;
+    if (!m_spoiled && m_values.size() % tuple == 0) {
+        for (size_t i = 0; i < m_values.size(); i += tuple) {
             const double longitude = m_values[i];
             const double latitude = m_values[i + 1];
-            const double altitude = m_values[i + 2];
+            const double altitude = tuple == 3 ? m_values[i + 2] : 0.0;
             if (!TrackXml::isValidPosition(latitude, longitude))
                 continue;
             segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude,

@@ -9,9 +9,11 @@
 
 namespace MapTrack {
 
-// KML documents and KMZ archives. Only line geometry is read: every Placemark becomes a
-// segment and the coordinates of its LineStrings its points. The writer writes a track's
-// segments as Placemarks of a KML 2.1 document, inside a ZIP archive for a ".kmz" name.
+// KML documents and KMZ archives. Only line geometry is read: every LineString of a
+// Placemark, also each one of a MultiGeometry, becomes a segment of its own, in document
+// order, named after its Placemark; a Placemark without a line adds nothing. The writer
+// writes a track's segments as Placemarks of a KML 2.1 document, inside a ZIP archive for a
+// ".kmz" name.
 class KMLFileHandler {
 public:
     // Element codes of the element stack.
@@ -24,8 +26,9 @@ public:
 
     // The track of a KML file, or of the first entry of a KMZ archive (by a ".kmz" name in
     // any case); an empty pointer when it cannot be read, or is malformed before anything
-    // complete.
-    static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
+    // complete. A document that breaks off later gives what was complete before, and says so
+    // in damage where given.
+    static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr);
     // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
     // when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);
@@ -36,6 +39,7 @@ public:
     static void handle_data(void* userData, const char* text, int length);
 
     std::shared_ptr<GpsTrack> track;
+    // The line being read; empty outside a LineString.
     std::shared_ptr<TrackSegment> currentSegment;
     std::vector<int> elementStack;
 
@@ -44,7 +48,8 @@ public:
 private:
     // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as
     // it arrives: tuples are separated by white space, a token of 3n comma-separated values
-    // gives n points, any other token is skipped whole.
+    // gives n points, one of two values a point at altitude 0, any other token is skipped
+    // whole.
     class CoordinateReader {
     public:
         void start();
@@ -74,6 +79,14 @@ private:
 
     TrackXml::TextGatherer m_text;
     CoordinateReader m_coordinates;
+    // The open Placemark: whether there is one, its name and description as far as read,
+    // and its lines, which join the track when it ends.
+    bool m_inPlacemark = false;
+    std::string m_placemarkName;
+    std::string m_placemarkDescription;
+    bool m_placemarkNamed = false;
+    bool m_placemarkDescribed = false;
+    std::vector<std::shared_ptr<TrackSegment>> m_placemarkLines;
 };
 
 // A name or description without the CDATA wrapper that reached it as plain text: the part

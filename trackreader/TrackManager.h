@@ -3,6 +3,7 @@
 #include "core/CoreMutex.h"
 #include "core/MapTypes.h"
 #include "trackreader/GpsTrack.h"
+#include "trackreader/TrackFileDamage.h"
 
 #include <cstdint>
 #include <map>
@@ -55,8 +56,9 @@ public:
     TrackManager& operator=(const TrackManager&) = delete;
 
     // Reads a ".gpx", ".kml" or ".kmz" file (the ending in any case) into a new track whose
-    // filePath is path; an empty pointer for another ending or a failed read.
-    static std::shared_ptr<GpsTrack> openFile(const std::string& path);
+    // filePath is path; an empty pointer for another ending or a failed read. A damaged file
+    // gives what was read before the damage, which damage, where given, describes.
+    static std::shared_ptr<GpsTrack> openFile(const std::string& path, TrackFileDamage* damage = nullptr);
     // Writes the track as GPX (".gpx") or KML (".kml", and ".kmz" as a ZIP archive); false
     // for another ending or a failed write.
     static bool exportTrackToFile(const std::string& path, GpsTrack* track);

@@ -20,15 +20,17 @@ TrackFormat formatOf(const std::string& path)
 
 } // namespace
 
-std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path)
+std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path, TrackFileDamage* damage)
 {
+    if (damage)
+        *damage = TrackFileDamage();
     std::shared_ptr<GpsTrack> track;
     switch (formatOf(path)) {
     case TrackFormat::Gpx:
-        track = GPXFileHandler::loadFile(path);
+        track = GPXFileHandler::loadFile(path, damage);
         break;
     case TrackFormat::Kml:
-        track = KMLFileHandler::loadFile(path);
+        track = KMLFileHandler::loadFile(path, damage);
         break;
     case TrackFormat::Unknown:
         break;

@@ -21,6 +21,42 @@ namespace {
 
 constexpr size_t FLUSH_SIZE = size_t(256) << 10;
 
+// The UTF-8 sequence at bytes (available > 0 bytes left, the first 80 or more): its length,
+// and whether it is well-formed. An ill-formed one spans the longest start of a well-formed
+// sequence there, at least one byte, so that one U+FFFD stands for it as Unicode recommends.
+size_t utf8Sequence(const unsigned char* bytes, size_t available, bool& wellFormed)
+{
+    // The length a lead byte announces and the range of the second byte; narrower ranges
+    // than 80..BF rule out overlong forms, UTF-16 surrogates (ED A0..BF) and code points
+    // beyond U+10FFFF. Continuation bytes, C0, C1 and F5..FF lead nothing.
+    const unsigned char lead = bytes[0];
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0) {
+        wellFormed = false;
+        return 1;
+    }
+    size_t n = 1;
+    for (; n < length && n < available; ++n) {
+        if (bytes[n] < (n == 1 ? low : 0x80) || bytes[n] > (n == 1 ? high : 0xBF))
+            break;
+    }
+    wellFormed = n == length;
+    return n;
+}
+
 } // namespace
 
 TrackTextWriter::TrackTextWriter() { m_buffer.reserve(FLUSH_SIZE + 4096); }
@@ -85,8 +121,18 @@ bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& e
     if (fd < 0)
         return false;
     ::close(fd);
-    // Removed by the system when closed, whatever becomes of the save.
-    m_file = std::tmpfile();
+    // The text is staged beside the target as well, on the file system that is to hold the
+    // archive, not in a temporary folder that may be small or elsewhere. Unlinked at once,
+    // it goes with its descriptor whatever becomes of the save.
+    std::string stagingPath;
+    const int staging = FileSystemUtils::createFileBeside(
+        m_targetPath.empty() ? path : m_targetPath, 0600, stagingPath, true);
+    if (staging >= 0) {
+        ::unlink(stagingPath.c_str());
+        m_file = ::fdopen(staging, "w+b");
+        if (!m_file)
+            ::close(staging);
+    }
     if (!m_file) {
         discardTemporaryFile();
         return false;
@@ -138,9 +184,25 @@ TrackTextWriter& TrackTextWriter::text(const std::string& text)
 
 TrackTextWriter& TrackTextWriter::escaped(const std::string& text)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t size = text.size();
-    for (size_t i = 0; i < size; ++i) {
-        const char c = text[i];
+    for (size_t i = 0; i < size;) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x80) {
+            bool wellFormed = false;
+            const size_t length = utf8Sequence(bytes + i, size - i, wellFormed);
+            if (!wellFormed) {
+                // Texts from a database written elsewhere may be Latin-1 or broken UTF-8,
+                // which no parser reads back.
+                m_buffer.append("\xEF\xBF\xBD");
+            } else if (!(length == 3 && c == 0xEF && bytes[i + 1] == 0xBF && (bytes[i + 2] & 0xFE) == 0xBE)) {
+                // XML 1.0 does not allow the noncharacters U+FFFE and U+FFFF (EF BF BE and
+                // EF BF BF), which are left out.
+                m_buffer.append(text, i, length);
+            }
+            i += length;
+            continue;
+        }
         switch (c) {
         case '&':
             m_buffer.append("&amp;");
@@ -154,18 +216,11 @@ TrackTextWriter& TrackTextWriter::escaped(const std::string& text)
         default:
             // XML 1.0 allows no other control character, not even as a reference: a file
             // holding one could not be read back by any parser.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                break;
-            // Nor the noncharacters U+FFFE and U+FFFF (EF BF BE and EF BF BF in UTF-8).
-            if (static_cast<unsigned char>(c) == 0xEF && i + 2 < size
-                && static_cast<unsigned char>(text[i + 1]) == 0xBF
-                && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-                i += 2;
-                break;
-            }
-            m_buffer.push_back(c);
+            if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+                m_buffer.push_back(static_cast<char>(c));
             break;
         }
+        ++i;
     }
     flushIfFull();
     return *this;

@@ -25,15 +25,16 @@ public:
     // Starts a file that replaces the one at path; false when its folder cannot be written.
     bool openFile(const std::string& path);
     // Starts a ZIP archive with one entry that receives the text, replacing the file at path.
-    // The text is gathered in an unnamed temporary file and archived by close(), once its
-    // size tells whether the entry needs ZIP64 fields.
+    // The text is gathered in an unnamed file beside the target and archived by close(),
+    // once its size tells whether the entry needs ZIP64 fields.
     bool openZipEntry(const std::string& path, const std::string& entryName);
 
     TrackTextWriter& text(const char* text);
     TrackTextWriter& text(const std::string& text);
-    // The text with '&', '<' and '>' written as "&amp;", "&lt;" and "&gt;", and without the
+    // The text with '&', '<' and '>' written as "&amp;", "&lt;" and "&gt;", without the
     // characters XML 1.0 does not allow (control characters other than tab, line feed and
-    // carriage return; U+FFFE and U+FFFF).
+    // carriage return; U+FFFE and U+FFFF), and with U+FFFD for each byte sequence that is
+    // not UTF-8.
     TrackTextWriter& escaped(const std::string& text);
     // printf("%.*f") with a decimal point.
     TrackTextWriter& number(double value, int decimals);

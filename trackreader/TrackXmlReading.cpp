@@ -95,8 +95,10 @@ ParseResult Parser::failed(const std::string& source)
 {
     const std::string reason = !m_state.stopReason.empty() ? m_state.stopReason
                                                             : std::string(XML_ErrorString(XML_GetErrorCode(m_parser)));
-    qWarning("track file %s: %s at line %lu", source.c_str(), reason.c_str(),
-             static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser)));
+    m_damage.damaged = true;
+    m_damage.line = static_cast<unsigned long>(XML_GetCurrentLineNumber(m_parser));
+    m_damage.reason = reason;
+    qWarning("track file %s: %s", source.c_str(), m_damage.description().c_str());
     return ParseResult::Broken;
 }
 
@@ -132,11 +134,11 @@ ParseResult Parser::parseBuffer(const char* data, size_t size, const std::string
     return ParseResult::Complete;
 }
 
-std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track)
+std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track, size_t waiting)
 {
     auto segment = std::make_shared<TrackSegment>();
     char name[32];
-    std::snprintf(name, sizeof name, "Segment %d", static_cast<int>(track.segments.size()));
+    std::snprintf(name, sizeof name, "Segment %d", static_cast<int>(track.segments.size() + waiting));
     segment->name = name;
     return segment;
 }

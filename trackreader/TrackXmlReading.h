@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trackreader/TrackFileDamage.h"
+
 #include <expat.h>
 
 #include <cmath>
@@ -86,8 +88,8 @@ size_t lowerElementName(const char* name, char* buffer, size_t bufferSize);
 int indexOfName(const char* lowerName, size_t length, const char* const* names, int count);
 
 // A new, empty segment named after the place it will take among the track's segments
-// ("Segment 0", "Segment 1", ...).
-std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track);
+// ("Segment 0", "Segment 1", ...), after `waiting` others that join the track before it.
+std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track, size_t waiting = 0);
 
 // One expat parser without namespace processing, the handler object as its user data;
 // refuses documents that declare entities.
@@ -108,6 +110,8 @@ public:
     // Parses a whole document held in memory in one final call; source names it in a
     // warning.
     ParseResult parseBuffer(const char* data, size_t size, const std::string& source);
+    // Where and why the document broke off; not damaged unless a parse was Broken.
+    const TrackFileDamage& damage() const { return m_damage; }
 
 private:
     Parser(void* userData, ParseState& state, XML_StartElementHandler start, XML_EndElementHandler end,
@@ -127,6 +131,7 @@ private:
 
     XML_Parser m_parser = nullptr;
     ParseState& m_state;
+    TrackFileDamage m_damage;
 };
 
 } // namespace TrackXml

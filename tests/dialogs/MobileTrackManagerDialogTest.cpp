@@ -214,6 +214,56 @@ TEST_F(MobileTrackManagerDialogTest, EmptyBrokenHugeAndPointlessTrackFilesAreRep
         << "the database is byte for byte unchanged";
 }
 
+// A damaged file that still gives something is imported as far as it was read, and said in
+// a warning naming the file and the line; an intact one beside it is imported in silence.
+TEST_F(MobileTrackManagerDialogTest, ImportOfADamagedFileSaysSoAndStoresWhatWasRead)
+{
+    const QString database = path("damaged.sqlite");
+    createOn(database);
+    // The whole track, then garbage on the line before the end.
+    std::string damaged = gpxTrack("partial", 4, true);
+    damaged.insert(damaged.rfind("</gpx>"), "\x01\n");
+    const int damagedLine = static_cast<int>(std::count(damaged.begin(), damaged.end(), '\n')) - 1;
+    const QStringList files { write("partial.gpx", damaged), write("whole.gpx", gpxTrack("whole", 3)) };
+
+    std::vector<ModalAnswers::ShownMessage> shown;
+    ModalAnswer<QMessageBox> box([&](QMessageBox* warning) {
+        shown.emplace_back();
+        ModalAnswers::pressButton(warning, QMessageBox::Ok, &shown.back());
+    });
+    chooseIn("btnImportTrack", files);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Warning");
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].buttons, QStringList { "OK" });
+    EXPECT_TRUE(
+        shown[0].text.startsWith("The track file \"partial.gpx\" is damaged and was only partly read: "))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.endsWith(QStringLiteral(" at line %1.").arg(damagedLine)))
+        << shown[0].text.toStdString();
+    EXPECT_EQ(rows(tracks()), (QStringList { "whole", "partial" }));
+    const auto stored = storedTracks(database);
+    ASSERT_EQ(stored.size(), 2u);
+    MapTrack::TrackManager reader(nullptr);
+    ASSERT_TRUE(reader.initializeDatabase(QFile::encodeName(database).toStdString()));
+    const auto partial = reader.getFullTrackFromDB(stored[1]->dbRowId);
+    ASSERT_TRUE(partial);
+    ASSERT_EQ(partial->segments.size(), 1u);
+    EXPECT_EQ(partial->segments[0]->points.size(), 4u);
+    EXPECT_EQ(partial->waypoints.size(), 2u);
+
+    // The waypoints of a damaged file come with the same warning.
+    clickRow(tracks(), 0);
+    ModalAnswer<QMessageBox> again([&](QMessageBox* warning) {
+        shown.emplace_back();
+        ModalAnswers::pressButton(warning, QMessageBox::Ok, &shown.back());
+    });
+    chooseIn("btnImportWaypoints", { files[0] });
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, shown[0].text);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "Castle", "Fish & Chips" }));
+}
+
 TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCurrentTrack)
 {
     const QString database = seeded({ "target" });

@@ -3,6 +3,7 @@
 // and widths, removal, the context menu, the statistics window and the remembered tracks.
 
 #include "core/MapSettings.h"
+#include "core/ZipArchive.h"
 #include "dialogs/MobileTrackManagerDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
@@ -243,6 +244,150 @@ TEST_F(TrackListTest, BadTrackFiles)
     start(true);
     EXPECT_EQ(list()->count(), 0);
     EXPECT_EQ(settings()->loadedTracks, loaded) << "kept for a later start that remembers";
+}
+
+// The lines of a track file holding three lines of three points, one element to a line:
+// GPX, or KML with a Placemark per line. third is the index of the line where the third
+// track line begins.
+std::vector<std::string> threeLineFile(bool kml, size_t& third)
+{
+    std::vector<std::string> lines { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        kml ? "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+            : "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">" };
+    if (!kml)
+        lines.push_back("<trk><name>log</name>");
+    for (int s = 0; s < 3; ++s) {
+        if (s == 2)
+            third = lines.size();
+        lines.push_back(kml ? "<Placemark><LineString><coordinates>" : "<trkseg>");
+        for (int p = 0; p < 3; ++p) {
+            const std::string lat = std::to_string(47.13 + s * 0.01 + p * 0.001);
+            const std::string lon = std::to_string(9.51 + s * 0.01 + p * 0.001);
+            lines.push_back(
+                kml ? lon + "," + lat + ",450" : "<trkpt lat=\"" + lat + "\" lon=\"" + lon + "\"/>");
+        }
+        lines.push_back(kml ? "</coordinates></LineString></Placemark>" : "</trkseg>");
+    }
+    lines.push_back(kml ? "</Document></kml>" : "</trk>");
+    if (!kml)
+        lines.push_back("</gpx>");
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// A damaged track file, cut short or with garbage in the middle, is listed with the lines
+// read before the damage and said in a box that names the file and the line; an intact one
+// shows no box. The same through the recent tracks; the next start reloads them silently.
+TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
+{
+    struct Case {
+        const char* name;
+        const char* damage; // "cut", "garbage" or "intact"
+    };
+    const Case cases[] = {
+        { "cut.gpx", "cut" },
+        { "garbage.gpx", "garbage" },
+        { "intact.gpx", "intact" },
+        { "cut.kml", "cut" },
+        { "garbage.kml", "garbage" },
+        { "intact.kml", "intact" },
+        { "cut.kmz", "cut" },
+        { "garbage.kmz", "garbage" },
+        { "intact.kmz", "intact" },
+    };
+    start(false);
+    QStringList paths;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        const bool kml = name.find(".km") != std::string::npos;
+        size_t third = 0;
+        std::vector<std::string> lines = threeLineFile(kml, third);
+        int damagedLine = 0;
+        if (std::string(c.damage) == "cut") {
+            // Inside the third line's second point.
+            lines.resize(third + 3);
+            lines.back() = lines.back().substr(0, 6);
+            damagedLine = static_cast<int>(third + 3);
+        } else if (std::string(c.damage) == "garbage") {
+            lines.insert(lines.begin() + static_cast<long>(third), "\x01\x02 <<&");
+            damagedLine = static_cast<int>(third + 1);
+        }
+        std::string text = joined(lines);
+        if (std::string(c.damage) == "cut")
+            text.pop_back();
+        const QString path = QString::fromStdString(folder.file(name));
+        if (name.find(".kmz") != std::string::npos) {
+            MapCore::ZipFileWriter zip;
+            ASSERT_TRUE(zip.open(folder.file(name)) && zip.beginEntry("doc.kml", text.size())
+                && zip.write(text.data(), text.size()) && zip.close());
+        } else {
+            ASSERT_TRUE(TestSupport::writeFile(folder.file(name), text));
+        }
+        paths << path;
+
+        BoxAnswers boxes;
+        {
+            FileChoice choice(path);
+            form()->actionOpenTrack->trigger();
+            ASSERT_TRUE(choice.answered());
+        }
+        if (damagedLine == 0) {
+            EXPECT_TRUE(boxes.shown.empty());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            const ModalAnswers::ShownMessage& box = boxes.shown[0];
+            EXPECT_EQ(box.title, QStringLiteral("Warning"));
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_TRUE(box.text.startsWith(
+                QStringLiteral("The track file \"%1\" is damaged and was only partly read: ")
+                    .arg(path.section('/', -1))))
+                << box.text.toStdString();
+            EXPECT_TRUE(box.text.endsWith(QStringLiteral(" at line %1.").arg(damagedLine)))
+                << box.text.toStdString();
+        }
+        // What came before the damage is listed, drawn and remembered.
+        ASSERT_EQ(list()->count(), paths.size());
+        EXPECT_EQ(list()->item(list()->count() - 1)->text(), path.section('/', -1).section('.', 0, 0));
+        const auto& track = *window->getShownTracks().back();
+        const size_t expectedLines = damagedLine == 0 ? 3 : 2;
+        ASSERT_EQ(track.segments.size(), expectedLines);
+        for (const auto& segment : track.segments)
+            EXPECT_EQ(segment->points.size(), 3u);
+        EXPECT_EQ(map()->getTrackManager()->shownTracks.count(window->getShownTracks().back()), 1u);
+        EXPECT_EQ(settings()->loadedTracks, paths);
+    }
+
+    // The recent tracks say it too.
+    QAction* recent = nullptr;
+    for (QAction* action : form()->menuRecent_tracks->actions()) {
+        if (action->data().toString() == paths[0])
+            recent = action;
+    }
+    ASSERT_TRUE(recent);
+    {
+        BoxAnswers boxes;
+        recent->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"cut.gpx\" is damaged")));
+    }
+    paths << paths[0];
+    EXPECT_EQ(list()->count(), paths.size());
+
+    // Remembered tracks come back without a word, damaged or not.
+    stop();
+    BoxAnswers boxes;
+    start(true);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(list()->count(), paths.size());
+    EXPECT_EQ(settings()->loadedTracks, paths);
 }
 
 // Removing a track takes its own path out of the remembered tracks, whatever position it

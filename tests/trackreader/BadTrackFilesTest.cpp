@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -38,6 +39,21 @@ extern "C" mode_t umask(mode_t mask) noexcept
     return static_cast<mode_t>(::syscall(SYS_umask, mask));
 }
 #endif
+
+// Every tmpfile() call of this program comes here first, in the same way, so a test can
+// stand for a system temporary folder that is full: the call then fails as it would.
+static std::atomic<bool> temporaryFolderFull { false };
+static std::atomic<int> tmpfileCalls { 0 };
+
+extern "C" FILE* tmpfile() noexcept
+{
+    ++tmpfileCalls;
+    if (temporaryFolderFull) {
+        errno = ENOSPC;
+        return nullptr;
+    }
+    return ::tmpfile64();
+}
 
 namespace {
 
@@ -272,6 +288,36 @@ TEST(BadTrackFilesTest, NewFilesFollowTheUmaskWithoutChangingIt)
     }
     ::umask(original);
 #endif
+}
+
+// A KMZ gathers its text beside the target, not in the system's temporary folder (which
+// TMPDIR does not move for tmpfile()): a full /tmp does not stop the save, and nothing is
+// left beside the archive.
+TEST(BadTrackFilesTest, KmzTextIsStagedBesideTheTarget)
+{
+    TestSupport::TempDir dir;
+    GpsTrack track;
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "Leg";
+    for (int i = 0; i < 100; ++i)
+        segment->points.push_back(std::make_shared<TrackPoint>(47.1 + 0.001 * i, 9.5, 600, 0, -1, -1, 0, -1));
+    track.segments.push_back(segment);
+
+    temporaryFolderFull = true;
+    tmpfileCalls = 0;
+    const std::string path = dir.file("trip.kmz");
+    const bool saved = TrackManager::exportTrackToFile(path, &track);
+    temporaryFolderFull = false;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(tmpfileCalls.load(), 0);
+    const auto back = TrackManager::openFile(path);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->segments.size(), 1u);
+    EXPECT_EQ(back->segments[0]->points.size(), 100u);
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(item.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "trip.kmz" });
 }
 
 // Saving over a file: the old file stays whole until the new one is written, keeps its

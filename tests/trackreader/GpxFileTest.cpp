@@ -236,6 +236,22 @@ TEST(GpxFileTest, WriterBytes)
                   "<trkpt lat=\"0.00000000\" "
                   "lon=\"0.00000000\">\n<ele>0.000000</ele>\n<course>0</course>\n</trkpt>\n"
                   "</trkseg>\n<trkseg>\n</trkseg>\n</trk>\n</gpx>" },
+        { "a speed only with a time, as the editor's statistics leave them",
+            [](GpsTrack& t) {
+                auto s = std::make_shared<TrackSegment>();
+                s->points.push_back(std::make_shared<TrackPoint>(1, 2, 0.0f, 0, 0.0f, -1, 0.0f, -1));
+                s->points.push_back(std::make_shared<TrackPoint>(3, 4, 0.0f, 0, 7.5f, 45, 0.0f, -1));
+                s->points.push_back(std::make_shared<TrackPoint>(5, 6, 0.0f, 1375515002, 0.0f, -1, 0.0f, -1));
+                t.segments.push_back(s);
+            },
+            head
+                + "<metadata>\n<name></name>\n</metadata>\n<trk><trkseg>\n"
+                  "<trkpt lat=\"1.00000000\" lon=\"2.00000000\">\n<ele>0.000000</ele>\n</trkpt>\n"
+                  "<trkpt lat=\"3.00000000\" lon=\"4.00000000\">\n<ele>0.000000</ele>\n<course>45</course>\n"
+                  "</trkpt>\n"
+                  "<trkpt lat=\"5.00000000\" lon=\"6.00000000\">\n<ele>0.000000</ele>\n"
+                  "<time>2013-08-03T07:30:02Z</time>\n<speed>0.000000</speed>\n</trkpt>\n"
+                  "</trkseg>\n</trk>\n</gpx>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,45 +378,69 @@ TEST(TrackFileDispatchTest, ExtensionsPathsAndNames)
 
 // Names and descriptions holding characters XML 1.0 does not allow (control characters
 // other than tab, line feed and carriage return, U+FFFE and U+FFFF) are written without
-// them, so every format reads back what remains.
-TEST(TrackFileDispatchTest, WrittenTextsLeaveOutCharactersXmlForbids)
+// them, and bytes that are not UTF-8 (as a database written elsewhere may hold) as U+FFFD,
+// so every format reads back what remains.
+TEST(TrackFileDispatchTest, WrittenTextsReadBack)
 {
     TestSupport::TempDir dir;
-    const std::string raw = "Lake\x01 walk\x0B\tday\x1F\nend \xEF\xBF\xBE\xEF\xBF\xBF"
-                            "Caf\xC3\xA9 \xEF\xBF\xBD &<>\x7F";
-    const std::string kept = "Lake walk\tday\nend Caf\xC3\xA9 \xEF\xBF\xBD &<>\x7F";
-    GpsTrack track;
-    track.name = raw;
-    track.description = "d" + raw;
-    track.waypoints.push_back(
-        std::make_shared<TrackWayPoint>(47.1, 9.5, 0.0f, 0, "w" + raw, "wd" + raw, -1, true));
-    auto segment = std::make_shared<TrackSegment>();
-    segment->name = "s" + raw;
-    segment->description = "sd" + raw;
-    segment->points.push_back(std::make_shared<TrackPoint>(47.1, 9.5, 0.0f, 0, -1.0f, -1, 0.0f, -1));
-    track.segments.push_back(segment);
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string raw;
+        std::string kept;
+    };
+    const Case cases[] = {
+        { "characters XML forbids",
+            "Lake\x01 walk\x0B\tday\x1F\nend \xEF\xBF\xBE\xEF\xBF\xBF"
+            "Caf\xC3\xA9 \xEF\xBF\xBD &<>\x7F",
+            "Lake walk\tday\nend Caf\xC3\xA9 \xEF\xBF\xBD &<>\x7F" },
+        { "a lone Latin-1 byte", "Caf\xE9 & Bar", "Caf" + fffd + " & Bar" },
+        { "an encoded surrogate", "a\xED\xA0\x80z", "a" + fffd + fffd + fffd + "z" },
+        { "overlong forms", "\xC0\xAF/\xE0\x80\xAF/\xF0\x80\x80\xAF",
+            fffd + fffd + "/" + fffd + fffd + fffd + "/" + fffd + fffd + fffd + fffd },
+        { "sequences cut short, at the end too", "\xE2\x82 x\xF0\x9F\x98", fffd + " x" + fffd },
+        { "beyond U+10FFFF and bytes no sequence starts with", "\xF4\x90\x80\x80\xF8\xFF\x80",
+            fffd + fffd + fffd + fffd + fffd + fffd + fffd },
+        { "four-byte and other well-formed characters stay", "\xF0\x9F\x98\x80 \xE2\x82\xAC \xF4\x8F\xBF\xBD",
+            "\xF0\x9F\x98\x80 \xE2\x82\xAC \xF4\x8F\xBF\xBD" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpsTrack track;
+        track.name = c.raw;
+        track.description = "d" + c.raw;
+        track.waypoints.push_back(
+            std::make_shared<TrackWayPoint>(47.1, 9.5, 0.0f, 0, "w" + c.raw, "wd" + c.raw, -1, true));
+        auto segment = std::make_shared<TrackSegment>();
+        segment->name = "s" + c.raw;
+        segment->description = "sd" + c.raw;
+        segment->points.push_back(std::make_shared<TrackPoint>(47.1, 9.5, 0.0f, 0, -1.0f, -1, 0.0f, -1));
+        track.segments.push_back(segment);
 
-    for (const char* name : { "forbidden.gpx", "forbidden.kml", "forbidden.kmz" }) {
-        SCOPED_TRACE(name);
-        const std::string path = dir.file(name);
-        ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
-        const auto back = TrackManager::openFile(path);
-        ASSERT_NE(back, nullptr);
-        ASSERT_EQ(back->segments.size(), 1u);
-        EXPECT_EQ(back->segments[0]->points.size(), 1u);
-        if (std::string(name).find(".gpx") != std::string::npos) {
-            EXPECT_EQ(back->name, kept);
-            EXPECT_EQ(back->description, "d" + kept);
-            ASSERT_EQ(back->waypoints.size(), 1u);
-            EXPECT_EQ(back->waypoints[0]->name, "w" + kept);
-            EXPECT_EQ(back->waypoints[0]->description, "wd" + kept);
-            const std::string bytes = TestSupport::readFile(path);
-            EXPECT_EQ(bytes.find('\x01'), std::string::npos);
-            EXPECT_EQ(bytes.find('\x0B'), std::string::npos);
-        } else {
-            // KML keeps the names and descriptions of its placemarks only.
-            EXPECT_EQ(back->segments[0]->name, "s" + kept);
-            EXPECT_EQ(back->segments[0]->description, "sd" + kept);
+        for (const char* name : { "texts.gpx", "texts.kml", "texts.kmz" }) {
+            SCOPED_TRACE(name);
+            const std::string path = dir.file(name);
+            ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
+            TrackFileDamage damage;
+            const auto back = TrackManager::openFile(path, &damage);
+            ASSERT_NE(back, nullptr);
+            EXPECT_FALSE(damage.damaged) << damage.description();
+            ASSERT_EQ(back->segments.size(), 1u);
+            EXPECT_EQ(back->segments[0]->points.size(), 1u);
+            if (std::string(name).find(".gpx") != std::string::npos) {
+                EXPECT_EQ(back->name, c.kept);
+                EXPECT_EQ(back->description, "d" + c.kept);
+                ASSERT_EQ(back->waypoints.size(), 1u);
+                EXPECT_EQ(back->waypoints[0]->name, "w" + c.kept);
+                EXPECT_EQ(back->waypoints[0]->description, "wd" + c.kept);
+                const std::string bytes = TestSupport::readFile(path);
+                EXPECT_EQ(bytes.find('\x01'), std::string::npos);
+                EXPECT_EQ(bytes.find('\x0B'), std::string::npos);
+            } else {
+                // KML keeps the names and descriptions of its placemarks only.
+                EXPECT_EQ(back->segments[0]->name, "s" + c.kept);
+                EXPECT_EQ(back->segments[0]->description, "sd" + c.kept);
+            }
         }
     }
 }

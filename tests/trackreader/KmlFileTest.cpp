@@ -46,19 +46,18 @@ TEST(KmlFileTest, ReadingTable)
         std::function<void(const GpsTrack&)> check;
     };
     const Case cases[] = {
-        { "three placemarks, one a Point",
+        { "a point placemark beside lines adds no segment",
             kml("<name>Doc</name><Folder><name>Folder</name>"
                 + placemark("<name>A</name>" + line("10.5,47.2,500 10.6,47.3,510"))
-                + placemark("<Point><coordinates>1,2,3</coordinates></Point>") + placemark(line("1,2,3"))
-                + "</Folder>"),
+                + placemark("<name>Stop</name><Point><coordinates>1,2,3</coordinates></Point>")
+                + placemark(line("1,2,3")) + "</Folder>"),
             [](const GpsTrack& t) {
                 EXPECT_EQ(t.name, "Test.kml") << "document and folder names leave the file name";
-                ASSERT_EQ(t.segments.size(), 3u);
+                ASSERT_EQ(t.segments.size(), 2u);
                 EXPECT_EQ(t.segments[0]->name, "A");
-                EXPECT_EQ(t.segments[1]->name, "Segment 1");
-                EXPECT_EQ(t.segments[2]->name, "Segment 2");
-                EXPECT_TRUE(t.segments[1]->points.empty()) << "points are not lines";
+                EXPECT_EQ(t.segments[1]->name, "Segment 1") << "numbered by its place among the lines";
                 ASSERT_EQ(t.segments[0]->points.size(), 2u);
+                EXPECT_EQ(t.segments[1]->points.size(), 1u);
                 const TrackPoint& p = *t.segments[0]->points[1];
                 EXPECT_EQ(p.latitude, 47.3);
                 EXPECT_EQ(p.longitude, 10.6);
@@ -68,21 +67,23 @@ TEST(KmlFileTest, ReadingTable)
                 EXPECT_EQ(p.course, -1);
             } },
         { "coordinate tuples: without altitude, joined by a comma, one per line, tabs, commas at the ends",
-            kml(placemark(
-                line("9.5,47.1 9.6,47.2,300,9.7,47.3,310\n   9.8,47.4,320\n\t9.9,47.5,330\t  ,1,2 4,5,6, 7,8")
+            kml(placemark(line("9.5,47.1 9.6,47.2,300,9.7,47.3,310\n   9.8,47.4,320\n\t9.9,47.5,330\t  ,1,2 "
+                               "4,5,6, 7,8 1,2,3,4 1,2,3,4,5")
                 + line("\n        1.5,2.5,3.5\n        4.5,5.5,6.5\n      "))),
             [](const GpsTrack& t) {
-                ASSERT_EQ(t.segments.size(), 1u);
+                ASSERT_EQ(t.segments.size(), 2u);
                 std::vector<std::vector<double>> got;
-                for (const auto& p : t.segments[0]->points)
+                for (const auto& p : allPoints(t))
                     got.push_back({ p->longitude, p->latitude, p->altitude });
                 const std::vector<std::vector<double>> expected {
+                    { 9.5, 47.1, 0 },
                     { 9.6, 47.2, 300 },
                     { 9.7, 47.3, 310 },
                     { 9.8, 47.4, 320 },
                     { 9.9, 47.5, 330 },
                     { 0, 1, 2 },
                     { 4, 5, 6 },
+                    { 7, 8, 0 },
                     { 1.5, 2.5, 3.5 },
                     { 4.5, 5.5, 6.5 },
                 };
@@ -93,12 +94,54 @@ TEST(KmlFileTest, ReadingTable)
                     EXPECT_NEAR(got[i][2], expected[i][2], 1e-4) << i;
                 }
             } },
+        { "as a converter writes a GPX of two segments and a route",
+            kml("<Folder>"
+                + placemark("<name>pt-0</name><Point><coordinates>9.1,47.1,400</coordinates></Point>")
+                + placemark("<name>Path</name><description>drive</description><MultiGeometry>"
+                    + line("\n9.1,47.1,400\n9.2,47.2,410\n9.3,47.3,420\n") + line("9.6,47.6,600 9.7,47.7,610")
+                    + "</MultiGeometry>")
+                + "</Folder><Folder>"
+                + placemark("<name>RPT001</name><Point><coordinates>9.4,47.4</coordinates></Point>")
+                + placemark("<name>Path</name>" + line("\n9.4,47.4\n9.5,47.5\n")) + "</Folder>"),
+            [](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 3u);
+                const size_t counts[] = { 3, 2, 2 };
+                for (size_t s = 0; s < 3; ++s) {
+                    EXPECT_EQ(t.segments[s]->name, "Path") << s;
+                    EXPECT_EQ(t.segments[s]->points.size(), counts[s]) << s;
+                }
+                EXPECT_EQ(t.segments[0]->description, "drive");
+                EXPECT_EQ(t.segments[1]->description, "drive");
+                EXPECT_EQ(t.segments[2]->description, "");
+                EXPECT_EQ(t.segments[1]->points[0]->latitude, 47.6) << "the second line starts afresh";
+                EXPECT_EQ(t.segments[0]->points[2]->altitude, 420);
+                EXPECT_EQ(t.segments[2]->points[1]->latitude, 47.5);
+                EXPECT_EQ(t.segments[2]->points[1]->longitude, 9.5);
+                EXPECT_EQ(t.segments[2]->points[1]->altitude, 0) << "no altitude given";
+            } },
+        { "a name after the lines, lines numbered in document order, an empty line kept",
+            kml(placemark(line("1,2,3")) + placemark(line("4,5,6") + line("") + "<name>Late</name>")
+                + placemark("<MultiGeometry>" + line("7,8,9")
+                    + "<Point><coordinates>1,1</coordinates></Point>" + line("10,11,12")
+                    + "</MultiGeometry>")),
+            [](const GpsTrack& t) {
+                std::vector<std::string> names;
+                std::vector<size_t> counts;
+                for (const auto& s : t.segments) {
+                    names.push_back(s->name);
+                    counts.push_back(s->points.size());
+                }
+                EXPECT_EQ(names,
+                    (std::vector<std::string> { "Segment 0", "Late", "Late", "Segment 3", "Segment 4" }));
+                EXPECT_EQ(counts, (std::vector<size_t> { 1, 1, 0, 1, 1 }));
+            } },
         { "names: CDATA markers as text, real CDATA, entities, an unknown child",
             kml(placemark("<name>&lt;![CDATA[Morning run]]&gt;</name><description><![CDATA[<b>Fish</b> & "
-                          "Chips]]></description>")
-                + placemark("<name>Caf&#233; &amp; Bar</name>")
-                + placemark("<ExtendedData><name>Inner</name></ExtendedData>")
-                + placemark("<name>plain ]] text</name>")),
+                          "Chips]]></description>"
+                    + line("1,2,3"))
+                + placemark("<name>Caf&#233; &amp; Bar</name>" + line("1,2,3"))
+                + placemark("<ExtendedData><name>Inner</name></ExtendedData>" + line("1,2,3"))
+                + placemark("<name>plain ]] text</name>" + line("1,2,3"))),
             [](const GpsTrack& t) {
                 ASSERT_EQ(t.segments.size(), 4u);
                 EXPECT_EQ(t.segments[0]->name, "Morning run");
@@ -112,9 +155,11 @@ TEST(KmlFileTest, ReadingTable)
                 + "<LINESTRING><COORDINATES>4,5,6</COORDINATES>"
                   "</LINESTRING></multigeometry></PLACEMARK>"),
             [](const GpsTrack& t) {
-                ASSERT_EQ(t.segments.size(), 1u);
-                EXPECT_EQ(t.segments[0]->name, "Up");
-                EXPECT_EQ(t.segments[0]->points.size(), 2u);
+                ASSERT_EQ(t.segments.size(), 2u);
+                for (const auto& segment : t.segments) {
+                    EXPECT_EQ(segment->name, "Up");
+                    EXPECT_EQ(segment->points.size(), 1u);
+                }
             } },
         { "invalid coordinates dropped, valid ones kept",
             kml(placemark(line("nan,1,1 1,inf,1 1e999,1,1 1,90.5,1 181,1,1 1,1,nan 2,2,1e999 3,3,3"))),

@@ -25,17 +25,6 @@ double haversineKm(double lat1, double lon1, double lat2, double lon2)
     return 2 * 6371.0 * std::asin(std::sqrt(a));
 }
 
-// The segment with the most points.
-std::shared_ptr<TrackSegment> longest(const GpsTrack& track)
-{
-    std::shared_ptr<TrackSegment> best;
-    for (const auto& segment : track.segments) {
-        if (!best || segment->points.size() > best->points.size())
-            best = segment;
-    }
-    return best;
-}
-
 } // namespace
 
 TEST(RealTracksTest, MalbunDriveGpx)
@@ -109,7 +98,10 @@ TEST(RealTracksTest, MalbunDriveGpx)
     EXPECT_GE(track->segments[2]->points.front()->time - track->segments[1]->points.back()->time, 25 * 60);
 }
 
-TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSamePoints)
+// The converter's KML holds the two drive segments as two lines of one "Path", a
+// placemark per point beside them, and the route last as a line without altitudes: read
+// as the GPX's three lines, point for point.
+TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSameLines)
 {
     TESSALINE_REQUIRE_TESTDATA();
     const auto gpx = openTestFile("malbun-drive.gpx");
@@ -120,26 +112,25 @@ TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSamePoints)
     ASSERT_NE(kmz, nullptr);
     EXPECT_EQ(kml->name, "malbun-drive.kml");
     EXPECT_EQ(kmz->name, "malbun-drive.kmz");
+    ASSERT_EQ(gpx->segments.size(), 3u);
 
-    std::vector<std::shared_ptr<TrackPoint>> drive = gpx->segments[1]->points;
-    drive.insert(drive.end(), gpx->segments[2]->points.begin(), gpx->segments[2]->points.end());
+    // The GPX gives the route first, the KML last.
+    const std::vector<std::shared_ptr<TrackSegment>> lines { gpx->segments[1], gpx->segments[2],
+        gpx->segments[0] };
     for (const auto& track : { kml, kmz }) {
         SCOPED_TRACE(track->name);
-        const auto path = longest(*track);
-        ASSERT_NE(path, nullptr);
-        EXPECT_EQ(path->name, "Path");
-        ASSERT_EQ(path->points.size(), drive.size());
-        for (size_t i = 0; i < drive.size(); ++i) {
-            EXPECT_NEAR(path->points[i]->latitude, drive[i]->latitude, 1e-6) << i;
-            EXPECT_NEAR(path->points[i]->longitude, drive[i]->longitude, 1e-6) << i;
-            EXPECT_NEAR(path->points[i]->altitude, drive[i]->altitude, 0.01) << i;
+        ASSERT_EQ(track->segments.size(), lines.size());
+        for (size_t s = 0; s < lines.size(); ++s) {
+            SCOPED_TRACE(s);
+            const TrackSegment& segment = *track->segments[s];
+            EXPECT_EQ(segment.name, "Path");
+            ASSERT_EQ(segment.points.size(), lines[s]->points.size());
+            for (size_t i = 0; i < segment.points.size(); ++i) {
+                EXPECT_NEAR(segment.points[i]->latitude, lines[s]->points[i]->latitude, 1e-6) << i;
+                EXPECT_NEAR(segment.points[i]->longitude, lines[s]->points[i]->longitude, 1e-6) << i;
+                EXPECT_NEAR(segment.points[i]->altitude, lines[s]->points[i]->altitude, 0.01) << i;
+            }
         }
-    }
-    // The KMZ holds the very same document.
-    ASSERT_EQ(kmz->segments.size(), kml->segments.size());
-    for (size_t s = 0; s < kml->segments.size(); ++s) {
-        EXPECT_EQ(kmz->segments[s]->name, kml->segments[s]->name);
-        EXPECT_EQ(kmz->segments[s]->points.size(), kml->segments[s]->points.size());
     }
 }
 
@@ -148,6 +139,7 @@ TEST(RealTracksTest, LinesAsKmlAndGpx)
     TESSALINE_REQUIRE_TESTDATA();
     const auto kml = openTestFile("lines.kml");
     const auto gpx = openTestFile("lines.gpx");
+    // One line each.
     ASSERT_NE(kml, nullptr);
     ASSERT_NE(gpx, nullptr);
     EXPECT_EQ(kml->segments.size(), 1397u);
@@ -164,14 +156,15 @@ TEST(RealTracksTest, LinesAsKmlAndGpx)
     const auto samplesGpx = openTestFile("kmlsamples.gpx");
     ASSERT_NE(samplesKml, nullptr);
     ASSERT_NE(samplesGpx, nullptr);
-    EXPECT_EQ(samplesKml->segments.size(), 20u);
+    // The six lines; in the GPX the converter made tracks of the polygons' outer rings too.
+    EXPECT_EQ(samplesKml->segments.size(), 6u);
     EXPECT_EQ(samplesGpx->segments.size(), 15u);
     EXPECT_EQ(allPoints(*samplesGpx).size(), 172u);
     EXPECT_EQ(samplesGpx->waypoints.size(), 4u);
 }
 
-// Points, polygons, styles, folders and time stamps are walked past; every Placemark is
-// a segment and only LineString coordinates give points (counted here from the text).
+// Points, polygons, styles, folders and time stamps are walked past; every LineString is
+// a segment, of the tuples of its coordinates (counted here from the text).
 TEST(RealTracksTest, KmlSamplesReadTheirLines)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -184,7 +177,7 @@ TEST(RealTracksTest, KmlSamplesReadTheirLines)
         std::istringstream tuples(text.substr(start, end - start));
         size_t count = 0;
         for (std::string tuple; tuples >> tuple;)
-            count += std::count(tuple.begin(), tuple.end(), ',') == 2 ? 1 : 0;
+            count += std::count(tuple.begin(), tuple.end(), ',') <= 2 ? 1 : 0;
         expected.push_back(count);
     }
     ASSERT_EQ(expected.size(), 6u);
@@ -192,12 +185,9 @@ TEST(RealTracksTest, KmlSamplesReadTheirLines)
     const auto track = openTestFile("KML_Samples.kml");
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->name, "KML_Samples.kml");
-    EXPECT_EQ(track->segments.size(), 20u);
     std::vector<size_t> got;
-    for (const auto& segment : track->segments) {
-        if (!segment->points.empty())
-            got.push_back(segment->points.size());
-    }
+    for (const auto& segment : track->segments)
+        got.push_back(segment->points.size());
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(track->waypoints.empty());
 }
