@@ -105,6 +105,10 @@ private:
     // Draws the front bitmap through the display transform into the back bitmap, swaps
     // them and resets the transform; the caller holds the lock.
     void bakeTransform();
+    // Fills what lies outside the map in the front bitmap with the background: a baked
+    // picture may carry a part of the old one there, where no tile ever comes. (left, top)
+    // is the view's top-left corner in map pixels, mapSize the map's size at its zoom level.
+    void eraseOutsideMap(long long left, long long top, long long mapSize);
     void attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap);
 
     MapView* m_mapView;
