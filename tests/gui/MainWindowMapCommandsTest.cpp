@@ -6,6 +6,7 @@
 #include "graphics/AGGBitmap.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 using namespace WidgetTesting;
 using namespace MainWindowRun;
@@ -529,6 +531,39 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     toggles[0]->trigger();
     stop();
     EXPECT_TRUE(openStore().value("hideSearchDockWidget").toBool());
+}
+
+// In the window, one wheel step up over the map at a pointer off the middle zooms in by one
+// level and moves the centre half the way towards the pointer: what lay halfway between is
+// in the middle now, and the place under the pointer stays under it.
+TEST_F(MapCommandsTest, AWheelStepZoomsInTowardsThePointer)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    {
+        BoxAnswers boxes({ QMessageBox::No });
+        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
+    }
+    showVaduz();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const auto projection = map()->getProjection();
+    const QPoint middle(map()->width() / 2, map()->height() / 2);
+    // Halfway to the middle of the lower left quarter, in whole pixels.
+    const QPoint half(-(middle.x() / 4), middle.y() / 4);
+    const QPoint pointer = middle + half * 2;
+    const MapCore::GeoPoint halfway = projection->fromPixels(middle.x() + half.x(), middle.y() + half.y());
+    const MapCore::GeoPoint underPointer = projection->fromPixels(pointer.x(), pointer.y());
+
+    QWheelEvent event(QPointF(pointer), QPointF(map()->mapToGlobal(pointer)), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(map(), &event);
+    EXPECT_EQ(position()->zoomLevel, 14);
+    const auto centre = projection->toPixels(halfway, nullptr);
+    EXPECT_NEAR(centre->x, middle.x(), 1);
+    EXPECT_NEAR(centre->y, middle.y(), 1);
+    const auto stays = projection->toPixels(underPointer, nullptr);
+    EXPECT_NEAR(stays->x, pointer.x(), 1);
+    EXPECT_NEAR(stays->y, pointer.y(), 1);
 }
 
 // The web pages go to the system browser; Exit ends the event loop.

@@ -516,10 +516,7 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
     // flight after the release moves the centre away from what the status line names.
     struct StillClock : MapGenerator::MotionClock {
         long long now() override { return 0; }
-        void sleep(int milliseconds) override
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        }
+        void sleep(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
     };
     mover->setClock(std::make_shared<StillClock>());
     EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Left));
@@ -552,8 +549,7 @@ TEST_F(MapWidgetTest, TheContextMenu)
         PopupWatcher popup;
         press(widget.get(), QPoint(10, 10), Qt::RightButton);
         EXPECT_EQ(popup.entries,
-            QStringList(
-                { "What is here?", "Get geo position", "Center here", "Open in OpenStreetMap website" }));
+            QStringList({ "What is here?", "Get geo position", "Center here", "Open in OpenStreetMap website" }));
     }
     startEditing();
     {
