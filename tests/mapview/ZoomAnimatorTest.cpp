@@ -8,11 +8,9 @@
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/ManualClock.h"
 #include "tests/mapview/TestMapView.h"
+#include "tests/support/CallOnThread.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 using namespace MapGenerator;
 
@@ -176,26 +174,27 @@ TEST_F(ZoomAnimatorTest, ViewWaitsForTheAnimation)
 }
 
 // The last frame scales the picture before the animation counts as ended, so that a tile
-// drawn as soon as it has ended is never scaled by it. Here the frame has to wait for the
-// frame buffer's lock to scale: until it got it, the animation still runs.
+// drawn as soon as it has ended is never scaled by it. The test holds the frame buffer's
+// lock and runs the last frame on a thread of its own: once that thread sleeps, the frame
+// waits for the lock to scale, and the animation must still run.
 TEST_F(ZoomAnimatorTest, TheLastFrameScalesBeforeTheAnimationEnds)
 {
-    ZoomAnimator* animator = view.getZoomAnimator();
     auto clock = std::make_shared<ManualClock>(15);
-    animator->setClock(clock);
-    animator->pause();
-    animator->awaitPausing();
-    animator->startAnimation(1.0f, 2.0f, 320.0f, 240.0f);
+    SteppedZoomAnimator animator(&view);
+    animator.setClock(clock);
+    animator.startAnimation(1.0f, 2.0f, 320.0f, 240.0f);
     clock->advance(1000);
-    {
-        MapCore::CoreMutexLocker locker(view.getFrameBuffer()->getLock());
-        animator->proceed();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (view.isZoomAnimatorRunning() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(view.isZoomAnimatorRunning()) << "ended before the picture was scaled";
-    }
-    ASSERT_TRUE(view.finishZoomAnimation());
+
+    AGGMutex& lock = view.getFrameBuffer()->getLock();
+    lock.lock(nullptr, 0);
+    TestSupport::CallOnThread lastFrame([&] { animator.doWork(); });
+    const bool waited = lastFrame.waitUntilAsleep();
+    const bool runningWhileWaiting = animator.isAnimationRunning();
+    lock.unlock(nullptr, 0);
+    lastFrame.join();
+    ASSERT_TRUE(waited) << "the last frame did not wait for the lock";
+    EXPECT_TRUE(runningWhileWaiting) << "ended before the picture was scaled";
+    EXPECT_FALSE(animator.isAnimationRunning());
     EXPECT_NEAR(transform().sx, 2.0, 1e-6);
 }
 
