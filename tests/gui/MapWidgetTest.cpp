@@ -305,12 +305,19 @@ TEST_F(MapWidgetTest, ADragMovesTheMapWithThePointer)
         EXPECT_GT(compared, 5000);
     }
 
-    // A press and a release within the click distance move nothing.
+    // A hand that moves a little before it lets go, within the click distance: the map
+    // follows the move at once, the release a few pixels further moves it no more, and
+    // after it the pointer moves without taking the map along.
     widget->getMapViewPosition()->setCenter(start);
     const MapCore::Point centre = centrePixel();
     press(widget.get(), QPoint(300, 200));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(306, 209), Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(centrePixel().x, centre.x - 6, 1e-6);
+    EXPECT_NEAR(centrePixel().y, centre.y - 9, 1e-6);
     release(widget.get(), QPoint(310, 215));
-    EXPECT_EQ(centrePixel(), centre);
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(400, 300), Qt::NoButton);
+    EXPECT_NEAR(centrePixel().x, centre.x - 6, 1e-6) << "the map moved after the drag had ended";
+    EXPECT_NEAR(centrePixel().y, centre.y - 9, 1e-6);
 }
 
 // The release after the first press and the release after the double click are both
