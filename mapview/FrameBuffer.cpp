@@ -6,6 +6,7 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
+#include "mapview/ZoomAnimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,17 @@ void FrameBuffer::followPosition(const std::function<PictureMove()>& changePosit
     // does not make the next tile re-render the whole picture.
     if (move.factor != 1.0f)
         postScale(move.factor, move.factor, move.pivotX, move.pivotY);
+    // The animation's frames still to come scale about a place of the picture, which has
+    // just moved.
+    if (ZoomAnimator* animator = m_mapView ? m_mapView->getZoomAnimator() : nullptr)
+        animator->followPicture(move);
+}
+
+void FrameBuffer::scaleFrame(const std::function<PictureMove()>& frame)
+{
+    CoreMutexLocker locker(m_lock);
+    const PictureMove move = frame();
+    postScale(move.factor, move.factor, move.pivotX, move.pivotY);
 }
 
 void FrameBuffer::postScale(float sx, float sy, float pivotX, float pivotY)

@@ -3,6 +3,7 @@
 
 #include "mapview/ZoomAnimator.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
@@ -196,6 +197,49 @@ TEST_F(ZoomAnimatorTest, TheLastFrameScalesBeforeTheAnimationEnds)
     EXPECT_TRUE(runningWhileWaiting) << "ended before the picture was scaled";
     EXPECT_FALSE(animator.isAnimationRunning());
     EXPECT_NEAR(transform().sx, 2.0, 1e-6);
+}
+
+// A zoom about a view pixel while an animation runs (a wheel step just after a zoom key):
+// the frames still to come scale about the same place of the moved picture, so that once
+// the animation has ended every pixel of the old picture sits where the new position shows
+// its place, within the pixel that whole-pixel view origins may round away.
+TEST_F(ZoomAnimatorTest, AZoomAboutAPixelDuringTheAnimationMovesItsPivotAlong)
+{
+    auto position = view.getMapViewPosition();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    // On a whole map pixel, so that a zoom about the view's middle is exact.
+    position->setZoomLevelInternal(10);
+    position->setCenterInternal(
+        MapCore::GeoPoint(MapCore::MercatorProjection::pixelYToLatitude(90000, 10, tileSize),
+            MapCore::MercatorProjection::pixelXToLongitude(140000, 10, tileSize)));
+    const auto origin = [&] {
+        long long left;
+        long long top;
+        FrameBuffer::getViewOrigin(*position->getMapPosition(), 640, 480, left, top);
+        return std::make_pair(left, top);
+    };
+    const auto before = origin();
+    view.getFrameBuffer()->getMatrix()->resetMatrix();
+
+    ZoomAnimator* animator = view.getZoomAnimator();
+    animator->pause();
+    animator->awaitPausing();
+    position->zoom(1, 1.0f);
+    position->zoomWithoutAnimation(1, 100, 380);
+    animator->proceed();
+    ASSERT_TRUE(view.finishZoomAnimation());
+    ASSERT_EQ(position->getMapPosition()->zoomLevel, 12);
+
+    const auto after = origin();
+    const double probes[][2] = { { 0, 0 }, { 100, 380 }, { 320, 240 }, { 639, 479 }, { 500, 20 } };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << probe[0] << "," << probe[1]);
+        double x = probe[0];
+        double y = probe[1];
+        transform().transform(&x, &y);
+        EXPECT_NEAR(x, 4.0 * (before.first + probe[0]) - after.first, 1.0);
+        EXPECT_NEAR(y, 4.0 * (before.second + probe[1]) - after.second, 1.0);
+    }
 }
 
 TEST_F(ZoomAnimatorTest, NameAndPriority)
