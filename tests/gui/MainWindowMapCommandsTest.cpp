@@ -6,7 +6,6 @@
 #include "graphics/AGGBitmap.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
-#include "mapview/MapViewProjection.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
@@ -26,7 +25,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QWheelEvent>
 
 using namespace WidgetTesting;
 using namespace MainWindowRun;
@@ -546,24 +544,25 @@ TEST_F(MapCommandsTest, AWheelStepZoomsInTowardsThePointer)
     }
     showVaduz();
     ASSERT_TRUE(waitUntilSettled(*map()));
-    const auto projection = map()->getProjection();
+    const auto placeAt = [this](QPoint pixel) {
+        return map()->getMapViewPosition()->getGeoPointForPosition(pixel.x(), pixel.y(), false);
+    };
     const QPoint middle(map()->width() / 2, map()->height() / 2);
     // Halfway to the middle of the lower left quarter, in whole pixels.
     const QPoint half(-(middle.x() / 4), middle.y() / 4);
     const QPoint pointer = middle + half * 2;
-    const MapCore::GeoPoint halfway = projection->fromPixels(middle.x() + half.x(), middle.y() + half.y());
-    const MapCore::GeoPoint underPointer = projection->fromPixels(pointer.x(), pointer.y());
+    const MapCore::GeoPoint halfway = placeAt(middle + half);
+    const MapCore::GeoPoint underPointer = placeAt(pointer);
 
-    QWheelEvent event(QPointF(pointer), QPointF(map()->mapToGlobal(pointer)), QPoint(), QPoint(0, 120),
-        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(map(), &event);
-    EXPECT_EQ(position()->zoomLevel, 14);
-    const auto centre = projection->toPixels(halfway, nullptr);
-    EXPECT_NEAR(centre->x, middle.x(), 1);
-    EXPECT_NEAR(centre->y, middle.y(), 1);
-    const auto stays = projection->toPixels(underPointer, nullptr);
-    EXPECT_NEAR(stays->x, pointer.x(), 1);
-    EXPECT_NEAR(stays->y, pointer.y(), 1);
+    EXPECT_TRUE(wheel(map(), pointer, 120));
+    ASSERT_EQ(position()->zoomLevel, 14);
+    // One pixel at level 14: of longitude, and of latitude at Vaduz (cos 47° is about 0.68).
+    const double longitudePixel = 360.0 / (256 << 14);
+    const double latitudePixel = longitudePixel * 0.7;
+    EXPECT_NEAR(placeAt(middle).longitude, halfway.longitude, longitudePixel);
+    EXPECT_NEAR(placeAt(middle).latitude, halfway.latitude, latitudePixel);
+    EXPECT_NEAR(placeAt(pointer).longitude, underPointer.longitude, longitudePixel);
+    EXPECT_NEAR(placeAt(pointer).latitude, underPointer.latitude, latitudePixel);
 }
 
 // The web pages go to the system browser; Exit ends the event loop.
