@@ -6,6 +6,7 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
+#include "mapview/ZoomAnimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +107,11 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
     if (left - tileX > tileSize || tileX > left + m_width || top - tileY > tileSize || tileY > top + m_height)
         return false;
 
-    if (!m_matrix->isIdentity())
+    if (!m_matrix->isIdentity()) {
         bakeTransform();
+        eraseOutsideMap(left, top,
+            MapCore::MercatorProjection::getMapSize(position->zoomLevel, static_cast<int>(tileSize)));
+    }
 
     Agg2D::Image image(bitmap->getPixels(), static_cast<unsigned>(tileSize), static_cast<unsigned>(tileSize),
         static_cast<int>(tileSize) * 4);
@@ -141,6 +145,36 @@ void FrameBuffer::bakeTransform()
     std::swap(m_frontBitmap, m_backBitmap);
 }
 
+void FrameBuffer::eraseOutsideMap(long long left, long long top, long long mapSize)
+{
+    // The map's rows and columns in view pixels, clamped to the view.
+    const long long mapLeft = std::clamp(-left, 0LL, static_cast<long long>(m_width));
+    const long long mapRight = std::clamp(mapSize - left, mapLeft, static_cast<long long>(m_width));
+    const long long mapTop = std::clamp(-top, 0LL, static_cast<long long>(m_height));
+    const long long mapBottom = std::clamp(mapSize - top, mapTop, static_cast<long long>(m_height));
+    if (mapLeft == 0 && mapRight == m_width && mapTop == 0 && mapBottom == m_height)
+        return;
+    const uint32_t background = MAP_VIEW_BACKGROUND;
+    const unsigned char pixel[4]
+        = { static_cast<unsigned char>(background >> 8), static_cast<unsigned char>(background >> 16),
+              static_cast<unsigned char>(background >> 24), static_cast<unsigned char>(background) };
+    unsigned char* const pixels = m_frontBitmap->getPixels();
+    const auto fill = [&](long long row, long long from, long long to) {
+        unsigned char* out = pixels
+            + (static_cast<size_t>(row) * static_cast<size_t>(m_width) + static_cast<size_t>(from)) * 4;
+        for (long long x = from; x < to; ++x, out += 4)
+            std::memcpy(out, pixel, 4);
+    };
+    for (long long row = 0; row < m_height; ++row) {
+        if (row < mapTop || row >= mapBottom) {
+            fill(row, 0, m_width);
+        } else {
+            fill(row, 0, mapLeft);
+            fill(row, mapRight, m_width);
+        }
+    }
+}
+
 void FrameBuffer::matrixPostScale(float sx, float sy, float pivotX, float pivotY)
 {
     CoreMutexLocker locker(m_lock);
@@ -163,6 +197,17 @@ void FrameBuffer::followPosition(const std::function<PictureMove()>& changePosit
     // does not make the next tile re-render the whole picture.
     if (move.factor != 1.0f)
         postScale(move.factor, move.factor, move.pivotX, move.pivotY);
+    // The animation's frames still to come scale about a place of the picture, which has
+    // just moved.
+    if (ZoomAnimator* animator = m_mapView ? m_mapView->getZoomAnimator() : nullptr)
+        animator->followPicture(move);
+}
+
+void FrameBuffer::scaleFrame(const std::function<PictureMove()>& frame)
+{
+    CoreMutexLocker locker(m_lock);
+    const PictureMove move = frame();
+    postScale(move.factor, move.factor, move.pivotX, move.pivotY);
 }
 
 void FrameBuffer::postScale(float sx, float sy, float pivotX, float pivotY)

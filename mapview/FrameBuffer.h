@@ -68,8 +68,12 @@ public:
     };
     // Runs a change of the view position and applies the move of the picture it returns,
     // both under the lock: a tile drawn between the two would be placed by a position the
-    // picture does not show yet, and the move would then carry it away from its place.
+    // picture does not show yet, and the move would then carry it away from its place. A
+    // zoom animation that runs meanwhile has its pivot moved along.
     void followPosition(const std::function<PictureMove()>& changePosition);
+    // Runs a frame of the zoom animation and applies the scaling it returns, both under the
+    // lock, so that the frame scales about its pivot as the last move of the position left it.
+    void scaleFrame(const std::function<PictureMove()>& frame);
 
     // Fills both bitmaps, where they exist, with the background colour; the transform stays.
     void clear(bool lock);
@@ -105,6 +109,10 @@ private:
     // Draws the front bitmap through the display transform into the back bitmap, swaps
     // them and resets the transform; the caller holds the lock.
     void bakeTransform();
+    // Fills what lies outside the map in the front bitmap with the background: a baked
+    // picture may carry a part of the old one there, where no tile ever comes. (left, top)
+    // is the view's top-left corner in map pixels, mapSize the map's size at its zoom level.
+    void eraseOutsideMap(long long left, long long top, long long mapSize);
     void attachCanvas(const std::shared_ptr<AGGBitmap>& bitmap);
 
     MapView* m_mapView;

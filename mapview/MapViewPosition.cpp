@@ -173,9 +173,56 @@ void MapViewPosition::zoom(int levelDelta, float startScale)
 
 void MapViewPosition::zoomWithoutAnimation(int levelDelta, int pivotX, int pivotY)
 {
-    const uint8_t level = limitZoomLevel(static_cast<int>(m_zoomLevel) + levelDelta);
-    setZoomLevelInternal(level, static_cast<float>(pivotX), static_cast<float>(pivotY));
+    changeWithPicture([&] {
+        MapCore::CoreMutexLocker locker(m_lock);
+        return zoomAbout(levelDelta, pivotX, pivotY);
+    });
     m_mapView->redraw();
+}
+
+FrameBuffer::PictureMove MapViewPosition::zoomAbout(int levelDelta, int pivotX, int pivotY)
+{
+    const auto old = getMapPosition();
+    const uint8_t level = limitZoomLevel(static_cast<int>(old->zoomLevel) + levelDelta);
+    if (level == old->zoomLevel)
+        return FrameBuffer::PictureMove::translation(0.0f, 0.0f);
+
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const int width = m_mapView->getWidth();
+    const int height = m_mapView->getHeight();
+    const double factor = std::ldexp(1.0, static_cast<int>(level) - static_cast<int>(old->zoomLevel));
+    // The map pixel under the pivot, as the projection has it, is under the pivot at the
+    // new level too; a centre that would leave the map stops at its edge.
+    const double oldX
+        = MercatorProjection::longitudeToPixelX(old->geoPoint.longitude, old->zoomLevel, tileSize);
+    const double oldY
+        = MercatorProjection::latitudeToPixelY(old->geoPoint.latitude, old->zoomLevel, tileSize);
+    const double mapSize = static_cast<double>(MercatorProjection::getMapSize(level, tileSize));
+    const double newX = std::clamp((oldX - width / 2 + pivotX) * factor - pivotX + width / 2, 0.0, mapSize);
+    const double newY = std::clamp((oldY - height / 2 + pivotY) * factor - pivotY + height / 2, 0.0, mapSize);
+    const MapCore::MapPosition now(
+        MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(newY, level, tileSize),
+            MercatorProjection::pixelXToLongitude(newX, level, tileSize)),
+        level);
+    store(now.geoPoint.latitude, now.geoPoint.longitude, level);
+    if (auto controls = m_mapView->getZoomControls())
+        controls->onZoomLevelChange(level);
+
+    // The picture is placed by whole-pixel view origins (FrameBuffer::getViewOrigin): scaled
+    // about the pivot, the old one lands where the new origin has it up to what the two
+    // roundings and a centre stopped at the edge leave over, which a shift makes up.
+    long long oldLeft;
+    long long oldTop;
+    long long newLeft;
+    long long newTop;
+    FrameBuffer::getViewOrigin(*old, width, height, oldLeft, oldTop);
+    FrameBuffer::getViewOrigin(now, width, height, newLeft, newTop);
+    const double restX
+        = factor * static_cast<double>(oldLeft + pivotX) - pivotX - static_cast<double>(newLeft);
+    const double restY = factor * static_cast<double>(oldTop + pivotY) - pivotY - static_cast<double>(newTop);
+    // The move shifts before it scales: the shift, scaled, is the rest.
+    return { static_cast<float>(restX / factor), static_cast<float>(restY / factor),
+        static_cast<float>(factor), static_cast<float>(pivotX), static_cast<float>(pivotY) };
 }
 
 std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()

@@ -50,7 +50,9 @@ public:
     // Zooms by levelDelta levels about the view's middle; the zoom animation takes the
     // picture from startScale (the scale it already shows) to the new level and redraws.
     void zoom(int levelDelta, float startScale);
-    // Zooms by levelDelta levels about a view pixel, at once, and redraws.
+    // Zooms by levelDelta levels about a view pixel, at once, and redraws: the centre moves
+    // so that the place under the pixel stays there (stopping at the map's edge), and the
+    // picture moves with it.
     void zoomWithoutAnimation(int levelDelta, int pivotX, int pivotY);
     // The level clamped to the view's zoom range.
     uint8_t limitZoomLevel(int level);
@@ -67,6 +69,10 @@ private:
     // Stores a zoom level clamped to the range and returns the factor by which the picture
     // must scale: 2^(new - old), 1 when the level stays. The caller holds the lock.
     float setZoomLevelNew(int level);
+    // Stores the zoom level levelDelta away, with the centre that keeps the place under the
+    // view pixel (pivotX, pivotY) in place, and returns the picture's move to match. The
+    // caller holds the lock.
+    FrameBuffer::PictureMove zoomAbout(int levelDelta, int pivotX, int pivotY);
     // Runs a change of the centre or zoom level and applies the move of the picture that it
     // returns, as one step under the frame buffer's lock when the view has a frame buffer.
     void changeWithPicture(const std::function<FrameBuffer::PictureMove()>& change);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapview/FrameBuffer.h"
 #include "mapview/MotionClock.h"
 #include "mapview/PausableThread.h"
 
@@ -31,6 +32,9 @@ public:
     // it starts afresh from its own start scale and time.
     void startAnimation(float startScale, float endScale, float pivotX, float pivotY);
     bool isAnimationRunning() const { return m_running; }
+    // The picture has moved under a running animation: its pivot moves along, so that the
+    // frames to come scale the picture about the same place of it.
+    void followPicture(const FrameBuffer::PictureMove& move);
 
     // The clock of the frames; may be changed at any time.
     void setClock(std::shared_ptr<MotionClock> clock) { std::atomic_store(&m_clock, std::move(clock)); }

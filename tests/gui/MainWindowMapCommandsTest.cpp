@@ -742,6 +742,40 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     EXPECT_TRUE(openStore().value("hideSearchDockWidget").toBool());
 }
 
+// In the window, one wheel step up over the map at a pointer off the middle zooms in by one
+// level and moves the centre half the way towards the pointer: what lay halfway between is
+// in the middle now, and the place under the pointer stays under it.
+TEST_F(MapCommandsTest, AWheelStepZoomsInTowardsThePointer)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    {
+        BoxAnswers boxes({ QMessageBox::No });
+        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
+    }
+    showVaduz();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const auto placeAt = [this](QPoint pixel) {
+        return map()->getMapViewPosition()->getGeoPointForPosition(pixel.x(), pixel.y(), false);
+    };
+    const QPoint middle(map()->width() / 2, map()->height() / 2);
+    // Halfway to the middle of the lower left quarter, in whole pixels.
+    const QPoint half(-(middle.x() / 4), middle.y() / 4);
+    const QPoint pointer = middle + half * 2;
+    const MapCore::GeoPoint halfway = placeAt(middle + half);
+    const MapCore::GeoPoint underPointer = placeAt(pointer);
+
+    EXPECT_TRUE(wheel(map(), pointer, 120));
+    ASSERT_EQ(position()->zoomLevel, 14);
+    // One pixel at level 14: of longitude, and of latitude at Vaduz (cos 47° is about 0.68).
+    const double longitudePixel = 360.0 / (256 << 14);
+    const double latitudePixel = longitudePixel * 0.7;
+    EXPECT_NEAR(placeAt(middle).longitude, halfway.longitude, longitudePixel);
+    EXPECT_NEAR(placeAt(middle).latitude, halfway.latitude, latitudePixel);
+    EXPECT_NEAR(placeAt(pointer).longitude, underPointer.longitude, longitudePixel);
+    EXPECT_NEAR(placeAt(pointer).latitude, underPointer.latitude, latitudePixel);
+}
+
 // The web pages go to the system browser; Exit ends the event loop.
 TEST_F(MapCommandsTest, WebPagesAndExit)
 {

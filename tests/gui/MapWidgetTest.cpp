@@ -14,6 +14,7 @@
 #include "mapview/MapMover.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
 #include "mapview/MotionClock.h"
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
@@ -41,8 +42,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 using namespace WidgetTesting;
 using MapCore::MercatorProjection;
@@ -52,6 +55,27 @@ namespace {
 
 const MapCore::GeoPoint VADUZ(47.141, 9.521);
 const QRgb BACKGROUND = qRgb(0xEE, 0xEE, 0xEE);
+
+// A tile whose every pixel tells where it came from: a picture off by one pixel shows it.
+QImage patternedTile(long long x, long long y)
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    for (int row = 0; row < 256; ++row)
+        for (int column = 0; column < 256; ++column)
+            image.setPixel(column, row,
+                qRgb((column + int(x) * 40) & 0xFF, (row + int(y) * 40) & 0xFF,
+                    ((column / 8 + row / 8) * 37 + int(x + y) * 11) & 0xFF));
+    return image;
+}
+
+std::string pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
 
 class MapWidgetTest : public ::testing::Test {
 protected:
@@ -89,30 +113,60 @@ protected:
         const long long middleX = MercatorProjection::longitudeToTileX(VADUZ.longitude, zoom);
         const long long middleY = MercatorProjection::latitudeToTileY(VADUZ.latitude, zoom);
         std::vector<RasterTiles::StoredTile> tiles;
-        for (long long y = middleY - 4; y <= middleY + 4; ++y) {
-            for (long long x = middleX - 4; x <= middleX + 4; ++x) {
-                QImage image(256, 256, QImage::Format_RGB32);
-                for (int row = 0; row < 256; ++row)
-                    for (int column = 0; column < 256; ++column)
-                        image.setPixel(column, row,
-                            qRgb((column + int(x) * 40) & 0xFF, (row + int(y) * 40) & 0xFF,
-                                ((column / 8 + row / 8) * 37 + int(x + y) * 11) & 0xFF));
-                QByteArray bytes;
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                tiles.push_back({ x, y, 17 - zoom, bytes.toStdString() });
-            }
-        }
+        for (long long y = middleY - 4; y <= middleY + 4; ++y)
+            for (long long x = middleX - 4; x <= middleX + 4; ++x)
+                tiles.push_back({ x, y, 17 - zoom, pngBytes(patternedTile(x, y)) });
         const std::string path = tileFolder.file("pattern.sqlitedb");
         ASSERT_TRUE(RasterTiles::writeTileFile(path, tiles));
         ASSERT_TRUE(widget->switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        centreOnMapPixel(zoom, std::floor(MercatorProjection::longitudeToPixelX(VADUZ.longitude, zoom, 256)),
+            std::floor(MercatorProjection::latitudeToPixelY(VADUZ.latitude, zoom, 256)));
+    }
+
+    // A tile file whose tiles one level down are the tiles above enlarged two times, pixel
+    // by pixel: the whole world at levels 0 to 2 and the land around Vaduz at levels 14 and
+    // 15 (the deepest). A picture zoomed in or out by one level about a view pixel is then
+    // the picture before, scaled about that pixel, wherever the map is at its place.
+    void openZoomPyramid()
+    {
+        std::map<std::tuple<int, long long, long long>, QImage> images;
+        std::vector<RasterTiles::StoredTile> tiles;
+        const auto add = [&](int zoom, long long x, long long y, const QImage& image) {
+            images[{ zoom, x, y }] = image;
+            tiles.push_back({ x, y, 17 - zoom, pngBytes(image) });
+        };
+        const auto enlarged = [&](int zoom, long long x, long long y) {
+            const QImage& parent = images.at({ zoom - 1, x / 2, y / 2 });
+            return parent.copy(int(x % 2) * 128, int(y % 2) * 128, 128, 128).scaled(256, 256);
+        };
+        add(0, 0, 0, patternedTile(0, 0));
+        for (int zoom = 1; zoom <= 2; ++zoom)
+            for (long long y = 0; y < (1 << zoom); ++y)
+                for (long long x = 0; x < (1 << zoom); ++x)
+                    add(zoom, x, y, enlarged(zoom, x, y));
+        const long long middleX = MercatorProjection::longitudeToTileX(VADUZ.longitude, 14);
+        const long long middleY = MercatorProjection::latitudeToTileY(VADUZ.latitude, 14);
+        for (long long y = middleY - 3; y <= middleY + 3; ++y)
+            for (long long x = middleX - 3; x <= middleX + 3; ++x)
+                add(14, x, y, patternedTile(x, y));
+        for (long long y = 2 * (middleY - 3); y < 2 * (middleY + 4); ++y)
+            for (long long x = 2 * (middleX - 3); x < 2 * (middleX + 4); ++x)
+                add(15, x, y, enlarged(15, x, y));
+        const std::string path = tileFolder.file("pyramid.sqlitedb");
+        ASSERT_TRUE(RasterTiles::writeTileFile(path, tiles));
+        ASSERT_TRUE(widget->switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        ASSERT_EQ(widget->getZoomLevelMax(), 15);
+        // The scale bar stays in its corner while the map moves under it.
+        widget->getMapScaleBar()->setShow(false);
+    }
+
+    // Centres the view in the middle of a map pixel at a zoom level and waits for the picture.
+    void centreOnMapPixel(uint8_t zoom, double x, double y)
+    {
         auto position = widget->getMapViewPosition();
         position->setZoomLevel(zoom);
-        const double x = std::floor(MercatorProjection::longitudeToPixelX(VADUZ.longitude, zoom, 256)) + 0.5;
-        const double y = std::floor(MercatorProjection::latitudeToPixelY(VADUZ.latitude, zoom, 256)) + 0.5;
-        position->setCenter(MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y, zoom, 256),
-            MercatorProjection::pixelXToLongitude(x, zoom, 256)));
+        position->setCenter(MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y + 0.5, zoom, 256),
+            MercatorProjection::pixelXToLongitude(x + 0.5, zoom, 256)));
         ASSERT_TRUE(waitUntilSettled(*widget));
     }
 
@@ -251,12 +305,19 @@ TEST_F(MapWidgetTest, ADragMovesTheMapWithThePointer)
         EXPECT_GT(compared, 5000);
     }
 
-    // A press and a release within the click distance move nothing.
+    // A hand that moves a little before it lets go, within the click distance: the map
+    // follows the move at once, the release a few pixels further moves it no more, and
+    // after it the pointer moves without taking the map along.
     widget->getMapViewPosition()->setCenter(start);
     const MapCore::Point centre = centrePixel();
     press(widget.get(), QPoint(300, 200));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(306, 209), Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(centrePixel().x, centre.x - 6, 1e-6);
+    EXPECT_NEAR(centrePixel().y, centre.y - 9, 1e-6);
     release(widget.get(), QPoint(310, 215));
-    EXPECT_EQ(centrePixel(), centre);
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(400, 300), Qt::NoButton);
+    EXPECT_NEAR(centrePixel().x, centre.x - 6, 1e-6) << "the map moved after the drag had ended";
+    EXPECT_NEAR(centrePixel().y, centre.y - 9, 1e-6);
 }
 
 // The release after the first press and the release after the double click are both
@@ -310,6 +371,137 @@ TEST_F(MapWidgetTest, TheWheelZoomsByItsVerticalStepOnly)
         if (c.expected != 14) {
             EXPECT_TRUE(status.text().startsWith(QStringLiteral("Zoom: %1, Lat: ").arg(c.expected)))
                 << status.text().toStdString();
+        }
+    }
+}
+
+// The pixels of the picture after a zoom by one level about a view pixel that do not show
+// the picture before scaled about that pixel, probed around it: zoomed in, a pixel shows
+// what the pixel half as far from the pivot showed; zoomed out, what the pixel twice as far
+// showed; within a pixel either way (two of the finer level). Probes whose source lies
+// outside the picture are left out; how many were compared goes to compared.
+int differencesFromScaled(
+    const QImage& before, const QImage& after, QPoint pivot, int levelChange, int& compared)
+{
+    const int slack = levelChange < 0 ? 2 : 1;
+    const auto expectedAt = [&](int offset) {
+        return levelChange > 0 ? int(std::floor(offset / 2.0)) : levelChange < 0 ? offset * 2 : offset;
+    };
+    int differences = 0;
+    compared = 0;
+    for (int dy = -56; dy <= 56; dy += 8) {
+        for (int dx = -56; dx <= 56; dx += 8) {
+            const QPoint at = pivot + QPoint(dx, dy);
+            const QPoint source = pivot + QPoint(expectedAt(dx), expectedAt(dy));
+            if (!after.valid(at) || !before.rect().adjusted(slack, slack, -slack, -slack).contains(source))
+                continue;
+            bool found = false;
+            for (int sy = source.y() - slack; sy <= source.y() + slack && !found; ++sy)
+                for (int sx = source.x() - slack; sx <= source.x() + slack && !found; ++sx)
+                    found = before.valid(sx, sy) && before.pixel(sx, sy) == after.pixel(at);
+            ++compared;
+            if (!found)
+                ++differences;
+        }
+    }
+    return differences;
+}
+
+// The wheel and a double click zoom about the pointer: the place under the pointer stays
+// under it, within a pixel, by the view's projection and in the picture once the tiles of
+// the new level are drawn; at the deepest level nothing moves. So it is also when the
+// input comes while a zoom animation runs. Where the map does not fill the view, what lies
+// outside it is background after every zoom, also where the zoom stops the centre at the
+// map's edge.
+TEST_F(MapWidgetTest, ZoomKeepsThePlaceUnderThePointer)
+{
+    openZoomPyramid();
+    auto position = widget->getMapViewPosition();
+    auto projection = widget->getProjection();
+    enum Input { WHEEL_IN, WHEEL_OUT, DOUBLE_CLICK, SHIFT_DOUBLE_CLICK };
+    struct Case {
+        const char* name;
+        uint8_t zoom;
+        // The centre, in map pixels of that level.
+        QPoint centre;
+        Input input;
+        QPoint pointer;
+        uint8_t expectedZoom;
+        // Whether the centre stops at the map's edge, so that the place moves.
+        bool stopsAtTheEdge;
+    };
+    const QPoint vaduz14(int(MercatorProjection::longitudeToPixelX(VADUZ.longitude, 14, 256)),
+        int(MercatorProjection::latitudeToPixelY(VADUZ.latitude, 14, 256)));
+    const Case cases[] = {
+        { "wheel in", 14, vaduz14, WHEEL_IN, { 470, 130 }, 15, false },
+        { "wheel out", 15, vaduz14 * 2, WHEEL_OUT, { 150, 380 }, 14, false },
+        { "double click", 14, vaduz14, DOUBLE_CLICK, { 120, 100 }, 15, false },
+        { "double click with Shift", 15, vaduz14 * 2, SHIFT_DOUBLE_CLICK, { 500, 400 }, 14, false },
+        { "wheel in at the deepest level", 15, vaduz14 * 2, WHEEL_IN, { 470, 130 }, 15, false },
+        { "wheel in from the whole world", 0, { 128, 128 }, WHEEL_IN, { 260, 300 }, 1, false },
+        { "wheel out to the whole world", 1, { 300, 200 }, WHEEL_OUT, { 400, 300 }, 0, false },
+        { "wheel out to the world, stopped at its edge", 1, { 100, 100 }, WHEEL_OUT, { 600, 420 }, 0, true },
+    };
+    for (const bool animating : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (animating ? ", during a zoom animation" : ""));
+            centreOnMapPixel(c.zoom, c.centre.x(), c.centre.y());
+            const QImage before = grabbed(widget.get());
+            const MapCore::GeoPoint place = projection->fromPixels(c.pointer.x(), c.pointer.y());
+
+            MapGenerator::ZoomAnimator* animator = widget->getZoomAnimator();
+            if (animating) {
+                // An animation that ends where it starts, as after a pinch too small for a
+                // level, held until the input has come.
+                animator->pause();
+                animator->awaitPausing();
+                position->zoom(0, 1.0f);
+            }
+            if (c.input == WHEEL_IN || c.input == WHEEL_OUT) {
+                EXPECT_TRUE(wheel(widget.get(), c.pointer, c.input == WHEEL_IN ? 120 : -120));
+            } else {
+                if (c.input == SHIFT_DOUBLE_CLICK)
+                    sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Shift);
+                sendMouse(
+                    widget.get(), QEvent::MouseButtonDblClick, c.pointer, Qt::LeftButton, Qt::LeftButton);
+                sendKey(widget.get(), QEvent::KeyRelease, Qt::Key_Shift);
+            }
+            if (animating) {
+                animator->proceed();
+                ASSERT_TRUE(
+                    waitFor([&] { return !widget->isZoomAnimatorRunning() && animator->isAsleep(); }));
+            }
+            ASSERT_EQ(zoomLevel(), c.expectedZoom);
+            ASSERT_TRUE(waitUntilSettled(*widget));
+            const QImage after = grabbed(widget.get());
+
+            if (c.stopsAtTheEdge) {
+                EXPECT_EQ(centrePixel().x, 0) << "the centre stops at the map's western edge";
+            } else {
+                const auto stays = projection->toPixels(place, nullptr);
+                EXPECT_NEAR(stays->x, c.pointer.x(), 1);
+                EXPECT_NEAR(stays->y, c.pointer.y(), 1);
+                int compared = 0;
+                EXPECT_EQ(differencesFromScaled(
+                              before, after, c.pointer, int(c.expectedZoom) - int(c.zoom), compared),
+                    0);
+                EXPECT_GT(compared, 150);
+            }
+
+            // The map's place in the view, and nothing but background around it.
+            const MapCore::Point centre = centrePixel();
+            const int mapSize = 256 << zoomLevel();
+            const QRect map(QPoint(320 - int(std::floor(centre.x)), 240 - int(std::floor(centre.y))),
+                QSize(mapSize, mapSize));
+            int outside = 0;
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (!map.contains(x, y) && after.pixel(x, y) != BACKGROUND)
+                        ++outside;
+            EXPECT_EQ(outside, 0) << "pixels off the map that are not background";
+            const QRect shown = map.intersected(after.rect());
+            EXPECT_GT(pixelsOtherThan(after, BACKGROUND, shown), shown.width() * shown.height() * 99 / 100)
+                << "the map is drawn at its place";
         }
     }
 }

@@ -75,6 +75,8 @@ TEST(FrameBufferShift, WholePixelPansLandEveryPixel)
                 uint32_t expected;
                 if (x >= 64 && x < 64 + tileSize && y < 240)
                     expected = 0x00FF00FF;
+                else if (x < 64 || x >= 64 + 2 * tileSize)
+                    expected = FrameBuffer::MAP_VIEW_BACKGROUND; // beside the map
                 else if (x - c.dx >= 0 && x - c.dx < WIDTH && y - c.dy >= 0 && y - c.dy < HEIGHT)
                     expected = patternAt(x - c.dx, y - c.dy);
                 else

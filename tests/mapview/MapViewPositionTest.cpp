@@ -155,6 +155,80 @@ TEST_F(MapViewPositionTest, AMoveShiftsThePictureAtOnce)
     EXPECT_GT(view.repaints, repaints);
 }
 
+// A zoom about a view pixel moves the centre so that the place under the pixel stays under
+// it; where the centre would leave the map it stops at the edge. Either way the picture
+// moves as the position does: every pixel of the old picture lands where the view's
+// whole-pixel origin at the new level has its place.
+TEST_F(MapViewPositionTest, AZoomAboutAPixelMovesCentreAndPictureAlike)
+{
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    struct Case {
+        const char* name;
+        uint8_t zoom;
+        // The centre in map pixels of that level.
+        double x;
+        double y;
+        int delta;
+        int pivotX;
+        int pivotY;
+        bool placeStays;
+    };
+    const Case cases[] = {
+        { "in", 12, 550000.5, 380000.25, 1, 1000, 150, true },
+        { "out", 12, 550000.75, 380000.5, -1, 90, 700, true },
+        { "two in", 9, 70000, 40000, 2, 1279, 0, true },
+        { "out, stopped at the western edge", 2, 100, 700, -1, 1200, 400, false },
+        { "out, stopped at the southern edge", 3, 1500, 2000, -1, 640, 10, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        position->setZoomLevelInternal(c.zoom);
+        position->setCenterInternal(GeoPoint(MercatorProjection::pixelYToLatitude(c.y, c.zoom, tileSize),
+            MercatorProjection::pixelXToLongitude(c.x, c.zoom, tileSize)));
+        resetPicture();
+        const auto old = position->getMapPosition();
+        const GeoPoint place = projection->fromPixels(c.pivotX, c.pivotY);
+        long long oldLeft;
+        long long oldTop;
+        FrameBuffer::getViewOrigin(*old, 1280, 800, oldLeft, oldTop);
+
+        position->zoomWithoutAnimation(c.delta, c.pivotX, c.pivotY);
+        const auto now = position->getMapPosition();
+        ASSERT_EQ(now->zoomLevel, c.zoom + c.delta);
+        const double mapSize = double(MercatorProjection::getMapSize(now->zoomLevel, tileSize));
+        const double centreX
+            = MercatorProjection::longitudeToPixelX(now->geoPoint.longitude, now->zoomLevel, tileSize);
+        const double centreY
+            = MercatorProjection::latitudeToPixelY(now->geoPoint.latitude, now->zoomLevel, tileSize);
+        EXPECT_GE(centreX, 0);
+        EXPECT_LE(centreX, mapSize);
+        EXPECT_GE(centreY, 0);
+        EXPECT_LE(centreY, mapSize);
+        const auto stays = projection->toPixels(place, nullptr);
+        if (c.placeStays) {
+            EXPECT_NEAR(stays->x, c.pivotX, 1);
+            EXPECT_NEAR(stays->y, c.pivotY, 1);
+        } else {
+            const auto atEdge = [&](double v) { return v < 1e-6 || v > mapSize - 1e-6; };
+            EXPECT_TRUE(atEdge(centreX) || atEdge(centreY)) << "the centre stops at an edge";
+        }
+
+        long long newLeft;
+        long long newTop;
+        FrameBuffer::getViewOrigin(*now, 1280, 800, newLeft, newTop);
+        const double factor = std::ldexp(1.0, c.delta);
+        const auto& m = view.getFrameBuffer()->getMatrix()->m_matrix;
+        for (const auto& probe : { std::make_pair(0, 0), std::make_pair(c.pivotX, c.pivotY),
+                 std::make_pair(1279, 799), std::make_pair(400, 600) }) {
+            double x = probe.first;
+            double y = probe.second;
+            m.transform(&x, &y);
+            EXPECT_NEAR(x, factor * double(oldLeft + probe.first) - double(newLeft), 1e-3);
+            EXPECT_NEAR(y, factor * double(oldTop + probe.second) - double(newTop), 1e-3);
+        }
+    }
+}
+
 TEST_F(MapViewPositionTest, ZoomStaysWithinTheLimits)
 {
     struct Case {

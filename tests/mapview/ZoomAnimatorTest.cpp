@@ -3,16 +3,15 @@
 
 #include "mapview/ZoomAnimator.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "tests/mapview/ManualClock.h"
 #include "tests/mapview/TestMapView.h"
+#include "tests/support/CallOnThread.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 using namespace MapGenerator;
 
@@ -176,27 +175,71 @@ TEST_F(ZoomAnimatorTest, ViewWaitsForTheAnimation)
 }
 
 // The last frame scales the picture before the animation counts as ended, so that a tile
-// drawn as soon as it has ended is never scaled by it. Here the frame has to wait for the
-// frame buffer's lock to scale: until it got it, the animation still runs.
+// drawn as soon as it has ended is never scaled by it. The test holds the frame buffer's
+// lock and runs the last frame on a thread of its own: once that thread sleeps, the frame
+// waits for the lock to scale, and the animation must still run.
 TEST_F(ZoomAnimatorTest, TheLastFrameScalesBeforeTheAnimationEnds)
 {
-    ZoomAnimator* animator = view.getZoomAnimator();
     auto clock = std::make_shared<ManualClock>(15);
-    animator->setClock(clock);
+    SteppedZoomAnimator animator(&view);
+    animator.setClock(clock);
+    animator.startAnimation(1.0f, 2.0f, 320.0f, 240.0f);
+    clock->advance(1000);
+
+    AGGMutex& lock = view.getFrameBuffer()->getLock();
+    lock.lock(nullptr, 0);
+    TestSupport::CallOnThread lastFrame([&] { animator.doWork(); });
+    const bool waited = lastFrame.waitUntilAsleep();
+    const bool runningWhileWaiting = animator.isAnimationRunning();
+    lock.unlock(nullptr, 0);
+    lastFrame.join();
+    ASSERT_TRUE(waited) << "the last frame did not wait for the lock";
+    EXPECT_TRUE(runningWhileWaiting) << "ended before the picture was scaled";
+    EXPECT_FALSE(animator.isAnimationRunning());
+    EXPECT_NEAR(transform().sx, 2.0, 1e-6);
+}
+
+// A zoom about a view pixel while an animation runs (a wheel step just after a zoom key):
+// the frames still to come scale about the same place of the moved picture, so that once
+// the animation has ended every pixel of the old picture sits where the new position shows
+// its place, within the pixel that whole-pixel view origins may round away.
+TEST_F(ZoomAnimatorTest, AZoomAboutAPixelDuringTheAnimationMovesItsPivotAlong)
+{
+    auto position = view.getMapViewPosition();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    // On a whole map pixel, so that a zoom about the view's middle is exact.
+    position->setZoomLevelInternal(10);
+    position->setCenterInternal(
+        MapCore::GeoPoint(MapCore::MercatorProjection::pixelYToLatitude(90000, 10, tileSize),
+            MapCore::MercatorProjection::pixelXToLongitude(140000, 10, tileSize)));
+    const auto origin = [&] {
+        long long left;
+        long long top;
+        FrameBuffer::getViewOrigin(*position->getMapPosition(), 640, 480, left, top);
+        return std::make_pair(left, top);
+    };
+    const auto before = origin();
+    view.getFrameBuffer()->getMatrix()->resetMatrix();
+
+    ZoomAnimator* animator = view.getZoomAnimator();
     animator->pause();
     animator->awaitPausing();
-    animator->startAnimation(1.0f, 2.0f, 320.0f, 240.0f);
-    clock->advance(1000);
-    {
-        MapCore::CoreMutexLocker locker(view.getFrameBuffer()->getLock());
-        animator->proceed();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        while (view.isZoomAnimatorRunning() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(view.isZoomAnimatorRunning()) << "ended before the picture was scaled";
-    }
+    position->zoom(1, 1.0f);
+    position->zoomWithoutAnimation(1, 100, 380);
+    animator->proceed();
     ASSERT_TRUE(view.finishZoomAnimation());
-    EXPECT_NEAR(transform().sx, 2.0, 1e-6);
+    ASSERT_EQ(position->getMapPosition()->zoomLevel, 12);
+
+    const auto after = origin();
+    const double probes[][2] = { { 0, 0 }, { 100, 380 }, { 320, 240 }, { 639, 479 }, { 500, 20 } };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << probe[0] << "," << probe[1]);
+        double x = probe[0];
+        double y = probe[1];
+        transform().transform(&x, &y);
+        EXPECT_NEAR(x, 4.0 * (before.first + probe[0]) - after.first, 1.0);
+        EXPECT_NEAR(y, 4.0 * (before.second + probe[1]) - after.second, 1.0);
+    }
 }
 
 TEST_F(ZoomAnimatorTest, NameAndPriority)
