@@ -81,6 +81,13 @@ protected:
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Question"));
     }
 
+    // The real map opened as the user does, answering "No" to keeping the position.
+    bool openLiechtenstein()
+    {
+        BoxAnswers boxes({ QMessageBox::No });
+        return window->openOfflineMap(testData("real/liechtenstein.map"), true);
+    }
+
     // Within the tile file's area and zoom levels.
     void showVaduz()
     {
@@ -350,10 +357,7 @@ TEST_F(MapCommandsTest, AScaleFactorChosenInSettingsWaitsForTheNextStart)
 {
     TESSALINE_REQUIRE_TESTDATA();
     start(false);
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
-    }
+    ASSERT_TRUE(openLiechtenstein());
     showVaduz();
     ASSERT_TRUE(waitUntilSettled(*map()));
     // Drawn for this very position, as the settings command redraws it.
@@ -394,10 +398,7 @@ TEST_F(MapCommandsTest, OpenResetAndReloadTheme)
 {
     TESSALINE_REQUIRE_TESTDATA();
     start(false);
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
-    }
+    ASSERT_TRUE(openLiechtenstein());
     // Streets of Vaduz, which the two themes draw differently.
     map()->getMapViewPosition()->setZoomLevel(16);
     map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.1410, 9.5215));
@@ -446,10 +447,7 @@ TEST_F(MapCommandsTest, BadThemes)
     TestSupport::TempDir folder;
     ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.xml"), "<rendertheme><rule e=\"way\" k=\"x\""));
     start(false);
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
-    }
+    ASSERT_TRUE(openLiechtenstein());
     const std::string theme = settings()->mapSettings->renderThemeFile;
     {
         BoxAnswers boxes;
@@ -486,10 +484,7 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
     ASSERT_TRUE(TestSupport::writeFile(cut.toStdString(), "<?xml version=\"1.0\"?>\n<!-- a theme follows"));
     ASSERT_TRUE(TestSupport::writeFile(red.toStdString(), "<rendertheme map-background=\"#ff0000\"/>"));
     start(false);
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
-    }
+    ASSERT_TRUE(openLiechtenstein());
     showVaduz();
 
     struct Case {
@@ -690,10 +685,7 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     }
     EXPECT_FALSE(map()->getMapViewPosition()) << "still no map, and nothing touched";
 
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
-    }
+    ASSERT_TRUE(openLiechtenstein());
     struct Case {
         const char* latitude;
         const char* longitude;
@@ -749,10 +741,7 @@ TEST_F(MapCommandsTest, AWheelStepZoomsInTowardsThePointer)
 {
     TESSALINE_REQUIRE_TESTDATA();
     start(false);
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        ASSERT_TRUE(window->openOfflineMap(testData("real/liechtenstein.map"), true));
-    }
+    ASSERT_TRUE(openLiechtenstein());
     showVaduz();
     ASSERT_TRUE(waitUntilSettled(*map()));
     const auto placeAt = [this](QPoint pixel) {
