@@ -97,6 +97,9 @@ CustMapViewWidget::CustMapViewWidget(QWidget* parent)
     // it repaints at once.
     connect(this, &CustMapViewWidget::sig_requestPaint, this, &CustMapViewWidget::slot_requestPaint,
         Qt::AutoConnection);
+    connect(
+        this, &CustMapViewWidget::sig_positionChanged, this, [this] { updateMouseStatusInfo(-1, -1); },
+        Qt::AutoConnection);
 
     setMouseTracking(true);
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -148,6 +151,11 @@ void CustMapViewWidget::onWaypointClicked(std::shared_ptr<MapTrack::TrackWayPoin
 void CustMapViewWidget::onWaypointMoved(std::shared_ptr<MapTrack::TrackWayPoint>) { }
 
 void CustMapViewWidget::onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint>) { }
+
+void CustMapViewWidget::onPositionChanged()
+{
+    emit sig_positionChanged();
+}
 
 void CustMapViewWidget::slot_requestPaint()
 {
@@ -251,18 +259,18 @@ void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
     if (!getMapViewPosition())
         return;
     const QPoint position = event->pos();
-    updateMouseStatusInfo(position.x(), position.y());
     if (m_editingFlag && m_pickedWaypoint) {
         const MapCore::GeoPoint point = geoPointAt(position.x(), position.y());
         m_pickedWaypoint->latitude = point.latitude;
         m_pickedWaypoint->longitude = point.longitude;
         getTrackManager()->requestEditedTrackWaypointRedraw(m_pickedWaypoint.get());
         event->accept();
-        return;
-    }
-    if (getTouchEventHandler()->onActionMove(
-            static_cast<float>(position.x()), static_cast<float>(position.y())))
+    } else if (getTouchEventHandler()->onActionMove(
+                   static_cast<float>(position.x()), static_cast<float>(position.y()))) {
         event->accept();
+    }
+    // After a drag moved the map: the place under the pointer, not the new centre.
+    updateMouseStatusInfo(position.x(), position.y());
 }
 
 void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
@@ -444,7 +452,6 @@ void CustMapViewWidget::slot_centerHere()
     if (!position)
         return;
     position->setCenter(geoPointAt(m_pressX, m_pressY));
-    updateMouseStatusInfo(-1, -1);
 }
 
 void CustMapViewWidget::slot_getGeoForMousePositionLocation()

@@ -26,7 +26,7 @@ class TrackWayPoint;
 // overlays and scale bar, and turns mouse, wheel and keys into view operations. It also
 // drives the pointer side of the track editor (picking and dragging waypoints, adding
 // track points) and writes the status line. Everything runs in the GUI thread except
-// requestPaint, which the view's threads call.
+// requestPaint and onPositionChanged, which the view's threads call.
 //
 // It also sends the place search, "What is here?" (reverse geocoding) and the update check
 // to the web services of the settings, one request at a time: a new request supersedes
@@ -51,9 +51,12 @@ public:
     virtual void onWaypointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint);
     virtual void onWaypointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint);
     virtual void onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint> point);
+    // The status line names the new centre; from the view's threads through the GUI thread.
+    void onPositionChanged() override;
 
     // Writes "Zoom: …, Lat: …, Lon: …" for a widget pixel; a negative coordinate means the
-    // view centre. Nothing without a map.
+    // view centre. Nothing without a map. Every change of the position writes it for the
+    // centre; the pointer's own moves, the wheel and double clicks then for the pointer.
     void updateMouseStatusInfo(double x, double y);
     // Accepts or ignores a key event and brings the status line up to date.
     void finishKeyEvent(QKeyEvent* event, bool handled);
@@ -86,6 +89,7 @@ public:
 
 signals:
     void sig_requestPaint();
+    void sig_positionChanged();
     // The places of a place search, in reply order; never empty.
     void sig_locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
     void sig_addWaypoint(double lat, double lng);

@@ -149,10 +149,8 @@ void MainWindow::test_loadMapDelayed()
     bool opened = false;
     if (settings->lastMapType != ONLINE)
         opened = openOfflineMap(settings->lastMapDir, false) && settings->lastMapType != ONLINE;
-    if (!opened) {
+    if (!opened)
         form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString());
-        form->mapView->updateMouseStatusInfo(-1, -1);
-    }
     if (settings->rememberLoadedTracks) {
         const QStringList remembered = settings->loadedTracks;
         for (const QString& path : remembered)
@@ -233,8 +231,6 @@ bool MainWindow::openOfflineMap(QString fileName, bool doAlertOnError)
         settings->lastMapType = type;
         settings->saveSettings();
         updateRecentFilesMenu();
-        // The status line names the new map's place, not the last one's.
-        form->mapView->updateMouseStatusInfo(-1, -1);
     } else if (doAlertOnError) {
         QMessageBox::warning(this, tr("Error"),
             tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sqlitedb) offline "
@@ -290,5 +286,4 @@ void MainWindow::actionOpenOnlineMapPressed()
     settings->mapSettings->userAgent = settings->onlineMapUserAgent.toStdString();
     settings->lastMapType = ONLINE;
     settings->saveSettings();
-    form->mapView->updateMouseStatusInfo(-1, -1);
 }

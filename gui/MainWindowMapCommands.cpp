@@ -133,15 +133,12 @@ void MainWindow::actionZoomIn()
 {
     if (const auto position = form->mapView->getMapViewPosition())
         position->zoom(1, 1.0f);
-    // The level is the new one at once; only the picture follows in the animation.
-    form->mapView->updateMouseStatusInfo(-1, -1);
 }
 
 void MainWindow::actionZoomOut()
 {
     if (const auto position = form->mapView->getMapViewPosition())
         position->zoom(-1, 1.0f);
-    form->mapView->updateMouseStatusInfo(-1, -1);
 }
 
 void MainWindow::actionShowHideSearchWindow()
@@ -164,7 +161,6 @@ void MainWindow::centerMap(double latitude, double longitude)
 {
     if (const auto position = form->mapView->getMapViewPosition())
         position->setCenter(MapCore::GeoPoint(latitude, longitude));
-    form->mapView->updateMouseStatusInfo(-1, -1);
 }
 
 void MainWindow::actionChangelogPressed()

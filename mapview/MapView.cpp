@@ -281,6 +281,7 @@ void MapView::moveToStartPosition()
         m_mapViewPosition->setCenterInternal(m_mapGenerator->getStartPoint());
         m_mapViewPosition->setZoomLevelInternal(m_mapGenerator->getStartZoomLevel());
     }
+    onPositionChanged();
 }
 
 std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string& path)

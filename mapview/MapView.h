@@ -218,6 +218,9 @@ public:
     virtual void onWaypointClicked(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) { }
     virtual void onWaypointMoved(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) { }
     virtual void onTrackPointAdded(std::shared_ptr<MapTrack::TrackPoint> /*point*/) { }
+    // The view's centre or zoom level has changed: called on the thread that changed it,
+    // outside every lock of the view, before the redraw it asks for. Nothing here.
+    virtual void onPositionChanged() { }
 
     // Whether a pressed waypoint is dragged, and whether a click adds a point to the edited
     // track; nothing in the application switches them on.

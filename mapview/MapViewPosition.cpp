@@ -49,6 +49,12 @@ void MapViewPosition::store(double latitude, double longitude, uint8_t zoomLevel
 void MapViewPosition::setCenter(const MapCore::GeoPoint& point)
 {
     setCenterInternal(point);
+    changed();
+}
+
+void MapViewPosition::changed()
+{
+    m_mapView->onPositionChanged();
     m_mapView->redraw();
 }
 
@@ -83,7 +89,7 @@ void MapViewPosition::moveCenter(float dx, float dy)
             MercatorProjection::pixelXToLongitude(newX, zoom, tileSize));
     }
     setCenterInternal(centre);
-    m_mapView->redraw();
+    changed();
 }
 
 void MapViewPosition::setMapPosition(const std::shared_ptr<MapCore::MapPosition>& position)
@@ -92,7 +98,7 @@ void MapViewPosition::setMapPosition(const std::shared_ptr<MapCore::MapPosition>
         return;
     setCenterInternal(position->geoPoint);
     setZoomLevelInternal(position->zoomLevel);
-    m_mapView->redraw();
+    changed();
 }
 
 uint8_t MapViewPosition::limitZoomLevel(int level)
@@ -126,7 +132,7 @@ void MapViewPosition::changeWithPicture(const std::function<FrameBuffer::Picture
 void MapViewPosition::setZoomLevel(uint8_t level)
 {
     setZoomLevelInternal(level);
-    m_mapView->redraw();
+    changed();
 }
 
 void MapViewPosition::setZoomLevelInternal(uint8_t level)
@@ -164,11 +170,12 @@ void MapViewPosition::zoom(int levelDelta, float startScale)
     // and redraws at its end, also when the level stayed.
     if (ZoomAnimator* animator = m_mapView->getZoomAnimator()) {
         animator->startAnimation(startScale, factor, pivotX, pivotY);
+        m_mapView->onPositionChanged();
         return;
     }
     // A view whose threads are gone shows the new level at once.
     changeWithPicture([&] { return FrameBuffer::PictureMove::scaling(factor, pivotX, pivotY); });
-    m_mapView->redraw();
+    changed();
 }
 
 void MapViewPosition::zoomWithoutAnimation(int levelDelta, int pivotX, int pivotY)
@@ -177,7 +184,7 @@ void MapViewPosition::zoomWithoutAnimation(int levelDelta, int pivotX, int pivot
         MapCore::CoreMutexLocker locker(m_lock);
         return zoomAbout(levelDelta, pivotX, pivotY);
     });
-    m_mapView->redraw();
+    changed();
 }
 
 FrameBuffer::PictureMove MapViewPosition::zoomAbout(int levelDelta, int pivotX, int pivotY)

@@ -66,6 +66,8 @@ public:
     MapCore::GeoPoint getGeoPointForPosition(float x, float y, bool);
 
 private:
+    // Tells the view that the position changed, and redraws.
+    void changed();
     // Stores a zoom level clamped to the range and returns the factor by which the picture
     // must scale: 2^(new - old), 1 when the level stays. The caller holds the lock.
     float setZoomLevelNew(int level);
