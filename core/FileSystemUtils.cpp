@@ -69,7 +69,9 @@ int FileSystemUtils::createFileBeside(
     const std::string prefix = folder + "." + name + ".";
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr int ATTEMPTS = 100;
-    std::random_device random;
+    // Seeded once per thread: the disk cache makes a file for every tile it stores. The
+    // names need not be secret, as the exclusive create never opens another's file.
+    thread_local std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         std::string candidate = prefix;
