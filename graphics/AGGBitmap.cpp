@@ -413,28 +413,27 @@ void AGGBitmap::swapRB(unsigned char* data, int size, bool opaque)
 bool AGGBitmap::saveBitmapToFile(const std::string& path, MapRenderTheme::Bitmap* bitmap, const std::string& format,
                                  int quality)
 {
-    if (!bitmap || !bitmap->getPixels())
-        return false;
     const bool png = endsWith(lowerAscii(path), "png") || format == "png";
-    ImageFormatInterface* codec = png ? m_pngProcessor.get() : m_jpgProcessor.get();
-    if (!codec)
-        return false;
-    return codec->saveToFile(path.c_str(), bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), quality,
-                             png ? "png" : "jpg");
+    ImageFormatInterface* codec = encoderFor(bitmap, png);
+    return codec && codec->saveToFile(path.c_str(), bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(),
+                                      quality, png ? "png" : "jpg");
 }
 
 bool AGGBitmap::encodeBitmap(MapRenderTheme::Bitmap* bitmap, const std::string& format, int quality,
                              std::vector<unsigned char>& bytes)
 {
     bytes.clear();
-    if (!bitmap || !bitmap->getPixels())
-        return false;
     const bool png = format == "png";
-    ImageFormatInterface* codec = png ? m_pngProcessor.get() : m_jpgProcessor.get();
-    if (!codec)
-        return false;
-    return codec->saveToMemory(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), quality,
-                               png ? "png" : "jpg", bytes);
+    ImageFormatInterface* codec = encoderFor(bitmap, png);
+    return codec && codec->saveToMemory(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), quality,
+                                        png ? "png" : "jpg", bytes);
+}
+
+ImageFormatInterface* AGGBitmap::encoderFor(MapRenderTheme::Bitmap* bitmap, bool png)
+{
+    if (!bitmap || !bitmap->getPixels())
+        return nullptr;
+    return png ? m_pngProcessor.get() : m_jpgProcessor.get();
 }
 
 } // namespace MapGenerator

@@ -90,6 +90,8 @@ public:
     // Exchanges bytes 0 and 2 of every whole 4-byte group within size; with opaque also sets
     // byte 3 to 255.
     static void swapRB(unsigned char* data, int size, bool opaque);
+    // The installed PNG or JPEG codec, or null when there is none or nothing to encode.
+    static ImageFormatInterface* encoderFor(MapRenderTheme::Bitmap* bitmap, bool png);
 
     int m_width = 0;
     int m_height = 0;

@@ -84,11 +84,9 @@ bool PngFileReader::saveToMemory(unsigned char* pixels, int width, int height, i
                            8) == 0;
 }
 
-bool PngFileReader::saveToFile(const char* path, unsigned char* pixels, int width, int height, int, const char*)
+bool PngFileReader::saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
+                               const char* format)
 {
-    const std::vector<unsigned char> rgba = MapGenerator::encoderPixels(pixels, width, height, true);
-    if (!path || rgba.empty())
-        return false;
-    return lodepng::encode(path, rgba.data(), static_cast<unsigned>(width), static_cast<unsigned>(height), LCT_RGBA,
-                           8) == 0;
+    std::vector<unsigned char> png;
+    return path && saveToMemory(pixels, width, height, quality, format, png) && lodepng::save_file(png, path) == 0;
 }
