@@ -38,16 +38,7 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
     GPXFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
-    const TrackXml::ParseResult result = parser.parseFile(path);
-    if (result == TrackXml::ParseResult::Unreadable)
-        return nullptr;
-    // A file broken before anything complete was read is not a track.
-    if (result == TrackXml::ParseResult::Broken && handler.track->segments.empty()
-        && handler.track->waypoints.empty())
-        return nullptr;
-    if (damage)
-        *damage = parser.damage();
-    return handler.track;
+    return TrackXml::parsedTrack(parser, parser.parseFile(path), handler.track, damage);
 }
 
 void GPXFileHandler::start_element(void* userData, const char* name, const char** attributes)

@@ -31,19 +31,6 @@ bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-std::shared_ptr<GpsTrack> resultOf(const TrackXml::Parser& parser, TrackXml::ParseResult result,
-    const std::shared_ptr<GpsTrack>& track, TrackFileDamage* damage)
-{
-    if (result == TrackXml::ParseResult::Unreadable)
-        return nullptr;
-    // A document broken before anything complete was read is not a track.
-    if (result == TrackXml::ParseResult::Broken && track->segments.empty())
-        return nullptr;
-    if (damage)
-        *damage = parser.damage();
-    return track;
-}
-
 } // namespace
 
 std::string stripCData(const std::string& text)
@@ -67,7 +54,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, Trac
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
     if (!endsWithKmz(path))
-        return resultOf(parser, parser.parseFile(path), handler.track, damage);
+        return TrackXml::parsedTrack(parser, parser.parseFile(path), handler.track, damage);
 
     // The document is the archive's first entry, read in memory only.
     MapCore::ZipArchiveReader archive;
@@ -78,7 +65,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, Trac
         return nullptr;
     const TrackXml::ParseResult result
         = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
-    return resultOf(parser, result, handler.track, damage);
+    return TrackXml::parsedTrack(parser, result, handler.track, damage);
 }
 
 void KMLFileHandler::start_element(void* userData, const char* name, const char**)

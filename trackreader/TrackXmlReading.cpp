@@ -134,6 +134,18 @@ ParseResult Parser::parseBuffer(const char* data, size_t size, const std::string
     return ParseResult::Complete;
 }
 
+std::shared_ptr<GpsTrack> parsedTrack(
+    const Parser& parser, ParseResult result, std::shared_ptr<GpsTrack> track, TrackFileDamage* damage)
+{
+    if (result == ParseResult::Unreadable)
+        return nullptr;
+    if (result == ParseResult::Broken && track->segments.empty() && track->waypoints.empty())
+        return nullptr;
+    if (damage)
+        *damage = parser.damage();
+    return track;
+}
+
 std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track, size_t waiting)
 {
     auto segment = std::make_shared<TrackSegment>();

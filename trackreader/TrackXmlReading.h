@@ -134,5 +134,11 @@ private:
     TrackFileDamage m_damage;
 };
 
+// The track a parse filled: null when the document could not be read, or broke off before
+// any segment or waypoint was complete; otherwise the track, with where and why it broke off
+// in damage where given.
+std::shared_ptr<GpsTrack> parsedTrack(
+    const Parser& parser, ParseResult result, std::shared_ptr<GpsTrack> track, TrackFileDamage* damage);
+
 } // namespace TrackXml
 } // namespace MapTrack
