@@ -77,6 +77,15 @@ public:
         QTest::mouseClick(box->button(which), Qt::LeftButton);
     }
 
+    // Presses OK and answers the box it may show; whether one showed, and what it said.
+    bool pressOkAnswering(ModalAnswers::ShownMessage& message)
+    {
+        ModalAnswer<QMessageBox> answer(
+            [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &message); });
+        press(QDialogButtonBox::Ok);
+        return answer.answered();
+    }
+
     WaypointEditDialog dialog;
 };
 
@@ -227,19 +236,17 @@ TEST(WaypointEditDialogTest, CoordinatesOffTheGlobeAreRefused)
         shown.type(c.field, QString::fromLatin1(c.typed));
 
         ModalAnswers::ShownMessage message;
-        ModalAnswer<QMessageBox> answer(
-            [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &message); });
-        shown.press(QDialogButtonBox::Ok);
+        const bool answered = shown.pressOkAnswering(message);
 
         if (c.message) {
-            EXPECT_TRUE(answer.answered());
+            EXPECT_TRUE(answered);
             EXPECT_EQ(message.text, QString::fromLatin1(c.message));
             EXPECT_EQ(message.icon, QMessageBox::Warning);
             EXPECT_TRUE(shown.dialog.isVisible());
             EXPECT_EQ(shown.dialog.focusWidget(), shown.field(c.field));
             expectUnchanged(before, waypoint);
         } else {
-            EXPECT_FALSE(answer.answered());
+            EXPECT_FALSE(answered);
             EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
             EXPECT_EQ(waypoint.name, "Renamed");
             const double& stored = std::string(c.field) == "edtLat" ? waypoint.latitude : waypoint.longitude;
@@ -289,11 +296,7 @@ TEST(WaypointEditDialogTest, NumbersThatAreNotFiniteAreRefusedAndNothingIsWritte
         shown.type(c.field, QString::fromLatin1(c.typed));
 
         ModalAnswers::ShownMessage message;
-        ModalAnswer<QMessageBox> answer(
-            [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &message); });
-        shown.press(QDialogButtonBox::Ok);
-
-        EXPECT_TRUE(answer.answered()) << c.typed;
+        EXPECT_TRUE(shown.pressOkAnswering(message)) << c.typed;
         EXPECT_EQ(message.title, QStringLiteral("Error")) << c.typed;
         EXPECT_EQ(message.text, QString::fromLatin1(c.message)) << c.typed;
         EXPECT_EQ(message.icon, QMessageBox::Warning) << c.typed;
