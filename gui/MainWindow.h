@@ -167,6 +167,8 @@ public slots:
     // the loaded tracks.
     bool openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems);
     void addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track);
+    // The line width of listed tracks: "trackWidth" times the map scale factor.
+    float listedTrackWidth() const;
     void tracksListViewDoubleClicked(QModelIndex idx);
     void tracksListViewSelectedRowChanged(int row);
     void tracksListViewRemoveSelectedTrack();

@@ -112,12 +112,12 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
 
 void MainWindow::addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track)
 {
-    // Drawn at "trackWidth" itself until the list's current row changes; from then on at
-    // that width times the map scale factor.
+    // At the width the list's selection gives every track, so that no line changes its
+    // thickness when another row is chosen.
     auto paint = std::make_shared<MapGenerator::AGGPaint>();
     paint->setStyle(MapRenderTheme::RenderDefs::Style::STROKE);
     setPaintColour(*paint, settings->trackColor);
-    paint->setStrokeWidth(static_cast<float>(settings->trackWidth));
+    paint->setStrokeWidth(listedTrackWidth());
 
     // A track shown already stays as it is on the map; the list shows it once more. The
     // line is stroked with the paint alone: a pattern would stroke it in its own colours at
@@ -150,9 +150,14 @@ void MainWindow::tracksListViewDoubleClicked(QModelIndex)
     dialog.exec();
 }
 
+float MainWindow::listedTrackWidth() const
+{
+    return static_cast<float>(settings->trackWidth * MapCore::MapSettings::getScaleFactor());
+}
+
 void MainWindow::tracksListViewSelectedRowChanged(int row)
 {
-    const float width = static_cast<float>(settings->trackWidth * MapCore::MapSettings::getScaleFactor());
+    const float width = listedTrackWidth();
     MapGenerator::OverlayController* controller = form->mapView->getOverlayController();
     {
         // The overlay thread strokes with these paints under its lock.

@@ -428,9 +428,9 @@ TEST_F(TrackListTest, RemovalTakesTheTracksOwnPath)
     EXPECT_EQ(list()->count(), 0);
 }
 
-// New tracks are drawn at "trackWidth"; from the first change of the current row, and
-// after the settings dialog, every track at that width times the scale factor, the current
-// one in the selected colour.
+// Tracks are drawn at "trackWidth" times the scale factor, when they are added as after any
+// change of the current row and after the settings dialog; the current one in the selected
+// colour.
 TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
 {
     start(false);
@@ -441,7 +441,7 @@ TEST_F(TrackListTest, ColoursAndWidthsAtScaleFactorTwo)
     const auto& paints = window->getTrackPaints();
     const float width = static_cast<float>(settings()->trackWidth);
     for (const auto& paint : paints) {
-        EXPECT_EQ(paint->getStrokeWidth(), width);
+        EXPECT_EQ(paint->getStrokeWidth(), 2 * width);
         EXPECT_EQ(lineColourOf(*paint), settings()->trackColor);
     }
     const int rows[] = { 1, 2, -1 };
