@@ -206,9 +206,10 @@ TEST(WaypointEditDialogTest, OkKeepsNamesOutsideAscii)
     EXPECT_EQ(waypoint.latitude, 47.0);
 }
 
-// Latitudes lie in -90..90 and longitudes in -180..180, the bounds included; anything
-// beyond is refused as a number would be, and the waypoint stays as it was.
-TEST(WaypointEditDialogTest, CoordinatesOffTheGlobeAreRefused)
+// A typed number must be finite, a latitude lie in -90..90 and a longitude in -180..180,
+// the bounds included. Anything else is refused with a warning, the field keeps the focus
+// and the waypoint stays as it was; an accepted value is stored.
+TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
 {
     struct Case {
         const char* field;
@@ -218,6 +219,15 @@ TEST(WaypointEditDialogTest, CoordinatesOffTheGlobeAreRefused)
         double stored;
     };
     const Case cases[] = {
+        { "edtLat", "abc", "The latitude is not a number.", 0 },
+        { "edtLat", "48,5", "The latitude is not a number.", 0 },
+        { "edtLat", "", "The latitude is not a number.", 0 },
+        { "edtLat", "nan", "The latitude is not a number.", 0 },
+        { "edtLng", "1e999", "The longitude is not a number.", 0 },
+        { "edtLng", "-inf", "The longitude is not a number.", 0 },
+        { "edtLng", "9.5 east", "The longitude is not a number.", 0 },
+        { "edtAltitude", "inf", "The altitude is not a number.", 0 },
+        { "edtAltitude", "1e39", "The altitude is not a number.", 0 },
         { "edtLat", "95", "The latitude is not a number.", 0 },
         { "edtLat", "-90.0001", "The latitude is not a number.", 0 },
         { "edtLat", "90", nullptr, 90.0 },
@@ -240,9 +250,11 @@ TEST(WaypointEditDialogTest, CoordinatesOffTheGlobeAreRefused)
 
         if (c.message) {
             EXPECT_TRUE(answered);
+            EXPECT_EQ(message.title, QStringLiteral("Error"));
             EXPECT_EQ(message.text, QString::fromLatin1(c.message));
             EXPECT_EQ(message.icon, QMessageBox::Warning);
             EXPECT_TRUE(shown.dialog.isVisible());
+            EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
             EXPECT_EQ(shown.dialog.focusWidget(), shown.field(c.field));
             expectUnchanged(before, waypoint);
         } else {
@@ -268,41 +280,4 @@ TEST(WaypointEditDialogTest, CancelWritesNothingBack)
     shown.press(QDialogButtonBox::Cancel);
     EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
     expectUnchanged(before, waypoint);
-}
-
-TEST(WaypointEditDialogTest, NumbersThatAreNotFiniteAreRefusedAndNothingIsWritten)
-{
-    struct Case {
-        const char* field;
-        const char* typed;
-        const char* message;
-    };
-    const Case cases[] = {
-        { "edtLat", "abc", "The latitude is not a number." },
-        { "edtLat", "48,5", "The latitude is not a number." },
-        { "edtLat", "", "The latitude is not a number." },
-        { "edtLat", "nan", "The latitude is not a number." },
-        { "edtLng", "1e999", "The longitude is not a number." },
-        { "edtLng", "-inf", "The longitude is not a number." },
-        { "edtLng", "9.5 east", "The longitude is not a number." },
-        { "edtAltitude", "inf", "The altitude is not a number." },
-        { "edtAltitude", "1e39", "The altitude is not a number." },
-    };
-    for (const Case& c : cases) {
-        TrackWayPoint waypoint = sampleWaypoint();
-        const TrackWayPoint before = waypoint;
-        Dialog shown(&waypoint, false);
-        shown.type("edtName", QStringLiteral("Renamed"));
-        shown.type(c.field, QString::fromLatin1(c.typed));
-
-        ModalAnswers::ShownMessage message;
-        EXPECT_TRUE(shown.pressOkAnswering(message)) << c.typed;
-        EXPECT_EQ(message.title, QStringLiteral("Error")) << c.typed;
-        EXPECT_EQ(message.text, QString::fromLatin1(c.message)) << c.typed;
-        EXPECT_EQ(message.icon, QMessageBox::Warning) << c.typed;
-        EXPECT_TRUE(shown.dialog.isVisible()) << c.typed;
-        EXPECT_EQ(shown.dialog.result(), QDialog::Rejected) << c.typed;
-        EXPECT_EQ(shown.dialog.focusWidget(), shown.field(c.field)) << c.typed;
-        expectUnchanged(before, waypoint);
-    }
 }
