@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 int FileSystemUtils::mkpath(std::string path, int mode)
 {
@@ -97,14 +98,62 @@ bool FileSystemUtils::replaceFile(
     if (fd < 0)
         return false;
     bool ok = write(fd, temporary);
+    // Only the file written goes in place: what another put in its name meanwhile is not
+    // ours to move or delete.
+    const bool ours = namesFile(temporary, fd);
     if (::close(fd) != 0)
         ok = false;
     // rename replaces a link at the path itself, never the file it points to.
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
+    if (ok && ours && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    if (ours)
         ::unlink(temporary.c_str());
-    return ok;
+    return false;
+}
+
+bool FileSystemUtils::namesFile(const std::string& path, int fd)
+{
+    struct stat named;
+    struct stat opened;
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino;
+}
+
+bool FileSystemUtils::renameWrittenFile(int fd, const std::string& temporaryPath, const std::string& path)
+{
+    if (namesFile(temporaryPath, fd)) {
+        if (::rename(temporaryPath.c_str(), path.c_str()) == 0)
+            return true;
+        ::unlink(temporaryPath.c_str());
+        return false;
+    }
+    // Another file took its name while it was written. A copy of what was written goes in
+    // place instead, in a file made afresh.
+    struct stat written;
+    if (::fstat(fd, &written) != 0)
+        return false;
+    return replaceFile(path, [fd, &written](int copy, const std::string&) {
+        return copyContents(fd, copy) && ::fchmod(copy, written.st_mode & 07777) == 0 && ::fsync(copy) == 0;
+    });
+}
+
+bool FileSystemUtils::copyContents(int from, int to)
+{
+    constexpr size_t CHUNK = size_t(256) << 10;
+    std::vector<char> buffer(CHUNK);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!writeAll(to, buffer.data(), static_cast<size_t>(got)))
+            return false;
+        offset += got;
+    }
 }
 
 bool FileSystemUtils::writeAll(int fd, const char* data, size_t length)

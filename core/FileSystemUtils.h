@@ -25,9 +25,22 @@ public:
     // writer fills a file created beside the path (private to the user; the writer gets its
     // descriptor and its path), which then takes the path's place, a symbolic link's
     // included, without following it. Readers see the old file or the whole new one. False,
-    // with nothing left behind, when the writer or a step fails.
+    // with nothing left behind, when the writer or a step fails, and when another file was
+    // put in the new file's name meanwhile (which is then left where it is).
     static bool replaceFile(
         const std::string& path, const std::function<bool(int fd, const std::string& temporaryPath)>& write);
+    // Puts the file written through fd, made beside path as temporaryPath, in path's place,
+    // a symbolic link's included, without following it. Should temporaryPath name another
+    // file by then (one put there while it was written), that one is neither moved nor
+    // deleted, and a copy of fd's bytes, with its permissions and on the disk, goes in place
+    // instead (fd must be readable). False, with nothing of it left under a name, when that
+    // fails.
+    static bool renameWrittenFile(int fd, const std::string& temporaryPath, const std::string& path);
+    // Whether the path itself (a link not followed) names the file open at fd.
+    static bool namesFile(const std::string& path, int fd);
+    // Appends the bytes of the file open at from, from its start, to the descriptor to;
+    // false on the first failure.
+    static bool copyContents(int from, int to);
     // Writes all the bytes to the descriptor; false on the first failure.
     static bool writeAll(int fd, const char* data, size_t length);
     // Opens the path for reading only when it names a regular file itself: -1 for a

@@ -6,9 +6,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -242,6 +245,106 @@ bool ZipArchiveReader::extractToFile(size_t index, const std::string& path, uint
     });
 }
 
+// The file minizip writes through: a descriptor, the position of the next write, and
+// whether a call has failed. The archive starts at offset 0.
+struct ZipFileWriter::Descriptor {
+    int fd = -1;
+    bool owned = false;
+    uint64_t position = 0;
+    bool failed = false;
+
+    ~Descriptor()
+    {
+        if (owned)
+            ::close(fd);
+    }
+};
+
+namespace {
+
+using Descriptor = ZipFileWriter::Descriptor;
+
+Descriptor& descriptorOf(voidpf stream)
+{
+    return *static_cast<Descriptor*>(stream);
+}
+
+// The "file name" minizip is given is the descriptor itself: nothing is opened by name.
+voidpf ZCALLBACK openDescriptor(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+
+uLong ZCALLBACK readDescriptor(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    Descriptor& file = descriptorOf(stream);
+    const ssize_t got = ::pread(file.fd, buffer, size, static_cast<off_t>(file.position));
+    if (got < 0) {
+        file.failed = true;
+        return 0;
+    }
+    file.position += static_cast<uint64_t>(got);
+    return static_cast<uLong>(got);
+}
+
+uLong ZCALLBACK writeDescriptor(voidpf, voidpf stream, const void* buffer, uLong size)
+{
+    Descriptor& file = descriptorOf(stream);
+    const char* bytes = static_cast<const char*>(buffer);
+    uLong left = size;
+    while (left > 0) {
+        const ssize_t written = ::pwrite(file.fd, bytes, left, static_cast<off_t>(file.position));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            file.failed = true;
+            return size - left;
+        }
+        bytes += written;
+        left -= static_cast<uLong>(written);
+        file.position += static_cast<uint64_t>(written);
+    }
+    return size;
+}
+
+ZPOS64_T ZCALLBACK tellDescriptor(voidpf, voidpf stream)
+{
+    return descriptorOf(stream).position;
+}
+
+long ZCALLBACK seekDescriptor(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    Descriptor& file = descriptorOf(stream);
+    uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = file.position;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        struct stat info;
+        if (::fstat(file.fd, &info) != 0)
+            return -1;
+        base = static_cast<uint64_t>(info.st_size);
+    } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
+        return -1;
+    }
+    file.position = base + offset;
+    return 0;
+}
+
+// The descriptor stays open: its owner closes it.
+int ZCALLBACK closeDescriptor(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK descriptorError(voidpf, voidpf stream)
+{
+    return descriptorOf(stream).failed ? 1 : 0;
+}
+
+} // namespace
+
+ZipFileWriter::ZipFileWriter() = default;
+
 ZipFileWriter::~ZipFileWriter()
 {
     if (m_handle)
@@ -252,9 +355,40 @@ bool ZipFileWriter::open(const std::string& path)
 {
     if (m_handle)
         return false;
-    m_failed = false;
-    m_handle = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    auto descriptor = std::make_unique<Descriptor>();
+    descriptor->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor->owned = descriptor->fd >= 0;
+    return openThrough(std::move(descriptor));
+}
+
+bool ZipFileWriter::open(int fd)
+{
+    if (m_handle)
+        return false;
+    auto descriptor = std::make_unique<Descriptor>();
+    descriptor->fd = fd;
+    return openThrough(std::move(descriptor));
+}
+
+bool ZipFileWriter::openThrough(std::unique_ptr<Descriptor> descriptor)
+{
+    m_failed = descriptor->fd < 0;
+    if (m_failed)
+        return false;
+    zlib_filefunc64_def functions = {};
+    functions.zopen64_file = openDescriptor;
+    functions.zread_file = readDescriptor;
+    functions.zwrite_file = writeDescriptor;
+    functions.ztell64_file = tellDescriptor;
+    functions.zseek64_file = seekDescriptor;
+    functions.zclose_file = closeDescriptor;
+    functions.zerror_file = descriptorError;
+    functions.opaque = descriptor.get();
+    // minizip hands the name to the open function only, which ignores it.
+    m_handle = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
     m_failed = m_handle == nullptr;
+    if (!m_failed)
+        m_descriptor = std::move(descriptor);
     return !m_failed;
 }
 
@@ -326,9 +460,13 @@ bool ZipFileWriter::close()
     if (!m_handle)
         return false;
     endEntry();
-    if (zipClose(m_handle, nullptr) != ZIP_OK)
+    if (zipClose(m_handle, nullptr) != ZIP_OK || m_descriptor->failed)
         m_failed = true;
     m_handle = nullptr;
+    if (m_descriptor->owned && ::close(m_descriptor->fd) != 0)
+        m_failed = true;
+    m_descriptor->owned = false;
+    m_descriptor.reset();
     return !m_failed;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,13 +91,16 @@ private:
 // every archive of ordinary size.
 class ZipFileWriter {
 public:
-    ZipFileWriter() = default;
+    ZipFileWriter();
     ~ZipFileWriter();
     ZipFileWriter(const ZipFileWriter&) = delete;
     ZipFileWriter& operator=(const ZipFileWriter&) = delete;
 
     // Creates (or truncates) the archive at path.
     bool open(const std::string& path);
+    // Writes the archive through the descriptor, from offset 0 of the empty file it names,
+    // without ever opening a file by name; the descriptor stays open and the caller's.
+    bool open(int fd);
     // Starts an entry that will receive at most size bytes; the previous one is finished
     // first.
     bool beginEntry(const std::string& name, uint64_t size);
@@ -105,9 +109,14 @@ public:
     // Finishes the open entry and the archive.
     bool close();
 
+    // The file an archive is written through, as minizip's file functions see it.
+    struct Descriptor;
+
 private:
+    bool openThrough(std::unique_ptr<Descriptor> descriptor);
     bool endEntry();
 
+    std::unique_ptr<Descriptor> m_descriptor;
     void* m_handle = nullptr;
     bool m_entryOpen = false;
     uint64_t m_entryRoom = 0;

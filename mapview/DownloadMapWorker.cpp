@@ -1,6 +1,5 @@
 #include "mapview/DownloadMapWorker.h"
 
-#include "core/MapSettings.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
@@ -14,9 +13,8 @@ const char* const DownloadMapWorker::THREAD_NAME = "DownloadMapWorker";
 
 DownloadMapWorker::DownloadMapWorker(MapView* mapView, QObject* parent)
     : AbstractMapWorker(mapView, parent)
+    , m_diskCache(std::dynamic_pointer_cast<FileSystemTileCache>(m_fileSystemTileCache))
 {
-    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    m_diskBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
 }
 
 DownloadMapWorker::~DownloadMapWorker()
@@ -140,19 +138,11 @@ bool DownloadMapWorker::writeOnePendingTile()
         m_pendingWrites.pop_front();
         m_pendingBytes -= write.data.size();
     }
-    if (!m_fileSystemTileCache)
-        return true;
-    // A PNG from the server decoded when it came: its bytes go to the disk as they are, which
-    // takes a fraction of decoding and encoding it again. Other images are stored as PNG.
-    const auto disk = std::dynamic_pointer_cast<FileSystemTileCache>(m_fileSystemTileCache);
-    if (disk
-        && AGGBitmap::getImageFormatFromData(write.data.data(), static_cast<int>(write.data.size()))
-            == AGGBitmap::KIND_PNG)
-        disk->putPng(write.job, write.data.data(), write.data.size());
-    else if (m_diskBitmap->getPixels()
-        && AGGBitmap::getBitmapFromCompressedData(
-            write.data.data(), static_cast<int>(write.data.size()), "", m_diskBitmap))
-        m_fileSystemTileCache->put(write.job, *m_diskBitmap);
+    // The image decoded when it came: its bytes go to the disk as they are, which takes a
+    // fraction of decoding and encoding it again (a JPEG tile, as aerial sources send them,
+    // some 20 ms).
+    if (m_diskCache)
+        m_diskCache->putEncoded(write.job, write.data.data(), write.data.size());
     return true;
 }
 
@@ -172,7 +162,7 @@ void DownloadMapWorker::downloadedJob(
             frameBuffer->drawBitmap(*job->tile, m_tileBitmap);
             m_mapView->requestPaint();
             // The disk cache writes only while the persistent-cache setting is on.
-            keep = m_fileSystemTileCache && m_fileSystemTileCache->isPersistent();
+            keep = m_diskCache && m_diskCache->isPersistent();
         }
     }
     unlock(__FILE__, __LINE__);

@@ -12,6 +12,7 @@
 namespace MapGenerator {
 
 class DownloadMapRenderer;
+class FileSystemTileCache;
 class MapView;
 
 // The tile worker of online maps. Its thread draws queued tiles that the disk cache holds
@@ -29,8 +30,8 @@ class MapView;
 // whenever it has no download to start, and before it starts more once the bytes left
 // behind reach their bound, so that browsing never leaves the disk behind for long. When
 // the map is closed the thread writes what is left before it ends, while the GUI thread
-// waits: a PNG tile, as servers mostly send them, is written as it came, the others are
-// decoded and stored as PNG.
+// waits. Every tile is written as it came, PNG or JPEG, never decoded and encoded again:
+// the disk cache reads a tile file by its own bytes.
 class DownloadMapWorker : public AbstractMapWorker {
     Q_OBJECT
 
@@ -78,8 +79,8 @@ private:
     std::shared_ptr<MapJobProcessor> m_mapGenerator;
     // The same object as m_mapGenerator when that is an online renderer.
     std::shared_ptr<DownloadMapRenderer> m_renderer;
-    // Decodes pending tiles that are not PNG on the worker's thread.
-    std::shared_ptr<AGGBitmap> m_diskBitmap;
+    // The view's disk cache, which takes the downloaded images as they came.
+    std::shared_ptr<FileSystemTileCache> m_diskCache;
     std::mutex m_pendingMutex;
     std::deque<PendingWrite> m_pendingWrites;
     size_t m_pendingBytes = 0;

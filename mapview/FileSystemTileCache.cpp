@@ -309,10 +309,11 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
         createDecodeBitmap();
     }
     // Read through one descriptor of the file itself: a link in its place is not followed.
+    // The image is decoded by its own bytes, PNG or JPEG, whatever wrote it.
     std::string bytes;
     if (m_decodeBitmap->getPixels() && FileSystemUtils::readRegularFile(path, MAX_TILE_FILE_BYTES, bytes)
         && AGGBitmap::getBitmapFromCompressedData(reinterpret_cast<unsigned char*>(&bytes[0]),
-            static_cast<int>(bytes.size()), "png", m_decodeBitmap)) {
+            static_cast<int>(bytes.size()), "", m_decodeBitmap)) {
         m_decodeBitmapLent->store(true, std::memory_order_relaxed);
         const auto bitmap = m_decodeBitmap;
         const auto lent = m_decodeBitmapLent;
@@ -346,13 +347,14 @@ void FileSystemTileCache::put(const std::shared_ptr<MapGeneratorJob>& job, MapRe
     });
 }
 
-void FileSystemTileCache::putPng(const std::shared_ptr<MapGeneratorJob>& job, const unsigned char* png, size_t size)
+void FileSystemTileCache::putEncoded(
+    const std::shared_ptr<MapGeneratorJob>& job, const unsigned char* image, size_t size)
 {
     // A file that get would not read back is no tile.
-    if (!png || size == 0 || size > MAX_TILE_FILE_BYTES)
+    if (!image || size == 0 || size > MAX_TILE_FILE_BYTES)
         return;
-    writeTile(job, [png, size](int fd) {
-        return FileSystemUtils::writeAll(fd, reinterpret_cast<const char*>(png), size);
+    writeTile(job, [image, size](int fd) {
+        return FileSystemUtils::writeAll(fd, reinterpret_cast<const char*>(image), size);
     });
 }
 

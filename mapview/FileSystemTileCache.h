@@ -14,13 +14,14 @@
 
 namespace MapGenerator {
 
-// The disk tile cache of one map: its tiles as PNG files named "<column>_<row>_<zoom>.tile"
-// in a folder of their own, <tile cache directory><map identifier>, and the index of which
-// job's tile lies in which file. Between runs the index lives in "cache.ser" in that
-// folder: little-endian, no header, the entry count (signed 32-bit) and then, by ascending
-// signed hash code, per entry the tile column and row (signed 64-bit), the zoom level
-// (8-bit), the job's hash code (signed 32-bit), the path length (signed 32-bit) and the
-// path's bytes.
+// The disk tile cache of one map: its tiles as image files named
+// "<column>_<row>_<zoom>.tile" in a folder of their own, <tile cache directory><map
+// identifier>, and the index of which job's tile lies in which file. Between runs the index
+// lives in "cache.ser" in that folder: little-endian, no header, the entry count (signed
+// 32-bit) and then, by ascending signed hash code, per entry the tile column and row (signed
+// 64-bit), the zoom level (8-bit), the job's hash code (signed 32-bit), the path length
+// (signed 32-bit) and the path's bytes. A tile file holds a PNG of the tile, or the image of
+// a tile as a server sent it (PNG or JPEG); it is read by its own bytes.
 //
 // Nothing read from "cache.ser" is trusted: an entry is taken only when its path is the
 // file its own tile would be written to in this folder, and a short, negative or
@@ -64,9 +65,10 @@ public:
     // Writes the tile as PNG and indexes it, evicting (and deleting) the tile put longest
     // ago once the cache is full.
     void put(const std::shared_ptr<MapGeneratorJob>& job, MapRenderTheme::Bitmap& bitmap) override;
-    // The same for a tile that is PNG already (a server's tile as it came, which decodes):
-    // its bytes are written as they are, without decoding and encoding it again.
-    void putPng(const std::shared_ptr<MapGeneratorJob>& job, const unsigned char* png, size_t size);
+    // The same for a tile that is an image file already (a server's tile as it came, PNG or
+    // JPEG, which decodes): its bytes are written as they are, without decoding and encoding
+    // it again.
+    void putEncoded(const std::shared_ptr<MapGeneratorJob>& job, const unsigned char* image, size_t size);
     // Rebuilds the index with the new capacity in ascending hash order, so that the
     // entries with the lowest hash codes are evicted. 0 switches the cache off and keeps
     // the index.

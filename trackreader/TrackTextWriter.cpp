@@ -63,9 +63,18 @@ TrackTextWriter::TrackTextWriter() { m_buffer.reserve(FLUSH_SIZE + 4096); }
 
 TrackTextWriter::~TrackTextWriter()
 {
+    discardTemporaryFile();
     if (m_file)
         std::fclose(m_file);
-    discardTemporaryFile();
+    if (m_archiveFd >= 0)
+        ::close(m_archiveFd);
+}
+
+int TrackTextWriter::outputDescriptor() const
+{
+    if (m_archiveFd >= 0)
+        return m_archiveFd;
+    return m_file ? ::fileno(m_file) : -1;
 }
 
 int TrackTextWriter::createTemporaryFile(const std::string& path)
@@ -87,8 +96,10 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
 
     // The saved file keeps the old file's permissions; a new one gets those open() gives
     // under the umask, which is read nowhere: changing it, even for a moment, would change
-    // it for every thread.
-    const int fd = FileSystemUtils::createFileBeside(m_targetPath, replacing ? 0600 : 0666, m_temporaryPath);
+    // it for every thread. Readable, so that its bytes can be copied should its name be
+    // taken meanwhile.
+    const int fd
+        = FileSystemUtils::createFileBeside(m_targetPath, replacing ? 0600 : 0666, m_temporaryPath, true);
     if (fd >= 0 && replacing)
         ::fchmod(fd, old.st_mode & 07777);
     return fd;
@@ -96,7 +107,9 @@ int TrackTextWriter::createTemporaryFile(const std::string& path)
 
 void TrackTextWriter::discardTemporaryFile()
 {
-    if (!m_temporaryPath.empty())
+    // A file put in its name meanwhile is not ours to delete.
+    const int fd = outputDescriptor();
+    if (!m_temporaryPath.empty() && (fd < 0 || FileSystemUtils::namesFile(m_temporaryPath, fd)))
         ::unlink(m_temporaryPath.c_str());
     m_temporaryPath.clear();
 }
@@ -117,10 +130,10 @@ bool TrackTextWriter::openFile(const std::string& path)
 
 bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& entryName)
 {
-    const int fd = createTemporaryFile(path);
-    if (fd < 0)
+    // The archive is written through this descriptor at close(), never through the name.
+    m_archiveFd = createTemporaryFile(path);
+    if (m_archiveFd < 0)
         return false;
-    ::close(fd);
     // The text is staged beside the target as well, on the file system that is to hold the
     // archive, not in a temporary folder that may be small or elsewhere. Unlinked at once,
     // it goes with its descriptor whatever becomes of the save.
@@ -135,9 +148,10 @@ bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& e
     }
     if (!m_file) {
         discardTemporaryFile();
+        ::close(m_archiveFd);
+        m_archiveFd = -1;
         return false;
     }
-    m_archivePath = m_temporaryPath.empty() ? path : m_temporaryPath;
     m_entryName = entryName;
     return true;
 }
@@ -152,7 +166,7 @@ bool TrackTextWriter::archiveText()
         return false;
     std::rewind(m_file);
     MapCore::ZipFileWriter zip;
-    if (!zip.open(m_archivePath) || !zip.beginEntry(m_entryName, static_cast<uint64_t>(size)))
+    if (!zip.open(m_archiveFd) || !zip.beginEntry(m_entryName, static_cast<uint64_t>(size)))
         return false;
     std::vector<char> chunk(FLUSH_SIZE);
     uint64_t copied = 0;
@@ -263,21 +277,28 @@ bool TrackTextWriter::flush()
 bool TrackTextWriter::close()
 {
     flush();
-    if (m_file) {
-        if (!m_failed && !m_entryName.empty() && !archiveText())
-            m_failed = true;
-        if (std::fclose(m_file) != 0)
-            m_failed = true;
-        m_file = nullptr;
-    } else {
+    if (!m_file)
         m_failed = true;
-    }
+    else if (m_archiveFd >= 0)
+        m_failed = m_failed || !archiveText();
+    else
+        m_failed = m_failed || std::fflush(m_file) != 0;
     if (!m_failed && !m_temporaryPath.empty()) {
-        m_failed = std::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0;
-        if (!m_failed)
-            m_temporaryPath.clear();
+        // On the disk before it replaces the target, so that a crash leaves the old file or
+        // the whole new one.
+        const int output = outputDescriptor();
+        m_failed = ::fsync(output) != 0
+            || !FileSystemUtils::renameWrittenFile(output, m_temporaryPath, m_targetPath);
+        // Either in place or gone.
+        m_temporaryPath.clear();
     }
     discardTemporaryFile();
+    if (m_file && std::fclose(m_file) != 0)
+        m_failed = true;
+    m_file = nullptr;
+    if (m_archiveFd >= 0 && ::close(m_archiveFd) != 0)
+        m_failed = true;
+    m_archiveFd = -1;
     return !m_failed;
 }
 

@@ -26,7 +26,8 @@ public:
     bool openFile(const std::string& path);
     // Starts a ZIP archive with one entry that receives the text, replacing the file at path.
     // The text is gathered in an unnamed file beside the target and archived by close(),
-    // once its size tells whether the entry needs ZIP64 fields.
+    // once its size tells whether the entry needs ZIP64 fields, through the descriptor of
+    // the archive's file made here.
     bool openZipEntry(const std::string& path, const std::string& entryName);
 
     TrackTextWriter& text(const char* text);
@@ -40,8 +41,10 @@ public:
     TrackTextWriter& number(double value, int decimals);
     TrackTextWriter& integer(long long value);
 
-    // Writes what is buffered, closes and puts the file in place; true when everything was
-    // written and the file replaced the target.
+    // Writes what is buffered, puts the file on the disk and in place, and closes it; true
+    // when everything was written and the file replaced the target. The file written is the
+    // one put in place: should another file take its temporary name meanwhile, that one is
+    // left alone and a copy of what was written replaces the target.
     bool close();
 
 private:
@@ -50,15 +53,18 @@ private:
     int createTemporaryFile(const std::string& path);
     // Removes the temporary file, if any.
     void discardTemporaryFile();
-    // Writes the gathered text (m_file) as the one entry of the archive at m_archivePath.
+    // The descriptor of the file that takes the target's place: the archive, or the text's
+    // own file; -1 when none is open.
+    int outputDescriptor() const;
+    // Writes the gathered text (m_file) as the one entry of the archive at m_archiveFd.
     bool archiveText();
     void flushIfFull();
     bool flush();
 
     std::string m_targetPath;
     std::string m_temporaryPath;
-    // Where the archive goes and the name of its entry; empty for a plain file.
-    std::string m_archivePath;
+    // The archive's file and the name of its entry; -1 and empty for a plain file.
+    int m_archiveFd = -1;
     std::string m_entryName;
 
     std::string m_buffer;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -145,6 +147,26 @@ TEST(ZipArchiveTest, WriterUsesZip64OnlyForEntriesThatNeedIt)
     ASSERT_TRUE(zip.beginEntry("short", 3));
     EXPECT_FALSE(zip.write("abcd", 4));
     EXPECT_FALSE(zip.close());
+}
+
+// Through a descriptor: the archive goes into the file the descriptor names, which stays
+// open and the caller's.
+TEST(ZipArchiveTest, WriterThroughADescriptor)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("through.zip");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    {
+        MapCore::ZipFileWriter zip;
+        ASSERT_TRUE(zip.open(fd));
+        ASSERT_TRUE(zip.beginEntry("doc.kml", 5));
+        ASSERT_TRUE(zip.write("hello", 5));
+        ASSERT_TRUE(zip.close());
+    }
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the caller's descriptor was closed";
+    ::close(fd);
+    EXPECT_EQ(extract(path, 0, 1 << 20), "hello");
 }
 
 TEST(ZipArchiveTest, OnlyWholeArchivesOpen)

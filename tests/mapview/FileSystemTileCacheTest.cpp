@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,24 +348,7 @@ public:
     int swapped() const { return m_swapped; }
 
 private:
-    void swapNewFiles()
-    {
-        DIR* dir = ::opendir(m_folder.c_str());
-        if (!dir)
-            return;
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 2 && name[0] == '.' && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-        for (const std::string& name : names) {
-            const std::string path = m_folder + "/" + name;
-            if (::unlink(path.c_str()) == 0 && ::symlink(m_target.c_str(), path.c_str()) == 0)
-                ++m_swapped;
-        }
-    }
+    void swapNewFiles() { m_swapped += TestSupport::swapHiddenFilesForLinks(m_folder, m_target); }
 
     std::shared_ptr<ImageFormatInterface> m_codec;
     std::string m_folder;

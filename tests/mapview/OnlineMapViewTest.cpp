@@ -363,10 +363,10 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
             << tilePath(tile).constData();
 }
 
-// Every tile still waiting for the disk when the map closes reaches it: a PNG from the
-// server as it came, byte for byte, whatever its size or transparency, and another image as
-// a PNG of the tile. After a restart each reads back as the tile that was shown.
-TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskPngAsItCame)
+// Every tile still waiting for the disk when the map closes reaches it as it came from the
+// server, byte for byte, PNG or JPEG, whatever its size or transparency. After a restart
+// each reads back as the tile that was shown.
+TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskAsTheyCame)
 {
     const auto jpeg = [](uint32_t argb) {
         QImage image(256, 256, QImage::Format_RGB32);
@@ -381,15 +381,14 @@ TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskPngAsItCame)
         const char* name;
         MapCore::Tile tile;
         std::string image;
-        bool png;
         uint32_t argb;
     } cases[] = {
-        { "opaque PNG", MapCore::Tile(8800, 5370, 14), RasterTiles::png(256, 256, 0xFF2060A0u), true, 0xFF2060A0u },
-        { "translucent PNG", MapCore::Tile(8801, 5370, 14), RasterTiles::png(256, 256, 0x80FF0000u), true,
+        { "opaque PNG", MapCore::Tile(8800, 5370, 14), RasterTiles::png(256, 256, 0xFF2060A0u), 0xFF2060A0u },
+        { "translucent PNG", MapCore::Tile(8801, 5370, 14), RasterTiles::png(256, 256, 0x80FF0000u),
             0x80FF0000u },
-        { "PNG of half the tile size", MapCore::Tile(8802, 5370, 14), RasterTiles::png(128, 128, 0xFF00C000u), true,
+        { "PNG of half the tile size", MapCore::Tile(8802, 5370, 14), RasterTiles::png(128, 128, 0xFF00C000u),
             0xFF00C000u },
-        { "JPEG", MapCore::Tile(8803, 5370, 14), jpeg(0xFF808080u), false, 0xFF808080u },
+        { "JPEG", MapCore::Tile(8803, 5370, 14), jpeg(0xFF808080u), 0xFF808080u },
     };
     const std::string urlTemplate = tileTemplate();
     std::string folder;
@@ -413,14 +412,9 @@ TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskPngAsItCame)
         for (const auto& c : cases)
             ASSERT_FALSE(std::filesystem::exists(FileSystemTileCache::tileFilePath(folder, c.tile))) << c.name;
     }
-    for (const auto& c : cases) {
-        const std::string stored = TestSupport::readFile(FileSystemTileCache::tileFilePath(folder, c.tile));
-        ASSERT_GE(stored.size(), 8u) << c.name;
-        EXPECT_EQ(stored.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0) << c.name;
-        if (c.png) {
-            EXPECT_TRUE(stored == c.image) << c.name << ": not as it came";
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_TRUE(TestSupport::readFile(FileSystemTileCache::tileFilePath(folder, c.tile)) == c.image)
+            << c.name << ": not as it came";
 
     TestMapView restarted(0, 0);
     std::shared_ptr<DownloadMapSource> source;

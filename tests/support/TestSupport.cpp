@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +79,27 @@ bool writeFile(const std::string& path, const std::string& data)
         return false;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
+}
+
+int swapHiddenFilesForLinks(const std::string& folder, const std::string& target)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 2 && name[0] == '.' && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    int swapped = 0;
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        if (::unlink(path.c_str()) == 0 && ::symlink(target.c_str(), path.c_str()) == 0)
+            ++swapped;
+    }
+    return swapped;
 }
 
 const char* const DECIMAL_COMMA_LOCALE = "de_DE.UTF-8";

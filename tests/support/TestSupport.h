@@ -34,6 +34,10 @@ private:
 std::string readFile(const std::string& path);
 // Writes a whole file; false on failure.
 bool writeFile(const std::string& path, const std::string& data);
+// Puts a symbolic link to target in the place of every hidden file in the folder (a name
+// that starts with a dot, as the files written beside another before they replace it are
+// named), as someone who wants a file written through would; the number of links put.
+int swapHiddenFilesForLinks(const std::string& folder, const std::string& target);
 
 // The decimal-comma locale under which number- and time-sensitive code is tested once;
 // scripts/setup generates it.

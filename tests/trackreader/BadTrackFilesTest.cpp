@@ -376,3 +376,50 @@ TEST(BadTrackFilesTest, SavingOverAFileKeepsItUntilTheNewOneIsWritten)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.gpx")));
     EXPECT_NE(TestSupport::readFile(target).find("New content"), std::string::npos);
 }
+
+// A saved file is written through the descriptor of the file made for it beside the target:
+// a link put in that file's place before anything is written is never written through, and
+// never takes the target's place. The target becomes a regular file holding what was saved
+// (with the old file's permissions where one was replaced).
+TEST(BadTrackFilesTest, ALinkSwappedInBeforeTheFileIsWrittenIsNotWrittenThrough)
+{
+    TestSupport::TempDir elsewhere;
+    const std::string victim = elsewhere.file("victim.txt");
+    const std::string kml = std::string(COMPLETE_KML) + "</kml>";
+    const struct {
+        const char* name;
+        bool archive;
+        bool replacing;
+    } cases[] = {
+        { "new.kmz", true, false },
+        { "old.kmz", true, true },
+        { "new.kml", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TestSupport::writeFile(victim, "keep me"));
+        TestSupport::TempDir dir;
+        const std::string path = dir.file(c.name);
+        if (c.replacing) {
+            ASSERT_TRUE(TestSupport::writeFile(path, "old content"));
+            ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        }
+        {
+            TrackTextWriter out;
+            ASSERT_TRUE(c.archive ? out.openZipEntry(path, "doc.kml") : out.openFile(path));
+            out.text(kml);
+            ASSERT_EQ(TestSupport::swapHiddenFilesForLinks(dir.path(), victim), 1);
+            EXPECT_TRUE(out.close());
+        }
+        EXPECT_EQ(TestSupport::readFile(victim), "keep me") << "written through the link";
+        struct stat saved;
+        ASSERT_EQ(::lstat(path.c_str(), &saved), 0);
+        ASSERT_TRUE(S_ISREG(saved.st_mode)) << "the target is no regular file";
+        if (c.replacing) {
+            EXPECT_EQ(saved.st_mode & 07777, 0640u);
+        }
+        const auto back = TrackManager::openFile(path);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(allPoints(*back).size(), 1u);
+    }
+}
