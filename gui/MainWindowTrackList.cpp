@@ -98,7 +98,8 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
 {
     MapTrack::TrackFileDamage damage;
     size_t placemarksWithoutLine = 0;
-    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &placemarksWithoutLine);
+    const auto track
+        = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &placemarksWithoutLine);
     if (!track) {
         if (doAlertOnError && damage.damaged)
             warnDamagedTrackFile(this, fileName, damage, false);

@@ -228,7 +228,8 @@ TEST_F(TrackListTest, BadTrackFiles)
     const QStringList loaded = settings()->loadedTracks;
 
     const QString loadError = QStringLiteral("Error loading track!");
-    const QString damaged = QStringLiteral("The track file \"%1\" is damaged and nothing in it could be read: %2");
+    const QString damaged
+        = QStringLiteral("The track file \"%1\" is damaged and nothing in it could be read: %2");
     struct Case {
         const char* name;
         QString title;
@@ -301,8 +302,8 @@ std::string joined(const std::vector<std::string>& lines)
 void writeKmz(const std::string& path, const std::string& text)
 {
     MapCore::ZipFileWriter zip;
-    ASSERT_TRUE(zip.open(path) && zip.beginEntry("doc.kml", text.size()) && zip.write(text.data(), text.size())
-        && zip.close());
+    ASSERT_TRUE(zip.open(path) && zip.beginEntry("doc.kml", text.size())
+        && zip.write(text.data(), text.size()) && zip.close());
 }
 
 // A damaged track file, cut short or with garbage in its first, a middle or its last track
@@ -414,8 +415,8 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
         BoxAnswers boxes;
         recent->trigger();
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_TRUE(boxes.shown[0].text.contains(
-            QStringLiteral("\"%1\" is damaged and was only partly read").arg(lastPartlyRead.section('/', -1))));
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"%1\" is damaged and was only partly read")
+                                                     .arg(lastPartlyRead.section('/', -1))));
     }
     paths << lastPartlyRead;
     EXPECT_EQ(list()->count(), paths.size());

@@ -209,8 +209,9 @@ TEST(KmlFileTest, PlacemarksWithoutALineAreCounted)
     const Case cases[] = {
         { "a gx:Track", kml(gxTrack), 1, 0 },
         { "points only", kml("<Folder>" + stop + stop + "</Folder>"), 2, 0 },
-        { "a polygon", kml(placemark("<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,0 3,4,0 5,6,0 1,2,0"
-                                     "</coordinates></LinearRing></outerBoundaryIs></Polygon>")),
+        { "a polygon",
+            kml(placemark("<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,0 3,4,0 5,6,0 1,2,0"
+                          "</coordinates></LinearRing></outerBoundaryIs></Polygon>")),
             1, 0 },
         { "a line of no usable tuple", kml(placemark(line("1,2,3,4 nan,1,1"))), 1, 1 },
         { "a line beside a point and a gx:Track", kml(placemark(line("1,2,3")) + stop + gxTrack), 2, 1 },
@@ -227,7 +228,8 @@ TEST(KmlFileTest, PlacemarksWithoutALineAreCounted)
     }
     // GPX has no placemarks; a KML that cannot be read counts none.
     size_t withoutLine = 99;
-    EXPECT_NE(openText(dir, "Test.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", nullptr, &withoutLine), nullptr);
+    EXPECT_NE(
+        openText(dir, "Test.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", nullptr, &withoutLine), nullptr);
     EXPECT_EQ(withoutLine, 0u);
     withoutLine = 99;
     EXPECT_EQ(TrackManager::openFile(dir.file("missing.kml"), nullptr, &withoutLine), nullptr);
