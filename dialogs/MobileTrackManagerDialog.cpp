@@ -59,14 +59,6 @@ QString fileStemOf(const std::string& trackName)
     return stem.mid(dots).trimmed();
 }
 
-// A track file worth storing holds at least one point or waypoint.
-bool holdsContent(const MapTrack::GpsTrack& track)
-{
-    return !track.waypoints.empty()
-        || std::any_of(track.segments.begin(), track.segments.end(),
-            [](const auto& segment) { return !segment->points.empty(); });
-}
-
 // The toolkit's single-line input with the window flags of the application's small
 // input dialogs; false when cancelled.
 bool askForText(QWidget* parent, const QString& title, const QString& label, QString* text)
@@ -320,10 +312,10 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
     MapTrack::TrackFileDamage damage;
     if (QFileInfo(path).size() <= MAX_IMPORT_FILE_BYTES)
         track = MapTrack::TrackManager::openFile(filePath(path), &damage);
-    if (track && (!requireContent || holdsContent(*track))) {
+    if (track && (!requireContent || MapTrack::holdsPointsOrWaypoints(*track))) {
         // What came before the damage is imported all the same.
         if (damage.damaged)
-            warnDamagedTrackFile(this, path, damage);
+            warnDamagedTrackFile(this, path, damage, true);
         return track;
     }
     const QString text = tr("Error while loading file: ") + QFileInfo(path).baseName()

@@ -42,19 +42,31 @@ void WaypointEditDialog::handleAcceptInternal()
     double latitude = 0;
     double longitude = 0;
     double altitude = 0;
-    // A coordinate off the globe is refused as one that is no number: the pin would land
-    // elsewhere, and files and databases would keep the impossible value.
-    if (!finiteNumber(m_ui->edtLat, &latitude) || std::fabs(latitude) > 90.0) {
+    // A coordinate off the globe is refused: the pin would land elsewhere, and files and
+    // databases would keep the impossible value.
+    if (!finiteNumber(m_ui->edtLat, &latitude)) {
         refuse(m_ui->edtLat, tr("The latitude is not a number."));
         return;
     }
-    if (!finiteNumber(m_ui->edtLng, &longitude) || std::fabs(longitude) > 180.0) {
+    if (std::fabs(latitude) > 90.0) {
+        refuse(m_ui->edtLat, tr("The latitude must lie between -90 and 90."));
+        return;
+    }
+    if (!finiteNumber(m_ui->edtLng, &longitude)) {
         refuse(m_ui->edtLng, tr("The longitude is not a number."));
         return;
     }
-    // The altitude is kept as a float: a double beyond its range would become infinite.
-    if (!finiteNumber(m_ui->edtAltitude, &altitude) || std::fabs(altitude) > std::numeric_limits<float>::max()) {
+    if (std::fabs(longitude) > 180.0) {
+        refuse(m_ui->edtLng, tr("The longitude must lie between -180 and 180."));
+        return;
+    }
+    if (!finiteNumber(m_ui->edtAltitude, &altitude)) {
         refuse(m_ui->edtAltitude, tr("The altitude is not a number."));
+        return;
+    }
+    // The altitude is kept as a float: a double beyond its range would become infinite.
+    if (std::fabs(altitude) > std::numeric_limits<float>::max()) {
+        refuse(m_ui->edtAltitude, tr("The altitude is too large."));
         return;
     }
     m_waypoint->description = m_ui->edtDescription->text().toStdString();

@@ -184,7 +184,7 @@ void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
         }
     } else {
         QMessageBox::information(
-            this, tr("Information"), tr("You alread have the latest version installed."), QMessageBox::Ok);
+            this, tr("Information"), tr("You already have the latest version installed."), QMessageBox::Ok);
     }
 }
 

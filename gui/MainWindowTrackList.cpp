@@ -50,6 +50,15 @@ void setPaintColour(MapGenerator::AGGPaint& paint, const QColor& colour)
     paint.setColor(colour.red(), colour.green(), colour.blue(), colour.alpha());
 }
 
+// The main window's "Error" warning for a text that names a file: plain text, as file names
+// are no markup.
+void warnNamingFile(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, MainWindow::tr("Error"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 void MainWindow::connectTrackList()
@@ -88,10 +97,24 @@ void MainWindow::openRecentTrack()
 bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems)
 {
     MapTrack::TrackFileDamage damage;
-    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage);
+    size_t placemarksWithoutLine = 0;
+    const auto track
+        = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &placemarksWithoutLine);
     if (!track) {
-        if (doAlertOnError)
+        if (doAlertOnError && damage.damaged)
+            warnDamagedTrackFile(this, fileName, damage, false);
+        else if (doAlertOnError)
             QMessageBox::warning(this, tr("Error"), tr("Error loading track!"), QMessageBox::Ok);
+        return false;
+    }
+    // A file of placemarks none of which the reader can draw (points, gx:Track) would be
+    // listed as a track of nothing. A file that holds nothing at all, such as an empty
+    // track written here, is listed as what it is.
+    if (placemarksWithoutLine > 0 && !MapTrack::holdsPointsOrWaypoints(*track)) {
+        if (doAlertOnError)
+            warnNamingFile(this,
+                tr("The track file \"%1\" holds no track lines that can be shown.")
+                    .arg(QFileInfo(fileName).fileName()));
         return false;
     }
     track->name = QFileInfo(fileName).completeBaseName().toStdString();
@@ -106,7 +129,7 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
     // recording.
     addTrackToMap(track);
     if (doAlertOnError && damage.damaged)
-        warnDamagedTrackFile(this, fileName, damage);
+        warnDamagedTrackFile(this, fileName, damage, true);
     return true;
 }
 

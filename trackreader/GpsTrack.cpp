@@ -32,4 +32,11 @@ std::shared_ptr<TrackWayPoint> GpsTrack::getWaypointWithDBRowId(int64_t rowId) c
     return nullptr;
 }
 
+bool holdsPointsOrWaypoints(const GpsTrack& track)
+{
+    return !track.waypoints.empty()
+        || std::any_of(track.segments.begin(), track.segments.end(),
+            [](const std::shared_ptr<TrackSegment>& segment) { return !segment->points.empty(); });
+}
+
 } // namespace MapTrack

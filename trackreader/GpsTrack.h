@@ -131,4 +131,7 @@ public:
     static int32_t s_trackCnt;
 };
 
+// True when the track holds something a map can show: a waypoint, or a segment with a point.
+bool holdsPointsOrWaypoints(const GpsTrack& track);
+
 } // namespace MapTrack

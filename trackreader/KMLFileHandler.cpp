@@ -5,6 +5,7 @@
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,24 +49,31 @@ std::string stripCData(const std::string& text)
 
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
-std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, TrackFileDamage* damage)
+std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
+    const std::string& path, TrackFileDamage* damage, size_t* placemarksWithoutLine)
 {
+    if (placemarksWithoutLine)
+        *placemarksWithoutLine = 0;
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
-    if (!endsWithKmz(path))
-        return TrackXml::parsedTrack(parser, parser.parseFile(path), handler.track, damage);
-
-    // The document is the archive's first entry, read in memory only.
-    MapCore::ZipArchiveReader archive;
-    MapCore::ZipArchiveReader::EntryStat entry;
-    std::string document;
-    if (!archive.open(path) || !archive.entryStat(0, entry)
-        || !archive.extractToMemory(0, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
-        return nullptr;
-    const TrackXml::ParseResult result
-        = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
-    return TrackXml::parsedTrack(parser, result, handler.track, damage);
+    TrackXml::ParseResult result;
+    if (endsWithKmz(path)) {
+        // The document is the archive's first entry, read in memory only.
+        MapCore::ZipArchiveReader archive;
+        MapCore::ZipArchiveReader::EntryStat entry;
+        std::string document;
+        if (!archive.open(path) || !archive.entryStat(0, entry)
+            || !archive.extractToMemory(0, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
+            return nullptr;
+        result = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
+    } else {
+        result = parser.parseFile(path);
+    }
+    auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
+    if (track && placemarksWithoutLine)
+        *placemarksWithoutLine = handler.m_placemarksWithoutLine;
+    return track;
 }
 
 void KMLFileHandler::start_element(void* userData, const char* name, const char**)
@@ -128,6 +136,10 @@ void KMLFileHandler::endElement(const char* name)
     int top;
     const bool paired = topPair(parent, top);
     if (code == PLACEMARK) {
+        // Points, polygons and gx:Track give no line, nor does a line of no usable tuple.
+        if (std::none_of(m_placemarkLines.begin(), m_placemarkLines.end(),
+                [](const std::shared_ptr<TrackSegment>& line) { return !line->points.empty(); }))
+            ++m_placemarksWithoutLine;
         // The lines join the track once their Placemark is complete, under its name.
         for (const auto& line : m_placemarkLines) {
             if (m_placemarkNamed)

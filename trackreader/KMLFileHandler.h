@@ -3,6 +3,7 @@
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackXmlReading.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ public:
 
     // The track of a KML file, or of the first entry of a KMZ archive (by a ".kmz" name in
     // any case); an empty pointer when it cannot be read, or is malformed before anything
-    // complete. A document that breaks off later gives what was complete before, and says so
-    // in damage where given.
-    static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr);
+    // complete. A document that breaks off gives what was complete before, and says so in
+    // damage where given. placemarksWithoutLine, where given, counts the Placemarks read
+    // that gave no line with a point.
+    static std::shared_ptr<GpsTrack> loadFile(
+        const std::string& path, TrackFileDamage* damage = nullptr, size_t* placemarksWithoutLine = nullptr);
     // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
     // when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);
@@ -87,6 +90,7 @@ private:
     bool m_placemarkNamed = false;
     bool m_placemarkDescribed = false;
     std::vector<std::shared_ptr<TrackSegment>> m_placemarkLines;
+    size_t m_placemarksWithoutLine = 0;
 };
 
 // A name or description without the CDATA wrapper that reached it as plain text: the part

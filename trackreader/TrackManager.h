@@ -5,6 +5,7 @@
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackFileDamage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,8 +58,11 @@ public:
 
     // Reads a ".gpx", ".kml" or ".kmz" file (the ending in any case) into a new track whose
     // filePath is path; an empty pointer for another ending or a failed read. A damaged file
-    // gives what was read before the damage, which damage, where given, describes.
-    static std::shared_ptr<GpsTrack> openFile(const std::string& path, TrackFileDamage* damage = nullptr);
+    // gives what was read before the damage, which damage, where given, describes (also when
+    // nothing before it was complete). placemarksWithoutLine, where given, counts the KML
+    // Placemarks that gave no line with a point (points, polygons, gx:Track); 0 for GPX.
+    static std::shared_ptr<GpsTrack> openFile(
+        const std::string& path, TrackFileDamage* damage = nullptr, size_t* placemarksWithoutLine = nullptr);
     // Writes the track as GPX (".gpx") or KML (".kml", and ".kmz" as a ZIP archive); false
     // for another ending or a failed write.
     static bool exportTrackToFile(const std::string& path, GpsTrack* track);

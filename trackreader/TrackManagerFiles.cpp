@@ -20,17 +20,20 @@ TrackFormat formatOf(const std::string& path)
 
 } // namespace
 
-std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path, TrackFileDamage* damage)
+std::shared_ptr<GpsTrack> TrackManager::openFile(
+    const std::string& path, TrackFileDamage* damage, size_t* placemarksWithoutLine)
 {
     if (damage)
         *damage = TrackFileDamage();
+    if (placemarksWithoutLine)
+        *placemarksWithoutLine = 0;
     std::shared_ptr<GpsTrack> track;
     switch (formatOf(path)) {
     case TrackFormat::Gpx:
         track = GPXFileHandler::loadFile(path, damage);
         break;
     case TrackFormat::Kml:
-        track = KMLFileHandler::loadFile(path, damage);
+        track = KMLFileHandler::loadFile(path, damage, placemarksWithoutLine);
         break;
     case TrackFormat::Unknown:
         break;

@@ -139,10 +139,12 @@ std::shared_ptr<GpsTrack> parsedTrack(
 {
     if (result == ParseResult::Unreadable)
         return nullptr;
-    if (result == ParseResult::Broken && track->segments.empty() && track->waypoints.empty())
-        return nullptr;
+    // The damage is told also when nothing before it was complete: a file cut inside its
+    // only segment is still a damaged file, not one that could not be opened.
     if (damage)
         *damage = parser.damage();
+    if (result == ParseResult::Broken && track->segments.empty() && track->waypoints.empty())
+        return nullptr;
     return track;
 }
 

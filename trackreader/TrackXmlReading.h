@@ -135,8 +135,8 @@ private:
 };
 
 // The track a parse filled: null when the document could not be read, or broke off before
-// any segment or waypoint was complete; otherwise the track, with where and why it broke off
-// in damage where given.
+// any segment or waypoint was complete; otherwise the track. Where and why the document
+// broke off goes into damage where given, with a track or without one.
 std::shared_ptr<GpsTrack> parsedTrack(
     const Parser& parser, ParseResult result, std::shared_ptr<GpsTrack> track, TrackFileDamage* damage);
 

@@ -202,7 +202,15 @@ TEST_F(MobileTrackManagerDialogTest, EmptyBrokenHugeAndPointlessTrackFilesAreRep
         { write("notzip.kmz", "PK not really"), "notzip" }, { huge, "huge" },
         { write("pointless.gpx", "<gpx version=\"1.1\"><trk><name>none</name><trkseg/></trk></gpx>"),
             "pointless" },
-        { write("track.txt", gpxTrack("other ending", 3)), "track" } };
+        { write("track.txt", gpxTrack("other ending", 3)), "track" },
+        { write("recorded.kml",
+              "<kml xmlns:gx=\"http://www.google.com/kml/ext/2.2\"><Placemark><gx:Track>"
+              "<when>2024-05-01T06:00:00Z</when><gx:coord>9.52 47.14 455</gx:coord>"
+              "</gx:Track></Placemark></kml>"),
+            "recorded" },
+        { write("stops.kml",
+              "<kml><Placemark><Point><coordinates>9.52,47.14</coordinates></Point></Placemark></kml>"),
+            "stops" } };
     for (const auto& [file, baseName] : cases) {
         SCOPED_TRACE(baseName.toStdString());
         const auto shown = answering(QMessageBox::No, [&] { chooseIn("btnImportTrack", { file }); });

@@ -207,8 +207,9 @@ TEST(WaypointEditDialogTest, OkKeepsNamesOutsideAscii)
 }
 
 // A typed number must be finite, a latitude lie in -90..90 and a longitude in -180..180,
-// the bounds included. Anything else is refused with a warning, the field keeps the focus
-// and the waypoint stays as it was; an accepted value is stored.
+// the bounds included. Anything else is refused with a warning that says which of these it
+// broke, the field keeps the focus and the waypoint stays as it was; an accepted value is
+// stored.
 TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
 {
     struct Case {
@@ -227,13 +228,14 @@ TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
         { "edtLng", "-inf", "The longitude is not a number.", 0 },
         { "edtLng", "9.5 east", "The longitude is not a number.", 0 },
         { "edtAltitude", "inf", "The altitude is not a number.", 0 },
-        { "edtAltitude", "1e39", "The altitude is not a number.", 0 },
-        { "edtLat", "95", "The latitude is not a number.", 0 },
-        { "edtLat", "-90.0001", "The latitude is not a number.", 0 },
+        { "edtAltitude", "1e39", "The altitude is too large.", 0 },
+        { "edtAltitude", "-1e39", "The altitude is too large.", 0 },
+        { "edtLat", "95", "The latitude must lie between -90 and 90.", 0 },
+        { "edtLat", "-90.0001", "The latitude must lie between -90 and 90.", 0 },
         { "edtLat", "90", nullptr, 90.0 },
         { "edtLat", "-90", nullptr, -90.0 },
-        { "edtLng", "181", "The longitude is not a number.", 0 },
-        { "edtLng", "-180.5", "The longitude is not a number.", 0 },
+        { "edtLng", "181", "The longitude must lie between -180 and 180.", 0 },
+        { "edtLng", "-180.5", "The longitude must lie between -180 and 180.", 0 },
         { "edtLng", "180", nullptr, 180.0 },
         { "edtLng", "-180", nullptr, -180.0 },
     };

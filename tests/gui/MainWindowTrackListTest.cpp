@@ -209,7 +209,8 @@ TEST_F(TrackListTest, NamesEndingsAndTheSameFileTwice)
 }
 
 // Files that are empty, broken, of another kind or gone: told so, nothing listed, the
-// settings as they were; at start-up they are skipped without a word.
+// settings as they were; at start-up they are skipped without a word. An empty or cut XML
+// file is a damaged one, said with the line where it ends.
 TEST_F(TrackListTest, BadTrackFiles)
 {
     ASSERT_TRUE(TestSupport::writeFile(folder.file("empty.gpx"), ""));
@@ -226,13 +227,28 @@ TEST_F(TrackListTest, BadTrackFiles)
     EXPECT_EQ(listedNames(list()), QStringList({ "good" }));
     const QStringList loaded = settings()->loadedTracks;
 
-    for (const char* name : { "empty.gpx", "broken.gpx", "broken.kmz", "notes.txt", "removed.gpx" }) {
-        SCOPED_TRACE(name);
+    const QString loadError = QStringLiteral("Error loading track!");
+    const QString damaged
+        = QStringLiteral("The track file \"%1\" is damaged and nothing in it could be read: %2");
+    struct Case {
+        const char* name;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        { "empty.gpx", "Warning", damaged.arg("empty.gpx", "no element found at line 1.") },
+        { "broken.gpx", "Warning", damaged.arg("broken.gpx", "unclosed token at line 1.") },
+        { "broken.kmz", "Error", loadError },
+        { "notes.txt", "Error", loadError },
+        { "removed.gpx", "Error", loadError },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         BoxAnswers boxes;
-        EXPECT_FALSE(window->openTrackFile(QString::fromStdString(folder.file(name)), true, true));
+        EXPECT_FALSE(window->openTrackFile(QString::fromStdString(folder.file(c.name)), true, true));
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
-        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Error loading track!"));
+        EXPECT_EQ(boxes.shown[0].title, c.title);
+        EXPECT_EQ(boxes.shown[0].text, c.text);
         EXPECT_EQ(list()->count(), 1);
         EXPECT_EQ(settings()->loadedTracks, loaded);
         EXPECT_TRUE(settings()->recentTracks.isEmpty());
@@ -246,19 +262,19 @@ TEST_F(TrackListTest, BadTrackFiles)
     EXPECT_EQ(settings()->loadedTracks, loaded) << "kept for a later start that remembers";
 }
 
-// The lines of a track file holding three lines of three points, one element to a line:
-// GPX, or KML with a Placemark per line. third is the index of the line where the third
-// track line begins.
-std::vector<std::string> threeLineFile(bool kml, size_t& third)
+// The lines of a track file holding `count` track lines of three points, one element to a
+// line of text: GPX, or KML with a Placemark per track line. starts receives the index of
+// the text line where each track line begins.
+std::vector<std::string> trackLinesFile(bool kml, int count, std::vector<size_t>& starts)
 {
     std::vector<std::string> lines { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
         kml ? "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
             : "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">" };
     if (!kml)
         lines.push_back("<trk><name>log</name>");
-    for (int s = 0; s < 3; ++s) {
-        if (s == 2)
-            third = lines.size();
+    starts.clear();
+    for (int s = 0; s < count; ++s) {
+        starts.push_back(lines.size());
         lines.push_back(kml ? "<Placemark><LineString><coordinates>" : "<trkseg>");
         for (int p = 0; p < 3; ++p) {
             const std::string lat = std::to_string(47.13 + s * 0.01 + p * 0.001);
@@ -282,93 +298,116 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// A damaged track file, cut short or with garbage in the middle, is listed with the lines
-// read before the damage and said in a box that names the file and the line; an intact one
-// shows no box. The same through the recent tracks; the next start reloads them silently.
+// Writes a KMZ archive holding text as its document.
+void writeKmz(const std::string& path, const std::string& text)
+{
+    MapCore::ZipFileWriter zip;
+    ASSERT_TRUE(zip.open(path) && zip.beginEntry("doc.kml", text.size())
+        && zip.write(text.data(), text.size()) && zip.close());
+}
+
+// A damaged track file, cut short or with garbage in its first, a middle or its last track
+// line, is said in a box that names the file and the line. What was read before the damage
+// is listed, drawn and remembered; a file damaged in its first or only line has nothing
+// before the damage, is said so and is neither listed nor remembered. An intact file shows no
+// box. The same through the recent tracks; the next start reloads them silently.
 TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
 {
     struct Case {
-        const char* name;
+        const char* name; // the file's name without its ending
         const char* damage; // "cut", "garbage" or "intact"
+        int lines; // track lines the whole file holds
+        int damagedLine; // the track line the damage lies in
     };
     const Case cases[] = {
-        { "cut.gpx", "cut" },
-        { "garbage.gpx", "garbage" },
-        { "intact.gpx", "intact" },
-        { "cut.kml", "cut" },
-        { "garbage.kml", "garbage" },
-        { "intact.kml", "intact" },
-        { "cut.kmz", "cut" },
-        { "garbage.kmz", "garbage" },
-        { "intact.kmz", "intact" },
+        { "cut", "cut", 3, 2 },
+        { "cut-middle", "cut", 3, 1 },
+        { "cut-first", "cut", 3, 0 },
+        { "cut-only", "cut", 1, 0 },
+        { "garbage", "garbage", 3, 2 },
+        { "garbage-middle", "garbage", 3, 1 },
+        { "garbage-first", "garbage", 3, 0 },
+        { "intact", "intact", 3, 0 },
     };
     start(false);
     QStringList paths;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string name = c.name;
-        const bool kml = name.find(".km") != std::string::npos;
-        size_t third = 0;
-        std::vector<std::string> lines = threeLineFile(kml, third);
-        int damagedLine = 0;
-        if (std::string(c.damage) == "cut") {
-            // Inside the third line's second point.
-            lines.resize(third + 3);
-            lines.back() = lines.back().substr(0, 6);
-            damagedLine = static_cast<int>(third + 3);
-        } else if (std::string(c.damage) == "garbage") {
-            lines.insert(lines.begin() + static_cast<long>(third), "\x01\x02 <<&");
-            damagedLine = static_cast<int>(third + 1);
-        }
-        std::string text = joined(lines);
-        if (std::string(c.damage) == "cut")
-            text.pop_back();
-        const QString path = QString::fromStdString(folder.file(name));
-        if (name.find(".kmz") != std::string::npos) {
-            MapCore::ZipFileWriter zip;
-            ASSERT_TRUE(zip.open(folder.file(name)) && zip.beginEntry("doc.kml", text.size())
-                && zip.write(text.data(), text.size()) && zip.close());
-        } else {
-            ASSERT_TRUE(TestSupport::writeFile(folder.file(name), text));
-        }
-        paths << path;
+    QString lastPartlyRead;
+    for (const char* ending : { ".gpx", ".kml", ".kmz" }) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + ending;
+            SCOPED_TRACE(name);
+            const bool kml = std::string(ending) != ".gpx";
+            std::vector<size_t> starts;
+            std::vector<std::string> lines = trackLinesFile(kml, c.lines, starts);
+            const size_t start = starts.at(static_cast<size_t>(c.damagedLine));
+            int damagedTextLine = 0;
+            if (std::string(c.damage) == "cut") {
+                // Inside the track line's second point.
+                lines.resize(start + 3);
+                lines.back() = lines.back().substr(0, 6);
+                damagedTextLine = static_cast<int>(start + 3);
+            } else if (std::string(c.damage) == "garbage") {
+                lines.insert(lines.begin() + static_cast<long>(start), "\x01\x02 <<&");
+                damagedTextLine = static_cast<int>(start + 1);
+            }
+            std::string text = joined(lines);
+            if (std::string(c.damage) == "cut")
+                text.pop_back();
+            const QString path = QString::fromStdString(folder.file(name));
+            if (std::string(ending) == ".kmz")
+                writeKmz(folder.file(name), text);
+            else
+                ASSERT_TRUE(TestSupport::writeFile(folder.file(name), text));
 
-        BoxAnswers boxes;
-        {
-            FileChoice choice(path);
-            form()->actionOpenTrack->trigger();
-            ASSERT_TRUE(choice.answered());
+            const QStringList loadedBefore = settings()->loadedTracks;
+            BoxAnswers boxes;
+            {
+                FileChoice choice(path);
+                form()->actionOpenTrack->trigger();
+                ASSERT_TRUE(choice.answered());
+            }
+            const size_t listedLines
+                = damagedTextLine == 0 ? static_cast<size_t>(c.lines) : static_cast<size_t>(c.damagedLine);
+            if (damagedTextLine == 0) {
+                EXPECT_TRUE(boxes.shown.empty());
+            } else {
+                ASSERT_EQ(boxes.shown.size(), 1u);
+                const ModalAnswers::ShownMessage& box = boxes.shown[0];
+                EXPECT_EQ(box.title, QStringLiteral("Warning"));
+                EXPECT_EQ(box.icon, QMessageBox::Warning);
+                const QString said = listedLines > 0 ? QStringLiteral("was only partly read")
+                                                     : QStringLiteral("nothing in it could be read");
+                EXPECT_TRUE(box.text.startsWith(QStringLiteral("The track file \"%1\" is damaged and %2: ")
+                                                    .arg(path.section('/', -1), said)))
+                    << box.text.toStdString();
+                EXPECT_TRUE(box.text.endsWith(QStringLiteral(" at line %1.").arg(damagedTextLine)))
+                    << box.text.toStdString();
+            }
+            if (listedLines == 0) {
+                EXPECT_EQ(list()->count(), paths.size()) << "nothing to list";
+                EXPECT_EQ(settings()->loadedTracks, loadedBefore);
+                EXPECT_FALSE(settings()->recentTracks.contains(path));
+                continue;
+            }
+            // What came before the damage is listed, drawn and remembered.
+            paths << path;
+            ASSERT_EQ(list()->count(), paths.size());
+            EXPECT_EQ(list()->item(list()->count() - 1)->text(), path.section('/', -1).section('.', 0, 0));
+            const auto& track = *window->getShownTracks().back();
+            ASSERT_EQ(track.segments.size(), listedLines);
+            for (const auto& segment : track.segments)
+                EXPECT_EQ(segment->points.size(), 3u);
+            EXPECT_EQ(map()->getTrackManager()->shownTracks.count(window->getShownTracks().back()), 1u);
+            EXPECT_EQ(settings()->loadedTracks, paths);
+            if (damagedTextLine > 0)
+                lastPartlyRead = path;
         }
-        if (damagedLine == 0) {
-            EXPECT_TRUE(boxes.shown.empty());
-        } else {
-            ASSERT_EQ(boxes.shown.size(), 1u);
-            const ModalAnswers::ShownMessage& box = boxes.shown[0];
-            EXPECT_EQ(box.title, QStringLiteral("Warning"));
-            EXPECT_EQ(box.icon, QMessageBox::Warning);
-            EXPECT_TRUE(box.text.startsWith(
-                QStringLiteral("The track file \"%1\" is damaged and was only partly read: ")
-                    .arg(path.section('/', -1))))
-                << box.text.toStdString();
-            EXPECT_TRUE(box.text.endsWith(QStringLiteral(" at line %1.").arg(damagedLine)))
-                << box.text.toStdString();
-        }
-        // What came before the damage is listed, drawn and remembered.
-        ASSERT_EQ(list()->count(), paths.size());
-        EXPECT_EQ(list()->item(list()->count() - 1)->text(), path.section('/', -1).section('.', 0, 0));
-        const auto& track = *window->getShownTracks().back();
-        const size_t expectedLines = damagedLine == 0 ? 3 : 2;
-        ASSERT_EQ(track.segments.size(), expectedLines);
-        for (const auto& segment : track.segments)
-            EXPECT_EQ(segment->points.size(), 3u);
-        EXPECT_EQ(map()->getTrackManager()->shownTracks.count(window->getShownTracks().back()), 1u);
-        EXPECT_EQ(settings()->loadedTracks, paths);
     }
 
     // The recent tracks say it too.
     QAction* recent = nullptr;
     for (QAction* action : form()->menuRecent_tracks->actions()) {
-        if (action->data().toString() == paths[0])
+        if (action->data().toString() == lastPartlyRead)
             recent = action;
     }
     ASSERT_TRUE(recent);
@@ -376,18 +415,125 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
         BoxAnswers boxes;
         recent->trigger();
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"cut.gpx\" is damaged")));
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"%1\" is damaged and was only partly read")
+                                                     .arg(lastPartlyRead.section('/', -1))));
     }
-    paths << paths[0];
+    paths << lastPartlyRead;
     EXPECT_EQ(list()->count(), paths.size());
 
-    // Remembered tracks come back without a word, damaged or not.
+    // Remembered tracks come back without a word, damaged or not; a file that has become
+    // unreadable since is passed over, also without a word.
     stop();
+    const QStringList remembered = QStringList(paths) << QString::fromStdString(folder.file("cut-only.gpx"));
+    store({ { "loadedTracks", remembered } });
     BoxAnswers boxes;
     start(true);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(list()->count(), paths.size());
-    EXPECT_EQ(settings()->loadedTracks, paths);
+    EXPECT_EQ(settings()->loadedTracks, remembered) << "kept for a start that can read it again";
+}
+
+// A KML or KMZ whose placemarks hold no line the reader reads (a gx:Track as Google Earth
+// and phone loggers write it, points only) is said in a box that names it, whether it is
+// opened from the menu, the dock's button or the recent tracks, and is neither listed nor
+// remembered. A GPX of waypoints only and an empty track as written here are listed without
+// a word. The next start passes over what it cannot show without a word.
+TEST_F(TrackListTest, FilesWithNoLineToShowAreSaidAndNotListed)
+{
+    const std::string gxTrack = R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2" xmlns:gx="http://www.google.com/kml/ext/2.2">
+<Document><name>Morning run</name><Placemark><name>Morning run</name>
+<gx:Track>
+<when>2024-05-01T06:00:00Z</when><when>2024-05-01T06:00:10Z</when>
+<gx:coord>9.5180 47.1380 455</gx:coord><gx:coord>9.5200 47.1400 460</gx:coord>
+</gx:Track></Placemark></Document></kml>
+)";
+    const std::string points = R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>Start</name><Point><coordinates>9.5180,47.1380,455</coordinates></Point></Placemark>
+<Placemark><name>End</name><Point><coordinates>9.5230,47.1420,470</coordinates></Point></Placemark>
+</Document></kml>
+)";
+    const std::string waypoints = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+<wpt lat="47.1380" lon="9.5180"><name>Start</name></wpt>
+<wpt lat="47.1420" lon="9.5230"><name>End</name></wpt>
+</gpx>
+)";
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("run.kml"), gxTrack));
+    writeKmz(folder.file("run.kmz"), gxTrack);
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("stops.kml"), points));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("stops.gpx"), waypoints));
+    MapTrack::GpsTrack empty;
+    for (const char* name : { "empty.gpx", "empty.kml" })
+        ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(folder.file(name), &empty));
+
+    struct Case {
+        const char* name;
+        const char* openedFrom; // "menu", "button" or "recent"
+        bool listed;
+        size_t waypoints;
+    };
+    const Case cases[] = {
+        { "run.kml", "menu", false, 0 },
+        { "run.kmz", "button", false, 0 },
+        { "stops.kml", "recent", false, 0 },
+        { "stops.gpx", "menu", true, 2 },
+        { "empty.gpx", "recent", true, 0 },
+        { "empty.kml", "button", true, 0 },
+    };
+    QStringList recent;
+    for (const Case& c : cases) {
+        if (std::string(c.openedFrom) == "recent")
+            recent << QString::fromStdString(folder.file(c.name));
+    }
+    store({ { "recentTracks", recent } });
+    start(false);
+    QStringList listed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(folder.file(c.name));
+        const std::string from = c.openedFrom;
+        BoxAnswers boxes;
+        if (from == "recent") {
+            QAction* entry = nullptr;
+            for (QAction* action : form()->menuRecent_tracks->actions()) {
+                if (action->data().toString() == path)
+                    entry = action;
+            }
+            ASSERT_TRUE(entry);
+            entry->trigger();
+        } else {
+            FileChoice choice(path);
+            if (from == "menu")
+                form()->actionOpenTrack->trigger();
+            else
+                QTest::mousePress(form()->btnLoadTrackFromFile, Qt::LeftButton);
+            ASSERT_TRUE(choice.answered());
+        }
+        if (c.listed) {
+            EXPECT_TRUE(boxes.shown.empty());
+            listed << path;
+            ASSERT_EQ(list()->count(), listed.size());
+            EXPECT_EQ(window->getShownTracks().back()->waypoints.size(), c.waypoints);
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+            EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+            EXPECT_EQ(boxes.shown[0].text,
+                QStringLiteral("The track file \"%1\" holds no track lines that can be shown.").arg(c.name));
+            EXPECT_EQ(list()->count(), listed.size());
+        }
+        EXPECT_EQ(settings()->loadedTracks, listed);
+        EXPECT_EQ(map()->getTrackManager()->shownTracks.size(), static_cast<size_t>(listed.size()));
+    }
+
+    stop();
+    store({ { "loadedTracks", QStringList { QString::fromStdString(folder.file("run.kml")), listed[0] } } });
+    BoxAnswers boxes;
+    start(true);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(listedNames(list()), QStringList({ "stops" }));
 }
 
 // Removing a track takes its own path out of the remembered tracks, whatever position it

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -535,6 +536,28 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
     EXPECT_EQ(mover->getVerticalSpeed(), 0.0f) << "any arrow's release stops all panning";
     const auto centre = position->getGeoPointForPosition(320, 240, false);
     EXPECT_TRUE(status.text().endsWith(QString::number(centre.longitude, 'g', 11)));
+
+    // Near the prime meridian and the equator the numbers keep at most 11 significant
+    // digits, without the noise of their binary form.
+    const QRegularExpression numbers(QStringLiteral("^Zoom: 13, Lat: (\\S+), Lon: (\\S+)$"));
+    for (const MapCore::GeoPoint& place : { MapCore::GeoPoint(51.4779, -0.00050379999999996),
+             MapCore::GeoPoint(-0.00012345678901234567, 0.000987654321098765) }) {
+        position->setCenter(place);
+        const QRegularExpressionMatch shown = numbers.match(status.text());
+        ASSERT_TRUE(shown.hasMatch()) << status.text().toStdString();
+        for (int i = 1; i <= 2; ++i) {
+            const QString number = shown.captured(i).section('e', 0, 0);
+            int digits = 0;
+            for (const QChar c : number) {
+                if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
+                    ++digits;
+            }
+            EXPECT_LE(digits, 11) << shown.captured(i).toStdString();
+        }
+        // Within a pixel at zoom level 13.
+        EXPECT_NEAR(shown.captured(1).toDouble(), place.latitude, 360.0 / (256 << 13));
+        EXPECT_NEAR(shown.captured(2).toDouble(), place.longitude, 360.0 / (256 << 13));
+    }
 
     EXPECT_TRUE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_Plus));
     EXPECT_TRUE(

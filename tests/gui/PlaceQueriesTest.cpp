@@ -226,7 +226,7 @@ TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)
 TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
 {
     OpenedUrls browser(QStringLiteral("http"));
-    const QString latest = QStringLiteral("You alread have the latest version installed.");
+    const QString latest = QStringLiteral("You already have the latest version installed.");
     struct Case {
         const char* name;
         Server::Response reply;

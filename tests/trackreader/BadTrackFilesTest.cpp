@@ -96,7 +96,9 @@ bool writeRepeated(const std::string& path, const std::string& head, const std::
 
 } // namespace
 
-// Broken files never crash: they give no track, or the complete parts read before the break.
+// Broken files never crash: they give no track, or the complete parts read before the break;
+// either way the damage is told, so that a file cut before anything was complete is not
+// taken for one that could not be opened.
 TEST(BadTrackFilesTest, MalformedDocuments)
 {
     TestSupport::TempDir dir;
@@ -136,7 +138,11 @@ TEST(BadTrackFilesTest, MalformedDocuments)
         for (const auto& [name, text] :
             { std::make_pair("bad.gpx", c.gpx), std::make_pair("bad.kml", c.kml) }) {
             SCOPED_TRACE(name);
-            const auto track = openText(dir, name, text);
+            TrackFileDamage damage;
+            const auto track = openText(dir, name, text, &damage);
+            EXPECT_TRUE(damage.damaged);
+            EXPECT_FALSE(damage.reason.empty());
+            EXPECT_GT(damage.line, 0u);
             if (c.expectedPoints == SIZE_MAX) {
                 EXPECT_EQ(track, nullptr);
             } else {

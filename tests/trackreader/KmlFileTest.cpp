@@ -185,6 +185,57 @@ TEST(KmlFileTest, ReadingTable)
     }
 }
 
+// Placemarks that give no line with a point are counted, so that a file of only those can be
+// told from one that holds no placemark at all (an empty track as the writer writes it).
+TEST(KmlFileTest, PlacemarksWithoutALineAreCounted)
+{
+    TestSupport::TempDir dir;
+    GpsTrack empty;
+    empty.name = "empty";
+    ASSERT_TRUE(KMLFileHandler::saveTrackToFile(dir.file("written.kml"), &empty));
+    const std::string written = TestSupport::readFile(dir.file("written.kml"));
+    ASSERT_NE(written.find("<Folder>"), std::string::npos);
+    // As Google Earth and phone loggers write a recorded track.
+    const std::string gxTrack = placemark(
+        "<name>Run</name><gx:Track><when>2024-05-01T06:00:00Z</when><when>2024-05-01T06:00:10Z</when>"
+        "<gx:coord>9.52 47.14 455</gx:coord><gx:coord>9.53 47.15 460</gx:coord></gx:Track>");
+    const std::string stop = placemark("<Point><coordinates>9.52,47.14,455</coordinates></Point>");
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t withoutLine;
+        size_t segments;
+    };
+    const Case cases[] = {
+        { "a gx:Track", kml(gxTrack), 1, 0 },
+        { "points only", kml("<Folder>" + stop + stop + "</Folder>"), 2, 0 },
+        { "a polygon",
+            kml(placemark("<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,0 3,4,0 5,6,0 1,2,0"
+                          "</coordinates></LinearRing></outerBoundaryIs></Polygon>")),
+            1, 0 },
+        { "a line of no usable tuple", kml(placemark(line("1,2,3,4 nan,1,1"))), 1, 1 },
+        { "a line beside a point and a gx:Track", kml(placemark(line("1,2,3")) + stop + gxTrack), 2, 1 },
+        { "lines only", kml(placemark(line("1,2,3")) + placemark(line("4,5,6"))), 0, 2 },
+        { "the writer's empty track", written, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t withoutLine = 99;
+        const auto track = openText(dir, "Test.kml", c.text, nullptr, &withoutLine);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(withoutLine, c.withoutLine);
+        EXPECT_EQ(track->segments.size(), c.segments);
+    }
+    // GPX has no placemarks; a KML that cannot be read counts none.
+    size_t withoutLine = 99;
+    EXPECT_NE(
+        openText(dir, "Test.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", nullptr, &withoutLine), nullptr);
+    EXPECT_EQ(withoutLine, 0u);
+    withoutLine = 99;
+    EXPECT_EQ(TrackManager::openFile(dir.file("missing.kml"), nullptr, &withoutLine), nullptr);
+    EXPECT_EQ(withoutLine, 0u);
+}
+
 // Coordinates split at a read-block boundary are read whole, without a lost or extra point.
 TEST(KmlFileTest, CoordinatesAcrossReadBlocks)
 {

@@ -5,20 +5,23 @@
 #include "trackreader/TrackManager.h"
 
 #include <clocale>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace TrackFixtures {
 
-// Writes the text as the file `name` in dir and reads it through the file dispatch.
-inline std::shared_ptr<MapTrack::GpsTrack> openText(
-    const TestSupport::TempDir& dir, const std::string& name, const std::string& text)
+// Writes the text as the file `name` in dir and reads it through the file dispatch, with
+// what the dispatch tells beside the track where asked for.
+inline std::shared_ptr<MapTrack::GpsTrack> openText(const TestSupport::TempDir& dir, const std::string& name,
+    const std::string& text, MapTrack::TrackFileDamage* damage = nullptr,
+    size_t* placemarksWithoutLine = nullptr)
 {
     const std::string path = dir.file(name);
     if (!TestSupport::writeFile(path, text))
         return nullptr;
-    return MapTrack::TrackManager::openFile(path);
+    return MapTrack::TrackManager::openFile(path, damage, placemarksWithoutLine);
 }
 
 // Every point of every segment, in order.
