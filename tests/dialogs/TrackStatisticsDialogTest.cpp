@@ -15,9 +15,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -272,6 +274,35 @@ enum Row {
     FLAT_SPEED = 26,
 };
 
+// An item view draws its text inside this margin on either side.
+int itemMargin(const QTableWidget* table)
+{
+    return table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+}
+
+// The widths that the table's texts take on one line with their margins: the widest label,
+// and the widest value but the name, which wraps.
+struct WidestTexts {
+    int label = 0;
+    int value = 0;
+};
+
+WidestTexts widestTexts(const QTableWidget* table)
+{
+    const QFontMetrics metrics(table->font());
+    // A view lays a text out in fractions of a pixel and rounds its width up.
+    const int margins = 2 * itemMargin(table) + 1;
+    WidestTexts widest;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (const QTableWidgetItem* label = table->item(row, 0))
+            widest.label = std::max(widest.label, metrics.horizontalAdvance(label->text()) + margins);
+        const QTableWidgetItem* value = table->item(row, 1);
+        if (value && row != NAME)
+            widest.value = std::max(widest.value, metrics.horizontalAdvance(value->text()) + margins);
+    }
+    return widest;
+}
+
 QString screenshotPath(const char* name)
 {
     QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
@@ -299,8 +330,21 @@ TEST(TrackStatisticsDialogTest, FormTextsAndTableLayout)
     QTableWidget* table = window.table();
     EXPECT_EQ(table->rowCount(), 30);
     EXPECT_EQ(table->columnCount(), 2);
-    // The values' column is 130 pixels wide, or wider for a value that needs more.
+    // The values' column is 130 pixels wide, or as wide as the widest value needs; the labels'
+    // column as wide as the widest label. Each column has a grid line besides.
+    const WidestTexts widest = widestTexts(table);
+    const int grid = table->showGrid() ? 1 : 0;
     EXPECT_GE(table->columnWidth(1), 130);
+    EXPECT_LE(table->columnWidth(1), std::max(130, widest.value + grid));
+    EXPECT_LE(table->columnWidth(0), widest.label + grid);
+    // The window widens from 755 by no more than the group box must grow beyond its 250 pixels
+    // to show both columns beside the scroll bar.
+    const QGroupBox* box = window.child<QGroupBox>("groupBox_2");
+    const QMargins boxMargins = box->contentsMargins() + box->layout()->contentsMargins();
+    const int boxNeeds = widest.label + std::max(130, widest.value + grid) + grid
+        + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth() + boxMargins.left()
+        + boxMargins.right();
+    EXPECT_LE(dialog.width(), 755 + std::max(0, boxNeeds - 250));
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Property");
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Value");
     EXPECT_TRUE(table->horizontalHeader()->isHidden());
@@ -500,8 +544,7 @@ TEST(TrackStatisticsDialogTest, TheInformationColumnShowsItsTextsWhole)
             longName));
         ASSERT_EQ(window.value(DATE), "2013-08-03 07:30:00");
         QTableWidget* table = window.table();
-        // An item view draws its text inside a margin on either side.
-        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const int margin = itemMargin(table);
         const QFontMetrics metrics(table->font());
         for (int row = 0; row < table->rowCount(); ++row) {
             for (int column = 0; column < 2; ++column) {
