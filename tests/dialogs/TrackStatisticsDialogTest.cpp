@@ -7,6 +7,7 @@
 #include "core/GlobalSettings.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trackreader/TrackFixtures.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -949,4 +950,10 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
     window.clickTimeCheckBox();
     EXPECT_EQ(window.xAxis().maxValue(), duration * 1000.0);
     EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-time.png")));
+
+    // The window left its speeds in the track's points; saved, they read as metres per second.
+    TestSupport::TempDir dir;
+    const std::string saved = dir.file("saved.gpx");
+    ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(saved, shown.get()));
+    EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(TestSupport::readFile(saved)), speeds.size());
 }
