@@ -23,6 +23,8 @@
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,23 @@ std::unique_ptr<QwtPlotCurve> makeCurve(const QString& title, Qt::GlobalColor co
     curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
     return curve;
 }
+
+// Distances of segments summed in kilometres: the whole, and by the altitude class of the
+// steps.
+struct Kilometres {
+    double total = 0;
+    double ascent = 0;
+    double descent = 0;
+    double flat = 0;
+
+    void add(const MapTrack::TrackSegment& segment)
+    {
+        total += segment.distance;
+        ascent += segment.ascentDistance;
+        descent += segment.descentDistance;
+        flat += segment.flatDistance;
+    }
+};
 
 } // namespace
 
@@ -81,6 +100,8 @@ TrackStatisticsDialog::TrackStatisticsDialog(QWidget* parent)
 
     m_picker = new QwtPlotPicker(plot->canvas());
     m_picker->setTrackerMode(QwtPicker::AlwaysOn);
+    plot->canvas()->installEventFilter(this);
+    m_distanceMaxMajor = plot->axisMaxMajor(QwtPlot::xBottom);
 }
 
 TrackStatisticsDialog::~TrackStatisticsDialog() = default;
@@ -118,11 +139,11 @@ void TrackStatisticsDialog::sumSegments()
     m_totals = std::make_shared<TrackSegment>();
     TrackSegment& t = *m_totals;
     m_pointCount = 0;
-    // Kilometres and metres are summed in double, as a segment sums its steps.
-    double distance = 0;
-    double ascentDistance = 0;
-    double descentDistance = 0;
-    double flatDistance = 0;
+    // Kilometres and metres are summed in double, as a segment sums its steps. The averages
+    // take the distances of the segments that have a duration only: a planned route or a
+    // segment without times adds its distance to the totals, but to no average.
+    Kilometres all;
+    Kilometres timed;
     double ascent = 0;
     double descent = 0;
     bool first = true;
@@ -137,10 +158,9 @@ void TrackStatisticsDialog::sumSegments()
         t.descentDuration += s.descentDuration;
         t.flatDuration += s.flatDuration;
         t.movingDuration += s.movingDuration;
-        distance += s.distance;
-        ascentDistance += s.ascentDistance;
-        descentDistance += s.descentDistance;
-        flatDistance += s.flatDistance;
+        all.add(s);
+        if (s.totalDuration != 0)
+            timed.add(s);
         ascent += s.ascent;
         descent += s.descent;
         if (s.maxSpeed > t.maxSpeed)
@@ -152,22 +172,23 @@ void TrackStatisticsDialog::sumSegments()
             t.maxAltitude = s.maxAltitude;
         first = false;
     }
-    t.distance = static_cast<float>(distance);
-    t.ascentDistance = static_cast<float>(ascentDistance);
-    t.descentDistance = static_cast<float>(descentDistance);
-    t.flatDistance = static_cast<float>(flatDistance);
+    t.distance = static_cast<float>(all.total);
+    t.ascentDistance = static_cast<float>(all.ascent);
+    t.descentDistance = static_cast<float>(all.descent);
+    t.flatDistance = static_cast<float>(all.flat);
     t.ascent = static_cast<float>(ascent);
     t.descent = static_cast<float>(descent);
 
-    // Averages over the whole track, computed as a segment computes its own.
-    const auto perHour = [](float km, int64_t seconds) {
-        return seconds != 0 ? static_cast<float>(km / (seconds / 3600.0)) : 0.0f;
+    // Averages over the timed part of the track, computed as a segment computes its own (so
+    // that a track of one segment shows the segment's own values); 0 without a duration.
+    const auto perHour = [](double km, int64_t seconds) {
+        return seconds != 0 ? static_cast<float>(static_cast<float>(km) / (seconds / 3600.0)) : 0.0f;
     };
-    t.avgSpeed = perHour(t.distance, t.totalDuration);
-    t.avgMovingSpeed = perHour(t.distance, t.movingDuration);
-    t.ascentSpeed = perHour(t.ascentDistance, t.ascentDuration);
-    t.descentSpeed = perHour(t.descentDistance, t.descentDuration);
-    t.flatSpeed = perHour(t.flatDistance, t.flatDuration);
+    t.avgSpeed = perHour(timed.total, t.totalDuration);
+    t.avgMovingSpeed = perHour(timed.total, t.movingDuration);
+    t.ascentSpeed = perHour(timed.ascent, t.ascentDuration);
+    t.descentSpeed = perHour(timed.descent, t.descentDuration);
+    t.flatSpeed = perHour(timed.flat, t.flatDuration);
 }
 
 void TrackStatisticsDialog::fillTable()
@@ -296,6 +317,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     QwtPlot* plot = m_ui->plotWidget;
     m_altitudeCurve.reset();
     m_speedCurve.reset();
+    m_againstTime = checked;
 
     const MapTrack::TrackSegment& t = *m_totals;
     const bool metric = useMetricUnits();
@@ -304,12 +326,14 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::UTC));
         plot->setAxisScale(QwtPlot::xBottom, 0, t.totalDuration * 1000.0);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Time (hh:mm:ss)"));
+        fitTimeAxisLabels();
     } else {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
         plot->setAxisScale(
             QwtPlot::xBottom, 0, metric ? t.distance : t.distance / MapScaleBar::KM_MILE_RATIO);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Distance"));
+        plot->setAxisMaxMajor(QwtPlot::xBottom, m_distanceMaxMajor);
     }
 
     m_altitudeCurve = makeCurve(tr("Altitude"), Qt::blue);
@@ -325,6 +349,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     double offsetKm = 0;
     for (const auto& segment : m_segments) {
         const double startMs = static_cast<double>(segment->startTime) * 1000.0;
+        const MapTrack::TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
             double x = 0;
             if (checked) {
@@ -335,18 +360,29 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
             }
             altitudes.append(
                 QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
-            // An unknown speed (the first point's, or one the statistics could not measure)
-            // is no point of the curve.
-            if (point->speed >= 0)
+            // A step without a duration has no speed, though the statistics give it 0 km/h; a
+            // segment's first point has no step and shows a speed only when it brought one.
+            // An unknown speed (negative, or NaN where the statistics could not measure it)
+            // is no point of the curve either. A stop, where time passes, is a real 0.
+            const bool timedStep
+                = !previous || MapTrack::TrackSegment::stepSeconds(previous->time, point->time) != 0;
+            if (timedStep && point->speed >= 0)
                 speeds.append(QPointF(x, metric ? point->speed : point->speed / MapScaleBar::KM_MILE_RATIO));
+            previous = point.get();
         }
         offsetMs += static_cast<double>(segment->totalDuration) * 1000.0;
         offsetKm += segment->distance;
     }
 
+    // A track without a speed (no times at all) shows neither a speed curve nor an axis to
+    // read one on.
+    const bool hasSpeeds = !speeds.isEmpty();
+    plot->enableAxis(QwtPlot::yRight, hasSpeeds);
     m_speedCurve->setSamples(speeds);
-    m_speedCurve->attach(plot);
-    m_speedCurve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    if (hasSpeeds) {
+        m_speedCurve->attach(plot);
+        m_speedCurve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    }
     m_altitudeCurve->setSamples(altitudes);
     m_altitudeCurve->attach(plot);
     m_altitudeCurve->setAxes(QwtPlot::xBottom, QwtPlot::yLeft);
@@ -355,4 +391,29 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     plot->setAxisAutoScale(QwtPlot::yLeft);
     m_zoomer->setZoomBase(true);
     plot->replot();
+}
+
+void TrackStatisticsDialog::fitTimeAxisLabels()
+{
+    QwtPlot* plot = m_ui->plotWidget;
+    // Every label of the time axis is a clock time of the same width; a quarter of it
+    // between two keeps them apart. The scale engine takes no more steps than this and
+    // picks longer ones (5, 10, 15 minutes ...) where more would not fit. The labels' own
+    // texts are no measure here: they follow the division, which this bound decides.
+    const double labelWidth
+        = QwtText(QStringLiteral("00:00:00")).textSize(plot->axisWidget(QwtPlot::xBottom)->font()).width();
+    const int length = plot->canvas()->contentsRect().width();
+    const int maxMajor = std::max(1, static_cast<int>(length / (1.25 * labelWidth)));
+    if (plot->axisMaxMajor(QwtPlot::xBottom) == maxMajor)
+        return;
+    plot->setAxisMaxMajor(QwtPlot::xBottom, maxMajor);
+    plot->replot();
+}
+
+bool TrackStatisticsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The canvas changes its width with the window: the time axis takes as many labels as fit.
+    if (m_againstTime && event->type() == QEvent::Resize && watched == m_ui->plotWidget->canvas())
+        fitTimeAxisLabels();
+    return QDialog::eventFilter(watched, event);
 }

@@ -31,10 +31,12 @@ public:
 
     // Recomputes the statistics of every segment (storing each point's running distance
     // and speed), fills the table with the track's totals and plots against distance.
-    // Counts, distances and durations are summed over the segments that have points,
-    // extremes taken over all of them and averages computed from the totals; the date is
-    // the first known start. A track without points shows its name and the values of an
-    // empty segment.
+    // Counts, distances and durations are summed over the segments that have points and
+    // extremes taken over all of them; the average speeds come from the segments that have
+    // a duration (their distances over their durations), so that the distance of a route
+    // without times counts in none of them, and are 0 without any. The date is the first known start. A track
+    // of one segment shows that segment's own values; a track without points its name and
+    // the values of an empty segment.
     void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
 
     // Column 0 gets name + ":", column 1 the value.
@@ -51,9 +53,13 @@ public:
 
 public slots:
     // Rebuilds the plot against time (checked) or distance. The segments run end to end,
-    // each starting where the one before ended; unknown speeds (negative or NaN) are left
-    // out of the speed curve.
+    // each starting where the one before ended. Steps without a duration and unknown speeds
+    // (negative or NaN) are left out of the speed curve; a track without any speed shows
+    // no speed curve and no speed axis.
     void cbxPlotAgainstTimeToggled(bool checked);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool useMetricUnits() const;
@@ -63,6 +69,9 @@ private:
     // Widens the columns to their texts (a long name wraps instead) and the table, its group
     // box and a window not shown yet to the columns.
     void fitTableToContents();
+    // Bounds the time axis's labels by the width of the canvas, so that none overlaps the
+    // next.
+    void fitTimeAxisLabels();
 
     CGlobalSettings* m_settings;
     std::unique_ptr<Ui_TrackStatisticsDialog> m_ui;
@@ -81,4 +90,7 @@ private:
     // points, and the number of points.
     std::shared_ptr<MapTrack::TrackSegment> m_totals;
     size_t m_pointCount = 0;
+    bool m_againstTime = false;
+    // Qwt's own bound on the steps of an axis, which the distance axis keeps.
+    int m_distanceMaxMajor = 0;
 };

@@ -12,6 +12,9 @@ namespace MapTrack {
 
 namespace {
 
+// One metre per second is 3.6 km/h.
+constexpr double KMH_PER_METRE_PER_SECOND = 3.6;
+
 // The element's code, or -1 for an element the reader does not know.
 int elementCode(const char* name)
 {
@@ -232,9 +235,10 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
             // Without a time a point has no speed to tell: the statistics give it 0, which
-            // is no measurement.
+            // is no measurement. GPX readers take the speed in metres per second; the
+            // track's own speeds are in km/h.
             if (point->time > 0 && point->speed >= 0)
-                out.text("<speed>").number(point->speed, 6).text("</speed>\n");
+                out.text("<speed>").number(point->speed / KMH_PER_METRE_PER_SECOND, 6).text("</speed>\n");
             if (point->course >= 0)
                 out.text("<course>").integer(point->course).text("</course>\n");
             out.text("</trkpt>\n");

@@ -74,6 +74,11 @@ public:
     void updateMetrics(TrackPoint* previous, TrackPoint* current, bool storeDistance, bool storeSpeed);
     // Appends one position per point (not cleared first); out-of-range coordinates become 0.
     void getPointsAsGeoPoints(std::vector<MapCore::GeoPoint>& out) const;
+    // The seconds that a step between two time stamps counts in the statistics. It is 0 for
+    // a step without a duration: equal times, both unknown (0), one unknown beside a real
+    // time stamp (decades apart) or a step longer than MAX_STEP_SECONDS. Such a step has no
+    // speed to tell, though the statistics give it 0 km/h.
+    static int64_t stepSeconds(int64_t previousTime, int64_t currentTime);
 
     // The reset values of the altitude range: the largest float and the smallest positive
     // normal float.

@@ -12,15 +12,6 @@ const float TrackSegment::MAX_ALTITUDE_RESET = FLT_MIN;
 
 namespace {
 
-// Seconds between two time stamps as the statistics count them: the difference of their
-// low 32 bits as a signed 32-bit number, without sign; longer than a day counts as 0.
-int64_t stepSeconds(int64_t previous, int64_t current)
-{
-    const uint32_t difference = static_cast<uint32_t>(current) - static_cast<uint32_t>(previous);
-    const int64_t seconds = std::llabs(static_cast<int64_t>(static_cast<int32_t>(difference)));
-    return seconds > TrackSegment::MAX_STEP_SECONDS ? 0 : seconds;
-}
-
 // Adds one step to the distance, duration and speed of one altitude class.
 void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& classDistance, float& speed)
 {
@@ -31,6 +22,14 @@ void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& class
 }
 
 } // namespace
+
+int64_t TrackSegment::stepSeconds(int64_t previousTime, int64_t currentTime)
+{
+    // The difference of the low 32 bits as a signed 32-bit number, without sign.
+    const uint32_t difference = static_cast<uint32_t>(currentTime) - static_cast<uint32_t>(previousTime);
+    const int64_t seconds = std::llabs(static_cast<int64_t>(static_cast<int32_t>(difference)));
+    return seconds > MAX_STEP_SECONDS ? 0 : seconds;
+}
 
 void TrackSegment::addTrackPoint(std::shared_ptr<TrackPoint> point)
 {

@@ -7,6 +7,7 @@
 #include "core/GlobalSettings.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trackreader/TrackFixtures.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -15,9 +16,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -26,7 +29,9 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_zoomer.h>
+#include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include <gtest/gtest.h>
 
@@ -181,14 +186,21 @@ public:
             found.push_back(static_cast<QwtPlotCurve*>(item));
         return found;
     }
-    QwtPlotCurve* curve(const char* title)
+    // The curve of that title attached to the plot, or null.
+    QwtPlotCurve* findCurve(const char* title)
     {
         for (QwtPlotCurve* c : curves()) {
             if (c->title().text() == QLatin1String(title))
                 return c;
         }
-        ADD_FAILURE() << "no curve " << title;
         return nullptr;
+    }
+    QwtPlotCurve* curve(const char* title)
+    {
+        QwtPlotCurve* found = findCurve(title);
+        if (!found)
+            ADD_FAILURE() << "no curve " << title;
+        return found;
     }
     std::vector<QPointF> samples(const char* title)
     {
@@ -263,6 +275,35 @@ enum Row {
     FLAT_SPEED = 26,
 };
 
+// An item view draws its text inside this margin on either side.
+int itemMargin(const QTableWidget* table)
+{
+    return table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+}
+
+// The widths that the table's texts take on one line with their margins: the widest label,
+// and the widest value but the name, which wraps.
+struct WidestTexts {
+    int label = 0;
+    int value = 0;
+};
+
+WidestTexts widestTexts(const QTableWidget* table)
+{
+    const QFontMetrics metrics(table->font());
+    // A view lays a text out in fractions of a pixel and rounds its width up.
+    const int margins = 2 * itemMargin(table) + 1;
+    WidestTexts widest;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (const QTableWidgetItem* label = table->item(row, 0))
+            widest.label = std::max(widest.label, metrics.horizontalAdvance(label->text()) + margins);
+        const QTableWidgetItem* value = table->item(row, 1);
+        if (value && row != NAME)
+            widest.value = std::max(widest.value, metrics.horizontalAdvance(value->text()) + margins);
+    }
+    return widest;
+}
+
 QString screenshotPath(const char* name)
 {
     QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
@@ -290,8 +331,21 @@ TEST(TrackStatisticsDialogTest, FormTextsAndTableLayout)
     QTableWidget* table = window.table();
     EXPECT_EQ(table->rowCount(), 30);
     EXPECT_EQ(table->columnCount(), 2);
-    // The values' column is 130 pixels wide, or wider for a value that needs more.
+    // The values' column is 130 pixels wide, or as wide as the widest value needs; the labels'
+    // column as wide as the widest label. Each column has a grid line besides.
+    const WidestTexts widest = widestTexts(table);
+    const int grid = table->showGrid() ? 1 : 0;
     EXPECT_GE(table->columnWidth(1), 130);
+    EXPECT_LE(table->columnWidth(1), std::max(130, widest.value + grid));
+    EXPECT_LE(table->columnWidth(0), widest.label + grid);
+    // The window widens from 755 by no more than the group box must grow beyond its 250 pixels
+    // to show both columns beside the scroll bar.
+    const QGroupBox* box = window.child<QGroupBox>("groupBox_2");
+    const QMargins boxMargins = box->contentsMargins() + box->layout()->contentsMargins();
+    const int boxNeeds = widest.label + std::max(130, widest.value + grid) + grid
+        + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth() + boxMargins.left()
+        + boxMargins.right();
+    EXPECT_LE(dialog.width(), 755 + std::max(0, boxNeeds - 250));
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "Property");
     EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Value");
     EXPECT_TRUE(table->horizontalHeader()->isHidden());
@@ -356,8 +410,10 @@ TEST(TrackStatisticsDialogTest, TwoPointsOverOneKilometreInBothUnitSystems)
 }
 
 // Every segment with points counts: counts, distances and durations summed, extremes over
-// all, averages from the totals, the date from the first known time; the plot runs through
-// the segments end to end and leaves unknown speeds out.
+// all, the date from the first known time; the averages come from the segments that have a
+// duration, so a route without times adds its distance but to no average. A track of one
+// segment shows the segment's own values. The plot runs through the segments end to end and
+// leaves unknown speeds and steps without a duration out.
 TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -367,36 +423,50 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
     const std::vector<Fix> descent { { 2, 300, 5000 }, { 0, 200, 5720 }, { 0, 200, 6000 } };
     // A planned route: no times, no altitudes.
     const std::vector<Fix> route { { 0, 0, 0 }, { 0.5, 0, 0 } };
+    // The climb, then 1 km on the flat in 6 minutes, 10 km/h.
+    const std::vector<Fix> climbAndFlat { { 0, 400, 1000 }, { 1, 500, 1360 }, { 2, 500, 1720 } };
+    // Neither has times: up 10 m over 0.5 km, then down 5 m over 1 km.
+    const std::vector<Fix> untimedUp { { 0, 250, 0 }, { 0.5, 260, 0 } };
+    const std::vector<Fix> untimedDown { { 1, 255, 0 }, { 2, 250, 0 } };
 
     struct Case {
         const char* name;
         std::vector<std::shared_ptr<TrackSegment>> segments;
         std::vector<const char*> texts; // POINTS to FLAT_DISTANCE, empty rows left out
-        double avgSpeed;
-        double avgMovingSpeed;
-        double descentSpeed;
+        // Max. speed, Avg. speed, Avg. moving speed, Ascent, Descent and Flatspeed in km/h.
+        std::vector<double> speedValues;
         std::vector<double> distanceX; // of the altitude samples
         std::vector<double> timeX;
-        std::vector<QPointF> speeds; // against distance
+        std::vector<QPointF> speeds; // against distance; none: no speed curve
     };
     const Case cases[] = {
         { "one segment, as before", { segmentOf(climb) },
             { "2", "1970-01-01 00:16:40", "00:06:00", "1 km", "400m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0 km" },
-            10, 10, 0, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
+            { 10, 10, 10, 10, 0, 0 }, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
         { "two segments", { segmentOf(climb), segmentOf(descent, nan) },
             { "5", "1970-01-01 00:16:40", "00:22:40", "3 km", "200m", "500m", "100m", "100m", "00:06:00",
                 "00:12:00", "00:04:40", "00:18:00", "00:04:40", "1 km", "2 km", "0 km" },
-            3 / (1360 / 3600.0), 10, 10, { 0, 1, 1, 3, 3 }, { 0, 360000, 360000, 1080000, 1360000 },
-            { { 1, 10 }, { 3, 10 }, { 3, 0 } } },
+            { 10, 3 / (1360 / 3600.0), 10, 10, 10, 0 }, { 0, 1, 1, 3, 3 },
+            { 0, 360000, 360000, 1080000, 1360000 }, { { 1, 10 }, { 3, 10 }, { 3, 0 } } },
         { "an empty segment first", { std::make_shared<TrackSegment>(), segmentOf(climb) },
             { "2", "1970-01-01 00:16:40", "00:06:00", "1 km", "400m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0 km" },
-            10, 10, 0, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
+            { 10, 10, 10, 10, 0, 0 }, { 0, 1 }, { 0, 360000 }, { { 1, 10 } } },
         { "a route without times first", { segmentOf(route), segmentOf(climb) },
             { "4", "1970-01-01 00:16:40", "00:06:00", "1.5 km", "0m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0.5 km" },
-            15, 15, 0, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 360000 }, { { 0.5, 0 }, { 1.5, 10 } } },
+            { 10, 10, 10, 10, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 360000 }, { { 1.5, 10 } } },
+        { "a route without times beside a drive with a flat part",
+            { segmentOf(climbAndFlat), segmentOf(route) },
+            { "5", "1970-01-01 00:16:40", "00:12:00", "2.5 km", "0m", "500m", "100m", "0m", "00:06:00",
+                "00:00:00", "00:06:00", "00:12:00", "00:00:00", "1 km", "0 km", "1.5 km" },
+            { 10, 10, 10, 10, 0, 10 }, { 0, 1, 2, 2, 2.5 }, { 0, 360000, 720000, 720000, 720000 },
+            { { 1, 10 }, { 2, 10 } } },
+        { "no times at all", { segmentOf(untimedUp), segmentOf(untimedDown) },
+            { "4", "", "00:00:00", "1.5 km", "250m", "260m", "10m", "5m", "00:00:00", "00:00:00", "00:00:00",
+                "00:00:00", "00:00:00", "0.5 km", "1 km", "0 km" },
+            { 0, 0, 0, 0, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 0 }, {} },
     };
     const int rows[] = { POINTS, DATE, DURATION, DISTANCE, MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS,
         ASCENT_TIME, DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, ASCENT_DISTANCE, DESCENT_DISTANCE,
@@ -408,23 +478,47 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
         for (size_t i = 0; i < std::size(rows); ++i)
             EXPECT_EQ(window.value(rows[i]), QString::fromLatin1(c.texts[i]))
                 << window.label(rows[i]).toStdString();
-        const std::vector<std::pair<int, double>> speedRows { { MAX_SPEED, 10 }, { AVG_SPEED, c.avgSpeed },
-            { AVG_MOVING_SPEED, c.avgMovingSpeed }, { ASCENT_SPEED, 10 }, { DESCENT_SPEED, c.descentSpeed },
-            { FLAT_SPEED, 0 } };
-        for (const auto& [row, speed] : speedRows)
-            EXPECT_NEAR(leadingNumber(window.value(row)), speed, 0.001 * speed + 1e-9)
-                << window.label(row).toStdString() << " " << window.value(row).toStdString();
+        const int speedRows[]
+            = { MAX_SPEED, AVG_SPEED, AVG_MOVING_SPEED, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
+        ASSERT_EQ(c.speedValues.size(), std::size(speedRows));
+        for (size_t i = 0; i < std::size(speedRows); ++i) {
+            const double speed = c.speedValues[i];
+            EXPECT_NEAR(leadingNumber(window.value(speedRows[i])), speed, 0.001 * speed + 1e-9)
+                << window.label(speedRows[i]).toStdString() << " "
+                << window.value(speedRows[i]).toStdString();
+        }
+        // A track of one segment with points shows that segment's own speeds to the last digit.
+        std::vector<const TrackSegment*> withPoints;
+        for (const auto& segment : c.segments) {
+            if (!segment->points.empty())
+                withPoints.push_back(segment.get());
+        }
+        if (withPoints.size() == 1) {
+            const TrackSegment& s = *withPoints.front();
+            const float own[]
+                = { s.maxSpeed, s.avgSpeed, s.avgMovingSpeed, s.ascentSpeed, s.descentSpeed, s.flatSpeed };
+            for (size_t i = 0; i < std::size(speedRows); ++i)
+                EXPECT_EQ(
+                    window.value(speedRows[i]), window.dialog.convertKMToImperialIfNecessary(own[i], true))
+                    << window.label(speedRows[i]).toStdString();
+        }
 
         const std::vector<QPointF> byDistance = window.samples("Altitude");
         ASSERT_EQ(byDistance.size(), c.distanceX.size());
         for (size_t i = 0; i < byDistance.size(); ++i)
             EXPECT_NEAR(byDistance[i].x(), c.distanceX[i], 1e-5) << i;
         EXPECT_NEAR(window.xAxis().maxValue(), c.distanceX.back(), 1e-5);
-        const std::vector<QPointF> speeds = window.samples("Speed");
-        EXPECT_EQ(speeds.size(), c.speeds.size());
-        for (size_t i = 0; i < std::min(speeds.size(), c.speeds.size()); ++i) {
-            EXPECT_NEAR(speeds[i].x(), c.speeds[i].x(), 1e-5) << i;
-            EXPECT_NEAR(speeds[i].y(), c.speeds[i].y(), 0.01) << i;
+        // Without a speed there is no speed curve, nor an axis for one.
+        EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), !c.speeds.empty());
+        if (c.speeds.empty()) {
+            EXPECT_EQ(window.findCurve("Speed"), nullptr);
+        } else {
+            const std::vector<QPointF> speeds = window.samples("Speed");
+            EXPECT_EQ(speeds.size(), c.speeds.size());
+            for (size_t i = 0; i < std::min(speeds.size(), c.speeds.size()); ++i) {
+                EXPECT_NEAR(speeds[i].x(), c.speeds[i].x(), 1e-5) << i;
+                EXPECT_NEAR(speeds[i].y(), c.speeds[i].y(), 0.01) << i;
+            }
         }
 
         window.clickTimeCheckBox();
@@ -451,8 +545,7 @@ TEST(TrackStatisticsDialogTest, TheInformationColumnShowsItsTextsWhole)
             longName));
         ASSERT_EQ(window.value(DATE), "2013-08-03 07:30:00");
         QTableWidget* table = window.table();
-        // An item view draws its text inside a margin on either side.
-        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        const int margin = itemMargin(table);
         const QFontMetrics metrics(table->font());
         for (int row = 0; row < table->rowCount(); ++row) {
             for (int column = 0; column < 2; ++column) {
@@ -605,6 +698,87 @@ TEST(TrackStatisticsDialogTest, TogglingToTimeAndBackRebuildsTheSamePlot)
     EXPECT_EQ(dynamic_cast<const QwtDateScaleDraw*>(window.plot()->axisScaleDraw(QwtPlot::xBottom)), nullptr);
 }
 
+// A step without a duration has no speed, though the statistics give it 0 km/h: such steps
+// are left out of the speed curve, while a stop, where time passes, is a real 0 km/h.
+TEST(TrackStatisticsDialogTest, TheSpeedCurveShowsOnlyStepsThatTakeTime)
+{
+    const int64_t t0 = 1375515000;
+    struct Case {
+        const char* name;
+        std::vector<Fix> fixes;
+        std::vector<QPointF> byDistance; // km, km/h; none: no speed curve
+        std::vector<double> timeX; // milliseconds of the speed samples
+    };
+    const Case cases[] = {
+        { "timed steps with a stop",
+            { { 0, 400, t0 }, { 1, 400, t0 + 360 }, { 1, 400, t0 + 420 }, { 2, 400, t0 + 780 } },
+            { { 1, 10 }, { 1, 0 }, { 2, 10 } }, { 360000, 420000, 780000 } },
+        { "a point without a time and a repeated time in between",
+            { { 0, 400, t0 }, { 1, 400, t0 + 360 }, { 1.5, 400, 0 }, { 2, 400, t0 + 720 },
+                { 3, 400, t0 + 1080 }, { 3.5, 400, t0 + 1080 } },
+            { { 1, 10 }, { 3, 10 } }, { 360000, 1080000 } },
+        { "no times at all", { { 0, 400, 0 }, { 1, 410, 0 }, { 1, 410, 0 }, { 3, 420, 0 } }, {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(trackOf(c.fixes));
+        for (bool againstTime : { false, true }) {
+            SCOPED_TRACE(againstTime ? "against time" : "against distance");
+            if (againstTime)
+                window.clickTimeCheckBox();
+            EXPECT_EQ(window.curve("Altitude")->dataSize(), c.fixes.size());
+            // Without a speed there is neither a speed curve nor a speed axis.
+            EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), !c.byDistance.empty());
+            if (c.byDistance.empty()) {
+                EXPECT_EQ(window.findCurve("Speed"), nullptr);
+                EXPECT_EQ(window.curves().size(), 1u);
+                continue;
+            }
+            const std::vector<QPointF> speeds = window.samples("Speed");
+            ASSERT_EQ(speeds.size(), c.byDistance.size());
+            for (size_t i = 0; i < speeds.size(); ++i) {
+                EXPECT_NEAR(speeds[i].x(), againstTime ? c.timeX[i] : c.byDistance[i].x(), 1e-5) << i;
+                EXPECT_NEAR(speeds[i].y(), c.byDistance[i].y(), 0.01) << i;
+            }
+        }
+    }
+}
+
+// Against time the axis shows as many clock times as fit side by side, at the window's
+// default size and wider.
+TEST(TrackStatisticsDialogTest, TimeAxisLabelsDoNotOverlap)
+{
+    const int64_t t0 = 1375515000;
+    for (int64_t duration : { 45LL, 621LL, 2 * 3600LL + 1800, 27 * 3600LL }) {
+        SCOPED_TRACE(std::to_string(duration) + " s");
+        std::vector<Fix> fixes;
+        const int steps = 12;
+        for (int i = 0; i <= steps; ++i)
+            fixes.push_back({ 0.1 * i, 400.0f + i, t0 + duration * i / steps });
+        Window window(trackOf(fixes));
+        window.clickTimeCheckBox();
+        for (int width : { window.dialog.width(), 1400 }) {
+            SCOPED_TRACE("window " + std::to_string(width) + " pixels wide");
+            window.dialog.resize(width, window.dialog.height());
+            // Layouts and the replots they ask for come as posted events.
+            QCoreApplication::sendPostedEvents();
+            QwtPlot* plot = window.plot();
+            const QwtScaleDraw* draw = plot->axisScaleDraw(QwtPlot::xBottom);
+            const QFont font = plot->axisWidget(QwtPlot::xBottom)->font();
+            const QwtScaleDiv& division = plot->axisScaleDiv(QwtPlot::xBottom);
+            std::vector<QRect> labels;
+            for (double tick : division.ticks(QwtScaleDiv::MajorTick)) {
+                if (division.contains(tick))
+                    labels.push_back(draw->boundingLabelRect(font, tick));
+            }
+            ASSERT_GE(labels.size(), 2u) << "the axis names at least its start and one more time";
+            for (size_t i = 1; i < labels.size(); ++i)
+                EXPECT_LT(labels[i - 1].right(), labels[i].left())
+                    << draw->label(division.ticks(QwtScaleDiv::MajorTick)[int(i)]).text().toStdString();
+        }
+    }
+}
+
 TEST(TrackStatisticsDialogTest, RightButtonReturnsFromAnyZoomToTheFullView)
 {
     Window window(trackOf({ { 0, 400, 1000 }, { 2, 900, 1600 }, { 4, 600, 2200 }, { 6, 700, 2800 } }));
@@ -656,14 +830,15 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
         const char* points;
         const char* minAltitude;
         bool knownStart;
+        size_t speeds; // samples of the speed curve; none: no speed curve
     };
     const Case cases[] = {
-        { "no segment", std::make_shared<GpsTrack>(), "0", "", false },
-        { "an empty segment", trackOf(std::vector<Fix> {}), "0", "", false },
-        { "one point", trackOf(std::vector<Fix> { { 0, 250, 1000 } }), "1", "250m", true },
-        { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false },
-        { "NaN altitudes", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "",
-            true },
+        { "no segment", std::make_shared<GpsTrack>(), "0", "", false, 0 },
+        { "an empty segment", trackOf(std::vector<Fix> {}), "0", "", false, 0 },
+        { "one point", trackOf(std::vector<Fix> { { 0, 250, 1000 } }), "1", "250m", true, 0 },
+        { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false, 0 },
+        { "NaN altitudes", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "", true,
+            2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,14 +855,17 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
         }
         EXPECT_EQ(window.value(DATE).isEmpty(), !c.knownStart);
 
-        // Every point but the first has a measured speed.
+        // Every point but the first has a speed where time passed since the one before.
         const size_t count = window.value(POINTS).toUInt();
         for (int round = 0; round < 2; ++round) {
             window.clickTimeCheckBox();
             window.dialog.repaint();
-            ASSERT_EQ(window.curves().size(), 2u);
+            ASSERT_EQ(window.curves().size(), c.speeds > 0 ? 2u : 1u);
             EXPECT_EQ(window.curve("Altitude")->dataSize(), count);
-            EXPECT_EQ(window.curve("Speed")->dataSize(), count > 0 ? count - 1 : 0);
+            EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), c.speeds > 0);
+            if (c.speeds > 0) {
+                EXPECT_EQ(window.curve("Speed")->dataSize(), c.speeds);
+            }
         }
         window.rightClickOnCanvas();
     }
@@ -706,6 +884,8 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
 
     size_t points = 0;
     double distance = 0;
+    // The drive's distance, without the route's, which has no times.
+    double timedDistance = 0;
     double ascent = 0;
     double descent = 0;
     int64_t duration = 0;
@@ -718,6 +898,8 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
         segment->calculateTrackMetrics(true, true);
         points += segment->points.size();
         distance += segment->distance;
+        if (segment->totalDuration > 0)
+            timedDistance += segment->distance;
         ascent += segment->ascent;
         descent += segment->descent;
         duration += segment->totalDuration;
@@ -729,6 +911,7 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
             all.push_back(point.get());
     }
     ASSERT_GT(duration, 0);
+    ASSERT_LT(timedDistance, distance);
 
     TimeZoneScope zone("Europe/Vaduz");
     Window window(shown);
@@ -739,10 +922,13 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
     EXPECT_EQ(window.value(DATE), "2013-08-03 09:30:00");
     const std::vector<std::pair<int, double>> numbers { { DISTANCE, distance }, { MIN_ALTITUDE, minAltitude },
         { MAX_ALTITUDE, maxAltitude }, { GAIN, ascent }, { LOSS, descent }, { MAX_SPEED, maxSpeed },
-        { AVG_SPEED, distance / (duration / 3600.0) }, { AVG_MOVING_SPEED, distance / (moving / 3600.0) } };
+        { AVG_SPEED, timedDistance / (duration / 3600.0) },
+        { AVG_MOVING_SPEED, timedDistance / (moving / 3600.0) } };
     for (const auto& [row, value] : numbers)
         EXPECT_NEAR(leadingNumber(window.value(row)), value, 1e-5 * std::max(1.0, std::fabs(value)))
             << window.label(row).toStdString() << " " << window.value(row).toStdString();
+    // The drive's own pace: the route beside it takes no time and adds no distance to it.
+    EXPECT_NEAR(leadingNumber(window.value(AVG_SPEED)), 27.9, 0.3);
     EXPECT_EQ(window.value(DURATION), TrackStatisticsDialog::convertSecondsToTimeString(duration));
     EXPECT_EQ(window.value(STILL_TIME), TrackStatisticsDialog::convertSecondsToTimeString(duration - moving));
 
@@ -754,10 +940,20 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
         ASSERT_EQ(altitude[i].y(), all[i]->altitude) << i;
     EXPECT_NEAR(window.xAxis().maxValue(), distance, 1e-4);
     EXPECT_NEAR(altitude.back().x(), distance, 1e-3);
-    for (const QPointF& speed : window.samples("Speed"))
+    // The route's steps take no time and show no speed: the curve starts on the drive.
+    const std::vector<QPointF> speeds = window.samples("Speed");
+    ASSERT_FALSE(speeds.empty());
+    EXPECT_GT(speeds.front().x(), model->segments.front()->distance);
+    for (const QPointF& speed : speeds)
         ASSERT_GE(speed.y(), 0.0);
     EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-distance.png")));
     window.clickTimeCheckBox();
     EXPECT_EQ(window.xAxis().maxValue(), duration * 1000.0);
     EXPECT_TRUE(window.dialog.grab().save(screenshotPath("track-statistics-time.png")));
+
+    // The window left its speeds in the track's points; saved, they read as metres per second.
+    TestSupport::TempDir dir;
+    const std::string saved = dir.file("saved.gpx");
+    ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(saved, shown.get()));
+    EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(TestSupport::readFile(saved)), speeds.size());
 }

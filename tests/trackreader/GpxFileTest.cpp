@@ -202,7 +202,8 @@ TEST(GpxFileTest, WriterBytes)
     const Case cases[] = {
         { "an empty track", [](GpsTrack&) {},
             head + "<metadata>\n<name></name>\n</metadata>\n<trk></trk>\n</gpx>" },
-        { "names escaped, a waypoint, a segment, points with and without time, speed, course",
+        { "names escaped, a waypoint, a segment, points with and without time, speed (18 km/h in m/s), "
+          "course",
             [](GpsTrack& t) {
                 t.name = "Tom & <Jerry>";
                 t.description = "\"quoted\" 'text'";
@@ -214,7 +215,7 @@ TEST(GpxFileTest, WriterBytes)
                 auto s = std::make_shared<TrackSegment>();
                 s->name = "not written";
                 s->points.push_back(
-                    std::make_shared<TrackPoint>(48.2, 16.37, 171.25f, 1375515002, 12.5f, 90, 0.0f, -1));
+                    std::make_shared<TrackPoint>(48.2, 16.37, 171.25f, 1375515002, 18.0f, 90, 0.0f, -1));
                 s->points.push_back(
                     std::make_shared<TrackPoint>(1.000000006, 2, -3.5f, 0, -1.0f, -1, 0.0f, -1));
                 s->points.push_back(std::make_shared<TrackPoint>(0, 0, 0.0f, -5, NAN, 0, 0.0f, -1));
@@ -230,7 +231,7 @@ TEST(GpxFileTest, WriterBytes)
                   "<trk><name>Tom &amp; &lt;Jerry&gt;</name>\n<desc>\"quoted\" 'text'</desc>\n"
                   "<trkseg>\n"
                   "<trkpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.250000</ele>\n"
-                  "<time>2013-08-03T07:30:02Z</time>\n<speed>12.500000</speed>\n<course>90</course>\n</"
+                  "<time>2013-08-03T07:30:02Z</time>\n<speed>5.000000</speed>\n<course>90</course>\n</"
                   "trkpt>\n"
                   "<trkpt lat=\"1.00000001\" lon=\"2.00000000\">\n<ele>-3.500000</ele>\n</trkpt>\n"
                   "<trkpt lat=\"0.00000000\" "
@@ -261,6 +262,42 @@ TEST(GpxFileTest, WriterBytes)
         ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
         EXPECT_EQ(TestSupport::readFile(path), c.expected);
     }
+}
+
+// Other programs read <speed> in metres per second: the km/h of the statistics are
+// converted when written.
+TEST(GpxFileTest, SavedSpeedsAreMetresPerSecond)
+{
+    TestSupport::TempDir dir;
+    const int64_t t0 = 1375515000;
+    // 100 m north in 10 s (10 m/s), a minute's stop, about 113 m east in a minute; then a
+    // second segment of one 500 m step in 2 minutes.
+    const struct {
+        int segment;
+        double latitude;
+        double longitude;
+        int64_t time;
+    } fixes[] = { { 0, 47.1, 9.5, t0 }, { 0, 47.1008993, 9.5, t0 + 10 }, { 0, 47.1008993, 9.5, t0 + 70 },
+        { 0, 47.1008993, 9.5015, t0 + 130 }, { 1, 47.11, 9.51, t0 + 600 },
+        { 1, 47.1144966, 9.51, t0 + 720 } };
+    GpsTrack track;
+    for (const auto& fix : fixes) {
+        if (track.segments.size() <= size_t(fix.segment))
+            track.segments.push_back(std::make_shared<TrackSegment>());
+        track.segments.back()->points.push_back(
+            std::make_shared<TrackPoint>(fix.latitude, fix.longitude, 500.0f, fix.time, -1.0f, -1, 0.0f, -1));
+    }
+    // The speeds in km/h, as the statistics window and the editor compute them.
+    for (const auto& segment : track.segments)
+        segment->calculateTrackMetrics(true, true);
+    ASSERT_NEAR(track.segments[0]->points[1]->speed, 36.0, 0.1);
+
+    const std::string path = dir.file("speeds.gpx");
+    ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
+    const std::string text = TestSupport::readFile(path);
+    EXPECT_NE(text.find("<speed>0.000000</speed>"), std::string::npos) << "the stop";
+    // Every point but the first of each segment.
+    EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(text), 4u);
 }
 
 TEST(GpxFileTest, RoundTripKeepsPointsNamesAndTimes)

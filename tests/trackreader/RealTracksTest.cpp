@@ -7,22 +7,13 @@
 
 using namespace MapTrack;
 using TrackFixtures::allPoints;
+using TrackFixtures::haversineKm;
 
 namespace {
 
 std::shared_ptr<GpsTrack> openTestFile(const std::string& name)
 {
     return TrackManager::openFile(TestSupport::testDataPath("tracks/" + name));
-}
-
-// Great-circle distance by the haversine formula on the mean earth radius, written out
-// here independently of the statistics.
-double haversineKm(double lat1, double lon1, double lat2, double lon2)
-{
-    const double rad = M_PI / 180;
-    const double a = std::pow(std::sin((lat2 - lat1) * rad / 2), 2)
-        + std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin((lon2 - lon1) * rad / 2), 2);
-    return 2 * 6371.0 * std::asin(std::sqrt(a));
 }
 
 } // namespace
@@ -96,6 +87,24 @@ TEST(RealTracksTest, MalbunDriveGpx)
     }
     // The break between the segments is no part of either.
     EXPECT_GE(track->segments[2]->points.front()->time - track->segments[1]->points.back()->time, 25 * 60);
+}
+
+// Saved after its statistics were computed, the drive's speeds read as metres per second:
+// a car in the village at 3 m/s, not 11.
+TEST(RealTracksTest, MalbunDriveSavedWithItsSpeedsInMetresPerSecond)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const auto track = openTestFile("malbun-drive.gpx");
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->segments.size(), 3u);
+    for (const auto& segment : track->segments)
+        segment->calculateTrackMetrics(true, true);
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("saved.gpx");
+    ASSERT_TRUE(TrackManager::exportTrackToFile(path, track.get()));
+    // The route has no times and so no speeds; every step of the drive has one.
+    const size_t driveSteps = track->segments[1]->points.size() - 1 + track->segments[2]->points.size() - 1;
+    EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(TestSupport::readFile(path)), driveSteps);
 }
 
 // The converter's KML holds the two drive segments as two lines of one "Path", a

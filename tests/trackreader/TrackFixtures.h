@@ -1,11 +1,17 @@
 #pragma once
 
+#include "core/TimeUtilities.h"
 #include "tests/support/TestSupport.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +83,67 @@ inline std::string timedGpx(const TimeStyle& style)
             + style.times[i] + "</time></trkpt>\n";
     }
     return text + "</trkseg></trk></gpx>\n";
+}
+
+// Great-circle distance by the haversine formula on the mean earth radius, written out
+// here independently of the statistics.
+inline double haversineKm(double lat1, double lon1, double lat2, double lon2)
+{
+    const double rad = M_PI / 180;
+    const double a = std::pow(std::sin((lat2 - lat1) * rad / 2), 2)
+        + std::cos(lat1 * rad) * std::cos(lat2 * rad) * std::pow(std::sin((lon2 - lon1) * rad / 2), 2);
+    return 2 * 6371.0 * std::asin(std::sqrt(a));
+}
+
+// Checks every <speed> of a GPX text as our writer writes it (one element per line)
+// against the distance over the time of the step from the point before it in its segment,
+// in metres per second; a step without a duration (the point before has no time, or the
+// same) carries the statistics' 0. Returns the number of speeds checked.
+inline size_t expectSpeedsInMetresPerSecond(const std::string& gpx)
+{
+    struct Fix {
+        double latitude = 0;
+        double longitude = 0;
+        long long time = 0; // 0: none written
+    };
+    size_t checked = 0;
+    bool hasPrevious = false;
+    Fix previous;
+    Fix current;
+    size_t start = 0;
+    while (start < gpx.size()) {
+        size_t end = gpx.find('\n', start);
+        if (end == std::string::npos)
+            end = gpx.size();
+        const std::string line = gpx.substr(start, end - start);
+        start = end + 1;
+        double speed = 0;
+        if (line == "<trkseg>") {
+            hasPrevious = false;
+        } else if (std::sscanf(
+                       line.c_str(), "<trkpt lat=\"%lf\" lon=\"%lf\">", &current.latitude, &current.longitude)
+            == 2) {
+            current.time = 0;
+        } else if (line.rfind("<time>", 0) == 0 && line.size() > 13) {
+            const std::string time = line.substr(6, line.size() - 13);
+            current.time = TimeUtilities().getTimeStampForStandardTimeString(time.c_str());
+        } else if (std::sscanf(line.c_str(), "<speed>%lf</speed>", &speed) == 1) {
+            SCOPED_TRACE(line);
+            EXPECT_TRUE(hasPrevious) << "a speed on the first point of a segment";
+            if (!hasPrevious)
+                previous = current;
+            const long long seconds = previous.time > 0 ? std::llabs(current.time - previous.time) : 0;
+            const double metres = 1000
+                * haversineKm(previous.latitude, previous.longitude, current.latitude, current.longitude);
+            const double expected = seconds != 0 ? metres / static_cast<double>(seconds) : 0.0;
+            EXPECT_NEAR(speed, expected, 0.002 * expected + 2e-6) << metres << " m in " << seconds << " s";
+            ++checked;
+        } else if (line == "</trkpt>") {
+            previous = current;
+            hasPrevious = true;
+        }
+    }
+    return checked;
 }
 
 // Switches the process locale for one scope.
