@@ -97,6 +97,8 @@ TEST(TrackDatabaseBadFilesTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
 // file and the track databases get what they lack.
 TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
 {
+    static const char* const FOREIGN_TABLE = "CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT); "
+                                             "INSERT INTO notes (note) VALUES ('keep me');";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
@@ -110,11 +112,21 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
                 ASSERT_TRUE(raw.run("INSERT INTO notes (note) VALUES ('keep me')"));
             },
             false },
+        // Copied while that program had it open: its tables lie only in the "-wal" file.
         { "a database of another program in WAL mode",
             [](const std::string& path) {
-                RawDatabase raw(path);
-                ASSERT_EQ(raw.texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
-                ASSERT_TRUE(raw.run("CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT)"));
+                ASSERT_TRUE(copyOfOpenWalDatabase(path, FOREIGN_TABLE));
+                ASSERT_TRUE(TestSupport::readFile(path + "-wal").size() > 4096);
+            },
+            false },
+        { "a database of another program in WAL mode with its -shm file",
+            [](const std::string& path) { ASSERT_TRUE(copyOfOpenWalDatabase(path, FOREIGN_TABLE, true)); },
+            false },
+        // SQLite would take that "-wal" file for a leftover and delete it.
+        { "an empty file beside the -wal file of another program",
+            [](const std::string& path) {
+                ASSERT_TRUE(copyOfOpenWalDatabase(path, FOREIGN_TABLE));
+                ASSERT_TRUE(TestSupport::writeFile(path, ""));
             },
             false },
         { "a raster tile file",
@@ -142,7 +154,8 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
         const std::string path = dir.file("chosen.sqlite");
         c.make(path);
         const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
-        const auto content = wholeContent(path);
+        // Reading a refused file through SQLite would checkpoint its "-wal" file.
+        const auto content = c.opens ? wholeContent(path) : std::vector<std::string> {};
 
         TrackManager manager(nullptr);
         ASSERT_EQ(manager.initializeDatabase(path), c.opens);
@@ -223,6 +236,71 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
 
         medium.reset();
         EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before);
+    }
+}
+
+// A copy taken while the phone's program had the database open holds its latest track
+// only in the "-wal" file. Where the copy cannot be written, that track is listed, loaded
+// and exported all the same, and nothing appears beside the files.
+TEST(TrackDatabaseBadFilesTest, AReadOnlyDatabaseInWalModeShowsWhatItsWalFileHolds)
+{
+    for (const bool onMedium : { true, false }) {
+        SCOPED_TRACE(onMedium ? "a read-only medium" : "files marked read-only");
+        TestSupport::TempDir source;
+        const std::string original = source.file("phone.sqlite");
+        writeDatabase(original);
+        const auto latest = makeTrack("latest", 1, 2, 30);
+        TestSupport::TempDir dir;
+        TestSupport::TempDir elsewhere;
+        const std::string path = dir.file("copy.sqlite");
+        {
+            const HeldOpenInWalMode phone(original);
+            ASSERT_TRUE(phone.held());
+            TrackManager writer(nullptr);
+            ASSERT_TRUE(writer.initializeDatabase(original));
+            ASSERT_GT(writer.addTrackToDB(latest, false, false), 0);
+            ASSERT_TRUE(copyWhileOpen(original, path));
+        }
+        {
+            CppSQLite3DB mainFileOnly;
+            ASSERT_TRUE(mainFileOnly.openImmutable(path.c_str()));
+            ASSERT_EQ(mainFileOnly.execScalar("SELECT count(*) FROM TRACKS"), 3)
+                << "the latest track lies only in -wal";
+        }
+        if (!onMedium) {
+            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            ASSERT_EQ(chmod((path + "-wal").c_str(), 0444), 0);
+        }
+        const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
+        std::unique_ptr<ReadOnlyMedium> medium;
+        if (onMedium)
+            medium = std::make_unique<ReadOnlyMedium>();
+
+        TrackManager manager(nullptr);
+        ASSERT_TRUE(manager.initializeDatabase(path));
+        EXPECT_TRUE(manager.isDatabaseReadOnly());
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks));
+        ASSERT_EQ(tracks.size(), 4u);
+        EXPECT_EQ(tracks[0]->name, "latest");
+        EXPECT_EQ(tracks[0]->dbRowId, latest->dbRowId);
+        const auto whole = manager.getFullTrackFromDB(latest->dbRowId);
+        ASSERT_NE(whole, nullptr);
+        ASSERT_EQ(whole->segments.size(), 2u);
+        EXPECT_EQ(whole->segments[1]->points.size(), 30u);
+        EXPECT_EQ(whole->waypoints.size(), 1u);
+        const std::string exported = elsewhere.file("latest.gpx");
+        ASSERT_TRUE(manager.exportTrackFromDatabaseToFile(exported, latest->dbRowId));
+        const auto readBack = TrackManager::openFile(exported);
+        ASSERT_NE(readBack, nullptr);
+        EXPECT_EQ(readBack->name, "latest");
+        ASSERT_EQ(readBack->segments.size(), 2u);
+        EXPECT_EQ(readBack->segments[0]->points.size(), 30u);
+        EXPECT_EQ(manager.addTrackToDB(makeTrack("new", 0, 1, 2), false, false), -1);
+
+        medium.reset();
+        EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before)
+            << "no -shm, no checkpoint";
     }
 }
 
