@@ -186,11 +186,11 @@ bool usesWal(const std::string& path)
     return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
 }
 
-// SQLite deletes a "-wal" file it finds beside an empty or missing database file, also
-// through a connection that cannot write.
+// SQLite deletes a "-wal" file that holds anything when it finds one beside an empty or
+// missing database file, also through a connection that cannot write.
 bool walBesideNoDatabase(const std::string& path)
 {
-    return QFile::exists(walFileOf(path)) && QFileInfo(fileName(path)).size() == 0;
+    return QFileInfo(walFileOf(path)).size() > 0 && QFileInfo(fileName(path)).size() == 0;
 }
 
 // A connection that cannot write and changes nothing beside the file. A file that uses a
