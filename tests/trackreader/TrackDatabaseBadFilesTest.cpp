@@ -184,28 +184,59 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
 
 // A complete database that cannot be written is read as usual; every change fails and the
 // folder stays as it was. The permission bits count even for a privileged user, and a
-// read-only medium holds also for one.
+// read-only medium holds also for one. A copy taken while the phone's program had the
+// database open holds its latest track only in the "-wal" file: that track is listed,
+// loaded and exported like the others.
 TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
 {
-    enum class Kind { MarkedReadOnly, MarkedReadOnlyInWalMode, ReadOnlyMedium };
-    const std::pair<Kind, const char*> kinds[] = { { Kind::MarkedReadOnly, "a file marked read-only" },
-        { Kind::MarkedReadOnlyInWalMode, "a file in WAL mode marked read-only" },
-        { Kind::ReadOnlyMedium, "a read-only medium" } };
-    for (const auto& [kind, name] : kinds) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        bool inWalMode;
+        // The latest track was stored while another connection held the file open.
+        bool latestOnlyInWal;
+        bool onMedium;
+    };
+    const Case cases[] = {
+        { "a file marked read-only", false, false, false },
+        { "a file in WAL mode marked read-only", true, false, false },
+        { "a read-only medium", false, false, true },
+        { "a copy in WAL mode marked read-only", true, true, false },
+        { "a copy in WAL mode on a read-only medium", true, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TestSupport::TempDir dir;
         TestSupport::TempDir elsewhere;
         const std::string path = dir.file("tracks.sqlite");
-        writeDatabase(path);
-        if (kind == Kind::MarkedReadOnlyInWalMode) {
-            ASSERT_EQ(RawDatabase(path).texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+        TestSupport::TempDir phone;
+        const std::string original = c.latestOnlyInWal ? phone.file("phone.sqlite") : path;
+        writeDatabase(original);
+        if (c.inWalMode) {
+            const HeldOpenInWalMode program(original);
+            ASSERT_TRUE(program.held());
+            if (c.latestOnlyInWal) {
+                TrackManager writer(nullptr);
+                ASSERT_TRUE(writer.initializeDatabase(original));
+                ASSERT_GT(writer.addTrackToDB(makeTrack("latest", 2, 2, 200), false, false), 0);
+                ASSERT_TRUE(copyWhileOpen(original, path));
+            }
         }
-        if (kind != Kind::ReadOnlyMedium) {
+        const size_t trackCount = c.latestOnlyInWal ? 4 : 3;
+        if (c.latestOnlyInWal) {
+            CppSQLite3DB mainFileOnly;
+            ASSERT_TRUE(mainFileOnly.openImmutable(path.c_str()));
+            ASSERT_EQ(mainFileOnly.execScalar("SELECT count(*) FROM TRACKS"), 3)
+                << "the latest lies only in -wal";
+        }
+        if (!c.onMedium) {
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            if (c.latestOnlyInWal) {
+                ASSERT_EQ(chmod((path + "-wal").c_str(), 0444), 0);
+            }
         }
         const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
         std::unique_ptr<ReadOnlyMedium> medium;
-        if (kind == Kind::ReadOnlyMedium)
+        if (c.onMedium)
             medium = std::make_unique<ReadOnlyMedium>();
 
         TrackManager manager(nullptr);
@@ -213,11 +244,20 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
         EXPECT_TRUE(manager.isDatabaseReadOnly());
         std::vector<std::shared_ptr<GpsTrack>> tracks;
         ASSERT_TRUE(manager.getListOfTracksFromDB(tracks));
-        ASSERT_EQ(tracks.size(), 3u);
+        ASSERT_EQ(tracks.size(), trackCount);
+        EXPECT_EQ(tracks[0]->name, c.latestOnlyInWal ? "latest" : "Track 2");
         const auto whole = manager.getFullTrackFromDB(tracks[0]->dbRowId);
         ASSERT_NE(whole, nullptr);
-        EXPECT_EQ(whole->segments.size(), 2u);
-        EXPECT_TRUE(manager.exportTrackFromDatabaseToFile(elsewhere.file("out.gpx"), tracks[0]->dbRowId));
+        ASSERT_EQ(whole->segments.size(), 2u);
+        EXPECT_EQ(whole->segments[1]->points.size(), 200u);
+        EXPECT_EQ(whole->waypoints.size(), 2u);
+        const std::string exported = elsewhere.file("out.gpx");
+        ASSERT_TRUE(manager.exportTrackFromDatabaseToFile(exported, tracks[0]->dbRowId));
+        const auto readBack = TrackManager::openFile(exported);
+        ASSERT_NE(readBack, nullptr);
+        EXPECT_EQ(readBack->name, tracks[0]->name);
+        ASSERT_EQ(readBack->segments.size(), 2u);
+        EXPECT_EQ(readBack->segments[0]->points.size(), 200u);
         std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
         EXPECT_TRUE(manager.getOnlineMapsFromDB(sources));
         ASSERT_EQ(sources.size(), 4u);
@@ -236,71 +276,6 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
 
         medium.reset();
         EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before);
-    }
-}
-
-// A copy taken while the phone's program had the database open holds its latest track
-// only in the "-wal" file. Where the copy cannot be written, that track is listed, loaded
-// and exported all the same, and nothing appears beside the files.
-TEST(TrackDatabaseBadFilesTest, AReadOnlyDatabaseInWalModeShowsWhatItsWalFileHolds)
-{
-    for (const bool onMedium : { true, false }) {
-        SCOPED_TRACE(onMedium ? "a read-only medium" : "files marked read-only");
-        TestSupport::TempDir source;
-        const std::string original = source.file("phone.sqlite");
-        writeDatabase(original);
-        const auto latest = makeTrack("latest", 1, 2, 30);
-        TestSupport::TempDir dir;
-        TestSupport::TempDir elsewhere;
-        const std::string path = dir.file("copy.sqlite");
-        {
-            const HeldOpenInWalMode phone(original);
-            ASSERT_TRUE(phone.held());
-            TrackManager writer(nullptr);
-            ASSERT_TRUE(writer.initializeDatabase(original));
-            ASSERT_GT(writer.addTrackToDB(latest, false, false), 0);
-            ASSERT_TRUE(copyWhileOpen(original, path));
-        }
-        {
-            CppSQLite3DB mainFileOnly;
-            ASSERT_TRUE(mainFileOnly.openImmutable(path.c_str()));
-            ASSERT_EQ(mainFileOnly.execScalar("SELECT count(*) FROM TRACKS"), 3)
-                << "the latest track lies only in -wal";
-        }
-        if (!onMedium) {
-            ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-            ASSERT_EQ(chmod((path + "-wal").c_str(), 0444), 0);
-        }
-        const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
-        std::unique_ptr<ReadOnlyMedium> medium;
-        if (onMedium)
-            medium = std::make_unique<ReadOnlyMedium>();
-
-        TrackManager manager(nullptr);
-        ASSERT_TRUE(manager.initializeDatabase(path));
-        EXPECT_TRUE(manager.isDatabaseReadOnly());
-        std::vector<std::shared_ptr<GpsTrack>> tracks;
-        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks));
-        ASSERT_EQ(tracks.size(), 4u);
-        EXPECT_EQ(tracks[0]->name, "latest");
-        EXPECT_EQ(tracks[0]->dbRowId, latest->dbRowId);
-        const auto whole = manager.getFullTrackFromDB(latest->dbRowId);
-        ASSERT_NE(whole, nullptr);
-        ASSERT_EQ(whole->segments.size(), 2u);
-        EXPECT_EQ(whole->segments[1]->points.size(), 30u);
-        EXPECT_EQ(whole->waypoints.size(), 1u);
-        const std::string exported = elsewhere.file("latest.gpx");
-        ASSERT_TRUE(manager.exportTrackFromDatabaseToFile(exported, latest->dbRowId));
-        const auto readBack = TrackManager::openFile(exported);
-        ASSERT_NE(readBack, nullptr);
-        EXPECT_EQ(readBack->name, "latest");
-        ASSERT_EQ(readBack->segments.size(), 2u);
-        EXPECT_EQ(readBack->segments[0]->points.size(), 30u);
-        EXPECT_EQ(manager.addTrackToDB(makeTrack("new", 0, 1, 2), false, false), -1);
-
-        medium.reset();
-        EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before)
-            << "no -shm, no checkpoint";
     }
 }
 
