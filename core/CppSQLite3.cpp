@@ -1,6 +1,7 @@
 #include "core/CppSQLite3.h"
 
 #include "core/CNumbers.h"
+#include "core/SQLiteWalSnapshot.h"
 
 #include <algorithm>
 #include <cctype>
@@ -131,11 +132,17 @@ bool CppSQLite3DB::openImmutable(const char* path)
     return openWithFlags(immutableFileUri(path).c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
-bool CppSQLite3DB::openWithFlags(const char* name, int flags)
+bool CppSQLite3DB::openSnapshot(const char* path)
+{
+    const char* snapshotLayer = SQLiteWalSnapshot::vfsName();
+    return path && *path && snapshotLayer && openWithFlags(path, SQLITE_OPEN_READONLY, snapshotLayer);
+}
+
+bool CppSQLite3DB::openWithFlags(const char* name, int flags, const char* vfs)
 {
     if (!close())
         return false;
-    if (sqlite3_open_v2(name, &db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name, &db, flags, vfs) != SQLITE_OK) {
         // SQLite hands out a connection even when opening fails; it holds nothing.
         sqlite3_close(db);
         db = nullptr;

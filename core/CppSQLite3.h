@@ -64,6 +64,13 @@ public:
     // program has left in such files are not seen. False, and no connection, when the file
     // cannot be opened.
     bool openImmutable(const char* path);
+    // Opens an existing database file (UTF-8 path) for reading as it stands with the
+    // transactions committed to its "-wal" file (SQLiteWalSnapshot.h): no lock is taken, and
+    // no journal, "-wal" or "-shm" file is created, written or deleted, also where the folder
+    // cannot be written. Meant for files nothing changes while they are read. False, and no
+    // connection, when the file cannot be opened or its "-wal" file exists but cannot be
+    // read.
+    bool openSnapshot(const char* path);
     // False when SQLite refuses (statements still open); the connection then stays open.
     bool close();
 
@@ -97,9 +104,9 @@ public:
     int backupDb(sqlite3* source, const char* path, void (*progress)(int remaining, int total));
 
 private:
-    // Opens the name (a path, or a URI with SQLITE_OPEN_URI) with the flags; on failure
-    // no connection is kept.
-    bool openWithFlags(const char* name, int flags);
+    // Opens the name (a path, or a URI with SQLITE_OPEN_URI) with the flags through the
+    // named file layer (SQLite's default for null); on failure no connection is kept.
+    bool openWithFlags(const char* name, int flags, const char* vfs = nullptr);
 
     sqlite3* db;
     int busyTimeoutMs;

@@ -162,15 +162,46 @@ SchemaRead readSchema(CppSQLite3DB& connection, Schema& schema)
     return SchemaRead::Read;
 }
 
-// Whether the file's header names the WAL journal mode (file format versions 2 at
-// offsets 18 and 19).
-bool inWalMode(const std::string& path)
+QString fileName(const std::string& path)
 {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString walFileOf(const std::string& path)
+{
+    return fileName(path) + "-wal";
+}
+
+// Whether a reader has to see a "-wal" file: the file's header names the WAL journal mode
+// (file format versions 2 at offsets 18 and 19), or a "-wal" file lies beside it, which
+// SQLite reads whatever the header says.
+bool usesWal(const std::string& path)
+{
+    if (QFile::exists(walFileOf(path)))
+        return true;
+    QFile file(fileName(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray header = file.read(20);
     return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 && header[19] == 2;
+}
+
+// SQLite deletes a "-wal" file that holds anything when it finds one beside an empty or
+// missing database file, also through a connection that cannot write.
+bool walBesideNoDatabase(const std::string& path)
+{
+    return QFileInfo(walFileOf(path)).size() > 0 && QFileInfo(fileName(path)).size() == 0;
+}
+
+// A connection that cannot write and changes nothing beside the file. A file that uses a
+// WAL is read together with what its "-wal" file holds through the snapshot layer: a
+// reader of SQLite's own would create a "-shm" file beside it and, where the folder takes
+// none, could not read the WAL at all. Other files are read by SQLite's reader, which
+// notices a journal left behind by an interrupted change.
+bool openForReading(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs)
+{
+    connection.setBusyTimeout(busyTimeoutMs);
+    return usesWal(path) ? connection.openSnapshot(path.c_str()) : connection.openReadOnly(path.c_str());
 }
 
 // Whether changes to the file can be written as far as the file system tells: its folder
@@ -179,7 +210,7 @@ bool inWalMode(const std::string& path)
 // write anywhere, and a file marked read-only is one its owner wants left alone.
 bool writableLocation(const std::string& path)
 {
-    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const QFileInfo file(fileName(path));
     const QFileInfo folder(file.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
         return false;
@@ -385,12 +416,8 @@ bool TrackManager::openDatabase(CppSQLite3DB& connection) const
     // Without a path SQLite would open a private temporary database that holds no table.
     if (databasePath.empty())
         return false;
-    if (!databaseReadOnly)
-        return openConnection(connection, databasePath, databaseBusyTimeoutMs);
-    // A reader of a database in WAL mode would create "-wal" and "-shm" files beside it.
-    connection.setBusyTimeout(databaseBusyTimeoutMs);
-    return inWalMode(databasePath) ? connection.openImmutable(databasePath.c_str())
-                                   : connection.openReadOnly(databasePath.c_str());
+    return databaseReadOnly ? openForReading(connection, databasePath, databaseBusyTimeoutMs)
+                            : openConnection(connection, databasePath, databaseBusyTimeoutMs);
 }
 
 bool TrackManager::initializeDatabase(const std::string& path)
@@ -398,17 +425,17 @@ bool TrackManager::initializeDatabase(const std::string& path)
     if (path.empty())
         return false;
 
+    // What a "-wal" file beside no database holds would be lost.
+    if (walBesideNoDatabase(path))
+        return false;
     // The file is looked at first through a connection that cannot write, so that a file
-    // that is not a track database is refused before anything could be written to it. A
-    // database in WAL mode is read as immutable: a reader that takes part in its locking
-    // would create "-wal" and "-shm" files beside it. A file that does not exist yet cannot
-    // be opened for reading and is created below.
+    // that is not a track database is refused before anything could be written to it, and
+    // with what its "-wal" file holds: tables of another program may lie only there. A file
+    // that does not exist yet cannot be opened for reading and is created below.
     {
         Schema schema;
         CppSQLite3DB reader;
-        reader.setBusyTimeout(databaseBusyTimeoutMs);
-        const bool opened
-            = inWalMode(path) ? reader.openImmutable(path.c_str()) : reader.openReadOnly(path.c_str());
+        const bool opened = openForReading(reader, path, databaseBusyTimeoutMs);
         const SchemaRead read = opened ? readSchema(reader, schema) : SchemaRead::NeedsWriter;
         if (read == SchemaRead::Failed || schema.foreign())
             return false;

@@ -821,6 +821,42 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeWrittenIsListedAndExpo
     }
 }
 
+// A copy of a phone's database taken while its program had it open holds the latest track
+// only in its "-wal" file; on a read-only medium that track is listed and exported like the
+// others, and nothing appears beside the copy.
+TEST_F(MobileTrackManagerDialogTest, AReadOnlyCopyInWalModeListsAndExportsTheTrackOnlyItsWalFileHolds)
+{
+    const QString original = seeded({ "a" });
+    const QString copy = path("copy.sqlite");
+    {
+        const TrackDatabaseFixtures::HeldOpenInWalMode phone(original.toStdString());
+        ASSERT_TRUE(phone.held());
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(original.toStdString()));
+        ASSERT_GT(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("b", 2, 1, 3), false, true), 0);
+        ASSERT_TRUE(TrackDatabaseFixtures::copyWhileOpen(original.toStdString(), copy.toStdString()));
+    }
+    ASSERT_TRUE(QFile::remove(original));
+    const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+    TrackDatabaseFixtures::ReadOnlyMedium medium;
+
+    openOn(copy);
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    clickRow(tracks(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+    TestSupport::TempDir elsewhere;
+    const auto exported = exportedThroughSaveDialog(
+        tracks(), 0, "Save track to file", QString::fromStdString(elsewhere.file("b.gpx")));
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->name, "b");
+    ASSERT_EQ(exported->segments.size(), 1u);
+    EXPECT_EQ(exported->segments[0]->points.size(), 3u);
+    EXPECT_EQ(exported->waypoints.size(), 2u);
+
+    dialog.reset();
+    EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(folder.path())), before);
+}
+
 // The editor opens with no row current and an empty form: a name typed and saved at once
 // changes no stored source.
 TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)

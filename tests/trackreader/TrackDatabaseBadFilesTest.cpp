@@ -97,6 +97,8 @@ TEST(TrackDatabaseBadFilesTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
 // file and the track databases get what they lack.
 TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
 {
+    static const char* const FOREIGN_TABLE = "CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT); "
+                                             "INSERT INTO notes (note) VALUES ('keep me');";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
@@ -110,11 +112,21 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
                 ASSERT_TRUE(raw.run("INSERT INTO notes (note) VALUES ('keep me')"));
             },
             false },
+        // Copied while that program had it open: its tables lie only in the "-wal" file.
         { "a database of another program in WAL mode",
             [](const std::string& path) {
-                RawDatabase raw(path);
-                ASSERT_EQ(raw.texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
-                ASSERT_TRUE(raw.run("CREATE TABLE notes (id INTEGER PRIMARY KEY, note TEXT)"));
+                ASSERT_TRUE(copyOfOpenWalDatabase(path, FOREIGN_TABLE));
+                ASSERT_TRUE(TestSupport::readFile(path + "-wal").size() > 4096);
+            },
+            false },
+        { "a database of another program in WAL mode with its -shm file",
+            [](const std::string& path) { ASSERT_TRUE(copyOfOpenWalDatabase(path, FOREIGN_TABLE, true)); },
+            false },
+        // SQLite would take that "-wal" file for a leftover and delete it.
+        { "an empty file beside the -wal file of another program",
+            [](const std::string& path) {
+                ASSERT_TRUE(copyOfOpenWalDatabase(path, FOREIGN_TABLE));
+                ASSERT_TRUE(TestSupport::writeFile(path, ""));
             },
             false },
         { "a raster tile file",
@@ -142,7 +154,8 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
         const std::string path = dir.file("chosen.sqlite");
         c.make(path);
         const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
-        const auto content = wholeContent(path);
+        // Reading a refused file through SQLite would checkpoint its "-wal" file.
+        const auto content = c.opens ? wholeContent(path) : std::vector<std::string> {};
 
         TrackManager manager(nullptr);
         ASSERT_EQ(manager.initializeDatabase(path), c.opens);
@@ -171,28 +184,59 @@ TEST(TrackDatabaseBadFilesTest, OnlyTrackDatabasesAndNewFilesAreOpened)
 
 // A complete database that cannot be written is read as usual; every change fails and the
 // folder stays as it was. The permission bits count even for a privileged user, and a
-// read-only medium holds also for one.
+// read-only medium holds also for one. A copy taken while the phone's program had the
+// database open holds its latest track only in the "-wal" file: that track is listed,
+// loaded and exported like the others.
 TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
 {
-    enum class Kind { MarkedReadOnly, MarkedReadOnlyInWalMode, ReadOnlyMedium };
-    const std::pair<Kind, const char*> kinds[] = { { Kind::MarkedReadOnly, "a file marked read-only" },
-        { Kind::MarkedReadOnlyInWalMode, "a file in WAL mode marked read-only" },
-        { Kind::ReadOnlyMedium, "a read-only medium" } };
-    for (const auto& [kind, name] : kinds) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        bool inWalMode;
+        // The latest track was stored while another connection held the file open.
+        bool latestOnlyInWal;
+        bool onMedium;
+    };
+    const Case cases[] = {
+        { "a file marked read-only", false, false, false },
+        { "a file in WAL mode marked read-only", true, false, false },
+        { "a read-only medium", false, false, true },
+        { "a copy in WAL mode marked read-only", true, true, false },
+        { "a copy in WAL mode on a read-only medium", true, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TestSupport::TempDir dir;
         TestSupport::TempDir elsewhere;
         const std::string path = dir.file("tracks.sqlite");
-        writeDatabase(path);
-        if (kind == Kind::MarkedReadOnlyInWalMode) {
-            ASSERT_EQ(RawDatabase(path).texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+        TestSupport::TempDir phone;
+        const std::string original = c.latestOnlyInWal ? phone.file("phone.sqlite") : path;
+        writeDatabase(original);
+        if (c.inWalMode) {
+            const HeldOpenInWalMode program(original);
+            ASSERT_TRUE(program.held());
+            if (c.latestOnlyInWal) {
+                TrackManager writer(nullptr);
+                ASSERT_TRUE(writer.initializeDatabase(original));
+                ASSERT_GT(writer.addTrackToDB(makeTrack("latest", 2, 2, 200), false, false), 0);
+                ASSERT_TRUE(copyWhileOpen(original, path));
+            }
         }
-        if (kind != Kind::ReadOnlyMedium) {
+        const size_t trackCount = c.latestOnlyInWal ? 4 : 3;
+        if (c.latestOnlyInWal) {
+            CppSQLite3DB mainFileOnly;
+            ASSERT_TRUE(mainFileOnly.openImmutable(path.c_str()));
+            ASSERT_EQ(mainFileOnly.execScalar("SELECT count(*) FROM TRACKS"), 3)
+                << "the latest lies only in -wal";
+        }
+        if (!c.onMedium) {
             ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            if (c.latestOnlyInWal) {
+                ASSERT_EQ(chmod((path + "-wal").c_str(), 0444), 0);
+            }
         }
         const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
         std::unique_ptr<ReadOnlyMedium> medium;
-        if (kind == Kind::ReadOnlyMedium)
+        if (c.onMedium)
             medium = std::make_unique<ReadOnlyMedium>();
 
         TrackManager manager(nullptr);
@@ -200,11 +244,20 @@ TEST(TrackDatabaseBadFilesTest, ADatabaseThatCannotBeWrittenIsOpenedForReading)
         EXPECT_TRUE(manager.isDatabaseReadOnly());
         std::vector<std::shared_ptr<GpsTrack>> tracks;
         ASSERT_TRUE(manager.getListOfTracksFromDB(tracks));
-        ASSERT_EQ(tracks.size(), 3u);
+        ASSERT_EQ(tracks.size(), trackCount);
+        EXPECT_EQ(tracks[0]->name, c.latestOnlyInWal ? "latest" : "Track 2");
         const auto whole = manager.getFullTrackFromDB(tracks[0]->dbRowId);
         ASSERT_NE(whole, nullptr);
-        EXPECT_EQ(whole->segments.size(), 2u);
-        EXPECT_TRUE(manager.exportTrackFromDatabaseToFile(elsewhere.file("out.gpx"), tracks[0]->dbRowId));
+        ASSERT_EQ(whole->segments.size(), 2u);
+        EXPECT_EQ(whole->segments[1]->points.size(), 200u);
+        EXPECT_EQ(whole->waypoints.size(), 2u);
+        const std::string exported = elsewhere.file("out.gpx");
+        ASSERT_TRUE(manager.exportTrackFromDatabaseToFile(exported, tracks[0]->dbRowId));
+        const auto readBack = TrackManager::openFile(exported);
+        ASSERT_NE(readBack, nullptr);
+        EXPECT_EQ(readBack->name, tracks[0]->name);
+        ASSERT_EQ(readBack->segments.size(), 2u);
+        EXPECT_EQ(readBack->segments[0]->points.size(), 200u);
         std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
         EXPECT_TRUE(manager.getOnlineMapsFromDB(sources));
         ASSERT_EQ(sources.size(), 4u);

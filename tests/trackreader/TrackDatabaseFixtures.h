@@ -95,6 +95,55 @@ private:
     CppSQLite3DB m_connection;
 };
 
+// A connection that holds a database open in WAL mode, as the program that writes it does:
+// while it lives, no other connection checkpoints when it closes, so what they commit stays
+// in the "-wal" file.
+class HeldOpenInWalMode {
+public:
+    explicit HeldOpenInWalMode(const std::string& path)
+        : m_connection(path)
+    {
+        // A connection holds the database only after it has read it in WAL mode.
+        m_held = m_connection.texts("PRAGMA journal_mode=WAL") == std::vector<std::string> { "wal" }
+            && m_connection.integer("SELECT count(*) FROM sqlite_master") >= 0;
+    }
+    bool held() const { return m_held; }
+
+private:
+    RawDatabase m_connection;
+    bool m_held = false;
+};
+
+// Copies a database in WAL mode and its "-wal" file (its "-shm" file too when asked) to
+// the target path while the caller holds a connection to it open: what was committed since
+// the last checkpoint then lies only in the copy's "-wal" file, as in a copy taken while
+// another program had the database open. False when a file could not be copied.
+inline bool copyWhileOpen(const std::string& source, const std::string& target, bool withShm = false)
+{
+    std::vector<std::string> suffixes { "", "-wal" };
+    if (withShm)
+        suffixes.push_back("-shm");
+    for (const std::string& suffix : suffixes) {
+        const std::string bytes = TestSupport::readFile(source + suffix);
+        if (bytes.empty() || !TestSupport::writeFile(target + suffix, bytes))
+            return false;
+    }
+    return true;
+}
+
+// A database in WAL mode whose tables and rows the statements make after the connection
+// that keeps it open in WAL mode; copied to the target while it is open (copyWhileOpen),
+// so the copy holds them only in its "-wal" file.
+inline bool copyOfOpenWalDatabase(
+    const std::string& target, const std::string& statements, bool withShm = false)
+{
+    TestSupport::TempDir source;
+    const std::string path = source.file("open.sqlite");
+    RawDatabase writer(path);
+    return writer.texts("PRAGMA journal_mode=WAL") == std::vector<std::string> { "wal" }
+    && writer.run(statements) && copyWhileOpen(path, target, withShm);
+}
+
 // The schema and every row of every table, as text: what a check compares to see that
 // nothing changed. Empty when the file cannot be read as a database.
 inline std::vector<std::string> wholeContent(const std::string& path)
