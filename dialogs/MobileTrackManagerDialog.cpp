@@ -93,6 +93,10 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
     connect(m_ui->btnShowWaypointsInMap, &QPushButton::pressed, this, &Self::btnShowWaypointsInMapPressed);
     connect(m_ui->btnOnlineMaps, &QPushButton::pressed, this, &Self::btnManageOnlineMapsPressed);
     connect(m_ui->btnCreateNewDB, &QPushButton::pressed, this, &Self::btnCreateNewDBPressed);
+    // The menus add the first track and the first waypoint, which an empty list must reach;
+    // below the rows they open with nothing selected.
+    m_ui->listTracks->setMenuBelowRows(true);
+    m_ui->listWaypoints->setMenuBelowRows(true);
     connect(m_ui->listTracks, &TracksListWidget::sig_rightMouseButtonPressed, this,
         &Self::listTracksRightMouseButtonPressed);
     connect(m_ui->listWaypoints, &TracksListWidget::sig_rightMouseButtonPressed, this,

@@ -20,12 +20,25 @@ void TracksListWidget::keyPressEvent(QKeyEvent* event)
 
 void TracksListWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        // The event comes from the viewport, in its coordinates: mapped through the list's
-        // own frame instead, the point would be off by the frame's width.
-        emit sig_rightMouseButtonPressed(viewport()->mapToGlobal(event->localPos().toPoint()));
+    if (event->button() != Qt::RightButton) {
+        QListWidget::mousePressEvent(event);
         return;
     }
-    QListWidget::mousePressEvent(event);
+    // The list's own press handling never sees a right press: what it selects is decided here.
+    event->accept();
+    // The event comes from the viewport, in its coordinates.
+    const QPoint at = event->localPos().toPoint();
+    if (QListWidgetItem* item = itemAt(at)) {
+        // The menu acts on the row it was opened on. A selection that already holds the
+        // row stays as it is, so that a menu for several selected rows acts on all of them.
+        setCurrentItem(
+            item, item->isSelected() ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+    } else if (m_menuBelowRows) {
+        setCurrentItem(nullptr, QItemSelectionModel::Clear);
+    } else {
+        return;
+    }
+    // Mapped through the list's own frame instead of the viewport's, the point would be off
+    // by the frame's width.
+    emit sig_rightMouseButtonPressed(viewport()->mapToGlobal(at));
 }

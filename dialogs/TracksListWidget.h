@@ -6,13 +6,19 @@
 // The list of the main window's docks and of several dialogs: the toolkit's list widget
 // that reports the Delete key and right-button presses as signals of their own, so that
 // each owner offers removal and a context menu without subclassing again. Neither signal
-// names an item: the receiver looks at the current row or the selection. A right press
-// never reaches the base class, so it changes neither.
+// names an item: the receiver looks at the current row or the selection, which a right
+// press has already set to the row under the pointer.
 class TracksListWidget : public QListWidget {
     Q_OBJECT
 
 public:
     explicit TracksListWidget(QWidget* parent = nullptr);
+
+    // Whether a right press below the rows still asks for a menu, with nothing current
+    // and nothing selected: for owners whose menus offer entries that need no row (adding
+    // the first one), which an empty list must still reach. Off by default: below the rows
+    // there is nothing for a menu to act on.
+    void setMenuBelowRows(bool menuBelowRows) { m_menuBelowRows = menuBelowRows; }
 
 signals:
     void sig_removeSelectedItem();
@@ -22,4 +28,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_menuBelowRows = false;
 };

@@ -198,12 +198,11 @@ void MapView::initialize(int type, QObject* parent, std::shared_ptr<MapReader::M
     m_overlayController = std::make_unique<OverlayController>(this, parent);
     m_overlayController->start(QThread::InheritPriority);
 
-    // A current theme that would give no theme (no file, or no "rendertheme" root) leaves
-    // the map to the built-in style.
-    if (!m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
-        && MapRenderTheme::RenderThemeHandler::hasRenderThemeRoot(m_settings->renderThemeFile))
-        setRenderTheme(m_settings->renderThemeFile, m_settings->renderThemeDirectory, false);
-    else
+    // A current theme that would give no whole theme (no file, XML with an error, or no
+    // "rendertheme" root) leaves the map to the built-in style.
+    const bool storedTheme = !m_settings->renderThemeFile.empty() && endsWithXml(m_settings->renderThemeFile)
+        && setRenderTheme(m_settings->renderThemeFile, m_settings->renderThemeDirectory, false);
+    if (!storedTheme)
         setRenderTheme(m_settings->defaultRenderThemeFile, m_settings->defaultRenderThemeDirectory, false);
 }
 
@@ -315,8 +314,8 @@ std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string
 
 bool MapView::setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw)
 {
-    // Only the root is read here; the tile worker loads the whole theme.
-    if (!MapRenderTheme::RenderThemeHandler::hasRenderThemeRoot(themeFile))
+    // The file is only checked here; the tile worker builds the theme from it.
+    if (!MapRenderTheme::RenderThemeHandler::isWellFormedRenderTheme(themeFile))
         return false;
     const auto current = getJobParameters();
     const float textScale = current ? current->textScale : m_settings->defaultTextScale;

@@ -102,9 +102,9 @@ public:
     std::shared_ptr<MapReader::FileOpenResult> setMapFile(const std::string& path);
 
     // Makes the theme the one of every later tile job. False (the view keeps its theme)
-    // when the theme file cannot be read or its root element is not "rendertheme". With
-    // redraw, the tiles of the old theme are dropped from the caches and the view is drawn
-    // anew.
+    // when the theme file cannot be read, its XML has an error anywhere, or its root
+    // element is not "rendertheme". With redraw, the tiles of the old theme are dropped
+    // from the caches and the view is drawn anew.
     bool setRenderTheme(const std::string& themeFile, const std::string& themeDirectory, bool redraw);
 
     // Draws the visible tiles that the memory cache holds and queues the others for the

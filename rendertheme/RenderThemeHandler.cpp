@@ -35,29 +35,32 @@ bool readWholeFile(const std::string& path, std::string& content)
     return !failed;
 }
 
-// The first element of a document, as the root check reads it.
+// The first element of a document, as the theme check reads it.
 struct RootProbe {
     XML_Parser parser;
-    bool seen = false;
     bool isTheme = false;
 };
 
 void XMLCALL probeRoot(void* userData, const char* name, const char**)
 {
     auto* probe = static_cast<RootProbe*>(userData);
-    probe->seen = true;
     probe->isTheme = name && std::strcmp(name, "rendertheme") == 0;
-    XML_StopParser(probe->parser, XML_FALSE);
+    if (probe->isTheme) {
+        // The rest is only checked for well-formedness, without a call per element.
+        XML_SetStartElementHandler(probe->parser, nullptr);
+    } else {
+        XML_StopParser(probe->parser, XML_FALSE);
+    }
 }
 
 } // namespace
 
-bool RenderThemeHandler::hasRenderThemeRoot(const std::string& path)
+bool RenderThemeHandler::isWellFormedRenderTheme(const std::string& path)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    // Parsed as the loader parses it, so that both agree on what the root is.
+    // Parsed as the loader parses it, so that both agree on what the document is.
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         std::fclose(file);
@@ -66,20 +69,26 @@ bool RenderThemeHandler::hasRenderThemeRoot(const std::string& path)
     RootProbe probe { parser };
     XML_SetUserData(parser, &probe);
     XML_SetStartElementHandler(parser, &probeRoot);
-    char chunk[4096];
-    while (!probe.seen) {
+    char chunk[65536];
+    size_t total = 0;
+    bool wellFormed = false;
+    for (;;) {
         const size_t count = std::fread(chunk, 1, sizeof chunk, file);
-        if (std::ferror(file))
+        total += count;
+        if (std::ferror(file) || total > MAX_FILE_BYTES)
             break;
-        const bool last = count < sizeof chunk;
-        // Stopping at the root also ends the parse with an error status.
-        if (XML_Parse(parser, chunk, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK
-            || last)
+        const bool last = std::feof(file) != 0;
+        // A root other than "rendertheme" stops the parse, which then ends with an error.
+        if (XML_Parse(parser, chunk, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
             break;
+        if (last) {
+            wellFormed = true;
+            break;
+        }
     }
     XML_ParserFree(parser);
     std::fclose(file);
-    return probe.seen && probe.isTheme;
+    return wellFormed && probe.isTheme;
 }
 
 RenderThemeHandler::RenderThemeHandler(const std::shared_ptr<GraphicAdapter>& graphicAdapter,
@@ -103,7 +112,7 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(const std::share
             *errorMessage = "cannot read " + xmlRenderTheme.path;
         return nullptr;
     }
-    if (content.size() > static_cast<size_t>(INT_MAX)) {
+    if (content.size() > MAX_FILE_BYTES) {
         if (errorMessage)
             *errorMessage = "file too large: " + xmlRenderTheme.path;
         return nullptr;

@@ -6,6 +6,7 @@
 #include "rendertheme/XmlRenderTheme.h"
 #include "rendertheme/XmlUtils.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,16 @@ public:
                                                        XmlRenderTheme& xmlRenderTheme,
                                                        std::string* errorMessage = nullptr);
 
-    // Whether the file would give a theme at all, read only as far as the root element:
-    // cheap enough to ask before a theme is chosen. False when the file cannot be read,
-    // its XML breaks off or is malformed before the root element, or the root is not
-    // "rendertheme". A theme whose rules are faulty further down still passes.
-    static bool hasRenderThemeRoot(const std::string& path);
+    // A theme is parsed in one call, which takes at most this many bytes.
+    static constexpr size_t MAX_FILE_BYTES = INT_MAX;
+
+    // Whether the file gives a whole theme: XML that is well-formed from its first byte to
+    // its last, with a "rendertheme" root. False when the file cannot be read or is larger
+    // than a theme is read, its XML breaks off or has an error anywhere, or the root is
+    // another element. Elements and attributes the loader does not know pass, as the loader
+    // ignores them. One pass of the parser that builds nothing, cheap next to a load, so
+    // that a theme is refused when it is chosen rather than half drawn later.
+    static bool isWellFormedRenderTheme(const std::string& path);
 
     RenderThemeHandler(const std::shared_ptr<GraphicAdapter>& graphicAdapter, const std::string& relativePathPrefix);
 

@@ -1,6 +1,7 @@
 // Matches the ways and points of interest of every zoom-14 tile of a real map file against
 // the sample theme, once with the way-matching cache emptied before every pass and once
-// with the cache kept warm, and reports matches per second.
+// with the cache kept warm, and reports matches per second. Beside that, the sample theme's
+// load and the check that a chosen theme file is a whole theme, which runs on the GUI thread.
 
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
@@ -218,9 +219,38 @@ void BM_MatchZoom14Warm(benchmark::State& state)
     report(state, f);
 }
 
+const std::string SAMPLE_THEME = TESTDATA + "/rendertheme-osmarender/osmarender.xml";
+
+void BM_LoadSampleTheme(benchmark::State& state)
+{
+    const auto adapter = std::make_shared<NullAdapter>();
+    XmlRenderTheme identity(SAMPLE_THEME, TESTDATA + "/rendertheme-osmarender/");
+    const auto first = RenderThemeHandler::getRenderTheme(adapter, identity);
+    if (!first || first->rulesList.empty()) {
+        state.SkipWithError("the sample theme did not load");
+        return;
+    }
+    for (auto _ : state) {
+        auto theme = RenderThemeHandler::getRenderTheme(adapter, identity);
+        benchmark::DoNotOptimize(theme);
+    }
+}
+
+void BM_CheckSampleTheme(benchmark::State& state)
+{
+    if (!RenderThemeHandler::isWellFormedRenderTheme(SAMPLE_THEME)) {
+        state.SkipWithError("the sample theme fails the check");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RenderThemeHandler::isWellFormedRenderTheme(SAMPLE_THEME));
+}
+
 } // namespace
 
 BENCHMARK(BM_MatchZoom14Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchZoom14Warm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSampleTheme)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckSampleTheme)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

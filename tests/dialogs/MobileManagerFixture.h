@@ -177,8 +177,15 @@ protected:
     static QStringList rightClick(
         QListWidget* list, const QString& choose, int row = 0, bool* opened = nullptr)
     {
-        PopupAnswer menu(choose);
         const QPoint at = list->count() > row ? list->visualItemRect(list->item(row)).center() : QPoint(5, 5);
+        return rightClickAt(list, at, choose, opened);
+    }
+
+    // Right-clicks the point of the list's viewport and picks a menu entry; the entries.
+    static QStringList rightClickAt(
+        QListWidget* list, QPoint at, const QString& choose, bool* opened = nullptr)
+    {
+        PopupAnswer menu(choose);
         QTest::mousePress(list->viewport(), Qt::RightButton, {}, at);
         if (opened)
             *opened = menu.opened();

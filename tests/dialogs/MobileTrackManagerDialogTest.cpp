@@ -547,6 +547,71 @@ TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTh
     EXPECT_EQ(selectedRows(waypoints()), std::vector<int> { 1 });
 }
 
+// A menu acts on the row it was opened on: a right click on a row outside the selection
+// makes that row the one selected and current, one on a row of a selection of several keeps
+// the selection for the entries that act on all of them. Below the rows the menu opens with
+// nothing selected and offers what needs no row; an empty database needs it to add a track.
+TEST_F(MobileTrackManagerDialogTest, TheMenusActOnTheRowTheyWereOpenedOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> selectedBefore;
+        int clicked;
+        const char* entry;
+        QStringList rowsAfter;
+    };
+    const Case cases[] = {
+        { "rename a row outside the selection", { 0 }, 1, "Rename", { "a", "renamed", "c" } },
+        { "remove a row outside a selection of several", { 0, 2 }, 1, "Remove selected...", { "a", "c" } },
+        { "remove a selection of several from one of its rows", { 0, 2 }, 2, "Remove selected...", { "b" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.reset();
+        ASSERT_TRUE(QFile::remove(path("seeded.sqlite")) || !QFile::exists(path("seeded.sqlite")));
+        openOn(seeded({ "c", "b", "a" }));
+        ASSERT_EQ(rows(tracks()), (QStringList { "a", "b", "c" }));
+        clickRow(tracks(), c.selectedBefore.front());
+        for (size_t i = 1; i < c.selectedBefore.size(); ++i)
+            clickRow(tracks(), c.selectedBefore[i], Qt::ControlModifier);
+        ASSERT_EQ(selectedRows(tracks()), c.selectedBefore);
+
+        const auto choose = [&] { rightClick(tracks(), QString::fromLatin1(c.entry), c.clicked); };
+        if (QString::fromLatin1(c.entry) == "Rename") {
+            EXPECT_EQ(typing("renamed", choose).offered, "b");
+        } else {
+            answering(QMessageBox::Yes, choose);
+        }
+        EXPECT_EQ(rows(tracks()), c.rowsAfter);
+    }
+
+    // A waypoint: the one clicked is edited, not the one selected before.
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+    clickRow(waypoints(), 0);
+    renamingWaypoint("edited", [&] { rightClick(waypoints(), "Edit waypoint", 1); });
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "edited" }));
+
+    // Below the rows: nothing selected, nothing current, no entry for one row.
+    clickRow(tracks(), 0);
+    const QPoint below(10, tracks()->viewport()->height() - 5);
+    ASSERT_FALSE(tracks()->itemAt(below));
+    bool opened = false;
+    EXPECT_EQ(rightClickAt(tracks(), below, "", &opened),
+        (QStringList { "Add empty track", "Select all", "Export selected...", "Remove selected..." }));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_EQ(tracks()->currentRow(), -1);
+    EXPECT_TRUE(rows(waypoints()).isEmpty()) << "no current track, no waypoints";
+
+    // A new database: the first track comes from the menu of the empty list.
+    dialog.reset();
+    createOn(path("new.sqlite"));
+    ASSERT_EQ(tracks()->count(), 0);
+    typing("first", [&] { rightClick(tracks(), "Add empty track"); });
+    EXPECT_EQ(rows(tracks()), QStringList { "first" });
+}
+
 TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards)
 {
     const QString database = seeded({ "d", "c", "b", "a" });

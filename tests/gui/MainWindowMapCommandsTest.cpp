@@ -439,8 +439,8 @@ TEST_F(MapCommandsTest, OpenResetAndReloadTheme)
     EXPECT_NE(grabbed(map()), defaultPicture);
 }
 
-// Themes that cannot be read are reported and change nothing; one that does not parse
-// leaves the map open and the window working.
+// Themes that cannot be read or do not parse are reported and change nothing; the map stays
+// open and the window working.
 TEST_F(MapCommandsTest, BadThemes)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -449,17 +449,16 @@ TEST_F(MapCommandsTest, BadThemes)
     start(false);
     ASSERT_TRUE(openLiechtenstein());
     const std::string theme = settings()->mapSettings->renderThemeFile;
-    {
+    for (const char* name : { "missing.xml", "broken.xml" }) {
+        SCOPED_TRACE(name);
         BoxAnswers boxes;
-        EXPECT_FALSE(window->openThemeFile(QString::fromStdString(folder.file("missing.xml")), true, false));
+        EXPECT_FALSE(window->openThemeFile(QString::fromStdString(folder.file(name)), true, false));
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
         EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Error while opening Mapsforge XML render theme."));
+        EXPECT_EQ(settings()->mapSettings->renderThemeFile, theme);
+        EXPECT_TRUE(settings()->recentStyles.isEmpty());
     }
-    EXPECT_EQ(settings()->mapSettings->renderThemeFile, theme);
-    EXPECT_TRUE(settings()->recentStyles.isEmpty());
-
-    window->openThemeFile(QString::fromStdString(folder.file("broken.xml")), true, false);
     ASSERT_TRUE(waitUntilSettled(*map()));
     EXPECT_EQ(QString::fromStdString(map()->getMapPath()), testData("real/liechtenstein.map"));
     window->actionResetRenderThemeToDefault();
@@ -467,9 +466,9 @@ TEST_F(MapCommandsTest, BadThemes)
     EXPECT_TRUE(showsAMap(map()));
 }
 
-// Files that would give no theme are refused when chosen in the theme dialog: a box says
-// so, the map keeps its theme and goes on drawing, and the file is recorded nowhere. A real
-// theme is applied.
+// Files that would give no whole theme are refused when chosen in the theme dialog: a box
+// says so, the map keeps its theme and goes on drawing, and the file is recorded nowhere. A
+// real theme is applied, also one with elements and attributes the loader does not know.
 TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -477,12 +476,25 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
     const QString text = QString::fromStdString(folder.file("notes.xml"));
     const QString other = QString::fromStdString(folder.file("gpx.xml"));
     const QString cut = QString::fromStdString(folder.file("cut.xml"));
+    const QString half = QString::fromStdString(folder.file("half.xml"));
+    const QString open = QString::fromStdString(folder.file("open.xml"));
     const QString red = QString::fromStdString(folder.file("red.xml"));
+    const QString strange = QString::fromStdString(folder.file("strange.xml"));
     ASSERT_TRUE(TestSupport::writeFile(text.toStdString(), "Shopping: bread, milk.\n"));
     ASSERT_TRUE(TestSupport::writeFile(other.toStdString(),
         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"47.1\" lon=\"9.5\"/></gpx>\n"));
     ASSERT_TRUE(TestSupport::writeFile(cut.toStdString(), "<?xml version=\"1.0\"?>\n<!-- a theme follows"));
+    // The sample theme half copied: the rules up to the cut would stand.
+    const std::string sample
+        = TestSupport::readFile(testData("rendertheme-osmarender/osmarender.xml").toStdString());
+    ASSERT_TRUE(TestSupport::writeFile(half.toStdString(), sample.substr(0, sample.size() / 2)));
+    ASSERT_TRUE(TestSupport::writeFile(open.toStdString(),
+        "<rendertheme map-background=\"#ff0000\"><rule e=\"way\" k=\"highway\" v=\"*\">"
+        "<line stroke=\"#0000ff\" stroke-width=\"4\"></rule></rendertheme>"));
     ASSERT_TRUE(TestSupport::writeFile(red.toStdString(), "<rendertheme map-background=\"#ff0000\"/>"));
+    ASSERT_TRUE(TestSupport::writeFile(strange.toStdString(),
+        "<rendertheme map-background=\"#ff0000\" flavour=\"dark\"><legend><entry/></legend>"
+        "<rule e=\"node\" k=\"nothing\" v=\"here\" priority=\"2\"><hatch/></rule></rendertheme>"));
     start(false);
     ASSERT_TRUE(openLiechtenstein());
     showVaduz();
@@ -495,8 +507,12 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
         { text, false },
         { other, false },
         { cut, false },
+        { half, false },
+        { open, false },
         { red, true },
-        { text, false },
+        { half, false },
+        { strange, true },
+        { open, false },
     };
     // Back and forth, so that each refusal is followed by tiles not drawn before.
     double longitude = 9.5215;
@@ -546,15 +562,19 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
     }
 }
 
-// A stored theme that gives no theme leaves the next start to the built-in style; a stored
-// theme that is one is applied.
+// A stored theme that gives no whole theme (no XML, or a copy cut in the middle) leaves the
+// next start to the built-in style; a stored theme that is one is applied.
 TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
 {
     TESSALINE_REQUIRE_TESTDATA();
     TestSupport::TempDir folder;
     const std::string text = folder.file("notes.xml");
+    const std::string half = folder.file("half.xml");
     const std::string red = folder.file("red.xml");
     ASSERT_TRUE(TestSupport::writeFile(text, "Shopping: bread, milk.\n"));
+    const std::string sample
+        = TestSupport::readFile(testData("rendertheme-osmarender/osmarender.xml").toStdString());
+    ASSERT_TRUE(TestSupport::writeFile(half, sample.substr(0, sample.size() / 2)));
     ASSERT_TRUE(TestSupport::writeFile(red, "<rendertheme map-background=\"#ff0000\"/>"));
     store({ { "lastMapType", MapJobProcessor::VECTOR_MAP },
         { "lastMapDir", testData("real/liechtenstein.map") } });
@@ -571,7 +591,7 @@ TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
         std::string stored;
         bool builtInStyle;
     };
-    for (const Case& c : { Case { text, true }, Case { red, false } }) {
+    for (const Case& c : { Case { text, true }, Case { half, true }, Case { red, false } }) {
         SCOPED_TRACE(c.stored);
         store({ { "lastStyleDir", QString::fromStdString(c.stored) } });
         start(true);

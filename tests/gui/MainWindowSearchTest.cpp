@@ -160,10 +160,12 @@ TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
             Qt::LeftButton);
     };
     {
-        // The results' context menu adds the current row's place.
+        // The results' context menu adds the place of the row it was opened on, not the
+        // one current before.
         ModalAnswer<WaypointEditDialog> dialog(accept);
         PopupWatcher popup(QStringLiteral("Add as waypoint"));
-        emit results()->sig_rightMouseButtonPressed(results()->mapToGlobal(QPoint(10, 10)));
+        QTest::mousePress(results()->viewport(), Qt::RightButton, {},
+            results()->visualItemRect(results()->item(1)).center());
         ASSERT_TRUE(waitFor([&] { return dialog.answered(); }, 5000));
         EXPECT_EQ(popup.entries, QStringList({ "Add as waypoint" }));
     }
@@ -176,14 +178,14 @@ TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
         EXPECT_TRUE(dialog.answered());
     }
     ASSERT_EQ(edited->waypoints.size(), 2u);
-    EXPECT_EQ(edited->waypoints[0]->name, "Vaduz, Oberland, Liechtenstein");
-    EXPECT_DOUBLE_EQ(edited->waypoints[0]->latitude, 47.1410303);
-    EXPECT_DOUBLE_EQ(edited->waypoints[0]->longitude, 9.5209277);
+    EXPECT_EQ(edited->waypoints[0]->name, "Vaduz Süd, Vaduz, Oberland, Liechtenstein");
+    EXPECT_DOUBLE_EQ(edited->waypoints[0]->latitude, 47.1336);
+    EXPECT_DOUBLE_EQ(edited->waypoints[0]->longitude, 9.5193);
     EXPECT_EQ(edited->waypoints[1]->name, "Rathaus, Vaduz");
     EXPECT_DOUBLE_EQ(edited->waypoints[1]->latitude, 47.1395);
     EXPECT_EQ(edited->waypoints[1]->altitude, 0.0f);
     EXPECT_EQ(rows(form()->editWaypointListWidget),
-        QStringList({ "Vaduz, Oberland, Liechtenstein", "Rathaus, Vaduz" }));
+        QStringList({ "Vaduz Süd, Vaduz, Oberland, Liechtenstein", "Rathaus, Vaduz" }));
     window->cleanupTrackEditing();
 }
 

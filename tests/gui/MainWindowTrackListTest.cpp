@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace WidgetTesting;
 using namespace MainWindowRun;
@@ -41,6 +42,16 @@ const char* const WALK_GPX = R"(<?xml version="1.0" encoding="UTF-8"?>
     <trkpt lat="47.1380" lon="9.5180"><ele>455</ele></trkpt>
     <trkpt lat="47.1400" lon="9.5200"><ele>460</ele></trkpt>
     <trkpt lat="47.1420" lon="9.5230"><ele>470</ele></trkpt>
+  </trkseg></trk>
+</gpx>
+)";
+
+// A climb from Triesenberg towards Malbun, starting away from the walk.
+const char* const CLIMB_GPX = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+  <trk><name>climb</name><trkseg>
+    <trkpt lat="47.1180" lon="9.5440"><ele>880</ele></trkpt>
+    <trkpt lat="47.1150" lon="9.5600"><ele>1100</ele></trkpt>
   </trkseg></trk>
 </gpx>
 )";
@@ -93,13 +104,15 @@ LineAcross lineAcross(const QImage& picture, int x, int row, QRgb background, co
 
 class TrackListTest : public Fixture {
 protected:
-    // A GPX file of the walk in the test's folder.
-    QString writeWalk(const QString& name)
+    // A GPX file of the walk, or of the given track, in the test's folder.
+    QString writeWalk(const QString& name, const char* gpx = WALK_GPX)
     {
         const QString path = QString::fromStdString(folder.path()) + "/" + name;
-        EXPECT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(), WALK_GPX));
+        EXPECT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(), gpx));
         return path;
     }
+
+    QPoint centreOfRow(int row) const { return list()->visualItemRect(list()->item(row)).center(); }
 
     TracksListWidget* list() const { return form()->tracksListWidget; }
 
@@ -750,6 +763,81 @@ TEST_F(TrackListTest, ContextMenuAndStatistics)
     menus().back()->actions().at(2)->trigger();
     EXPECT_EQ(list()->count(), 0);
     EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+}
+
+// The menu acts on the row it was opened on: with the first of two tracks selected, every
+// entry of the menu opened by a right click on the second acts on the second. A right click
+// below the rows opens no menu and changes nothing.
+TEST_F(TrackListTest, TheContextMenuActsOnTheRowItWasOpenedOn)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const QString walk = writeWalk("walk.gpx");
+    const QString climb = writeWalk("climb.gpx", CLIMB_GPX);
+    const auto centre = [&] { return map()->getMapViewPosition()->getMapPosition()->geoPoint; };
+    struct Case {
+        const char* entry;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        { "Remove from list",
+            [&] {
+                EXPECT_EQ(listedNames(list()), QStringList({ "walk" }));
+                ASSERT_EQ(window->getShownTracks().size(), 1u);
+                EXPECT_EQ(window->getShownTracks()[0]->name, "walk");
+                EXPECT_EQ(settings()->loadedTracks, QStringList({ walk })) << "the walk stays remembered";
+            } },
+        { "Goto track start",
+            [&] {
+                EXPECT_NEAR(centre().latitude, 47.1180, 1e-6);
+                EXPECT_NEAR(centre().longitude, 9.5440, 1e-6);
+                EXPECT_EQ(listedNames(list()), QStringList({ "walk", "climb" }));
+            } },
+        { "Edit track and waypoints",
+            [&] {
+                const auto edited = map()->getTrackManager()->editedTrack;
+                ASSERT_TRUE(edited);
+                EXPECT_EQ(edited->name, "climb");
+                EXPECT_EQ(listedNames(list()), QStringList({ "walk" }));
+                EXPECT_EQ(settings()->loadedTracks, QStringList({ walk }));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        // Stopped first: a window saves what it lists when it goes.
+        stop();
+        store({ { "lastMapType", 1 }, { "lastMapDir", testData("real/liechtenstein.map") },
+            { "loadedTracks", QStringList() } });
+        start(true);
+        ASSERT_TRUE(window->openTrackFile(walk, true, true));
+        ASSERT_TRUE(window->openTrackFile(climb, true, true));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, centreOfRow(0));
+        ASSERT_EQ(list()->currentRow(), 0);
+
+        PopupWatcher popup(QString::fromLatin1(c.entry));
+        QTest::mousePress(list()->viewport(), Qt::RightButton, {}, centreOfRow(1));
+        ASSERT_TRUE(waitFor([&] { return popup.opened; }, 5000));
+        EXPECT_EQ(popup.entries,
+            QStringList({ "Edit track and waypoints", "Goto track start", "Remove from list" }));
+        c.check();
+    }
+
+    // Below the rows: no menu, the selection as it was.
+    stop();
+    store({ { "loadedTracks", QStringList() } });
+    start(true);
+    ASSERT_TRUE(window->openTrackFile(walk, true, true));
+    ASSERT_TRUE(window->openTrackFile(climb, true, true));
+    list()->setCurrentRow(1);
+    const QPoint below = centreOfRow(1) + QPoint(0, 3 * list()->visualItemRect(list()->item(1)).height());
+    ASSERT_TRUE(list()->viewport()->rect().contains(below));
+    ASSERT_FALSE(list()->itemAt(below));
+    const auto menus = [&] { return window->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly); };
+    const int menusBefore = menus().size();
+    QTest::mousePress(list()->viewport(), Qt::RightButton, {}, below);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_EQ(menus().size(), menusBefore);
+    EXPECT_EQ(list()->currentRow(), 1);
+    EXPECT_EQ(list()->selectedItems().size(), 1);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,33 +29,77 @@ protected:
     TracksListWidget list;
 };
 
-TEST_F(TracksListWidgetTest, ARightPressReportsWhereAndLeavesTheSelection)
+// A right press makes the row under the pointer current before it reports where it was, so
+// that the owner's menu acts on that row. A selection of several rows that holds it stays;
+// below the rows nothing is reported, unless the owner asks for a menu there, which then
+// finds nothing current and nothing selected.
+TEST_F(TracksListWidgetTest, ARightPressMakesTheRowUnderThePointerCurrent)
 {
-    QSignalSpy right(&list, &TracksListWidget::sig_rightMouseButtonPressed);
     struct Case {
         const char* name;
+        QAbstractItemView::SelectionMode mode;
+        std::vector<int> selectedBefore; // the first one current
+        bool menuBelowRows;
         QPoint at;
+        bool reported;
+        int current;
+        std::vector<int> selected;
     };
+    const QPoint below(50, 190);
     const Case cases[] = {
-        { "on an unselected item", centreOfRow(2) },
-        { "below the last item", QPoint(50, 190) },
+        { "an unselected row", QAbstractItemView::SingleSelection, { 0 }, false, centreOfRow(2), true, 2,
+            { 2 } },
+        { "the selected row", QAbstractItemView::SingleSelection, { 1 }, false, centreOfRow(1), true, 1,
+            { 1 } },
+        { "a row of a selection of several", QAbstractItemView::ExtendedSelection, { 0, 2 }, false,
+            centreOfRow(2), true, 2, { 0, 2 } },
+        { "a row outside a selection of several", QAbstractItemView::ExtendedSelection, { 0, 2 }, false,
+            centreOfRow(1), true, 1, { 1 } },
+        { "below the rows", QAbstractItemView::ExtendedSelection, { 0, 2 }, false, below, false, 0,
+            { 0, 2 } },
+        { "below the rows of a list with a menu there", QAbstractItemView::ExtendedSelection, { 0, 2 }, true,
+            below, true, -1, {} },
     };
+    QSignalSpy right(&list, &TracksListWidget::sig_rightMouseButtonPressed);
+    QSignalSpy rowChanged(&list, &QListWidget::currentRowChanged);
+    ASSERT_FALSE(list.itemAt(below));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        list.setSelectionMode(c.mode);
+        list.setMenuBelowRows(c.menuBelowRows);
+        list.clearSelection();
+        list.setCurrentRow(c.selectedBefore.front());
+        for (int row : c.selectedBefore)
+            list.item(row)->setSelected(true);
         right.clear();
+        // The current row is made before the menu is asked for, so that the owner finds it.
+        int currentWhenReported = -2;
+        const auto connection = QObject::connect(&list, &TracksListWidget::sig_rightMouseButtonPressed,
+            [&] { currentWhenReported = list.currentRow(); });
+
         EXPECT_TRUE(WidgetTesting::sendMouse(
             list.viewport(), QEvent::MouseButtonPress, c.at, Qt::RightButton, Qt::RightButton));
-        ASSERT_EQ(right.count(), 1);
-        EXPECT_EQ(right.at(0).at(0).toPoint(), list.viewport()->mapToGlobal(c.at));
-        EXPECT_EQ(list.currentRow(), 0);
-        EXPECT_EQ(list.selectedItems().size(), 1);
-        EXPECT_EQ(list.selectedItems().first()->text(), QStringLiteral("alpha"));
+        QObject::disconnect(connection);
+        ASSERT_EQ(right.count(), c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_EQ(right.at(0).at(0).toPoint(), list.viewport()->mapToGlobal(c.at));
+            EXPECT_EQ(currentWhenReported, c.current);
+        }
+        EXPECT_EQ(list.currentRow(), c.current);
+        std::vector<int> selected;
+        for (int row = 0; row < list.count(); ++row)
+            if (list.item(row)->isSelected())
+                selected.push_back(row);
+        EXPECT_EQ(selected, c.selected);
     }
     // A left press is the list's own: it moves the current row.
+    right.clear();
+    rowChanged.clear();
     WidgetTesting::sendMouse(
         list.viewport(), QEvent::MouseButtonPress, centreOfRow(1), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(list.currentRow(), 1);
-    EXPECT_EQ(right.count(), 1);
+    EXPECT_EQ(rowChanged.count(), 1);
+    EXPECT_EQ(right.count(), 0);
 }
 
 TEST_F(TracksListWidgetTest, OnlyDeleteBecomesTheRemovalSignal)

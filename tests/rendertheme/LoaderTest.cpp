@@ -171,16 +171,23 @@ TEST(ThemeLoader, ErrorNamesItsLine)
     EXPECT_FALSE(RenderThemeHandler::getRenderTheme(nullptr, missing));
 }
 
-// The check before a theme is chosen reads up to the root element only: files that give no
-// "rendertheme" root fail it, a theme with faults further down passes, and whatever passes
-// loads as a theme.
-TEST(ThemeLoader, TheRootCheckRefusesFilesThatGiveNoTheme)
+// The check before a theme is chosen reads the whole file: files that give no "rendertheme"
+// root fail it, and so does XML that breaks off or has an error anywhere, however far down;
+// elements and attributes the loader does not know pass, and whatever passes loads as a
+// theme.
+TEST(ThemeLoader, TheThemeCheckRefusesFilesThatGiveNoWholeTheme)
 {
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("<rendertheme/>")) {
         utf16 += c;
         utf16 += '\0';
     }
+    const std::string rules
+        = repeat(R"(<rule e="way" k="highway" v="primary|secondary"><line stroke="#ff0000" )"
+                 R"(stroke-width="2.0" /><pathText k="name" font-size="10" /></rule>)",
+            1000);
+    const std::string whole = "<rendertheme>" + rules + "</rendertheme>";
+    ASSERT_GT(whole.size(), 2u * 65536u) << "read in several pieces";
     struct Case {
         const char* name;
         std::string xml;
@@ -199,10 +206,25 @@ TEST(ThemeLoader, TheRootCheckRefusesFilesThatGiveNoTheme)
             false },
         { "another letter case", "<RenderTheme/>", false },
         { "a prefixed name", "<rt:rendertheme xmlns:rt=\"http://mapsforge.org/renderTheme\"/>", false },
+        { "breaks off inside a rule", "<rendertheme><rule e=\"way\" k=\"x\"", false },
+        { "cut in the middle", whole.substr(0, whole.size() / 2), false },
+        { "a tag left open",
+            "<rendertheme><rule e=\"way\" k=\"highway\" v=\"*\"><line "
+            "stroke=\"#ff0000\"></rule></rendertheme>",
+            false },
+        { "a typo far down", "<rendertheme>" + rules + "<rule e=\"way\" k=\"a\" v=\"b\"/ ></rendertheme>",
+            false },
+        { "the root never closed", "<rendertheme>" + rules, false },
+        { "a second root after the first", "<rendertheme/><rendertheme/>", false },
+        { "an undefined entity", "<rendertheme><rule k=\"name\" v=\"&nbsp;\" /></rendertheme>", false },
         { "the root alone", "<rendertheme/>", true },
-        { "a faulty rule further down", "<rendertheme><rule e=\"way\" k=\"x\"", true },
+        { "many rules", whole, true },
+        { "elements and attributes the loader does not know",
+            R"(<rendertheme flavour="dark"><legend><entry text="roads"/></legend><rule e="way" k="a" v="*" )"
+            R"(priority="3"><line stroke="#ff0000" glow="yes"/><hatch/></rule></rendertheme>)",
+            true },
         { "a long prologue",
-            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + repeat("prologue ", 2000)
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--" + repeat("prologue ", 20000)
                 + "-->\n<!DOCTYPE rendertheme>\n<rendertheme map-background=\"#ff0000\"><rule k=\"a\" "
                   "v=\"*\" /></rendertheme>",
             true },
@@ -212,14 +234,28 @@ TEST(ThemeLoader, TheRootCheckRefusesFilesThatGiveNoTheme)
     for (const Case& c : cases) {
         const std::string path = dir.file("theme.xml");
         ASSERT_TRUE(TestSupport::writeFile(path, c.xml)) << c.name;
-        EXPECT_EQ(RenderThemeHandler::hasRenderThemeRoot(path), c.passes) << c.name;
+        EXPECT_EQ(RenderThemeHandler::isWellFormedRenderTheme(path), c.passes) << c.name;
         if (c.passes) {
             FakeGraphicAdapter adapter;
-            EXPECT_TRUE(loadThemeText(c.xml, adapter)) << c.name;
+            std::string error;
+            EXPECT_TRUE(loadThemeText(c.xml, adapter, &error)) << c.name;
+            EXPECT_EQ(error, "") << c.name;
         }
     }
-    EXPECT_FALSE(RenderThemeHandler::hasRenderThemeRoot(dir.file("absent.xml")));
-    EXPECT_FALSE(RenderThemeHandler::hasRenderThemeRoot(dir.path())) << "a folder";
+    EXPECT_FALSE(RenderThemeHandler::isWellFormedRenderTheme(dir.file("absent.xml")));
+    EXPECT_FALSE(RenderThemeHandler::isWellFormedRenderTheme(dir.path())) << "a folder";
+}
+
+TEST(ThemeLoader, TheSampleThemePassesTheThemeCheckAndACopyCutInTheMiddleFails)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const std::string sample = TestSupport::testDataPath("rendertheme-osmarender/osmarender.xml");
+    EXPECT_TRUE(RenderThemeHandler::isWellFormedRenderTheme(sample));
+    const std::string content = TestSupport::readFile(sample);
+    TestSupport::TempDir dir;
+    const std::string cut = dir.file("osmarender.xml");
+    ASSERT_TRUE(TestSupport::writeFile(cut, content.substr(0, content.size() / 2)));
+    EXPECT_FALSE(RenderThemeHandler::isWellFormedRenderTheme(cut));
 }
 
 TEST(ThemeLoader, DestroyReleasesEverythingOnce)
