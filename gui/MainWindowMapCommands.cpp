@@ -6,6 +6,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "core/MapTypes.h"
+#include "dialogs/FileDialogStart.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
@@ -70,7 +71,8 @@ void MainWindow::connectMapCommands()
 
 void MainWindow::actionOpenMapPressed()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open offline map"), settings->lastMapDir,
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open offline map"),
+        FileDialogStart::atPath(settings->lastMapDir),
         tr("Offline Map Files (*.sqlitedb *.map);;Mapsforge maps (*.map);;OSMDroid SQLite (*.sqlitedb)"));
     if (!path.isEmpty())
         openOfflineMap(path, true);
@@ -78,8 +80,8 @@ void MainWindow::actionOpenMapPressed()
 
 void MainWindow::actionOpenThemePressed()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Mapsforge XML theme"), settings->lastStyleDir, tr("Mapsforge XML theme (*.xml)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Mapsforge XML theme"),
+        FileDialogStart::atPath(settings->lastStyleDir), tr("Mapsforge XML theme (*.xml)"));
     if (!path.isEmpty())
         openThemeFile(path, true, false);
 }

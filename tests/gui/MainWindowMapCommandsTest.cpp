@@ -671,17 +671,20 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     form()->edtLatitude->setText(QStringLiteral("47.1"));
     QTest::mousePress(form()->btnGotoGPSLocation, Qt::LeftButton);
     QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
-    // Theme changes wait for the next map; the picture to save or print is missing.
+    // Theme changes wait for the next map; the picture to save or print is missing, and a
+    // save without one says that it failed.
     form()->actionReset_theme->trigger();
     form()->actionReloadTheme->trigger();
     {
         TestSupport::TempDir folder;
+        const QString target = QString::fromStdString(folder.file("map.png"));
         BoxAnswers boxes;
-        FileChoice choice(QString::fromStdString(folder.file("map.png")));
+        FileChoice choice(target);
         form()->actionSaveMap->trigger();
         EXPECT_TRUE(choice.answered());
-        EXPECT_TRUE(boxes.shown.empty());
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.file("map.png"))));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.shown[0].text.contains(target)) << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
     }
     EXPECT_FALSE(map()->getMapViewPosition()) << "still no map, and nothing touched";
 
@@ -732,6 +735,47 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     toggles[0]->trigger();
     stop();
     EXPECT_TRUE(openStore().value("hideSearchDockWidget").toBool());
+}
+
+// On an account without documents and pictures folders, the file dialogs of the main
+// window open in the home folder and propose no name: Return on what they propose writes
+// nothing named after a folder.
+TEST_F(MapCommandsTest, FileDialogsOpenInTheHomeFolderWhenTheDefaultFolderIsMissing)
+{
+    TestSupport::TempDir home;
+    const TestSupport::HomeScope scope(home.path());
+    const QString homePath = QString::fromStdString(home.path());
+    start(false);
+    ASSERT_EQ(settings()->lastMapSaveDir, homePath + "/Pictures");
+    ASSERT_EQ(settings()->lastMapDir, homePath + "/Documents");
+    struct Case {
+        const char* caption;
+        QAction* action;
+    };
+    const Case cases[] = {
+        { "Save map as image", form()->actionSaveMap },
+        { "Open offline map", form()->actionOpenMap },
+        { "Open Mapsforge XML theme", form()->actionOpenStyle },
+        { "Open GPS Track/Waypoints", form()->actionOpenTrack },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        BoxAnswers boxes;
+        ModalAnswers::ShownFileDialog shown;
+        QString caption;
+        ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
+            caption = files->windowTitle();
+            ModalAnswers::acceptProposal(files, &shown);
+        });
+        c.action->trigger();
+        ASSERT_TRUE(chooser.answered());
+        EXPECT_EQ(caption, QLatin1String(c.caption));
+        EXPECT_EQ(QDir(shown.directory).canonicalPath(), QDir(homePath).canonicalPath());
+        EXPECT_EQ(shown.proposedName, QString());
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    // The hidden folders of the toolkit's test mode aside, the home folder stays empty.
+    EXPECT_EQ(QDir(homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // In the window, one wheel step up over the map at a pointer off the middle zooms in by one
