@@ -165,8 +165,12 @@ TEST_F(MobileTrackManagerDialogTest, DatabaseDialogsOpenInTheHomeFolderWhenTheDo
         ModalAnswers::ShownFileDialog shown;
         ModalAnswer<QFileDialog> chooser(
             [&](QFileDialog* files) { ModalAnswers::acceptProposal(files, &shown); });
+        // A folder's name taken as a database's would bring an error box.
+        ModalAnswer<QMessageBox> error(
+            [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok); });
         press(*dialog, button);
         ASSERT_TRUE(chooser.answered());
+        EXPECT_FALSE(error.answered());
         EXPECT_EQ(QDir(shown.directory).canonicalPath(), QDir(homePath).canonicalPath());
         EXPECT_EQ(shown.proposedName, QString());
     }
