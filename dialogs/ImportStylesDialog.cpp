@@ -1,6 +1,7 @@
 #include "dialogs/ImportStylesDialog.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/FileDialogStart.h"
 #include "dialogs/ZipArchiveExtractor.h"
 
 #include "ui_ImportStylesDialog.h"
@@ -83,8 +84,8 @@ void ImportStylesDialog::btnInfoPressed()
 
 void ImportStylesDialog::importZipFile()
 {
-    const QString archive = QFileDialog::getOpenFileName(
-        this, tr("Mapsforge XML"), m_settings->lastStyleDir, tr("Zip Mapsforge file (*.zip)"));
+    const QString archive = QFileDialog::getOpenFileName(this, tr("Mapsforge XML"),
+        FileDialogStart::atPath(m_settings->lastStyleDir), tr("Zip Mapsforge file (*.zip)"));
     if (archive.isEmpty())
         return;
     // The archive's path is not remembered: "lastStyleDir" names the current render theme,

@@ -4,6 +4,7 @@
 #include "core/MapTypes.h"
 #include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
+#include "dialogs/FileDialogStart.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "mapview/MapView.h"
@@ -268,8 +269,8 @@ bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 
 void MobileTrackManagerDialog::btnOpenFilePressed()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open Tessaline Map database"), m_settings->lastMobileDatabaseFile, tr(DATABASE_FILTER));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Tessaline Map database"),
+        FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER));
     if (!path.isEmpty())
         openTessalineMapDatabase(path);
 }
@@ -277,8 +278,8 @@ void MobileTrackManagerDialog::btnOpenFilePressed()
 void MobileTrackManagerDialog::btnCreateNewDBPressed()
 {
     // The file comes into being when the track manager opens it.
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Create Tessaline Map database"), m_settings->lastMobileDatabaseFile, tr(DATABASE_FILTER));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Create Tessaline Map database"),
+        FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER));
     if (!path.isEmpty())
         openTessalineMapDatabase(path);
 }
@@ -333,8 +334,8 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
 {
     if (refusedAsReadOnly())
         return;
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        this, tr("Import GPS track(s)"), m_settings->lastTrackDir, tr(TRACK_FILE_FILTER));
+    const QStringList paths = QFileDialog::getOpenFileNames(this, tr("Import GPS track(s)"),
+        FileDialogStart::atPath(m_settings->lastTrackDir), tr(TRACK_FILE_FILTER));
     if (paths.isEmpty() || !m_trackManager)
         return;
     for (const QString& path : paths) {
@@ -358,7 +359,7 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
     if (!ok || !m_trackManager)
         return;
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, tr("Import waypoints"), m_settings->lastTrackDir, tr("GPX (*.gpx)"));
+        this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
     if (paths.isEmpty())
         return;
     for (const QString& path : paths) {
@@ -553,14 +554,14 @@ void MobileTrackManagerDialog::slot_exportTracks()
 
     if (targets.size() == 1) {
         const QString path = QFileDialog::getSaveFileName(
-            this, tr("Save track to file"), m_settings->lastTrackDir, tr("(*.gpx)"));
+            this, tr("Save track to file"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("(*.gpx)"));
         if (!path.isEmpty())
             exportTrack(targets.front(),
                 m_trackManager->getFullTrackFromDB(m_tracks[targets.front()]->dbRowId), path);
         return;
     }
-    QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Select a target folder"), m_settings->lastTrackDir, QFileDialog::ShowDirsOnly);
+    QString folder = QFileDialog::getExistingDirectory(this, tr("Select a target folder"),
+        FileDialogStart::atPath(m_settings->lastTrackDir), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     folder = CGlobalSettings::checkPathEndsWithSeparator(folder);
@@ -647,7 +648,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
         return;
     }
     const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save waypoints to file"), m_settings->lastTrackDir, tr("(*.gpx)"));
+        this, tr("Save waypoints to file"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("(*.gpx)"));
     if (path.isEmpty())
         return;
     MapTrack::GpsTrack track;

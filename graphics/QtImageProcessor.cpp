@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -93,8 +94,19 @@ bool QtImageProcessor::saveToFile(const char* path, unsigned char* pixels, int w
 {
     if (!path || !pixels || width <= 0 || height <= 0 || width > INT_MAX / 4)
         return false;
-    const QImage image(pixels, width, height, width * 4, QImage::Format_ARGB32);
-    return image.save(QString::fromUtf8(path), format, quality);
+    // Encoded in memory first: the toolkit's PNG writer, told of a failed write (a full
+    // disk), leaves its row buffer behind.
+    std::vector<unsigned char> bytes;
+    if (!saveToMemory(pixels, width, height, quality, format, bytes))
+        return false;
+    QFile file(QString::fromUtf8(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const qint64 size = static_cast<qint64>(bytes.size());
+    // The last bytes reach the file, or fail to, when the buffer is flushed.
+    const bool ok = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file.flush();
+    file.close();
+    return ok;
 }
 
 bool QtImageProcessor::saveToMemory(unsigned char* pixels, int width, int height, int quality, const char* format,

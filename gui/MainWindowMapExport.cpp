@@ -3,25 +3,50 @@
 #include "gui/MainWindow.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/FileDialogStart.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
 #include "rendertheme/Bitmap.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+
+namespace {
+
+// The extension a name filter such as "(*.png)" stands for; empty for none.
+QString filterSuffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    return pattern.match(filter).captured(1);
+}
+
+} // namespace
 
 void MainWindow::actionSaveMapAsImage()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save map as image"), settings->lastMapSaveDir, tr("(*.jpg);;(*.png)"));
-    // PNG for a name ending in "png", else JPEG; a failure is not reported.
-    if (!path.isEmpty())
-        form->mapView->saveMapToImage(enginePath(path));
+    QFileDialog dialog(this, tr("Save map as image"), FileDialogStart::inFolder(settings->lastMapSaveDir),
+        tr("(*.jpg);;(*.png)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name without an extension gets the chosen filter's, which then decides the format;
+    // the dialog adds it before it asks whether to replace a file of that name.
+    dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    // PNG for a name ending in "png", else JPEG.
+    const QString path = dialog.selectedFiles().constFirst();
+    if (!form->mapView->saveMapToImage(enginePath(path)))
+        QMessageBox::warning(this, tr("Error"),
+            tr("The map could not be saved to the file \"%1\".").arg(QDir::toNativeSeparators(path)),
+            QMessageBox::Ok);
 }
 
 void MainWindow::actionPrintMap()

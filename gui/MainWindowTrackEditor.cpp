@@ -8,6 +8,7 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/FileDialogStart.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "graphics/AGGBitmap.h"
@@ -317,7 +318,8 @@ void MainWindow::btnSaveTrackPressed()
     if (!track)
         return;
     const QString start = track->filePath.empty() ? settings->lastTrackDir : QString::fromStdString(track->filePath);
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
+    const QString path
+        = QFileDialog::getSaveFileName(this, tr("Save track"), FileDialogStart::atPath(start), tr("(*.gpx)"));
     if (path.isEmpty())
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {

@@ -9,6 +9,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "dialogs/DamagedTrackFileWarning.h"
+#include "dialogs/FileDialogStart.h"
 #include "dialogs/MobileTrackManagerDialog.h"
 #include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
@@ -81,9 +82,9 @@ void MainWindow::connectTrackList()
 
 void MainWindow::actionOpenTrackFromFile()
 {
-    const QString path
-        = QFileDialog::getOpenFileName(this, tr("Open GPS Track/Waypoints"), settings->lastTrackDir,
-            tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open GPS Track/Waypoints"),
+        FileDialogStart::atPath(settings->lastTrackDir),
+        tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
     if (!path.isEmpty())
         openTrackFile(path, true, true);
 }

@@ -26,6 +26,9 @@
 #include "rendertheme/RenderThemeHandler.h"
 #include "rendertheme/XmlRenderTheme.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -517,7 +520,15 @@ bool MapView::saveMapToImage(const std::string& path)
     const auto image = getMapAsImage();
     if (!image)
         return false;
-    return AGGBitmap::saveBitmapToFile(path, image.get(), "", 100);
+    struct stat info;
+    const bool existed = ::lstat(path.c_str(), &info) == 0;
+    if (AGGBitmap::saveBitmapToFile(path, image.get(), "", 100))
+        return true;
+    // A file this save began and could not finish (a full disk) is removed; what was there
+    // before is the user's.
+    if (!existed)
+        ::unlink(path.c_str());
+    return false;
 }
 
 std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, float y)

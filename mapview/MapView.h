@@ -129,7 +129,7 @@ public:
     // A copy of the picture, or null before the frame buffer has a size.
     std::shared_ptr<MapRenderTheme::Bitmap> getMapAsImage();
     // The picture as a PNG or JPEG file (by the path's ending); false without a picture or
-    // when the file cannot be written.
+    // when the file cannot be written, which leaves no new file behind.
     bool saveMapToImage(const std::string& path);
     // Applies a change of the persistent-cache switch.
     void handleSettingsChanged();

@@ -150,6 +150,34 @@ TEST_F(MobileTrackManagerDialogTest, FormStartsWithoutDatabaseAndOpensOne)
     EXPECT_EQ(rows(tracks()), (QStringList { "second", "first" }));
 }
 
+// On an account without a documents folder, "Open file" and "Create new" open in the home
+// folder and propose no name: Return on what they propose makes no database named after
+// the folder.
+TEST_F(MobileTrackManagerDialogTest, DatabaseDialogsOpenInTheHomeFolderWhenTheDocumentsFolderIsMissing)
+{
+    TestSupport::TempDir home;
+    const TestSupport::HomeScope scope(home.path());
+    const QString homePath = QString::fromStdString(home.path());
+    ASSERT_EQ(SettingsStore::reload()->lastMobileDatabaseFile, homePath + "/Documents");
+    open();
+    for (const char* button : { "btnOpenFile", "btnCreateNewDB" }) {
+        SCOPED_TRACE(button);
+        ModalAnswers::ShownFileDialog shown;
+        ModalAnswer<QFileDialog> chooser(
+            [&](QFileDialog* files) { ModalAnswers::acceptProposal(files, &shown); });
+        // A folder's name taken as a database's would bring an error box.
+        ModalAnswer<QMessageBox> error(
+            [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok); });
+        press(*dialog, button);
+        ASSERT_TRUE(chooser.answered());
+        EXPECT_FALSE(error.answered());
+        EXPECT_EQ(QDir(shown.directory).canonicalPath(), QDir(homePath).canonicalPath());
+        EXPECT_EQ(shown.proposedName, QString());
+    }
+    // The hidden folders of the toolkit's test mode aside, the home folder stays empty.
+    EXPECT_EQ(QDir(homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(MobileTrackManagerDialogTest, ImportAsksOnceForAnUnreadableFileAndYesStopsIt)
 {
     for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {

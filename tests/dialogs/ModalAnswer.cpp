@@ -22,6 +22,16 @@ void chooseFiles(QFileDialog* dialog, const QStringList& paths)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
+void acceptProposal(QFileDialog* dialog, ShownFileDialog* shown)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    *shown = { dialog->directory().absolutePath(), name ? name->text() : QStringLiteral("<no name field>") };
+    if (name)
+        QTest::keyClick(name, Qt::Key_Return);
+    if (dialog->isVisible())
+        cancel(dialog);
+}
+
 void cancel(QWidget* dialog)
 {
     QTest::keyClick(dialog, Qt::Key_Escape);

@@ -46,6 +46,14 @@ namespace ModalAnswers {
 
 // Types the paths (absolute) into the file dialog's name field and presses Return.
 void chooseFiles(QFileDialog* dialog, const QStringList& paths);
+// Where a file dialog opened: its folder and the name its name field proposed.
+struct ShownFileDialog {
+    QString directory;
+    QString proposedName;
+};
+// Notes where the dialog opened, then presses Return on what it proposes, as a hurried user
+// would, and Escape when that left the dialog open.
+void acceptProposal(QFileDialog* dialog, ShownFileDialog* shown);
 // Presses Escape in the dialog.
 void cancel(QWidget* dialog);
 

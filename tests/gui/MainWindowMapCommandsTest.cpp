@@ -691,45 +691,24 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     form()->edtLatitude->setText(QStringLiteral("47.1"));
     QTest::mousePress(form()->btnGotoGPSLocation, Qt::LeftButton);
     QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
-    // Theme changes wait for the next map; the picture to save or print is missing.
+    // Theme changes wait for the next map; the picture to save or print is missing, and a
+    // save without one says that it failed.
     form()->actionReset_theme->trigger();
     form()->actionReloadTheme->trigger();
     {
         TestSupport::TempDir folder;
+        const QString target = QString::fromStdString(folder.file("map.png"));
         BoxAnswers boxes;
-        FileChoice choice(QString::fromStdString(folder.file("map.png")));
+        FileChoice choice(target);
         form()->actionSaveMap->trigger();
         EXPECT_TRUE(choice.answered());
-        EXPECT_TRUE(boxes.shown.empty());
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder.file("map.png"))));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.shown[0].text.contains(target)) << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
     }
     EXPECT_FALSE(map()->getMapViewPosition()) << "still no map, and nothing touched";
 
     ASSERT_TRUE(openLiechtenstein());
-    struct Case {
-        const char* latitude;
-        const char* longitude;
-        double expectedLatitude;
-        double expectedLongitude;
-    };
-    const Case cases[] = {
-        { "47.125", "9.5", 47.125, 9.5 },
-        { "abc", "16.3", 0, 16.3 },
-        { "", "", 0, 0 },
-        { "91", "-181", 0, 0 },
-        { " 47.2 ", "9.55", 47.2, 9.55 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.latitude) + " / " + c.longitude);
-        form()->edtLatitude->setText(QString::fromLatin1(c.latitude));
-        form()->edtLongitude->setText(QString::fromLatin1(c.longitude));
-        // The button acts when it goes down.
-        QTest::mousePress(form()->btnGotoGPSLocation, Qt::LeftButton);
-        EXPECT_NEAR(position()->geoPoint.latitude, c.expectedLatitude, 1e-6);
-        EXPECT_NEAR(position()->geoPoint.longitude, c.expectedLongitude, 1e-6);
-        QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
-    }
-
     ASSERT_TRUE(waitUntilSettled(*map()));
     const int zoom = position()->zoomLevel;
     form()->actionZoomIn->trigger();
@@ -752,6 +731,125 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     toggles[0]->trigger();
     stop();
     EXPECT_TRUE(openStore().value("hideSearchDockWidget").toBool());
+}
+
+// "Go" centres the map on the typed coordinates, read with a decimal point or with the
+// decimal comma of the user's locale. What is no finite number, a number off the globe, and
+// a comma that is no decimal separator in the user's locale (a group separator is not
+// guessed at) are refused with a box naming the field; the map stays where it was.
+TEST_F(MapCommandsTest, GoCentresOnTypedCoordinatesAndRefusesWhatIsNone)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    ASSERT_TRUE(openLiechtenstein());
+    // The locale each case chooses is the process's default only within this test.
+    struct DefaultLocaleRestored {
+        const QLocale previous;
+        ~DefaultLocaleRestored() { QLocale::setDefault(previous); }
+    } restored;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const MapCore::GeoPoint before(10.5, 20.25);
+    struct Case {
+        const char* name;
+        const QLocale& locale;
+        const char* latitude;
+        const char* longitude;
+        // The field named in the box, or none when the map is centred.
+        const char* refused;
+        double expectedLatitude, expectedLongitude;
+    };
+    const Case cases[] = {
+        { "decimal points", english, "47.125", "9.5", nullptr, 47.125, 9.5 },
+        { "blanks around, a sign, an exponent", english, " -3.35e1 ", "1.5E2 ", nullptr, -33.5, 150 },
+        { "decimal points under German", german, "47.14", "9.52", nullptr, 47.14, 9.52 },
+        { "decimal commas under German", german, "47,14", "-9,52", nullptr, 47.14, -9.52 },
+        { "the globe's edges of longitude", english, "0", "-180", nullptr, 0, -180 },
+        { "a comma under English", english, "47,14", "9.52", "latitude", 0, 0 },
+        { "a comma in the longitude under English", english, "47.14", "1,234", "longitude", 0, 0 },
+        { "a group separator under German", german, "1.047,14", "9,52", "latitude", 0, 0 },
+        { "letters", english, "abc", "16.3", "latitude", 0, 0 },
+        { "letters after digits", english, "47.1", "9.5x", "longitude", 0, 0 },
+        { "two decimal points", english, "47.14.5", "9.5", "latitude", 0, 0 },
+        { "a latitude off the globe", english, "91", "9.5", "latitude", 0, 0 },
+        { "a latitude off the globe in the south", german, "-90,5", "9,5", "latitude", 0, 0 },
+        { "a longitude off the globe", english, "47", "-181", "longitude", 0, 0 },
+        { "a huge number", english, "1e308", "9.5", "latitude", 0, 0 },
+        { "beyond a double", english, "47", "1e999", "longitude", 0, 0 },
+        { "not a number", english, "nan", "9.5", "latitude", 0, 0 },
+        { "infinite", german, "47", "-inf", "longitude", 0, 0 },
+        { "empty fields", english, "", "", "latitude", 0, 0 },
+        { "an empty longitude", english, "47", "  ", "longitude", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.latitude + " / " + c.longitude);
+        QLocale::setDefault(c.locale);
+        map()->getMapViewPosition()->setCenter(before);
+        form()->edtLatitude->setText(QString::fromLatin1(c.latitude));
+        form()->edtLongitude->setText(QString::fromLatin1(c.longitude));
+        BoxAnswers boxes;
+        // The button acts when it goes down.
+        QTest::mousePress(form()->btnGotoGPSLocation, Qt::LeftButton);
+        QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
+        if (!c.refused) {
+            EXPECT_TRUE(boxes.shown.empty());
+            EXPECT_NEAR(position()->geoPoint.latitude, c.expectedLatitude, 1e-9);
+            EXPECT_NEAR(position()->geoPoint.longitude, c.expectedLongitude, 1e-9);
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(c.refused)))
+            << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(position()->geoPoint.latitude, before.latitude) << "the map stays";
+        EXPECT_EQ(position()->geoPoint.longitude, before.longitude);
+        // The refused field's text is selected, for the user to type over it.
+        QLineEdit* field = QLatin1String(c.refused) == QLatin1String("latitude") ? form()->edtLatitude
+                                                                                 : form()->edtLongitude;
+        EXPECT_EQ(field->selectedText(), field->text());
+    }
+}
+
+// On an account without documents and pictures folders, the file dialogs of the main
+// window open in the home folder and propose no name: Return on what they propose writes
+// nothing named after a folder.
+TEST_F(MapCommandsTest, FileDialogsOpenInTheHomeFolderWhenTheDefaultFolderIsMissing)
+{
+    TestSupport::TempDir home;
+    const TestSupport::HomeScope scope(home.path());
+    const QString homePath = QString::fromStdString(home.path());
+    start(false);
+    ASSERT_EQ(settings()->lastMapSaveDir, homePath + "/Pictures");
+    ASSERT_EQ(settings()->lastMapDir, homePath + "/Documents");
+    struct Case {
+        const char* caption;
+        QAction* action;
+    };
+    const Case cases[] = {
+        { "Save map as image", form()->actionSaveMap },
+        { "Open offline map", form()->actionOpenMap },
+        { "Open Mapsforge XML theme", form()->actionOpenStyle },
+        { "Open GPS Track/Waypoints", form()->actionOpenTrack },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        BoxAnswers boxes;
+        ModalAnswers::ShownFileDialog shown;
+        QString caption;
+        ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
+            caption = files->windowTitle();
+            ModalAnswers::acceptProposal(files, &shown);
+        });
+        c.action->trigger();
+        ASSERT_TRUE(chooser.answered());
+        EXPECT_EQ(caption, QLatin1String(c.caption));
+        EXPECT_EQ(QDir(shown.directory).canonicalPath(), QDir(homePath).canonicalPath());
+        EXPECT_EQ(shown.proposedName, QString());
+        EXPECT_TRUE(boxes.shown.empty());
+    }
+    // The hidden folders of the toolkit's test mode aside, the home folder stays empty.
+    EXPECT_EQ(QDir(homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // In the window, one wheel step up over the map at a pointer off the middle zooms in by one

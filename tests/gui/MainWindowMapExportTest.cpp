@@ -3,14 +3,17 @@
 
 #include "graphics/AGGBitmap.h"
 #include "mapview/MapViewPosition.h"
+#include "tests/dialogs/FolderSnapshot.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <cstring>
 
@@ -126,6 +129,74 @@ TEST_F(MapExportTest, SavesTheVisibleMapAsPngAndJpeg)
     window->getForm()->mapView->saveMapToImage(folder.file("missing/map.png"));
     EXPECT_FALSE(QFileInfo::exists(file("missing/map.png")));
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A save that cannot be written says so in a box naming the file and leaves nothing behind:
+// a folder below a regular file, a place no one may write to and a full disk (a link to
+// /dev/full, replaced as the dialog asks). A name without an extension takes the chosen
+// filter's, which decides the format; a name with one keeps it.
+TEST_F(MapExportTest, FailedSavesSaySoAndTheChosenFilterGivesTheFormat)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    openVaduz();
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("plain.txt"), "text"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file("full.png")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), file("full.jpg")));
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const QByteArray jpeg("\xFF\xD8\xFF", 3);
+    struct Case {
+        const char* name;
+        QString typed;
+        // 0 for "(*.jpg)", 1 for "(*.png)".
+        int filter;
+        // The file written and its first bytes; none when the save must fail.
+        QString written;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        { "a folder below a regular file", file("plain.txt/map.png"), 1, QString(), QByteArray() },
+        { "a place no one may write to", QStringLiteral("/proc/tessaline-map.jpg"), 0, QString(),
+            QByteArray() },
+        { "a full disk, PNG", file("full.png"), 1, QString(), QByteArray() },
+        { "a full disk, JPEG", file("full.jpg"), 0, QString(), QByteArray() },
+        { "the PNG filter, no extension", file("plain"), 1, file("plain.png"), png },
+        { "the JPEG filter, no extension", file("other"), 0, file("other.jpg"), jpeg },
+        { "the PNG filter, a JPEG name", file("named.jpg"), 1, file("named.jpg"), jpeg },
+        { "the JPEG filter, a PNG name", file("named.PNG"), 0, file("named.PNG"), png },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        // A link that is there is to be replaced: the dialog asks, and Yes it is.
+        BoxAnswers boxes({ QFileInfo(c.typed).isSymLink() ? QMessageBox::Yes : QMessageBox::Ok });
+        ModalAnswer<QFileDialog> dialog([&](QFileDialog* files) {
+            // The user picks the filter in the dialog's list of file types.
+            auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            EXPECT_TRUE(types && types->currentIndex() == 0);
+            if (types && c.filter == 1)
+                QTest::keyClick(types, Qt::Key_Down);
+            EXPECT_EQ(files->selectedNameFilter(), c.filter == 1 ? "(*.png)" : "(*.jpg)");
+            ModalAnswers::chooseFiles(files, { c.typed });
+        });
+        form()->actionSaveMap->trigger();
+        ASSERT_TRUE(dialog.answered());
+        if (c.written.isEmpty()) {
+            ASSERT_FALSE(boxes.shown.empty());
+            const ModalAnswers::ShownMessage& error = boxes.shown.back();
+            EXPECT_EQ(error.title, QStringLiteral("Error"));
+            EXPECT_EQ(error.icon, QMessageBox::Warning);
+            EXPECT_TRUE(error.text.contains(c.typed)) << error.text.toStdString();
+            EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(folder.path())), before)
+                << "nothing left behind";
+            if (!QFileInfo(c.typed).isSymLink())
+                EXPECT_FALSE(QFileInfo::exists(c.typed));
+            continue;
+        }
+        EXPECT_TRUE(boxes.shown.empty());
+        const auto after = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        EXPECT_EQ(after.size(), before.size() + 1) << "one file more, and no other";
+        EXPECT_EQ(after.value(c.written).left(c.magic.size()), c.magic);
+    }
 }
 
 // The image is as large as the page allows and centred: equal margins on the two sides

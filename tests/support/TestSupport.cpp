@@ -115,6 +115,17 @@ LocaleScope::~LocaleScope()
     std::setlocale(LC_ALL, m_previous.c_str());
 }
 
+HomeScope::HomeScope(const std::string& folder)
+    : m_previous(std::getenv("HOME") ? std::getenv("HOME") : "")
+{
+    ::setenv("HOME", folder.c_str(), 1);
+}
+
+HomeScope::~HomeScope()
+{
+    ::setenv("HOME", m_previous.c_str(), 1);
+}
+
 void inEachLocale(const std::function<void()>& checks)
 {
     {

@@ -58,6 +58,19 @@ private:
     bool m_active;
 };
 
+// Points HOME at the folder for the object's lifetime: the home folder and the standard
+// folders below it (documents, pictures) as the toolkit finds them then.
+class HomeScope {
+public:
+    explicit HomeScope(const std::string& folder);
+    ~HomeScope();
+    HomeScope(const HomeScope&) = delete;
+    HomeScope& operator=(const HomeScope&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 // Runs the checks in the process's locale, then once more under DECIMAL_COMMA_LOCALE. A
 // missing locale is a failure, not a skip: the second run is what the test is for.
 void inEachLocale(const std::function<void()>& checks);
