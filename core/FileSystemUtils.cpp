@@ -156,6 +156,17 @@ bool FileSystemUtils::copyContents(int from, int to)
     }
 }
 
+bool FileSystemUtils::writeFile(const std::string& path, const unsigned char* data, size_t length)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, reinterpret_cast<const char*>(data), length);
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
 bool FileSystemUtils::writeAll(int fd, const char* data, size_t length)
 {
     while (length > 0) {

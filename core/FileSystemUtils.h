@@ -43,6 +43,9 @@ public:
     static bool copyContents(int from, int to);
     // Writes all the bytes to the descriptor; false on the first failure.
     static bool writeAll(int fd, const char* data, size_t length);
+    // Creates or truncates the file at path and writes the bytes into it; false when it
+    // cannot be opened, a write fails (a full disk) or closing it reports an error.
+    static bool writeFile(const std::string& path, const unsigned char* data, size_t length);
     // Opens the path for reading only when it names a regular file itself: -1 for a
     // symbolic link (never followed), a folder, a device, a pipe or a missing file. Sets
     // size, where given, to the file's size in bytes.

@@ -1,5 +1,6 @@
 #include "graphics/PngFileReader.h"
 
+#include "core/FileSystemUtils.h"
 #include "graphics/AGGBitmap.h"
 #include "graphics/EncoderPixels.h"
 #include "graphics/ImageLimits.h"
@@ -87,6 +88,9 @@ bool PngFileReader::saveToMemory(unsigned char* pixels, int width, int height, i
 bool PngFileReader::saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
                                const char* format)
 {
+    // Written by us rather than by the codec's own file helper, which takes a failed write
+    // (a full disk) for a success.
     std::vector<unsigned char> png;
-    return path && saveToMemory(pixels, width, height, quality, format, png) && lodepng::save_file(png, path) == 0;
+    return path && saveToMemory(pixels, width, height, quality, format, png)
+        && FileSystemUtils::writeFile(path, png.data(), png.size());
 }

@@ -1,10 +1,10 @@
 #include "graphics/QtImageProcessor.h"
 
+#include "core/FileSystemUtils.h"
 #include "graphics/ImageLimits.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -99,14 +99,7 @@ bool QtImageProcessor::saveToFile(const char* path, unsigned char* pixels, int w
     std::vector<unsigned char> bytes;
     if (!saveToMemory(pixels, width, height, quality, format, bytes))
         return false;
-    QFile file(QString::fromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const qint64 size = static_cast<qint64>(bytes.size());
-    // The last bytes reach the file, or fail to, when the buffer is flushed.
-    const bool ok = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file.flush();
-    file.close();
-    return ok;
+    return FileSystemUtils::writeFile(path, bytes.data(), bytes.size());
 }
 
 bool QtImageProcessor::saveToMemory(unsigned char* pixels, int width, int height, int quality, const char* format,

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace ImagingFixtures;
@@ -256,6 +257,25 @@ TEST(ImageCodecs, OnlyTheSvgCodecTellsTheSizeBeforeDecoding)
         EXPECT_FALSE(codec->getImageDimensions(path.c_str(), w, h));
         EXPECT_EQ(w, -7);
         EXPECT_EQ(h, -7);
+    }
+}
+
+TEST(ImageCodecs, AFailedWriteIsAFailure)
+{
+    TestSupport::TempDir dir;
+    const int w = 64, h = 64;
+    std::vector<unsigned char> picture = makeQuadrants(w, h);
+    // /dev/full takes the open and refuses every write, as a full disk does; a path below a
+    // regular file cannot be created at all.
+    std::ofstream(dir.file("plain")).put('x');
+    const std::string unreachable = dir.file("plain") + "/out";
+    const NamedCodec writers[] = {{"Qt", std::make_shared<QtImageProcessor>()},
+                                  {"LodePNG", std::make_shared<PngFileReader>()},
+                                  {"libjpeg", std::make_shared<JpgFileReader>()}};
+    for (const NamedCodec& writer : writers) {
+        const char* format = std::string(writer.name) == "libjpeg" ? "jpg" : "png";
+        EXPECT_FALSE(writer.codec->saveToFile("/dev/full", picture.data(), w, h, 90, format)) << writer.name;
+        EXPECT_FALSE(writer.codec->saveToFile(unreachable.c_str(), picture.data(), w, h, 90, format)) << writer.name;
     }
 }
 
