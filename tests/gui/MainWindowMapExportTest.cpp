@@ -188,8 +188,9 @@ TEST_F(MapExportTest, FailedSavesSaySoAndTheChosenFilterGivesTheFormat)
             EXPECT_TRUE(error.text.contains(c.typed)) << error.text.toStdString();
             EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(folder.path())), before)
                 << "nothing left behind";
-            if (!QFileInfo(c.typed).isSymLink())
+            if (!QFileInfo(c.typed).isSymLink()) {
                 EXPECT_FALSE(QFileInfo::exists(c.typed));
+            }
             continue;
         }
         EXPECT_TRUE(boxes.shown.empty());
