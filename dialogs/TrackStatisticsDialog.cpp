@@ -351,6 +351,11 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
         const double startMs = static_cast<double>(segment->startTime) * 1000.0;
         const MapTrack::TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
+            // A point without a time has no place on a time axis.
+            if (checked && point->time <= 0) {
+                previous = point.get();
+                continue;
+            }
             double x = 0;
             if (checked) {
                 x = offsetMs + (static_cast<double>(point->time) * 1000.0 - startMs);

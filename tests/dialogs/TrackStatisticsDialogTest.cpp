@@ -436,7 +436,7 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
         // Max. speed, Avg. speed, Avg. moving speed, Ascent, Descent and Flatspeed in km/h.
         std::vector<double> speedValues;
         std::vector<double> distanceX; // of the altitude samples
-        std::vector<double> timeX;
+        std::vector<double> timeX; // of the points that have a time
         std::vector<QPointF> speeds; // against distance; none: no speed curve
     };
     const Case cases[] = {
@@ -456,17 +456,17 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
         { "a route without times first", { segmentOf(route), segmentOf(climb) },
             { "4", "1970-01-01 00:16:40", "00:06:00", "1.5 km", "0m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:00:00", "00:06:00", "00:00:00", "1 km", "0 km", "0.5 km" },
-            { 10, 10, 10, 10, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 360000 }, { { 1.5, 10 } } },
+            { 10, 10, 10, 10, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, { 0, 360000 }, { { 1.5, 10 } } },
         { "a route without times beside a drive with a flat part",
             { segmentOf(climbAndFlat), segmentOf(route) },
             { "5", "1970-01-01 00:16:40", "00:12:00", "2.5 km", "0m", "500m", "100m", "0m", "00:06:00",
                 "00:00:00", "00:06:00", "00:12:00", "00:00:00", "1 km", "0 km", "1.5 km" },
-            { 10, 10, 10, 10, 0, 10 }, { 0, 1, 2, 2, 2.5 }, { 0, 360000, 720000, 720000, 720000 },
+            { 10, 10, 10, 10, 0, 10 }, { 0, 1, 2, 2, 2.5 }, { 0, 360000, 720000 },
             { { 1, 10 }, { 2, 10 } } },
         { "no times at all", { segmentOf(untimedUp), segmentOf(untimedDown) },
             { "4", "", "00:00:00", "1.5 km", "250m", "260m", "10m", "5m", "00:00:00", "00:00:00", "00:00:00",
                 "00:00:00", "00:00:00", "0.5 km", "1 km", "0 km" },
-            { 0, 0, 0, 0, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, { 0, 0, 0, 0 }, {} },
+            { 0, 0, 0, 0, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, {}, {} },
     };
     const int rows[] = { POINTS, DATE, DURATION, DISTANCE, MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS,
         ASCENT_TIME, DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, ASCENT_DISTANCE, DESCENT_DISTANCE,
@@ -526,7 +526,9 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
         ASSERT_EQ(byTime.size(), c.timeX.size());
         for (size_t i = 0; i < byTime.size(); ++i)
             EXPECT_EQ(byTime[i].x(), c.timeX[i]) << i;
-        EXPECT_EQ(window.xAxis().maxValue(), c.timeX.back());
+        if (!c.timeX.empty()) {
+            EXPECT_EQ(window.xAxis().maxValue(), c.timeX.back());
+        }
     }
 }
 
@@ -726,7 +728,14 @@ TEST(TrackStatisticsDialogTest, TheSpeedCurveShowsOnlyStepsThatTakeTime)
             SCOPED_TRACE(againstTime ? "against time" : "against distance");
             if (againstTime)
                 window.clickTimeCheckBox();
-            EXPECT_EQ(window.curve("Altitude")->dataSize(), c.fixes.size());
+            // Against time only the points with a time are placed, all within the track's
+            // time; against distance every point is.
+            const std::vector<QPointF> altitudes = window.samples("Altitude");
+            const size_t timedPoints = static_cast<size_t>(
+                std::count_if(c.fixes.begin(), c.fixes.end(), [](const Fix& f) { return f.time > 0; }));
+            EXPECT_EQ(altitudes.size(), againstTime ? timedPoints : c.fixes.size());
+            for (const QPointF& altitude : altitudes)
+                EXPECT_GE(altitude.x(), 0.0);
             // Without a speed there is neither a speed curve nor a speed axis.
             EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), !c.byDistance.empty());
             if (c.byDistance.empty()) {
@@ -861,7 +870,9 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
             window.clickTimeCheckBox();
             window.dialog.repaint();
             ASSERT_EQ(window.curves().size(), c.speeds > 0 ? 2u : 1u);
-            EXPECT_EQ(window.curve("Altitude")->dataSize(), count);
+            // Against time (the first round) a track without times has no point to place.
+            const bool againstTime = round == 0;
+            EXPECT_EQ(window.curve("Altitude")->dataSize(), againstTime && !c.knownStart ? 0u : count);
             EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), c.speeds > 0);
             if (c.speeds > 0) {
                 EXPECT_EQ(window.curve("Speed")->dataSize(), c.speeds);
