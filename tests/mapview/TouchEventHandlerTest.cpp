@@ -152,6 +152,10 @@ TEST_F(TouchEventHandlerTest, FactorsThatAreNoScaleAreIgnored)
         matrix().reset();
         handler->onScaleBegin(400, 300);
         EXPECT_TRUE(handler->onScale(1.5f));
+        // The overlays redraw after the zoom level was set, and ask for a paint when done.
+        if (view.getOverlayController()) {
+            ASSERT_TRUE(view.waitUntilOverlaysDrawn());
+        }
         const int repaints = view.repaints;
         EXPECT_FALSE(handler->onScale(factor));
         EXPECT_FLOAT_EQ(handler->getAppliedScale(), 1.5f);
