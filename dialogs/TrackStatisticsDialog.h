@@ -34,9 +34,9 @@ public:
     // Counts, distances and durations are summed over the segments that have points and
     // extremes taken over all of them; the average speeds come from the segments that have
     // a duration (their distances over their durations), so that the distance of a route
-    // without times counts in none of them, and are 0 without any. The date is the first known start. A track
-    // of one segment shows that segment's own values; a track without points its name and
-    // the values of an empty segment.
+    // without times counts in none of them, and are 0 without any. The date is the first
+    // known start. A track of one segment shows that segment's own values; a track without
+    // points its name and the values of an empty segment.
     void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
 
     // Column 0 gets name + ":", column 1 the value.

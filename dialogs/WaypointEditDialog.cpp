@@ -1,5 +1,6 @@
 #include "dialogs/WaypointEditDialog.h"
 
+#include "core/CoordinatesUtil.h"
 #include "trackreader/GpsTrack.h"
 
 #include "ui_WaypointEditDialog.h"
@@ -43,32 +44,16 @@ void WaypointEditDialog::handleAcceptInternal()
     double longitude = 0;
     double altitude = 0;
     // A coordinate off the globe is refused: the pin would land elsewhere, and files and
-    // databases would keep the impossible value.
-    if (!finiteNumber(m_ui->edtLat, &latitude)) {
-        refuse(m_ui->edtLat, tr("The latitude is not a number."));
+    // databases would keep the impossible value. The altitude is kept as a float: a double
+    // beyond its range would become infinite.
+    if (!numberWithin(m_ui->edtLat, MapCore::CoordinatesUtil::LATITUDE_MAX,
+            tr("The latitude is not a number."), tr("The latitude must lie between -90 and 90."), &latitude)
+        || !numberWithin(m_ui->edtLng, MapCore::CoordinatesUtil::LONGITUDE_MAX,
+            tr("The longitude is not a number."), tr("The longitude must lie between -180 and 180."),
+            &longitude)
+        || !numberWithin(m_ui->edtAltitude, std::numeric_limits<float>::max(),
+            tr("The altitude is not a number."), tr("The altitude is too large."), &altitude))
         return;
-    }
-    if (std::fabs(latitude) > 90.0) {
-        refuse(m_ui->edtLat, tr("The latitude must lie between -90 and 90."));
-        return;
-    }
-    if (!finiteNumber(m_ui->edtLng, &longitude)) {
-        refuse(m_ui->edtLng, tr("The longitude is not a number."));
-        return;
-    }
-    if (std::fabs(longitude) > 180.0) {
-        refuse(m_ui->edtLng, tr("The longitude must lie between -180 and 180."));
-        return;
-    }
-    if (!finiteNumber(m_ui->edtAltitude, &altitude)) {
-        refuse(m_ui->edtAltitude, tr("The altitude is not a number."));
-        return;
-    }
-    // The altitude is kept as a float: a double beyond its range would become infinite.
-    if (std::fabs(altitude) > std::numeric_limits<float>::max()) {
-        refuse(m_ui->edtAltitude, tr("The altitude is too large."));
-        return;
-    }
     m_waypoint->description = m_ui->edtDescription->text().toStdString();
     m_waypoint->name = m_ui->edtName->text().toStdString();
     m_waypoint->latitude = latitude;
@@ -84,6 +69,20 @@ bool WaypointEditDialog::finiteNumber(const QLineEdit* field, double* value)
     // the number, but also "nan" and "inf".
     *value = field->text().toDouble(&ok);
     return ok && std::isfinite(*value);
+}
+
+bool WaypointEditDialog::numberWithin(
+    QLineEdit* field, double limit, const QString& noNumber, const QString& outside, double* value)
+{
+    if (!finiteNumber(field, value)) {
+        refuse(field, noNumber);
+        return false;
+    }
+    if (std::fabs(*value) > limit) {
+        refuse(field, outside);
+        return false;
+    }
+    return true;
 }
 
 void WaypointEditDialog::refuse(QLineEdit* field, const QString& message)

@@ -38,7 +38,11 @@ private:
     // The number in a field (a decimal point, blanks around it and exponent form allowed,
     // whatever the locale); false when it is not a finite number.
     static bool finiteNumber(const QLineEdit* field, double* value);
-    // Warns that the field does not hold a number and gives it the focus.
+    // The field's finite number within -limit..limit; otherwise false after refusing it
+    // with noNumber or outside.
+    bool numberWithin(
+        QLineEdit* field, double limit, const QString& noNumber, const QString& outside, double* value);
+    // Warns that the field's value is refused and gives it the focus.
     void refuse(QLineEdit* field, const QString& message);
 
     std::unique_ptr<Ui_WaypointEditDialog> m_ui;
