@@ -3,6 +3,7 @@
 #include "core/CoreMutex.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/PlainTextMessage.h"
 #include "graphics/AGGBitmap.h"
 #include "graphics/AGGMatrix.h"
 #include "graphics/AGGPaint.h"
@@ -283,7 +284,7 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
     if (click) {
         if (m_pickedWaypoint && !m_editingFlag) {
             const auto waypoint = m_pickedWaypoint;
-            showPlainInformation(this, tr("Waypoint"),
+            showPlainTextMessage(this, QMessageBox::Information, tr("Waypoint"),
                 QStringLiteral("Name: ") + QString::fromStdString(waypoint->name) + QStringLiteral("\n")
                     + QString::fromStdString(waypoint->description));
             event->accept();

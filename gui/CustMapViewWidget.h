@@ -129,9 +129,6 @@ private:
     // The geographic position under a widget pixel; the caller has checked for a position.
     MapCore::GeoPoint geoPointAt(int x, int y) const;
     void showContextMenu(const QPoint& globalPosition);
-    // An information box with an OK button that shows the text as plain text: names from
-    // a server or a track file that hold markup are names, not rich text.
-    static void showPlainInformation(QWidget* parent, const QString& title, const QString& text);
 
     // Web requests (CustMapViewWidgetQueries.cpp).
     // Drops the HTTP client, aborting its request, and connects a fresh one.

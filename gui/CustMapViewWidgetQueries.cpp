@@ -2,6 +2,7 @@
 // service, and the update check at the update server, with the messages the user sees.
 
 #include "core/GlobalSettings.h"
+#include "dialogs/PlainTextMessage.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/LocationQueryProcessor.h"
 #include "mapview/MapViewPosition.h"
@@ -52,13 +53,6 @@ QString downloadFileName(const QString& line)
 }
 
 } // namespace
-
-void CustMapViewWidget::showPlainInformation(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
 
 void CustMapViewWidget::renewWebClient()
 {
@@ -209,7 +203,7 @@ void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
     const MapAddons::LocationQueryItem place = *items.front();
     const QString name = QString::fromUtf8(place.name.c_str());
     if (!getTrackManager()->editedTrack) {
-        showPlainInformation(this, tr("What is here?"), name);
+        showPlainTextMessage(this, QMessageBox::Information, tr("What is here?"), name);
         return;
     }
     QMessageBox box(QMessageBox::Information, tr("What is here?"), name, QMessageBox::Yes | QMessageBox::No);

@@ -11,6 +11,7 @@
 #include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/FileDialogStart.h"
 #include "dialogs/MobileTrackManagerDialog.h"
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
@@ -49,15 +50,6 @@ std::shared_ptr<MapGenerator::AGGBitmap> embeddedImage(const char* path)
 void setPaintColour(MapGenerator::AGGPaint& paint, const QColor& colour)
 {
     paint.setColor(colour.red(), colour.green(), colour.blue(), colour.alpha());
-}
-
-// The main window's "Error" warning for a text that names a file: plain text, as file names
-// are no markup.
-void warnNamingFile(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::Warning, MainWindow::tr("Error"), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
 }
 
 } // namespace
@@ -113,7 +105,7 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
     // track written here, is listed as what it is.
     if (placemarksWithoutLine > 0 && !MapTrack::holdsPointsOrWaypoints(*track)) {
         if (doAlertOnError)
-            warnNamingFile(this,
+            showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
                 tr("The track file \"%1\" holds no track lines that can be shown.")
                     .arg(QFileInfo(fileName).fileName()));
         return false;
