@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,61 @@ double atof(const char* text)
             return value;
     }
     return strtod(text, nullptr);
+}
+
+bool parseWholeNumber(const char* text, size_t length, double& value)
+{
+    if (!text)
+        return false;
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* begin = text;
+    const char* end = text + length;
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    while (end > begin && isSpace(end[-1]))
+        --end;
+
+    // Checks the shape first: from_chars alone would take "1." and ".5" (both fine) but
+    // also "inf", "nan" and hexadecimal digits without a prefix in some modes.
+    const char* p = begin;
+    const bool plus = p < end && *p == '+';
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* const mantissa = p;
+    size_t digits = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        ++p;
+        ++digits;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9') {
+            ++p;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* const exponent = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p == exponent)
+            return false;
+    }
+    if (p != end)
+        return false;
+
+    // from_chars takes no '+'; the sign was checked above, so skip it.
+    double result = 0.0;
+    const auto parsed = std::from_chars(plus ? mantissa : begin, end, result);
+    if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(result))
+        return false;
+    value = result;
+    return true;
 }
 
 std::string formatDouble(double value, int decimals)

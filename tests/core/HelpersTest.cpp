@@ -86,6 +86,36 @@ TEST(CNumbersTest, AtofGivesWhatStrtodGivesInTheCLocale)
     freelocale(c);
 }
 
+TEST(CNumbersTest, WholeNumbersOnly)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+        double value;
+    };
+    const Case cases[] = {
+        { "47.1", true, 47.1 },       { " 47.1 ", true, 47.1 },   { "\t-9.5\n", true, -9.5 },
+        { "+1.5", true, 1.5 },        { "4.7e1", true, 47.0 },    { "-4.7E+1", true, -47.0 },
+        { "1.", true, 1.0 },          { ".5", true, 0.5 },        { "0", true, 0.0 },
+        { "", false, 0 },             { "   ", false, 0 },       { "undefined", false, 0 },
+        { "47,14", false, 0 },        { "0x10", false, 0 },       { "nan", false, 0 },
+        { "inf", false, 0 },          { "-inf", false, 0 },      { "1e999", false, 0 },
+        { ".", false, 0 },            { "-", false, 0 },          { "+-1", false, 0 },
+        { "1e", false, 0 },           { "1e+", false, 0 },        { "1.5x", false, 0 },
+        { "1..5", false, 0 },         { "1 5", false, 0 },        { "9.5,47.1", false, 0 },
+    };
+    for (const Case& c : cases) {
+        double value = -12345.0;
+        EXPECT_EQ(CNumbers::parseWholeNumber(std::string(c.text), value), c.accepted) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.accepted ? c.value : -12345.0) << '"' << c.text << '"';
+    }
+    // Only the given length counts, and a null text is no number.
+    double value = 0;
+    EXPECT_TRUE(CNumbers::parseWholeNumber("12.5xyz", 4, value));
+    EXPECT_EQ(value, 12.5);
+    EXPECT_FALSE(CNumbers::parseWholeNumber(nullptr, 0, value));
+}
+
 TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)
 {
     const double values[] = { 0.0, -0.0, 48.2, 16.37, -179.999999999, 1.000000005, 0.125, 2.5, -2.5,
