@@ -9,9 +9,9 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -19,6 +19,7 @@ const QRgb DEFAULT_TRACK_COLOR = 0xFF0000FF;
 const QRgb DEFAULT_SELECTED_TRACK_COLOR = 0xFFFF0000;
 const double DEFAULT_TRACK_WIDTH = 4.0;
 const double DEFAULT_CYCLING_FACTOR = 1.0;
+const double DEFAULT_MAP_SCALE_FACTOR = 1.0;
 // Widths and factors below this are no usable value: the default takes their place.
 const double SMALLEST_FACTOR = 0.01;
 const int DEFAULT_MAP_TYPE = 3;
@@ -36,11 +37,14 @@ QString firstLocation(QStandardPaths::StandardLocation kind)
     return QStandardPaths::standardLocations(kind).value(0);
 }
 
-// A stored factor that is NaN or below the smallest usable value gives the default; the
-// comparison is written so that NaN fails it.
-double atLeastSmallestFactor(double value, double fallback)
+// The number stored under key when it lies within range, else fallback: text that is no
+// number, NaN and values the dialogs would not offer are no setting. The comparison is
+// written so that NaN fails it.
+double storedNumberWithin(const QSettings& settings, const QString& key, CGlobalSettings::NumberRange range, double fallback)
 {
-    return value >= SMALLEST_FACTOR ? value : fallback;
+    bool isNumber = false;
+    const double value = settings.value(key, fallback).toDouble(&isNumber);
+    return isNumber && value >= range.minimum && value <= range.maximum ? value : fallback;
 }
 
 std::string toUtf8(const QString& text)
@@ -209,7 +213,9 @@ void CGlobalSettings::loadSettings()
     loadedTracks = settings.value(QStringLiteral("loadedTracks")).toStringList();
     trackColor = QColor::fromRgba(settings.value(QStringLiteral("trackColor"), DEFAULT_TRACK_COLOR).toUInt());
     selectedTrackColor = QColor::fromRgba(settings.value(QStringLiteral("selectedTrackColor"), DEFAULT_SELECTED_TRACK_COLOR).toUInt());
-    trackWidth = atLeastSmallestFactor(settings.value(QStringLiteral("trackWidth"), DEFAULT_TRACK_WIDTH).toDouble(), DEFAULT_TRACK_WIDTH);
+    // A width of 0 can be chosen but draws nothing: the next start takes the default.
+    trackWidth = storedNumberWithin(
+        settings, QStringLiteral("trackWidth"), { SMALLEST_FACTOR, TRACK_WIDTH_RANGE.maximum }, DEFAULT_TRACK_WIDTH);
 
     if (settings.value(QStringLiteral("positionIsDefined"), false).toBool()) {
         const double latitude = settings.value(QStringLiteral("mapLatitude"), 0.0).toDouble();
@@ -225,11 +231,8 @@ void CGlobalSettings::loadSettings()
     mapSettings->userAgent = toUtf8(onlineMapUserAgent);
     mapSettings->useMetricUnits = settings.value(QStringLiteral("mapsettings/useMetricUnits"), true).toBool();
 
-    const double storedScale = settings.value(QStringLiteral("mapsettings/mapScaleFactor"), 1.0).toDouble();
-    // Narrowing a value beyond the float range is undefined; such a factor is no factor.
-    MapCore::MapSettings::setScaleFactor(storedScale >= -FLT_MAX && storedScale <= FLT_MAX ? static_cast<float>(storedScale) : 0.0f);
-    if (!(static_cast<double>(MapCore::MapSettings::getScaleFactor()) >= SMALLEST_FACTOR))
-        MapCore::MapSettings::setScaleFactor(1.0f);
+    MapCore::MapSettings::setScaleFactor(static_cast<float>(storedNumberWithin(
+        settings, QStringLiteral("mapsettings/mapScaleFactor"), MAP_SCALE_FACTOR_RANGE, DEFAULT_MAP_SCALE_FACTOR)));
     mapScaleFactor = MapCore::MapSettings::getScaleFactor();
 
     routing_limitedAccess = settings.value(QStringLiteral("routing_limitedAccess"), false).toBool();
@@ -239,8 +242,8 @@ void CGlobalSettings::loadSettings()
     routing_seasonalClosure = settings.value(QStringLiteral("routing_seasonalClosure"), false).toBool();
     routing_countryCrossing = settings.value(QStringLiteral("routing_countryCrossing"), false).toBool();
     routing_optimizedRoute = settings.value(QStringLiteral("routing_optimizedRoute"), false).toBool();
-    routing_cyclingFactor = atLeastSmallestFactor(
-        settings.value(QStringLiteral("routing_cyclingFactor"), DEFAULT_CYCLING_FACTOR).toDouble(), DEFAULT_CYCLING_FACTOR);
+    routing_cyclingFactor = storedNumberWithin(settings, QStringLiteral("routing_cyclingFactor"),
+        { SMALLEST_FACTOR, std::numeric_limits<double>::max() }, DEFAULT_CYCLING_FACTOR);
     routing_routeTypeIdx = settings.value(QStringLiteral("routing_routeTypeIdx"), 0).toInt();
     routing_gradeIdx = settings.value(QStringLiteral("routing_gradeIdx"), 0).toInt();
 }

@@ -19,6 +19,17 @@ public:
     // brought down to it, since the projection's pixel arithmetic overflows far beyond.
     static constexpr int MAX_START_ZOOM_LEVEL = 22;
 
+    // The values the settings dialog offers for a stored number. A stored value outside
+    // its range (a settings file edited by hand, or written by another version) is read
+    // as the default, never used as it stands: a scale factor of 1000 alone would ask for
+    // tiles of a gigabyte each.
+    struct NumberRange {
+        double minimum;
+        double maximum;
+    };
+    static constexpr NumberRange MAP_SCALE_FACTOR_RANGE { 0.1, 10.0 };
+    static constexpr NumberRange TRACK_WIDTH_RANGE { 0.0, 99.99 };
+
     static CGlobalSettings* m_Settings;
 
     static CGlobalSettings* getInstance();

@@ -15,6 +15,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     , m_settings(CGlobalSettings::getInstance())
 {
     m_ui->setupUi(this);
+    // The settings store reads a stored number outside these ranges as its default.
+    m_ui->spnMapScaleFactor->setRange(
+        CGlobalSettings::MAP_SCALE_FACTOR_RANGE.minimum, CGlobalSettings::MAP_SCALE_FACTOR_RANGE.maximum);
+    m_ui->spnTrackWidth->setRange(CGlobalSettings::TRACK_WIDTH_RANGE.minimum, CGlobalSettings::TRACK_WIDTH_RANGE.maximum);
 
     const MapCore::MapSettings* engine = m_settings->mapSettings;
     m_ui->cbxRememberPosition->setChecked(m_settings->rememberMapPosition);

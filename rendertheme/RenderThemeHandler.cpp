@@ -35,22 +35,46 @@ bool readWholeFile(const std::string& path, std::string& content)
     return !failed;
 }
 
-// The first element of a document, as the theme check reads it.
-struct RootProbe {
+// What the theme check reads of a document: its first element, and how deep rules nest
+// below it, since the loader stops building at MAX_RULE_DEPTH.
+struct ThemeProbe {
     XML_Parser parser;
+    bool rootSeen = false;
     bool isTheme = false;
+    size_t ruleDepth = 0;
+    bool rulesTooDeep = false;
 };
 
-void XMLCALL probeRoot(void* userData, const char* name, const char**)
+bool isRule(const char* name)
 {
-    auto* probe = static_cast<RootProbe*>(userData);
-    probe->isTheme = name && std::strcmp(name, "rendertheme") == 0;
-    if (probe->isTheme) {
-        // The rest is only checked for well-formedness, without a call per element.
-        XML_SetStartElementHandler(probe->parser, nullptr);
-    } else {
-        XML_StopParser(probe->parser, XML_FALSE);
+    return name && RenderThemeHandler::ELEMENT_NAME_RULE == name;
+}
+
+void XMLCALL probeStart(void* userData, const char* name, const char**)
+{
+    auto* probe = static_cast<ThemeProbe*>(userData);
+    if (!probe->rootSeen) {
+        probe->rootSeen = true;
+        probe->isTheme = name && std::strcmp(name, "rendertheme") == 0;
+        if (!probe->isTheme)
+            XML_StopParser(probe->parser, XML_FALSE);
+        return;
     }
+    if (!isRule(name))
+        return;
+    if (probe->ruleDepth >= RenderThemeHandler::MAX_RULE_DEPTH) {
+        probe->rulesTooDeep = true;
+        XML_StopParser(probe->parser, XML_FALSE);
+        return;
+    }
+    ++probe->ruleDepth;
+}
+
+void XMLCALL probeEnd(void* userData, const char* name)
+{
+    auto* probe = static_cast<ThemeProbe*>(userData);
+    if (isRule(name) && probe->ruleDepth > 0)
+        --probe->ruleDepth;
 }
 
 } // namespace
@@ -66,9 +90,9 @@ bool RenderThemeHandler::isWellFormedRenderTheme(const std::string& path)
         std::fclose(file);
         return false;
     }
-    RootProbe probe { parser };
+    ThemeProbe probe { parser };
     XML_SetUserData(parser, &probe);
-    XML_SetStartElementHandler(parser, &probeRoot);
+    XML_SetElementHandler(parser, &probeStart, &probeEnd);
     char chunk[65536];
     size_t total = 0;
     bool wellFormed = false;
@@ -78,7 +102,8 @@ bool RenderThemeHandler::isWellFormedRenderTheme(const std::string& path)
         if (std::ferror(file) || total > MAX_FILE_BYTES)
             break;
         const bool last = std::feof(file) != 0;
-        // A root other than "rendertheme" stops the parse, which then ends with an error.
+        // A root other than "rendertheme", or rules nested deeper than the loader builds,
+        // stop the parse, which then ends with an error.
         if (XML_Parse(parser, chunk, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
             break;
         if (last) {
@@ -88,7 +113,7 @@ bool RenderThemeHandler::isWellFormedRenderTheme(const std::string& path)
     }
     XML_ParserFree(parser);
     std::fclose(file);
-    return wellFormed && probe.isTheme;
+    return wellFormed && probe.isTheme && !probe.rulesTooDeep;
 }
 
 RenderThemeHandler::RenderThemeHandler(const std::shared_ptr<GraphicAdapter>& graphicAdapter,

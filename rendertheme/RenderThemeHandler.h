@@ -38,11 +38,12 @@ public:
     static constexpr size_t MAX_FILE_BYTES = INT_MAX;
 
     // Whether the file gives a whole theme: XML that is well-formed from its first byte to
-    // its last, with a "rendertheme" root. False when the file cannot be read or is larger
-    // than a theme is read, its XML breaks off or has an error anywhere, or the root is
-    // another element. Elements and attributes the loader does not know pass, as the loader
-    // ignores them. One pass of the parser that builds nothing, cheap next to a load, so
-    // that a theme is refused when it is chosen rather than half drawn later.
+    // its last, with a "rendertheme" root, within the loader's limits. False when the file
+    // cannot be read or is larger than a theme is read, its XML breaks off or has an error
+    // anywhere, the root is another element, or rules nest deeper than MAX_RULE_DEPTH.
+    // Elements and attributes the loader does not know pass, as the loader ignores them.
+    // One pass of the parser that builds nothing, cheap next to a load, so that a theme is
+    // refused when it is chosen rather than half drawn later.
     static bool isWellFormedRenderTheme(const std::string& path);
 
     RenderThemeHandler(const std::shared_ptr<GraphicAdapter>& graphicAdapter, const std::string& relativePathPrefix);

@@ -233,8 +233,15 @@ TEST_F(GlobalSettingsTest, StoredValuesAreClampedOnLoad)
                 EXPECT_EQ(MapSettings::getTileSizeScaled(), 512.0f);
                 EXPECT_EQ(s->mapScaleFactor, 2.0f) << "and the factor for the next start";
             } },
-        { "scale factor 20 stays", { { "mapsettings/mapScaleFactor", 20.0 } },
-            [](CGlobalSettings*) { EXPECT_EQ(MapSettings::getScaleFactor(), 20.0f); } },
+        { "track width 99.99, the dialog's largest", { { "trackWidth", 99.99 } },
+            [](CGlobalSettings* s) { EXPECT_EQ(s->trackWidth, 99.99); } },
+        { "track width 100", { { "trackWidth", 100.0 } }, [](CGlobalSettings* s) { EXPECT_EQ(s->trackWidth, 4.0); } },
+        { "track width 1e9", { { "trackWidth", 1e9 } }, [](CGlobalSettings* s) { EXPECT_EQ(s->trackWidth, 4.0); } },
+        { "scale factor 20 beyond the dialog's 10", { { "mapsettings/mapScaleFactor", 20.0 } },
+            [](CGlobalSettings* s) {
+                EXPECT_EQ(MapSettings::getScaleFactor(), 1.0f);
+                EXPECT_EQ(s->mapScaleFactor, 1.0f);
+            } },
         { "scale factor not a number", { { "mapsettings/mapScaleFactor", "nan" } },
             [](CGlobalSettings*) { EXPECT_EQ(MapSettings::getTileSizeScaled(), 256.0f); } },
         { "scale factor beyond float", { { "mapsettings/mapScaleFactor", 1e300 } },

@@ -160,16 +160,20 @@ TEST_F(SettingsDialogTest, StoredValuesAreShownChangedAndWrittenBack)
         { "mapsettings/mapScaleFactor", "20" }, { "trackWidth", "2.345" }, { "rememberMapPosition", false },
         { "checkForUpdatesOnStart", true } });
     auto dialog = openDialog();
-    // The persistent cache off shows as "clear on exit"; 20 is clamped into the range.
+    // The persistent cache off shows as "clear on exit"; 20, beyond the range offered, was
+    // read as the default.
     EXPECT_TRUE(child<QCheckBox>(*dialog, "cbxClearCacheOnExit")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(*dialog, "cbxRememberPosition")->isChecked());
     EXPECT_TRUE(child<QCheckBox>(*dialog, "cbxCheckForUpdatesOnStart")->isChecked());
-    EXPECT_EQ(child<QDoubleSpinBox>(*dialog, "spnMapScaleFactor")->text(), "10.00");
+    EXPECT_EQ(child<QDoubleSpinBox>(*dialog, "spnMapScaleFactor")->text(), "1.00");
     EXPECT_EQ(child<QDoubleSpinBox>(*dialog, "spnTrackWidth")->text(), "2.35");
 
     toggle(child<QCheckBox>(*dialog, "cbxClearCacheOnExit"));
     toggle(child<QCheckBox>(*dialog, "cbxMetricUnits"));
     toggle(child<QCheckBox>(*dialog, "cbxUniformFont"));
+    auto* scale = child<QDoubleSpinBox>(*dialog, "spnMapScaleFactor");
+    scale->selectAll();
+    QTest::keyClicks(scale, "2.5");
     // A width of 0 can be typed.
     auto* width = child<QDoubleSpinBox>(*dialog, "spnTrackWidth");
     width->selectAll();
@@ -181,16 +185,16 @@ TEST_F(SettingsDialogTest, StoredValuesAreShownChangedAndWrittenBack)
     EXPECT_FALSE(settings->mapSettings->useMetricUnits);
     EXPECT_TRUE(settings->mapSettings->useUnifont);
     // The factor waits for the next start: the running engine keeps the one it started with.
-    EXPECT_EQ(settings->mapScaleFactor, 10.0f);
-    EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 20.0f);
-    EXPECT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 5120);
+    EXPECT_EQ(settings->mapScaleFactor, 2.5f);
+    EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), 1.0f);
+    EXPECT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 256);
     EXPECT_EQ(settings->trackWidth, 0.0);
     EXPECT_TRUE(SettingsStore::value("mapsettings/persistentMapCache").toBool());
     EXPECT_FALSE(SettingsStore::value("mapsettings/useMetricUnits").toBool());
     EXPECT_TRUE(SettingsStore::value("mapsettings/USE_UNIFONT").toBool());
     EXPECT_FALSE(SettingsStore::value("rememberMapPosition").toBool());
     EXPECT_TRUE(SettingsStore::value("checkForUpdatesOnStart").toBool());
-    EXPECT_EQ(SettingsStore::value("mapsettings/mapScaleFactor").toDouble(), 10.0);
+    EXPECT_EQ(SettingsStore::value("mapsettings/mapScaleFactor").toDouble(), 2.5);
     EXPECT_EQ(SettingsStore::value("trackWidth").toDouble(), 0.0);
 }
 

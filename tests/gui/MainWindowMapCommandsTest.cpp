@@ -466,8 +466,20 @@ TEST_F(MapCommandsTest, BadThemes)
     EXPECT_TRUE(showsAMap(map()));
 }
 
-// Files that would give no whole theme are refused when chosen in the theme dialog: a box
-// says so, the map keeps its theme and goes on drawing, and the file is recorded nowhere. A
+// A well-formed theme with a red background whose rules nest `depth` deep, beyond what the
+// loader builds when deeper than it allows.
+std::string themeWithNestedRules(int depth)
+{
+    std::string xml = "<rendertheme map-background=\"#ff0000\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<rule e=\"way\" k=\"highway\" v=\"*\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "</rule>";
+    return xml + "</rendertheme>";
+}
+
+// Files that would give no whole theme (also one whose rules nest deeper than the loader
+// builds) are refused when chosen in the theme dialog: a box says so, the map keeps its theme and goes on drawing, and the file is recorded nowhere. A
 // real theme is applied, also one with elements and attributes the loader does not know.
 TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
 {
@@ -480,6 +492,8 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
     const QString open = QString::fromStdString(folder.file("open.xml"));
     const QString red = QString::fromStdString(folder.file("red.xml"));
     const QString strange = QString::fromStdString(folder.file("strange.xml"));
+    const QString deep = QString::fromStdString(folder.file("deep.xml"));
+    ASSERT_TRUE(TestSupport::writeFile(deep.toStdString(), themeWithNestedRules(120)));
     ASSERT_TRUE(TestSupport::writeFile(text.toStdString(), "Shopping: bread, milk.\n"));
     ASSERT_TRUE(TestSupport::writeFile(other.toStdString(),
         "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><wpt lat=\"47.1\" lon=\"9.5\"/></gpx>\n"));
@@ -512,6 +526,7 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
         { red, true },
         { half, false },
         { strange, true },
+        { deep, false },
         { open, false },
     };
     // Back and forth, so that each refusal is followed by tiles not drawn before.
@@ -562,8 +577,9 @@ TEST_F(MapCommandsTest, AFileThatGivesNoThemeIsRefused)
     }
 }
 
-// A stored theme that gives no whole theme (no XML, or a copy cut in the middle) leaves the
-// next start to the built-in style; a stored theme that is one is applied.
+// A stored theme that gives no whole theme (no XML, a copy cut in the middle, rules nested
+// deeper than the loader builds) leaves the next start to the built-in style; a stored
+// theme that is one is applied.
 TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -576,6 +592,8 @@ TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
         = TestSupport::readFile(testData("rendertheme-osmarender/osmarender.xml").toStdString());
     ASSERT_TRUE(TestSupport::writeFile(half, sample.substr(0, sample.size() / 2)));
     ASSERT_TRUE(TestSupport::writeFile(red, "<rendertheme map-background=\"#ff0000\"/>"));
+    const std::string deep = folder.file("deep.xml");
+    ASSERT_TRUE(TestSupport::writeFile(deep, themeWithNestedRules(120)));
     store({ { "lastMapType", MapJobProcessor::VECTOR_MAP },
         { "lastMapDir", testData("real/liechtenstein.map") } });
 
@@ -591,7 +609,7 @@ TEST_F(MapCommandsTest, AStoredThemeThatGivesNoThemeFallsBackToTheBuiltInStyle)
         std::string stored;
         bool builtInStyle;
     };
-    for (const Case& c : { Case { text, true }, Case { half, true }, Case { red, false } }) {
+    for (const Case& c : { Case { text, true }, Case { half, true }, Case { deep, true }, Case { red, false } }) {
         SCOPED_TRACE(c.stored);
         store({ { "lastStyleDir", QString::fromStdString(c.stored) } });
         start(true);

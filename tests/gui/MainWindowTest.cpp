@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -602,6 +603,44 @@ TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
     window->getForm()->actionSettings->trigger();
     EXPECT_TRUE(cancel.answered());
     EXPECT_FALSE(map()->getMapScaleBar()->isImperial());
+}
+
+// A scale factor in the settings file that the settings dialog would not offer (edited by
+// hand, or written by another version) starts the program at the default factor instead of
+// asking for tiles of hundreds of megabytes; the exit stores the factor that was used.
+TEST_F(MainWindowTest, AStoredScaleFactorOutsideTheDialogsRangeStartsAtTheDefault)
+{
+    const struct {
+        QVariant stored;
+        float inForce;
+    } cases[] = {
+        { 1000.0, 1.0f },
+        { 40.0, 1.0f },
+        { 10.0, 10.0f },
+        { 0.1, 0.1f },
+        { 0.01, 1.0f },
+        { -1.0, 1.0f },
+        { QStringLiteral("abc"), 1.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        store({ { QStringLiteral("mapsettings/mapScaleFactor"), c.stored } });
+        start(false);
+        EXPECT_EQ(MapCore::MapSettings::getScaleFactor(), c.inForce);
+        EXPECT_EQ(MapCore::MapSettings::getTileSizeScaled(), 256.0f * c.inForce);
+
+        // The settings dialog shows the factor in force, and OK keeps it.
+        double shown = 0;
+        ModalAnswer<SettingsDialog> answer([&](SettingsDialog* dialog) {
+            shown = dialog->findChild<QDoubleSpinBox*>("spnMapScaleFactor")->value();
+            pressDialogButton(dialog, QDialogButtonBox::Ok);
+        });
+        window->getForm()->actionSettings->trigger();
+        EXPECT_TRUE(answer.answered());
+        EXPECT_FLOAT_EQ(static_cast<float>(shown), c.inForce);
+        stop();
+        EXPECT_FLOAT_EQ(openStore().value(QStringLiteral("mapsettings/mapScaleFactor")).toFloat(), c.inForce);
+    }
 }
 
 TEST_F(MainWindowTest, InfoShowsTheAboutBoxUntilItIsClosed)

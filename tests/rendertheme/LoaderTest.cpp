@@ -188,6 +188,7 @@ TEST(ThemeLoader, TheThemeCheckRefusesFilesThatGiveNoWholeTheme)
             1000);
     const std::string whole = "<rendertheme>" + rules + "</rendertheme>";
     ASSERT_GT(whole.size(), 2u * 65536u) << "read in several pieces";
+    const int deepest = static_cast<int>(RenderThemeHandler::MAX_RULE_DEPTH);
     struct Case {
         const char* name;
         std::string xml;
@@ -217,6 +218,20 @@ TEST(ThemeLoader, TheThemeCheckRefusesFilesThatGiveNoWholeTheme)
         { "the root never closed", "<rendertheme>" + rules, false },
         { "a second root after the first", "<rendertheme/><rendertheme/>", false },
         { "an undefined entity", "<rendertheme><rule k=\"name\" v=\"&nbsp;\" /></rendertheme>", false },
+        { "rules nested 120 deep, beyond what the loader builds",
+            "<rendertheme>" + repeat("<rule k=\"a\" v=\"*\">", 120) + repeat("</rule>", 120) + "</rendertheme>",
+            false },
+        { "rules nested one deeper than the loader builds",
+            "<rendertheme>" + repeat("<rule k=\"a\" v=\"*\">", deepest + 1)
+                + repeat("</rule>", deepest + 1) + "</rendertheme>",
+            false },
+        { "rules nested as deep as the loader builds, many times over",
+            "<rendertheme>"
+                + repeat(repeat("<rule k=\"a\" v=\"*\">", deepest)
+                        + repeat("</rule>", deepest),
+                    50)
+                + "</rendertheme>",
+            true },
         { "the root alone", "<rendertheme/>", true },
         { "many rules", whole, true },
         { "elements and attributes the loader does not know",
