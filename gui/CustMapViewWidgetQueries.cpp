@@ -5,6 +5,7 @@
 #include "dialogs/PlainTextMessage.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/LocationQueryProcessor.h"
+#include "gui/ServiceCoordinates.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "trackreader/TrackManager.h"
@@ -20,13 +21,6 @@
 namespace {
 
 enum PendingQuery { NO_QUERY = 0, REVERSE_GEOCODING = 1, PLACE_SEARCH = 2, UPDATE_CHECK = 3 };
-
-// As printf's %g: six significant digits, the shorter of fixed and exponent notation,
-// always with a decimal point.
-QString queryNumber(double value)
-{
-    return QString::number(value, 'g', 6);
-}
 
 // A path below a service's base URL from the settings, which may end with "/" or not.
 QUrl serviceUrl(const QString& base, const QString& path)
@@ -93,8 +87,8 @@ void CustMapViewWidget::slot_whatIsHereQuery()
     QUrl url = serviceUrl(CGlobalSettings::getInstance()->geocodingBaseUrl, QStringLiteral("/reverse"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
-    query.addQueryItem(QStringLiteral("lat"), queryNumber(point.latitude));
-    query.addQueryItem(QStringLiteral("lon"), queryNumber(point.longitude));
+    query.addQueryItem(QStringLiteral("lat"), serviceCoordinate(point.latitude));
+    query.addQueryItem(QStringLiteral("lon"), serviceCoordinate(point.longitude));
     query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
     query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("0"));
     url.setQuery(query);
@@ -115,9 +109,10 @@ void CustMapViewWidget::searchForLocation(QString text, bool restrictToVisibleAr
     if (visible) {
         query.addQueryItem(QStringLiteral("bounded"), QStringLiteral("1"));
         query.addQueryItem(QStringLiteral("viewbox"),
-            queryNumber(visible->minLongitude) + QLatin1Char(',') + queryNumber(visible->minLatitude)
-                + QLatin1Char(',') + queryNumber(visible->maxLongitude) + QLatin1Char(',')
-                + queryNumber(visible->maxLatitude));
+            serviceCoordinate(visible->minLongitude) + QLatin1Char(',')
+                + serviceCoordinate(visible->minLatitude) + QLatin1Char(',')
+                + serviceCoordinate(visible->maxLongitude) + QLatin1Char(',')
+                + serviceCoordinate(visible->maxLatitude));
     }
     url.setQuery(query);
     sendQuery(PLACE_SEARCH, url);

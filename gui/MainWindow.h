@@ -90,10 +90,13 @@ public:
     // Milliseconds that a request waits for the first data of its reply; for requests
     // started from now on.
     void setWebRequestTimeout(int milliseconds) { webRequestTimeoutMs = milliseconds; }
-    // Reads an elevation reply and gives its heights to the edited track's points (or its
-    // waypoints), listing the points again. False, with nothing changed, when the reply is
-    // not an elevation profile; true with nothing changed while no track is edited.
-    bool applyElevationReply(const QByteArray& body, bool toWaypoints);
+    // Reads an elevation reply for positionsSent positions and gives its heights to the
+    // edited track's points (or its waypoints), listing the points again. False, with
+    // nothing changed and the service's message (when it gives one) in message, when the
+    // reply is not a profile of one height per position; true with nothing changed while
+    // no track is edited.
+    bool applyElevationReply(
+        const QByteArray& body, bool toWaypoints, size_t positionsSent, QString& message);
 
 public slots:
     void test_loadMapDelayed();
@@ -255,8 +258,9 @@ private:
     void elevationReplyArrived(bool toWaypoints);
     // The client's failure: the client released, the busy dialog gone, the failure box.
     void webRequestEndedInFailure();
-    // The failure box, after the busy dialog has gone.
-    void webRequestFailed();
+    // The failure box, after the busy dialog has gone, with the service's message when
+    // there is one.
+    void webRequestFailed(const QString& serviceMessage = QString());
     // The finished box: the headline in bold, then the service's credit.
     void showWebServiceFinished(const QString& headline, const QString& courtesy);
     // Offers a place as a new waypoint of the edited track; nothing while none is edited.
@@ -283,6 +287,8 @@ private:
     RouteCreateDialog* routeCreateDialog = nullptr;
     QHttpDownloader* webClient = nullptr;
     QProgressDialog* busyDialog = nullptr;
+    // The positions the running elevation request sent: its reply must hold one height each.
+    size_t elevationPositionsSent = 0;
     // Not positive: the client's own default.
     int webRequestTimeoutMs = 0;
     MobileTrackManagerDialog* mobileTrackManager = nullptr;

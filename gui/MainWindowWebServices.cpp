@@ -10,10 +10,12 @@
 #include "gui/MainWindow.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/RouteCreateDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/MapquestReplies.h"
+#include "gui/ServiceCoordinates.h"
 #include "gui/TrackEditorRows.h"
 #include "gui/Ui_MainWindow.h"
 #include "mapview/QHttpDownloader.h"
@@ -44,17 +46,16 @@ constexpr size_t MAX_ROUTE_POINTS = 50;
 constexpr Qt::WindowFlags BUSY_DIALOG_FLAGS
     = Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
 
-// As a text stream writes a double by default (printf's %g): six significant digits, the
-// shorter of fixed and exponent notation, a decimal point whatever the locale.
-QString coordinateNumber(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
 // "lat,lng" of one position.
 QString coordinatePair(double latitude, double longitude)
 {
-    return coordinateNumber(latitude) + QLatin1Char(',') + coordinateNumber(longitude);
+    return serviceCoordinate(latitude) + QLatin1Char(',') + serviceCoordinate(longitude);
+}
+
+// The positions in a coordinate list "lat,lng,lat,lng,...".
+size_t positionsIn(const QString& coordinates)
+{
+    return coordinates.isEmpty() ? 0 : static_cast<size_t>(coordinates.count(QLatin1Char(',')) + 1) / 2;
 }
 
 // A form body: the fully encoded query of an otherwise empty URL, so it begins with "?".
@@ -65,9 +66,9 @@ QByteArray formBody(const QUrlQuery& query)
     return url.toEncoded(QUrl::FullyEncoded);
 }
 
-// Gives the heights to the objects in order; a profile of one height goes to the current
-// row instead (the request of one selected point), and nowhere when there is none. Heights
-// the service has no data for change nothing.
+// Gives the heights, one per position sent, to the objects in order; the height of a
+// single position goes to the current row instead (the request of one selected point), and
+// nowhere when there is none. Heights the service has no data for change nothing.
 template <class Item>
 void applyHeights(const std::vector<float>& heights, std::vector<std::shared_ptr<Item>>& items, int currentRow)
 {
@@ -160,6 +161,7 @@ void MainWindow::getElevationDataForAllWaypoints()
 
 void MainWindow::elevation_downloadForTrackPoint(QString coordinates)
 {
+    elevationPositionsSent = positionsIn(coordinates);
     sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
         elevationLabel(),
         &MainWindow::elevation_downloadFinishedTrackPoints, &MainWindow::elevation_downloadFailed);
@@ -167,6 +169,7 @@ void MainWindow::elevation_downloadForTrackPoint(QString coordinates)
 
 void MainWindow::elevation_downloadForWaypoint(QString coordinates)
 {
+    elevationPositionsSent = positionsIn(coordinates);
     sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
         elevationLabel(),
         &MainWindow::elevation_downloadFinishedWayPoints, &MainWindow::elevation_downloadFailed);
@@ -227,10 +230,11 @@ void MainWindow::releaseWebClient()
     client->deleteLater();
 }
 
-bool MainWindow::applyElevationReply(const QByteArray& body, bool toWaypoints)
+bool MainWindow::applyElevationReply(
+    const QByteArray& body, bool toWaypoints, size_t positionsSent, QString& message)
 {
     std::vector<float> heights;
-    if (!MapAddons::readElevationProfile(body, heights))
+    if (!MapAddons::readElevationProfile(body, positionsSent, heights, message))
         return false;
     const auto track = editedTrack();
     if (!track)
@@ -263,10 +267,11 @@ void MainWindow::elevationReplyArrived(bool toWaypoints)
     QByteArray body;
     if (!takeWebReply(body))
         return;
-    const bool applied = applyElevationReply(body, toWaypoints);
+    QString message;
+    const bool applied = applyElevationReply(body, toWaypoints, elevationPositionsSent, message);
     hideProgressDialog();
     if (!applied) {
-        webRequestFailed();
+        webRequestFailed(message);
         return;
     }
     showWebServiceFinished(tr("Finished updating of height data."), tr("Elevation Courtesy of "));
@@ -360,7 +365,7 @@ void MainWindow::route_downloadFinished()
     if (!read || !track) {
         hideProgressDialog();
         if (!read)
-            webRequestFailed();
+            webRequestFailed(message);
         return;
     }
     // Only a route read whole replaces the edited points; the anchors stay in the route
@@ -393,9 +398,13 @@ void MainWindow::webRequestEndedInFailure()
     webRequestFailed();
 }
 
-void MainWindow::webRequestFailed()
+void MainWindow::webRequestFailed(const QString& serviceMessage)
 {
-    QMessageBox::warning(this, tr("Error"), tr("Error while loading data from Mapquest server."), QMessageBox::Ok);
+    QString text = tr("Error while loading data from Mapquest server.");
+    if (!serviceMessage.isEmpty())
+        text += QStringLiteral("\n\n") + serviceMessage;
+    // The service's words are shown as they were sent, never as markup.
+    showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), text);
 }
 
 void MainWindow::showWebServiceFinished(const QString& headline, const QString& courtesy)

@@ -48,29 +48,37 @@ QString firstMessage(const QVariantMap& reply)
 
 } // namespace
 
-bool readElevationProfile(const QByteArray& body, std::vector<float>& heights)
+bool readElevationProfile(
+    const QByteArray& body, size_t positionsSent, std::vector<float>& heights, QString& message)
 {
     heights.clear();
+    message.clear();
     const QVariant reply = QJson::Parser().parse(body);
     if (!QJson::isObject(reply))
         return false;
     const QVariantMap top = reply.toMap();
-    const auto profile = top.constFind(QStringLiteral("elevationProfile"));
-    if (profile == top.cend())
-        return true;
-    if (!QJson::isArray(*profile))
-        return false;
-    const QVariantList entries = profile->toList();
-    std::vector<float> read;
-    read.reserve(static_cast<size_t>(entries.size()));
-    for (const QVariant& entry : entries) {
-        if (!QJson::isObject(entry))
+    message = firstMessage(top);
+    // The service reports a refused key, a bad request or its own trouble in "info" and
+    // may still send a profile of zeros along with it.
+    const auto info = top.constFind(QStringLiteral("info"));
+    if (info != top.cend()) {
+        double status = -1;
+        if (!QJson::isObject(*info)
+            || !finiteNumber(info->toMap().value(QStringLiteral("statuscode")), status) || status != 0)
             return false;
-        const QVariantMap fields = entry.toMap();
-        const auto height = fields.constFind(QStringLiteral("height"));
+    }
+    const QVariant profile = top.value(QStringLiteral("elevationProfile"));
+    if (!QJson::isArray(profile))
+        return false;
+    const QVariantList entries = profile.toList();
+    if (static_cast<size_t>(entries.size()) != positionsSent)
+        return false;
+    std::vector<float> read;
+    read.reserve(positionsSent);
+    for (const QVariant& entry : entries) {
         double metres = 0;
-        if (height != fields.cend()
-            && (!finiteNumber(*height, metres) || std::fabs(metres) > std::numeric_limits<float>::max()))
+        if (!QJson::isObject(entry) || !finiteNumber(entry.toMap().value(QStringLiteral("height")), metres)
+            || std::fabs(metres) > std::numeric_limits<float>::max())
             return false;
         read.push_back(static_cast<float>(metres));
     }
@@ -83,6 +91,8 @@ bool readDirectionsRoute(const QByteArray& body, std::vector<MapCore::GeoPoint>&
     shape.clear();
     message.clear();
     const QVariant reply = QJson::Parser().parse(body);
+    if (QJson::isObject(reply))
+        message = firstMessage(reply.toMap());
     QVariantMap route;
     QVariantMap shapeObject;
     if (!memberObject(reply, "route", route) || !memberObject(route, "shape", shapeObject))
@@ -105,10 +115,10 @@ bool readDirectionsRoute(const QByteArray& body, std::vector<MapCore::GeoPoint>&
             return false;
         read.emplace_back(latitude, longitude);
     }
-    if (read.empty())
+    // A single position is no way from anywhere to anywhere.
+    if (read.size() < 2)
         return false;
     shape = std::move(read);
-    message = firstMessage(reply.toMap());
     return true;
 }
 

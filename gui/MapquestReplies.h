@@ -19,19 +19,22 @@ namespace MapAddons {
 // it say nothing about the ground.
 constexpr float NO_ELEVATION_DATA = -32768.0f;
 
-// An elevation profile: an object whose "elevationProfile" is an array of objects, one per
-// position sent and in the order sent, each with a number "height" in metres. An entry
-// without "height" counts as 0 m; a missing "elevationProfile" as an empty profile. Fills
-// heights (emptied first) and returns true, or returns false with heights empty.
-bool readElevationProfile(const QByteArray& body, std::vector<float>& heights);
+// An elevation profile for positionsSent positions: an object whose "info", when there is
+// one, is an object with the number "statuscode" 0, and whose "elevationProfile" is an array
+// of exactly positionsSent objects, one per position in the order sent, each with a number
+// "height" in metres. Fills heights (emptied first) and returns true; otherwise returns
+// false with heights empty. message (emptied first) receives the first entry of
+// "info"/"messages" when that is a text, so that a failure can say what the service said.
+bool readElevationProfile(
+    const QByteArray& body, size_t positionsSent, std::vector<float>& heights, QString& message);
 
 // A route: an object whose "route" is an object whose "shape" is an object whose
-// "shapePoints" is a flat array of numbers, latitude and longitude alternating, in degrees.
-// A last number without a partner is ignored. The message is the first entry of
-// "info"/"messages" when that is a text, else empty; a missing or malformed "info" leaves
-// it empty and the reply valid. A shape without a single whole position, or with a
-// position outside the earth's ranges, is a failure. Fills shape and message (emptied
-// first) and returns true, or returns false with both empty.
+// "shapePoints" is a flat array of numbers, latitude and longitude alternating, in degrees,
+// holding at least two positions. A last number without a partner is ignored. A position
+// outside the earth's ranges, or a shape of fewer than two positions, is a failure. Fills
+// shape (emptied first) and returns true, or returns false with shape empty. message
+// (emptied first) receives the first entry of "info"/"messages" when that is a text, for
+// the finished box and for a failure alike; a missing or malformed "info" leaves it empty.
 bool readDirectionsRoute(const QByteArray& body, std::vector<MapCore::GeoPoint>& shape, QString& message);
 
 } // namespace MapAddons

@@ -54,14 +54,16 @@ void BM_ApplyElevationReplyFor10000Points(benchmark::State& state)
     }
     // Two replies that differ in every height, used in turn.
     const QByteArray replies[] = { elevationReply(0), elevationReply(1) };
-    if (!window.applyElevationReply(replies[1], false) || track->segments.front()->points[5]->altitude != 456.0f
+    QString message;
+    if (!window.applyElevationReply(replies[1], false, POINTS, message)
+        || track->segments.front()->points[5]->altitude != 456.0f
         || list->count() != POINTS) {
         state.SkipWithError("the reply was not applied");
         return;
     }
     int round = 0;
     for (auto _ : state) {
-        const bool applied = window.applyElevationReply(replies[round % 2], false);
+        const bool applied = window.applyElevationReply(replies[round % 2], false, POINTS, message);
         benchmark::DoNotOptimize(applied);
         ++round;
         state.PauseTiming();

@@ -244,7 +244,7 @@ TEST_F(MainWindowWebServicesTest, HeightsForEveryPointOfARealTrackLandInOrder)
     ASSERT_EQ(points().size(), all.size());
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(points()[i], all[i]) << "the same point objects";
-        const double sentLatitude = QString::number(all[i]->latitude, 'g', 6).toDouble();
+        const double sentLatitude = QString::number(all[i]->latitude, 'f', 6).toDouble();
         EXPECT_FLOAT_EQ(all[i]->altitude, float(i * 1000 + std::round(sentLatitude * 10 - 470))) << i;
     }
     ASSERT_EQ(pointList()->count(), int(all.size()));
@@ -275,23 +275,17 @@ TEST_F(MainWindowWebServicesTest, HeightsForPointsFollowTheReplyAndTheCurrentRow
     };
     const Case cases[] = {
         { "all of three points", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
-            "47.1,9.5,47.2,9.6,47.3,9.7", { "455", "460.5", "1200" }, { 455.0f, 460.5f, 1200.0f } },
-        { "six significant digits", { { 48.1823456, -0.000012345 }, { -33.8688197, 151.2092955 } }, -1, false,
-            "48.1823,-1.2345e-05,-33.8688,151.209", { "1", "2" }, { 1.0f, 2.0f } },
-        { "the selected point", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, 1, true, "47.2,9.6", { "999" },
-            { 5.0f, 999.0f, 7.0f } },
-        { "one height goes to the current row", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, 2, false,
-            "47.1,9.5,47.2,9.6,47.3,9.7", { "321" }, { 5.0f, 6.0f, 321.0f } },
-        { "one point, all points, current row", { { 47.1, 9.5 } }, 0, false, "47.1,9.5", { "321" }, { 321.0f } },
-        { "one point, all points, no current row", { { 47.1, 9.5 } }, -1, false, "47.1,9.5", { "321" }, { 5.0f } },
-        { "fewer heights than points", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
-            "47.1,9.5,47.2,9.6,47.3,9.7", { "10", "20" }, { 10.0f, 20.0f, 7.0f } },
-        { "more heights than points", { { 47.1, 9.5 }, { 47.2, 9.6 } }, -1, false, "47.1,9.5,47.2,9.6",
-            { "10", "20", "30", "40" }, { 10.0f, 20.0f } },
+            "47.100000,9.500000,47.200000,9.600000,47.300000,9.700000", { "455", "460.5", "1200" },
+            { 455.0f, 460.5f, 1200.0f } },
+        { "the selected point", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, 1, true, "47.200000,9.600000",
+            { "999" }, { 5.0f, 999.0f, 7.0f } },
+        { "one point, all points, current row", { { 47.1, 9.5 } }, 0, false, "47.100000,9.500000", { "321" },
+            { 321.0f } },
+        { "one point, all points, no current row", { { 47.1, 9.5 } }, -1, false, "47.100000,9.500000", { "321" },
+            { 5.0f } },
         { "no data and just above it", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
-            "47.1,9.5,47.2,9.6,47.3,9.7", { "-32768", "-32767.5", "-40000" }, { 5.0f, -32767.5f, 7.0f } },
-        { "an entry without a height", { { 47.1, 9.5 }, { 47.2, 9.6 } }, -1, false, "47.1,9.5,47.2,9.6", { "", "30" },
-            { 0.0f, 30.0f } },
+            "47.100000,9.500000,47.200000,9.600000,47.300000,9.700000", { "-32768", "-32767.5", "-40000" },
+            { 5.0f, -32767.5f, 7.0f } },
         // An empty list is sent as well; the item then has no "=".
         { "no points", {}, -1, false, nullptr, {}, {} },
     };
@@ -344,7 +338,7 @@ TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoin
         emit waypoints->sig_rightMouseButtonPressed(waypoints->mapToGlobal(QPoint(10, 10)));
     }
     ASSERT_TRUE(ended(2));
-    EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=47.06,9.46"));
+    EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=47.060000,9.460000"));
     EXPECT_EQ(first->altitude, 1.0f);
     EXPECT_EQ(second->altitude, 777.0f);
 
@@ -354,7 +348,8 @@ TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoin
         emit waypoints->sig_rightMouseButtonPressed(waypoints->mapToGlobal(QPoint(10, 10)));
     }
     ASSERT_TRUE(ended(3));
-    EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=47.05,9.45,47.06,9.46"));
+    EXPECT_EQ(server.requests().back().body,
+        QByteArray("?latLngCollection=47.050000,9.450000,47.060000,9.460000"));
     EXPECT_EQ(first->altitude, 11.0f);
     EXPECT_EQ(second->altitude, 777.0f);
     EXPECT_EQ(waypoints->item(0)->text(), QStringLiteral("Castle"));
@@ -413,7 +408,8 @@ TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsThe
     EXPECT_EQ(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
     EXPECT_TRUE(request.headers.contains("referer"));
     EXPECT_EQ(request.body,
-        QByteArray("?from=47.1,9.5&to=47.11,9.505&to=47.12,9.51&to=47.13,9.515&to=47.14,9.52"));
+        QByteArray("?from=47.100000,9.500000&to=47.110000,9.505000&to=47.120000,9.510000&to=47.130000,9.515000"
+                   "&to=47.140000,9.520000"));
 
     // Six positions replace the five points; a last number without a partner is ignored.
     ASSERT_EQ(points().size(), 6u);
@@ -485,6 +481,164 @@ TEST_F(MainWindowWebServicesTest, ServerMessagesAreShownAsText)
         EXPECT_TRUE(boxes->shown.back().text.contains(QLatin1String(c.headline))) << boxes->shown.back().text;
         EXPECT_FALSE(boxes->shown.back().text.contains(QLatin1String("<b>Closed")));
         pressIn(options, "btnReset");
+    }
+}
+
+TEST_F(MainWindowWebServicesTest, PositionsGoOutWithSixDecimals)
+{
+    // Six significant digits would send 138.714 for 138.714268 (24 m off), -180 for
+    // -179.999999 and an exponent for a longitude near 0.
+    const std::vector<std::shared_ptr<TrackPoint>> track = { point(47.141, 9.5), point(35.360638, 138.714268),
+        point(-16.5, -179.999999), point(85.051128, 0.0000123), point(-84.9999994, 179.999999) };
+    const QByteArray sent = "47.141000,9.500000,35.360638,138.714268,-16.500000,-179.999999,85.051128,0.000012,"
+                            "-84.999999,179.999999";
+    edit(track);
+
+    serve(elevationReply({ "1", "2", "3", "4", "5" }));
+    window->getElevationDataForAllPoints();
+    ASSERT_TRUE(ended(1));
+    EXPECT_EQ(server.requests().back().body, "?latLngCollection=" + sent);
+    EXPECT_EQ(altitudes(), std::vector<float>({ 1.0f, 2.0f, 3.0f, 4.0f, 5.0f }));
+
+    pointList()->setCurrentRow(1);
+    serve(elevationReply({ "3776" }));
+    window->getElevationDataForSelectedTrackpoint();
+    ASSERT_TRUE(ended(2));
+    EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=35.360638,138.714268"));
+
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    serve(R"({"route":{"shape":{"shapePoints":[47.141,9.5,35.360638,138.714268]}}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(3));
+    EXPECT_EQ(server.requests().back().body,
+        QByteArray("?from=47.141000,9.500000&to=35.360638,138.714268&to=-16.500000,-179.999999"
+                   "&to=85.051128,0.000012&to=-84.999999,179.999999"));
+    ASSERT_EQ(points().size(), 2u);
+    EXPECT_DOUBLE_EQ(points()[1]->longitude, 138.714268);
+}
+
+TEST_F(MainWindowWebServicesTest, ElevationRepliesThatDoNotFitChangeNothing)
+{
+    const QString refused = QStringLiteral("This is not a valid key. Please check that you have entered it correctly.");
+    const auto json = [](const QByteArray& body) { return Server::Response::ok(body, "application/json"); };
+    const std::vector<float> before = { 5.0f, 6.0f, 7.0f, 8.0f, 9.0f };
+    struct Case {
+        const char* name;
+        Server::Response reply;
+        std::vector<float> altitudes; // empty: unchanged
+        QString message;              // shown after the failure text
+    };
+    const Case cases[] = {
+        { "five heights", json(elevationReply({ "10", "20", "-32768", "40", "50" })),
+            { 10.0f, 20.0f, 7.0f, 40.0f, 50.0f }, QString() },
+        { "an error object with status 403",
+            json(R"({"info":{"statuscode":403,"messages":["This is not a valid key. Please check that you have )"
+                 R"(entered it correctly."]}})"),
+            {}, refused },
+        { "an error status beside a profile of zeros",
+            json(R"({"elevationProfile":[{"height":0},{"height":0},{"height":0},{"height":0},{"height":0}],)"
+                 R"("info":{"statuscode":500,"messages":["<b>Error</b> processing request"]}})"),
+            {}, QStringLiteral("<b>Error</b> processing request") },
+        { "entries without a height", json(elevationReply({ "", "", "", "", "" })), {}, QString() },
+        { "a height as text", json(elevationReply({ "10", "\"20\"", "30", "40", "50" })), {}, QString() },
+        { "fewer heights", json(elevationReply({ "10", "20" })), {}, QString() },
+        { "more heights", json(elevationReply({ "10", "20", "30", "40", "50", "60" })), {}, QString() },
+        { "one height for five points", json(elevationReply({ "3000" })), {}, QString() },
+        { "not JSON", json("elevation: 455 m"), {}, QString() },
+        { "an HTML page", Server::Response::ok("<html><body><h1>Bad gateway</h1></body></html>", "text/html"), {},
+            QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<TrackPoint>> track;
+        for (size_t i = 0; i < before.size(); ++i)
+            track.push_back(point(47.1 + 0.01 * double(i), 9.5, before[i]));
+        edit(track);
+        pointList()->setCurrentRow(0);
+        serve(c.reply);
+        const size_t shown = boxes->shown.size();
+        window->getElevationDataForAllPoints();
+        ASSERT_TRUE(ended(shown + 1));
+        const ModalAnswers::ShownMessage& box = boxes->shown.back();
+        if (!c.altitudes.empty()) {
+            EXPECT_EQ(altitudes(), c.altitudes);
+            EXPECT_EQ(box.title, QStringLiteral("Finished"));
+            EXPECT_TRUE(box.text.contains(QLatin1String("Finished updating of height data."))) << box.text;
+        } else {
+            EXPECT_EQ(altitudes(), before);
+            EXPECT_EQ(box.title, QStringLiteral("Error"));
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_EQ(box.format, Qt::PlainText);
+            EXPECT_EQ(box.parent, window.get());
+            EXPECT_EQ(box.text, c.message.isEmpty() ? FAILURE : FAILURE + "\n\n" + c.message);
+        }
+        EXPECT_EQ(pointList()->item(0)->text(),
+            QString::asprintf("Lon: 9.500000, Lat: 47.100000, Alt: %0.2f", double(points()[0]->altitude)));
+        window->cleanupTrackEditing();
+    }
+
+    // Waypoints follow the same rule.
+    auto castle = std::make_shared<TrackWayPoint>(47.05, 9.45, 1.0f, 0, "Castle", "", -1, true);
+    auto bridge = std::make_shared<TrackWayPoint>(47.06, 9.46, 2.0f, 0, "Bridge", "", -1, true);
+    edit({ point(47.1, 9.5) }, { castle, bridge });
+    form()->editWaypointListWidget->setCurrentRow(1);
+    serve(elevationReply({ "777" }));
+    const size_t shown = boxes->shown.size();
+    window->getElevationDataForAllWaypoints();
+    ASSERT_TRUE(ended(shown + 1));
+    EXPECT_EQ(boxes->shown.back().text, FAILURE);
+    EXPECT_EQ(castle->altitude, 1.0f);
+    EXPECT_EQ(bridge->altitude, 2.0f);
+}
+
+TEST_F(MainWindowWebServicesTest, ARoutingReplyWithoutARouteKeepsTheEditedPoints)
+{
+    const QString unable = QStringLiteral("We are unable to route with the given locations.");
+    const std::vector<std::shared_ptr<TrackPoint>> track = { point(47.1, 9.5, 5), point(47.2, 9.6, 6),
+        point(47.3, 9.7, 7) };
+    edit(track);
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        size_t routePoints; // 0: the edited points stay
+        QString message;
+    };
+    const Case cases[] = {
+        { "a shape", R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.15,9.55,47.3,9.7]}}})", 3, QString() },
+        { "an error message without a shape",
+            R"({"route":{"routeError":{"errorCode":2}},"info":{"statuscode":402,)"
+            R"("messages":["We are unable to route with the given locations."]}})",
+            0, unable },
+        { "an empty shape", R"({"route":{"shape":{"shapePoints":[]}},"info":{"statuscode":0,"messages":[]}})", 0,
+            QString() },
+        { "a shape of one position", R"({"route":{"shape":{"shapePoints":[47.1,9.5]}}})", 0, QString() },
+        { "not JSON", "<html>Bad gateway</html>", 0, QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.reply);
+        const size_t shown = boxes->shown.size();
+        pressIn(options, "btnCalculate");
+        ASSERT_TRUE(ended(shown + 1));
+        const ModalAnswers::ShownMessage& box = boxes->shown.back();
+        if (c.routePoints > 0) {
+            EXPECT_EQ(points().size(), c.routePoints);
+            EXPECT_EQ(pointList()->count(), int(c.routePoints));
+            EXPECT_EQ(box.title, QStringLiteral("Finished"));
+            EXPECT_TRUE(box.text.contains(QLatin1String("<b>Finished route calculation.</b>"))) << box.text;
+            pressIn(options, "btnReset");
+        } else {
+            EXPECT_EQ(box.title, QStringLiteral("Error"));
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_EQ(box.format, Qt::PlainText);
+            EXPECT_EQ(box.text, c.message.isEmpty() ? FAILURE : FAILURE + "\n\n" + c.message);
+        }
+        EXPECT_EQ(points(), track);
+        ASSERT_EQ(pointList()->count(), 3);
+        EXPECT_EQ(pointList()->item(2)->text(), QStringLiteral("Lon: 9.700000, Lat: 47.300000, Alt: 7.00"));
     }
 }
 
@@ -572,8 +726,6 @@ TEST_F(MainWindowWebServicesTest, BadRepliesAreFailuresThatChangeNothing)
         { "an object for the array, route", true, json(R"({"route":{"shape":{"shapePoints":{"a":1,"b":2}}}})") },
         { "numbers as texts", false, json(elevationReply({ "1", "\"2\"", "3" })) },
         { "numbers as texts, route", true, json(R"({"route":{"shape":{"shapePoints":["1","2","3","4"]}}})") },
-        { "an error message without a route", true,
-            json(R"({"info":{"statuscode":402,"messages":["Unable to route."]},"route":{}})") },
         { "20 MB body", false, huge },
         { "20 MB body, route", true, huge },
         { "dropped connection", false, dropped },

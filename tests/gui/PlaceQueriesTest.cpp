@@ -140,11 +140,11 @@ TEST_F(PlaceQueriesTest, SearchRestrictedToTheVisibleAreaSendsItsBox)
     const QStringList box = query.queryItemValue("viewbox").split(',');
     ASSERT_EQ(box.size(), 4);
     const auto visible = widget->getMapViewPosition()->getBoundingBox();
-    // West, south, east, north, six significant digits.
-    EXPECT_NEAR(box[0].toDouble(), visible->minLongitude, 1e-4);
-    EXPECT_NEAR(box[1].toDouble(), visible->minLatitude, 1e-4);
-    EXPECT_NEAR(box[2].toDouble(), visible->maxLongitude, 1e-4);
-    EXPECT_NEAR(box[3].toDouble(), visible->maxLatitude, 1e-4);
+    // West, south, east, north, six decimals.
+    EXPECT_EQ(box[0], QString::asprintf("%.6f", visible->minLongitude));
+    EXPECT_EQ(box[1], QString::asprintf("%.6f", visible->minLatitude));
+    EXPECT_EQ(box[2], QString::asprintf("%.6f", visible->maxLongitude));
+    EXPECT_EQ(box[3], QString::asprintf("%.6f", visible->maxLatitude));
     EXPECT_LT(box[0].toDouble(), VADUZ.longitude);
     EXPECT_GT(box[3].toDouble(), VADUZ.latitude);
 }
@@ -188,6 +188,36 @@ TEST_F(PlaceQueriesTest, WhatIsHereShowsTheNameAsPlainText)
     EXPECT_EQ(shown.text, QString::fromUtf8("<b>Städtle</b> 1, <a href='x'>Vaduz</a>"));
     EXPECT_EQ(shown.format, Qt::PlainText);
     EXPECT_EQ(shown.icon, QMessageBox::Information);
+}
+
+TEST_F(PlaceQueriesTest, WhatIsHereAsksForThePositionClicked)
+{
+    // Six significant digits would ask for 138.714 at 138.714268 (24 m off) and for -180
+    // at -179.999999.
+    const MapCore::GeoPoint centres[] = { MapCore::GeoPoint(47.141, 9.5),
+        MapCore::GeoPoint(35.360638, 138.714268), MapCore::GeoPoint(-16.5, -179.999999),
+        MapCore::GeoPoint(84.95, 0.0000123), MapCore::GeoPoint(-84.95, 179.999999) };
+    openView();
+    serve(QByteArray(R"({"display_name":"Somewhere","lat":"0","lon":"0"})"));
+    const QPoint clicked(320, 240);
+    for (const MapCore::GeoPoint& centre : centres) {
+        SCOPED_TRACE(QString::asprintf("%f,%f", centre.latitude, centre.longitude).toStdString());
+        widget->getMapViewPosition()->setZoomLevel(20);
+        widget->getMapViewPosition()->setCenter(centre);
+        ASSERT_TRUE(waitUntilSettled(*widget));
+        whatIsHereAt(clicked);
+        ASSERT_TRUE(answered());
+        const MapCore::GeoPoint there
+            = widget->getMapViewPosition()->getGeoPointForPosition(clicked.x(), clicked.y(), false);
+        // A pixel at zoom level 20 is well under a metre.
+        ASSERT_NEAR(there.latitude, centre.latitude, 1e-5);
+        ASSERT_NEAR(there.longitude, centre.longitude, 1e-5);
+        const QUrlQuery query = lastQuery();
+        EXPECT_EQ(query.queryItemValue("lat"), QString::asprintf("%.6f", there.latitude))
+            << lastPath().constData();
+        EXPECT_EQ(query.queryItemValue("lon"), QString::asprintf("%.6f", there.longitude))
+            << lastPath().constData();
+    }
 }
 
 TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)
