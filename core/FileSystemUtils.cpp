@@ -1,7 +1,9 @@
 #include "core/FileSystemUtils.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -67,8 +69,21 @@ int FileSystemUtils::createFileBeside(
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string prefix = folder + "." + name + ".";
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr size_t RANDOM_LETTERS = 6;
+    // Two dots and the letters join the name: a target whose name fits must not fail for a
+    // temporary name that does not.
+    constexpr size_t ADDED = 2 + RANDOM_LETTERS;
+    long nameLimit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (nameLimit <= 0)
+        nameLimit = NAME_MAX;
+    size_t kept = name.size();
+    if (kept + ADDED > static_cast<size_t>(nameLimit)) {
+        kept = static_cast<size_t>(nameLimit) > ADDED ? static_cast<size_t>(nameLimit) - ADDED : 0;
+        while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+            --kept;
+    }
+    const std::string prefix = folder + "." + name.substr(0, kept) + ".";
     constexpr int ATTEMPTS = 100;
     // Seeded once per thread: the disk cache makes a file for every tile it stores. The
     // names need not be secret, as the exclusive create never opens another's file.
@@ -76,7 +91,7 @@ int FileSystemUtils::createFileBeside(
     std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         std::string candidate = prefix;
-        for (int i = 0; i < 6; ++i)
+        for (size_t i = 0; i < RANDOM_LETTERS; ++i)
             candidate += letters[pick(random)];
         const int fd = ::open(candidate.c_str(),
             (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -156,15 +171,60 @@ bool FileSystemUtils::copyContents(int from, int to)
     }
 }
 
-bool FileSystemUtils::writeFile(const std::string& path, const unsigned char* data, size_t length)
+int FileSystemUtils::openForSaving(
+    const std::string& path, std::string& targetPath, std::string& temporaryPath)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    temporaryPath.clear();
+    // Through a link the file it points to is replaced, not the link.
+    targetPath = path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        targetPath = resolved;
+
+    // What is not a regular file (a device, a pipe, a folder) is written in place: a
+    // renamed file would replace the device, and a folder refuses the write as before.
+    struct stat old;
+    const bool replacing = ::stat(targetPath.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        targetPath.clear();
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+
+    // The saved file keeps the old file's permissions; a new one gets those open() gives
+    // under the umask, which is read nowhere: changing it, even for a moment, would change
+    // it for every thread. Readable, so that its bytes can be copied should its name be
+    // taken meanwhile.
+    const int fd = createFileBeside(targetPath, replacing ? 0600 : 0666, temporaryPath, true);
+    if (fd >= 0 && replacing)
+        ::fchmod(fd, old.st_mode & 07777);
+    return fd;
+}
+
+bool FileSystemUtils::saveFile(const std::string& path, const std::function<bool(int fd)>& write)
+{
+    std::string target;
+    std::string temporary;
+    const int fd = openForSaving(path, target, temporary);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, reinterpret_cast<const char*>(data), length);
+    bool ok = write(fd);
+    if (!temporary.empty()) {
+        // On the disk before it replaces the target, so that a crash leaves the old file or
+        // the whole new one.
+        ok = ok && ::fsync(fd) == 0 && renameWrittenFile(fd, temporary, target);
+        // Not in place: gone, unless another file was put in its name meanwhile.
+        if (!ok && namesFile(temporary, fd))
+            ::unlink(temporary.c_str());
+    }
     if (::close(fd) != 0)
         ok = false;
     return ok;
+}
+
+bool FileSystemUtils::writeFile(const std::string& path, const unsigned char* data, size_t length)
+{
+    return saveFile(
+        path, [data, length](int fd) { return writeAll(fd, reinterpret_cast<const char*>(data), length); });
 }
 
 bool FileSystemUtils::writeAll(int fd, const char* data, size_t length)

@@ -18,7 +18,9 @@ public:
     // Creates a new file for writing (with readable, for reading too) beside the path, named
     // after it with a dot in front and six random letters behind, exclusively (never through
     // a link or over another file), with the mode as open() applies it under the umask; sets
-    // temporaryPath to its name. The descriptor, or -1 when no such file can be made.
+    // temporaryPath to its name. Where the path's name leaves too little room under the file
+    // system's limit for a name, the temporary name keeps only as much of it as fits, cut
+    // where a UTF-8 character begins. The descriptor, or -1 when no such file can be made.
     static int createFileBeside(
         const std::string& path, unsigned mode, std::string& temporaryPath, bool readable = false);
     // Writes a new file at the path without ever writing through what lies there: the
@@ -43,8 +45,21 @@ public:
     static bool copyContents(int from, int to);
     // Writes all the bytes to the descriptor; false on the first failure.
     static bool writeAll(int fd, const char* data, size_t length);
-    // Creates or truncates the file at path and writes the bytes into it; false when it
-    // cannot be opened, a write fails (a full disk) or closing it reports an error.
+    // Opens the file that a save of the path writes, a user's file that stays whole until the
+    // new one is: through a symbolic link the file it points to is saved, the link stays; a
+    // path that names no regular file (a device, a pipe, a folder) is opened for writing in
+    // place, with targetPath and temporaryPath set empty. Otherwise a new file, readable too,
+    // is made beside the target (createFileBeside), with the permissions of the file it
+    // replaces or, for a new file, those open() gives 0666 under the umask; targetPath names
+    // the file it is to replace (renameWrittenFile). The descriptor, or -1.
+    static int openForSaving(const std::string& path, std::string& targetPath, std::string& temporaryPath);
+    // Saves a file at the path as openForSaving prepares it: the writer fills it, and it
+    // goes to the disk and takes the target's place only when the writer succeeded. False,
+    // with the old file as it was and nothing left beside it, when the writer or a step
+    // fails (a full disk, a file size limit).
+    static bool saveFile(const std::string& path, const std::function<bool(int fd)>& write);
+    // Saves the bytes as the file at path (saveFile); false when it cannot be opened, a
+    // write fails or closing it reports an error.
     static bool writeFile(const std::string& path, const unsigned char* data, size_t length);
     // Opens the path for reading only when it names a regular file itself: -1 for a
     // symbolic link (never followed), a folder, a device, a pipe or a missing file. Sets

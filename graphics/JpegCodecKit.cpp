@@ -1,11 +1,14 @@
 #include "graphics/JpegCodecKit.h"
 
+#include "core/FileSystemUtils.h"
 #include "graphics/ImageLimits.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -199,17 +202,26 @@ bool compressToFile(const char* path, int width, int height, const unsigned char
         quality = 1;
     if (quality > 100)
         quality = 100;
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    EncodeState state;
-    installErrorManager(state.errors);
-    state.info.err = &state.errors.base;
-    bool ok = encodeToFile(state, file, width, height, rgba, quality);
-    std::free(state.row);
-    if (std::fclose(file) != 0)
-        ok = false;
-    return ok;
+    // Written beside the target and put in its place once whole: a failed write (a full
+    // disk) leaves the old file as it was.
+    return FileSystemUtils::saveFile(path, [=](int fd) {
+        // The stream closes a descriptor of its own; the save closes fd.
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+        if (!file) {
+            if (own >= 0)
+                ::close(own);
+            return false;
+        }
+        EncodeState state;
+        installErrorManager(state.errors);
+        state.info.err = &state.errors.base;
+        bool ok = encodeToFile(state, file, width, height, rgba, quality);
+        std::free(state.row);
+        if (std::fclose(file) != 0)
+            ok = false;
+        return ok;
+    });
 }
 
 } // namespace JpegCodecKit

@@ -4,6 +4,7 @@
 
 #include "core/GlobalSettings.h"
 #include "dialogs/FileDialogStart.h"
+#include "dialogs/PlainTextMessage.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
@@ -44,9 +45,8 @@ void MainWindow::actionSaveMapAsImage()
     // PNG for a name ending in "png", else JPEG.
     const QString path = dialog.selectedFiles().constFirst();
     if (!form->mapView->saveMapToImage(enginePath(path)))
-        QMessageBox::warning(this, tr("Error"),
-            tr("The map could not be saved to the file \"%1\".").arg(QDir::toNativeSeparators(path)),
-            QMessageBox::Ok);
+        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
+            tr("The map could not be saved to the file \"%1\".").arg(QDir::toNativeSeparators(path)));
 }
 
 void MainWindow::actionPrintMap()

@@ -520,15 +520,9 @@ bool MapView::saveMapToImage(const std::string& path)
     const auto image = getMapAsImage();
     if (!image)
         return false;
-    struct stat info;
-    const bool existed = ::lstat(path.c_str(), &info) == 0;
-    if (AGGBitmap::saveBitmapToFile(path, image.get(), "", 100))
-        return true;
-    // A file this save began and could not finish (a full disk) is removed; what was there
-    // before is the user's.
-    if (!existed)
-        ::unlink(path.c_str());
-    return false;
+    // The codecs write beside the path and replace what is there only with a whole image:
+    // a failed save (a full disk) leaves the old file, or none, and nothing else.
+    return AGGBitmap::saveBitmapToFile(path, image.get(), "", 100);
 }
 
 std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, float y)

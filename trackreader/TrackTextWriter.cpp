@@ -5,11 +5,8 @@
 #include "core/ZipArchive.h"
 
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -79,30 +76,7 @@ int TrackTextWriter::outputDescriptor() const
 
 int TrackTextWriter::createTemporaryFile(const std::string& path)
 {
-    // Through a link the file it points to is replaced, not the link.
-    m_targetPath = path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved))
-        m_targetPath = resolved;
-
-    // What is not a regular file (a device, a pipe, a folder) is written in place: a
-    // renamed file would replace the device, and a folder refuses the write as before.
-    struct stat old;
-    const bool replacing = ::stat(m_targetPath.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) {
-        m_targetPath.clear();
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    }
-
-    // The saved file keeps the old file's permissions; a new one gets those open() gives
-    // under the umask, which is read nowhere: changing it, even for a moment, would change
-    // it for every thread. Readable, so that its bytes can be copied should its name be
-    // taken meanwhile.
-    const int fd
-        = FileSystemUtils::createFileBeside(m_targetPath, replacing ? 0600 : 0666, m_temporaryPath, true);
-    if (fd >= 0 && replacing)
-        ::fchmod(fd, old.st_mode & 07777);
-    return fd;
+    return FileSystemUtils::openForSaving(path, m_targetPath, m_temporaryPath);
 }
 
 void TrackTextWriter::discardTemporaryFile()

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +30,22 @@ bool exists(const std::string& path)
 {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+unsigned permissions(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The names in the folder, hidden ones too, sorted.
+std::vector<std::string> listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -165,4 +186,100 @@ TEST(FileSystemUtilsTest, RemoveDirectoryStaysInsideTheTree)
 
     EXPECT_EQ(fs.remove_directory(dir.file("missing").c_str()), -1);
     EXPECT_EQ(fs.remove_directory(nullptr), -1);
+}
+
+// A file made beside a target whose name takes up to the whole name limit has a name that
+// fits too, cut where a character begins, so every writer that goes through it can save
+// under such a name and leaves nothing else behind.
+TEST(FileSystemUtilsTest, NamesBesideLongNamesFitTheNameLimit)
+{
+    TestSupport::TempDir dir;
+    if (::pathconf(dir.path().c_str(), _PC_NAME_MAX) != NAME_MAX)
+        GTEST_SKIP() << "the temporary folder's file system does not take names of NAME_MAX bytes";
+    std::string umlauts;
+    while (umlauts.size() + 2 < NAME_MAX)
+        umlauts += "\xC3\xA4";
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        { "a short name", "map.png" },
+        { "248 bytes", std::string(244, 'n') + ".gpx" },
+        { "the limit", std::string(NAME_MAX - 4, 'n') + ".kml" },
+        { "two-byte characters up to the limit", umlauts + "x" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), size_t(NAME_MAX));
+        const std::string path = dir.file(c.name);
+        std::string temporary;
+        const int fd = FileSystemUtils::createFileBeside(path, 0600, temporary);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        const std::string name = temporary.substr(temporary.rfind('/') + 1);
+        EXPECT_EQ(::unlink(temporary.c_str()), 0);
+        EXPECT_LE(name.size(), size_t(NAME_MAX));
+        // A dot, a start of the target's name that ends before a character, a dot and the
+        // random letters.
+        ASSERT_GT(name.size(), 8u);
+        const std::string kept = name.substr(1, name.size() - 8);
+        EXPECT_EQ(name[0], '.');
+        EXPECT_EQ(name[name.size() - 7], '.');
+        EXPECT_EQ(c.name.compare(0, kept.size(), kept), 0) << name;
+        EXPECT_TRUE(
+            kept.size() == c.name.size() || (static_cast<unsigned char>(c.name[kept.size()]) & 0xC0) != 0x80)
+            << "cut inside a character";
+        if (c.name.size() + 8 <= size_t(NAME_MAX)) {
+            EXPECT_EQ(kept, c.name) << "a name with room is kept whole";
+        }
+
+        ASSERT_TRUE(FileSystemUtils::replaceFile(
+            path, [](int out, const std::string&) { return FileSystemUtils::writeAll(out, "replaced", 8); }));
+        EXPECT_EQ(TestSupport::readFile(path), "replaced");
+        const unsigned char saved[] = "saved";
+        ASSERT_TRUE(FileSystemUtils::writeFile(path, saved, 5));
+        EXPECT_EQ(TestSupport::readFile(path), "saved");
+        EXPECT_EQ(listing(dir.path()), std::vector<std::string> { c.name });
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
+}
+
+// A saved file takes the target's place only when it was written whole: a write past the
+// file size limit (as on a full disk) leaves the old file byte for byte and nothing beside
+// it. A replaced file keeps its permissions, a new one gets those of any new file; through
+// a link the file it names is replaced and the link stays.
+TEST(FileSystemUtilsTest, AFileIsReplacedOnlyByAWholeOne)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("old.png");
+    const std::string old(64 << 10, 'o');
+    ASSERT_TRUE(TestSupport::writeFile(path, old));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::vector<unsigned char> image(16 << 10, 'n');
+    {
+        TestSupport::FileSizeLimit limit(4 << 10);
+        ASSERT_TRUE(limit.active());
+        EXPECT_FALSE(FileSystemUtils::writeFile(path, image.data(), image.size()));
+    }
+    EXPECT_TRUE(TestSupport::readFile(path) == old) << "the old file is not as it was";
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string> { "old.png" });
+
+    ASSERT_TRUE(FileSystemUtils::writeFile(path, image.data(), image.size()));
+    EXPECT_EQ(TestSupport::readFile(path), std::string(image.begin(), image.end()));
+    EXPECT_EQ(permissions(path), 0640u);
+
+    // A new file gets what open() gives any new file under the umask.
+    const int reference = ::open(dir.file("reference").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(reference, 0);
+    ::close(reference);
+    ASSERT_TRUE(FileSystemUtils::writeFile(dir.file("new.png"), image.data(), 10));
+    EXPECT_EQ(permissions(dir.file("new.png")), permissions(dir.file("reference")));
+
+    ASSERT_EQ(::symlink("old.png", dir.file("link.png").c_str()), 0);
+    ASSERT_TRUE(FileSystemUtils::writeFile(dir.file("link.png"), image.data(), 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.png")));
+    EXPECT_EQ(TestSupport::readFile(path), "nnn");
+    EXPECT_EQ(permissions(path), 0640u);
+    EXPECT_EQ(
+        listing(dir.path()), (std::vector<std::string> { "link.png", "new.png", "old.png", "reference" }));
 }

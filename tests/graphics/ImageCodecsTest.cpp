@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace ImagingFixtures;
 
@@ -276,6 +279,61 @@ TEST(ImageCodecs, AFailedWriteIsAFailure)
         const char* format = std::string(writer.name) == "libjpeg" ? "jpg" : "png";
         EXPECT_FALSE(writer.codec->saveToFile("/dev/full", picture.data(), w, h, 90, format)) << writer.name;
         EXPECT_FALSE(writer.codec->saveToFile(unreachable.c_str(), picture.data(), w, h, 90, format)) << writer.name;
+    }
+}
+
+// An image saved over a file replaces it only when written whole: a write that fails past
+// the file size limit (as on a full disk) leaves the old file byte for byte and nothing
+// beside it; an ordinary save replaces it, keeping its permissions.
+TEST(ImageCodecs, AFailedSaveKeepsTheOldFile)
+{
+    // Noise, which no encoder packs into the few kilobytes the limit allows.
+    const int w = 96, h = 96;
+    std::vector<unsigned char> picture(size_t(w) * h * 4);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        picture[i] = (i % 4 == 3) ? 255 : static_cast<unsigned char>(state >> 24);
+    }
+    const std::string old(64 << 10, 'o');
+    const struct {
+        const char* name;
+        std::shared_ptr<ImageFormatInterface> codec;
+        const char* file;
+    } writers[] = { { "Qt png", std::make_shared<QtImageProcessor>(), "qt.png" },
+        { "Qt jpg", std::make_shared<QtImageProcessor>(), "qt.jpg" },
+        { "LodePNG", std::make_shared<PngFileReader>(), "lodepng.png" },
+        { "libjpeg", std::make_shared<JpgFileReader>(), "libjpeg.jpg" } };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        TestSupport::TempDir folder;
+        const std::string path = folder.file(writer.file);
+        const char* format = std::string(writer.file).find(".png") != std::string::npos ? "png" : "jpg";
+        ASSERT_TRUE(TestSupport::writeFile(path, old));
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        {
+            TestSupport::FileSizeLimit limit(8 << 10);
+            ASSERT_TRUE(limit.active());
+            EXPECT_FALSE(writer.codec->saveToFile(path.c_str(), picture.data(), w, h, 100, format));
+        }
+        const auto entries = [&folder]() {
+            return std::distance(
+                std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator());
+        };
+        EXPECT_TRUE(TestSupport::readFile(path) == old) << "the old file is not as it was";
+        EXPECT_EQ(entries(), 1) << "something left beside it";
+
+        ASSERT_TRUE(writer.codec->saveToFile(path.c_str(), picture.data(), w, h, 100, format));
+        EXPECT_EQ(entries(), 1);
+        struct stat saved;
+        ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_mode & 07777, 0640u);
+        EXPECT_GT(saved.st_size, 8 << 10);
+        int rw = 0, rh = 0;
+        Pixels pixels(writer.codec->loadImageFromFile(path.c_str(), rw, rh, nullptr, -1, -1));
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(rw, w);
+        EXPECT_EQ(rh, h);
     }
 }
 

@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 using namespace WidgetTesting;
 using namespace MainWindowRun;
 
@@ -197,6 +199,55 @@ TEST_F(MapExportTest, FailedSavesSaySoAndTheChosenFilterGivesTheFormat)
         const auto after = FolderSnapshot::take(QString::fromStdString(folder.path()));
         EXPECT_EQ(after.size(), before.size() + 1) << "one file more, and no other";
         EXPECT_EQ(after.value(c.written).left(c.magic.size()), c.magic);
+    }
+}
+
+// Saving over an image that is there replaces it only with a whole new one: a save whose
+// write fails (past a file size limit, as on a full disk) says so in a box that shows the
+// file's name as typed and leaves the old file byte for byte and nothing else; an ordinary
+// save then replaces it, keeping its permissions.
+TEST_F(MapExportTest, AFailedSaveOverAnImageKeepsIt)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    openVaduz();
+    const std::string old(64 << 10, 'o');
+    const struct {
+        const char* name;
+        QByteArray magic;
+    } cases[] = { { "old <b>map.png", QByteArray("\x89PNG\r\n\x1a\n", 8) },
+        { "old <i>map.jpg", QByteArray("\xFF\xD8\xFF", 3) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.name);
+        ASSERT_TRUE(TestSupport::writeFile(folder.file(c.name), old));
+        ASSERT_EQ(::chmod(folder.file(c.name).c_str(), 0640), 0);
+        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        {
+            TestSupport::FileSizeLimit limit(16 << 10);
+            ASSERT_TRUE(limit.active());
+            BoxAnswers boxes({ QMessageBox::Yes });
+            FileChoice choice(path);
+            form()->actionSaveMap->trigger();
+            ASSERT_EQ(boxes.shown.size(), 2u) << "the question whether to replace it, then the failure";
+            const ModalAnswers::ShownMessage& error = boxes.shown.back();
+            EXPECT_EQ(error.title, QStringLiteral("Error"));
+            EXPECT_EQ(error.icon, QMessageBox::Warning);
+            EXPECT_EQ(error.format, Qt::PlainText);
+            EXPECT_EQ(error.text, QStringLiteral("The map could not be saved to the file \"%1\".").arg(path));
+        }
+        EXPECT_TRUE(FolderSnapshot::take(QString::fromStdString(folder.path())) == before)
+            << "the old file as it was, and nothing else";
+
+        BoxAnswers boxes({ QMessageBox::Yes });
+        FileChoice choice(path);
+        form()->actionSaveMap->trigger();
+        EXPECT_EQ(boxes.shown.size(), 1u) << "only the question whether to replace it";
+        const auto after = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        EXPECT_EQ(after.keys(), before.keys());
+        EXPECT_EQ(after.value(path).left(c.magic.size()), c.magic);
+        struct stat saved;
+        ASSERT_EQ(::stat(folder.file(c.name).c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_mode & 07777, 0640u);
     }
 }
 

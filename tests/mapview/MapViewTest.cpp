@@ -13,9 +13,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace MapGenerator;
 using MapCore::GeoPoint;
@@ -280,6 +283,48 @@ TEST_F(MapViewTest, SavesThePictureAndAppliesSettings)
     EXPECT_FALSE(view.getDiskTileCache()->isPersistent());
     // The overlay thread may add a repaint of its own.
     EXPECT_GE(view.repaints, repaints + 1);
+}
+
+// The picture saved over a file replaces it only when written whole: with a write that
+// fails (past the file size limit, as on a full disk) the old file stays byte for byte and
+// nothing is left beside it; an ordinary save replaces it, keeping its permissions, also
+// under a name as long as the file system takes.
+TEST_F(MapViewTest, ASavedPictureReplacesAFileOnlyWhenWhole)
+{
+    TestMapView view(320, 200);
+    ASSERT_TRUE(
+        view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
+    ASSERT_TRUE(view.waitUntilIdle());
+    const std::string old(64 << 10, 'o');
+    const std::string longName = std::string(255 - 4, 'm') + ".png";
+    for (const std::string& name : { std::string("map.png"), std::string("map.jpg"), longName }) {
+        SCOPED_TRACE(name.size() > 20 ? "a name of 255 bytes" : name);
+        TestSupport::TempDir folder;
+        const std::string path = folder.file(name);
+        ASSERT_TRUE(TestSupport::writeFile(path, old));
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        const auto names = [&folder]() {
+            std::vector<std::string> found;
+            for (const auto& item : std::filesystem::directory_iterator(folder.path()))
+                found.push_back(item.path().filename().string());
+            return found;
+        };
+        {
+            TestSupport::FileSizeLimit limit(4 << 10);
+            ASSERT_TRUE(limit.active());
+            EXPECT_FALSE(view.saveMapToImage(path));
+        }
+        EXPECT_TRUE(TestSupport::readFile(path) == old) << "the old file is not as it was";
+        EXPECT_EQ(names(), std::vector<std::string> { name });
+
+        ASSERT_TRUE(view.saveMapToImage(path));
+        EXPECT_EQ(names(), std::vector<std::string> { name });
+        struct stat saved;
+        ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+        EXPECT_EQ(saved.st_mode & 07777, 0640u);
+        AGGBitmap readBack(320, 200, 4);
+        EXPECT_TRUE(readBack.loadFromFile(path, name.substr(name.size() - 3)));
+    }
 }
 
 // A source that fails every tile leaves background tiles, an empty memory cache and a

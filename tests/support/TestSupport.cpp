@@ -102,6 +102,28 @@ int swapHiddenFilesForLinks(const std::string& folder, const std::string& target
     return swapped;
 }
 
+FileSizeLimit::FileSizeLimit(size_t bytes)
+{
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    if (::getrlimit(RLIMIT_FSIZE, &m_previousLimit) != 0
+        || ::sigaction(SIGXFSZ, &ignore, &m_previousAction) != 0)
+        return;
+    struct rlimit lowered = m_previousLimit;
+    lowered.rlim_cur = static_cast<rlim_t>(bytes);
+    m_active = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    if (!m_active)
+        ::sigaction(SIGXFSZ, &m_previousAction, nullptr);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_active)
+        return;
+    ::setrlimit(RLIMIT_FSIZE, &m_previousLimit);
+    ::sigaction(SIGXFSZ, &m_previousAction, nullptr);
+}
+
 const char* const DECIMAL_COMMA_LOCALE = "de_DE.UTF-8";
 
 LocaleScope::LocaleScope(const char* name)

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 namespace TestSupport {
 
@@ -38,6 +42,23 @@ bool writeFile(const std::string& path, const std::string& data);
 // that starts with a dot, as the files written beside another before they replace it are
 // named), as someone who wants a file written through would; the number of links put.
 int swapHiddenFilesForLinks(const std::string& folder, const std::string& target);
+
+// Lowers the process's file size limit to the bytes for the object's lifetime, with SIGXFSZ
+// ignored: a write past the limit then fails (EFBIG) as one on a full disk does, instead of
+// ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(size_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    struct rlimit m_previousLimit;
+    struct sigaction m_previousAction;
+    bool m_active = false;
+};
 
 // The decimal-comma locale under which number- and time-sensitive code is tested once;
 // scripts/setup generates it.

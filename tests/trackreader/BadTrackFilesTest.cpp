@@ -383,6 +383,33 @@ TEST(BadTrackFilesTest, SavingOverAFileKeepsItUntilTheNewOneIsWritten)
     EXPECT_NE(TestSupport::readFile(target).find("New content"), std::string::npos);
 }
 
+// A track saves under any name the file system takes, up to its limit of 255 bytes, in
+// each format: the files made beside it while it is written fit the limit too, and none is
+// left behind.
+TEST(BadTrackFilesTest, TracksSaveUnderNamesUpToTheNameLimit)
+{
+    GpsTrack track;
+    track.name = "Long name";
+    auto segment = std::make_shared<TrackSegment>();
+    segment->points.push_back(std::make_shared<TrackPoint>(47.1, 9.5, 600, 0, -1, -1, 0, -1));
+    track.segments.push_back(segment);
+    for (const char* extension : { ".gpx", ".kml", ".kmz" }) {
+        for (size_t length : { 248, 255 }) {
+            const std::string name = std::string(length - 4, 't') + extension;
+            SCOPED_TRACE(std::to_string(length) + " bytes, " + extension);
+            TestSupport::TempDir dir;
+            ASSERT_TRUE(TrackManager::exportTrackToFile(dir.file(name), &track));
+            const auto reread = TrackManager::openFile(dir.file(name));
+            ASSERT_NE(reread, nullptr);
+            EXPECT_EQ(allPoints(*reread).size(), 1u);
+            std::vector<std::string> names;
+            for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+                names.push_back(item.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string> { name });
+        }
+    }
+}
+
 // A saved file is written through the descriptor of the file made for it beside the target:
 // a link put in that file's place before anything is written is never written through, and
 // never takes the target's place. The target becomes a regular file holding what was saved
