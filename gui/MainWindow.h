@@ -16,7 +16,6 @@ class CGlobalSettings;
 class MobileTrackManagerDialog;
 class QHttpDownloader;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPrinter;
 class QProgressDialog;
@@ -266,8 +265,6 @@ private:
     std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
     // Centres the map; nothing while no map is open.
     void centerMap(double latitude, double longitude);
-    // Warns that a typed coordinate is refused and gives its field the focus.
-    void refuseTypedCoordinate(QLineEdit* field, const QString& message);
     // The view's centre and zoom level while it shows a map; null without one, so that the
     // position of an empty view is never kept or stored.
     std::shared_ptr<MapCore::MapPosition> shownMapPosition() const;
