@@ -14,6 +14,7 @@
 
 class CGlobalSettings;
 class MobileTrackManagerDialog;
+class QCloseEvent;
 class QHttpDownloader;
 class QLabel;
 class QMenu;
@@ -217,6 +218,11 @@ public slots:
     void progressDialogCanceled();
     void hideProgressDialog();
 
+protected:
+    // While the track editor holds a track, closing asks what "Stop editing" asks: No keeps
+    // the window and the track, Yes leaves the editor as "Stop editing" does, then closes.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void actionSettingsPressed();
     void actionInfoPressed();
@@ -230,6 +236,9 @@ private:
     void connectTrackEditor();
     // The edited track; empty while the editor is off.
     std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
+    // Asks whether to cancel track editing; on Yes the edited track's file returns to the
+    // list and to the remembered tracks, and the editor is left. False on No.
+    bool askToStopEditing();
     // Lists the edited track's waypoints again, keeping the current row where it still exists.
     void listEditedWaypoints();
 

@@ -203,5 +203,7 @@ void MainWindow::actionDiscussionForumPressed()
 
 void MainWindow::actionExitPressed()
 {
-    QCoreApplication::quit();
+    // Through the close event, which asks first while a track is edited.
+    if (close())
+        QCoreApplication::quit();
 }
