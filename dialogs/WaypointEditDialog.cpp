@@ -1,14 +1,11 @@
 #include "dialogs/WaypointEditDialog.h"
 
-#include "core/CoordinatesUtil.h"
+#include "dialogs/TypedCoordinate.h"
 #include "trackreader/GpsTrack.h"
 
 #include "ui_WaypointEditDialog.h"
 
-#include <QMessageBox>
-
-#include <cmath>
-#include <limits>
+#include <optional>
 
 WaypointEditDialog::WaypointEditDialog(QWidget* parent)
     : QDialog(parent)
@@ -40,54 +37,20 @@ void WaypointEditDialog::handleAcceptInternal()
 {
     if (!m_waypoint)
         return;
-    double latitude = 0;
-    double longitude = 0;
-    double altitude = 0;
-    // A coordinate off the globe is refused: the pin would land elsewhere, and files and
-    // databases would keep the impossible value. The altitude is kept as a float: a double
-    // beyond its range would become infinite.
-    if (!numberWithin(m_ui->edtLat, MapCore::CoordinatesUtil::LATITUDE_MAX,
-            tr("The latitude is not a number."), tr("The latitude must lie between -90 and 90."), &latitude)
-        || !numberWithin(m_ui->edtLng, MapCore::CoordinatesUtil::LONGITUDE_MAX,
-            tr("The longitude is not a number."), tr("The longitude must lie between -180 and 180."),
-            &longitude)
-        || !numberWithin(m_ui->edtAltitude, std::numeric_limits<float>::max(),
-            tr("The altitude is not a number."), tr("The altitude is too large."), &altitude))
+    using TypedCoordinate::Quantity;
+    const auto latitude = TypedCoordinate::readField(this, m_ui->edtLat, Quantity::Latitude);
+    if (!latitude)
+        return;
+    const auto longitude = TypedCoordinate::readField(this, m_ui->edtLng, Quantity::Longitude);
+    if (!longitude)
+        return;
+    const auto altitude = TypedCoordinate::readField(this, m_ui->edtAltitude, Quantity::Altitude);
+    if (!altitude)
         return;
     m_waypoint->description = m_ui->edtDescription->text().toStdString();
     m_waypoint->name = m_ui->edtName->text().toStdString();
-    m_waypoint->latitude = latitude;
-    m_waypoint->longitude = longitude;
-    m_waypoint->altitude = float(altitude);
+    m_waypoint->latitude = *latitude;
+    m_waypoint->longitude = *longitude;
+    m_waypoint->altitude = float(*altitude);
     accept();
-}
-
-bool WaypointEditDialog::finiteNumber(const QLineEdit* field, double* value)
-{
-    bool ok = false;
-    // QString::toDouble reads the "C" form: it ignores the locale and accepts blanks around
-    // the number, but also "nan" and "inf".
-    *value = field->text().toDouble(&ok);
-    return ok && std::isfinite(*value);
-}
-
-bool WaypointEditDialog::numberWithin(
-    QLineEdit* field, double limit, const QString& noNumber, const QString& outside, double* value)
-{
-    if (!finiteNumber(field, value)) {
-        refuse(field, noNumber);
-        return false;
-    }
-    if (std::fabs(*value) > limit) {
-        refuse(field, outside);
-        return false;
-    }
-    return true;
-}
-
-void WaypointEditDialog::refuse(QLineEdit* field, const QString& message)
-{
-    QMessageBox::warning(this, tr("Error"), message, QMessageBox::Ok);
-    field->setFocus();
-    field->selectAll();
 }

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class QLineEdit;
 class Ui_WaypointEditDialog;
 
 namespace MapTrack {
@@ -28,23 +27,13 @@ public:
     void setWaypoint(MapTrack::TrackWayPoint* waypoint, bool isNew);
 
 public slots:
-    // OK: writes the fields back and accepts. A coordinate or altitude that is not a finite
-    // number (text, "48,5" with a comma, "nan", "1e999"), a latitude outside -90..90 and a
-    // longitude outside -180..180 are refused with a warning, the field keeps the focus and
-    // nothing is written.
+    // OK: writes the fields back and accepts. The coordinates and the altitude are read as
+    // "Go" reads typed coordinates (TypedCoordinate): a value that is no finite number or
+    // lies off the globe is refused with a warning, the field keeps the focus and nothing
+    // is written.
     void handleAcceptInternal();
 
 private:
-    // The number in a field (a decimal point, blanks around it and exponent form allowed,
-    // whatever the locale); false when it is not a finite number.
-    static bool finiteNumber(const QLineEdit* field, double* value);
-    // The field's finite number within -limit..limit; otherwise false after refusing it
-    // with noNumber or outside.
-    bool numberWithin(
-        QLineEdit* field, double limit, const QString& noNumber, const QString& outside, double* value);
-    // Warns that the field's value is refused and gives it the focus.
-    void refuse(QLineEdit* field, const QString& message);
-
     std::unique_ptr<Ui_WaypointEditDialog> m_ui;
     MapTrack::TrackWayPoint* m_waypoint = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,17 @@ MainWindow::~MainWindow()
     settings->saveSettings();
     delete form;
     // The base class destroys the map widget, which stops the view's threads first.
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing would drop the edited points, and an edited track that came from the list
+    // would be missing from the remembered tracks at the next start.
+    if (editedTrack() && !askToStopEditing()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::show()

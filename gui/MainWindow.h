@@ -14,9 +14,9 @@
 
 class CGlobalSettings;
 class MobileTrackManagerDialog;
+class QCloseEvent;
 class QHttpDownloader;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QPrinter;
 class QProgressDialog;
@@ -221,6 +221,11 @@ public slots:
     void progressDialogCanceled();
     void hideProgressDialog();
 
+protected:
+    // While the track editor holds a track, closing asks what "Stop editing" asks: No keeps
+    // the window and the track, Yes leaves the editor as "Stop editing" does, then closes.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void actionSettingsPressed();
     void actionInfoPressed();
@@ -234,6 +239,9 @@ private:
     void connectTrackEditor();
     // The edited track; empty while the editor is off.
     std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
+    // Asks whether to cancel track editing; on Yes the edited track's file returns to the
+    // list and to the remembered tracks, and the editor is left. False on No.
+    bool askToStopEditing();
     // Lists the edited track's waypoints again, keeping the current row where it still exists.
     void listEditedWaypoints();
 
@@ -270,8 +278,6 @@ private:
     std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
     // Centres the map; nothing while no map is open.
     void centerMap(double latitude, double longitude);
-    // Warns that a typed coordinate is refused and gives its field the focus.
-    void refuseTypedCoordinate(QLineEdit* field, const QString& message);
     // The view's centre and zoom level while it shows a map; null without one, so that the
     // position of an empty view is never kept or stored.
     std::shared_ptr<MapCore::MapPosition> shownMapPosition() const;

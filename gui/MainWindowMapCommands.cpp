@@ -3,11 +3,11 @@
 
 #include "gui/MainWindow.h"
 
-#include "core/CoordinatesUtil.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "core/MapTypes.h"
 #include "dialogs/FileDialogStart.h"
+#include "dialogs/TypedCoordinate.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
@@ -20,15 +20,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 
-#include <cmath>
 #include <optional>
-
-using MapCore::CoordinatesUtil;
 
 namespace {
 
@@ -42,27 +38,6 @@ const char* const MOBAC_WEBSITE = "https://mobac.sourceforge.io/";
 void openWebPage(const char* address)
 {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(address)));
-}
-
-// The degrees typed into a coordinate field, when they are a finite number within
-// -limit..limit. A decimal point is read in every locale, and the decimal separator of the
-// user's locale as well (the comma of German, in which the settings show "2,00"). Group
-// separators are refused, not guessed at: "1,234" under English is no coordinate, rather
-// than 1234.
-std::optional<double> typedDegrees(const QString& text, double limit)
-{
-    const QString number = text.trimmed();
-    bool ok = false;
-    // The "C" form, which takes no group separator.
-    double value = number.toDouble(&ok);
-    if (!ok) {
-        QLocale locale;
-        locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-        value = locale.toDouble(number, &ok);
-    }
-    if (!ok || !std::isfinite(value) || std::fabs(value) > limit)
-        return std::nullopt;
-    return value;
 }
 
 void toggleHidden(QDockWidget* dock)
@@ -185,26 +160,14 @@ void MainWindow::btnGotoGPSPositionPressed()
 {
     if (!form->mapView->getMapViewPosition())
         return;
-    const std::optional<double> latitude
-        = typedDegrees(form->edtLatitude->text(), CoordinatesUtil::LATITUDE_MAX);
-    if (!latitude) {
-        refuseTypedCoordinate(form->edtLatitude, tr("The latitude must be a number from -90 to 90."));
+    using TypedCoordinate::Quantity;
+    const auto latitude = TypedCoordinate::readField(this, form->edtLatitude, Quantity::Latitude);
+    if (!latitude)
         return;
-    }
-    const std::optional<double> longitude
-        = typedDegrees(form->edtLongitude->text(), CoordinatesUtil::LONGITUDE_MAX);
-    if (!longitude) {
-        refuseTypedCoordinate(form->edtLongitude, tr("The longitude must be a number from -180 to 180."));
+    const auto longitude = TypedCoordinate::readField(this, form->edtLongitude, Quantity::Longitude);
+    if (!longitude)
         return;
-    }
     centerMap(*latitude, *longitude);
-}
-
-void MainWindow::refuseTypedCoordinate(QLineEdit* field, const QString& message)
-{
-    QMessageBox::warning(this, tr("Error"), message, QMessageBox::Ok);
-    field->setFocus();
-    field->selectAll();
 }
 
 void MainWindow::centerMap(double latitude, double longitude)
@@ -240,5 +203,7 @@ void MainWindow::actionDiscussionForumPressed()
 
 void MainWindow::actionExitPressed()
 {
-    QCoreApplication::quit();
+    // Through the close event, which asks first while a track is edited.
+    if (close())
+        QCoreApplication::quit();
 }

@@ -338,10 +338,15 @@ void MainWindow::btnSaveTrackPressed()
 
 void MainWindow::btnCancelTrackPressed()
 {
+    askToStopEditing();
+}
+
+bool MainWindow::askToStopEditing()
+{
     const auto answer = QMessageBox::question(this, tr("Question"), tr("Do you really want to cancel track editing?"),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
-        return;
+        return false;
     // A track from a file returns to the shown tracks as its file holds it, and is
     // remembered again for the next start (it left "loadedTracks" as it left the list); the
     // recent tracks and the last folder stay as they are.
@@ -354,6 +359,7 @@ void MainWindow::btnCancelTrackPressed()
         }
     }
     cleanupTrackEditing();
+    return true;
 }
 
 void MainWindow::editExistingTrack()

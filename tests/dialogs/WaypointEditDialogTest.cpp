@@ -1,9 +1,11 @@
 // The waypoint dialog through its real widgets: the fields filled from a waypoint, the
 // proposed name of a new one, OK writing back into the same object, Cancel writing nothing,
-// and typed numbers that are not finite numbers or lie off the globe refused.
+// and typed numbers read as "Go" reads them: what is no finite number or lies off the globe
+// refused with the same messages.
 
 #include "dialogs/WaypointEditDialog.h"
 #include "tests/dialogs/ModalAnswer.h"
+#include "tests/dialogs/TypedCoordinateCases.h"
 #include "tests/support/TestSupport.h"
 #include "trackreader/GpsTrack.h"
 
@@ -206,10 +208,47 @@ TEST(WaypointEditDialogTest, OkKeepsNamesOutsideAscii)
     EXPECT_EQ(waypoint.latitude, 47.0);
 }
 
-// A typed number must be finite, a latitude lie in -90..90 and a longitude in -180..180,
-// the bounds included. Anything else is refused with a warning that says which of these it
-// broke, the field keeps the focus and the waypoint stays as it was; an accepted value is
-// stored.
+// The waypoint dialog reads typed coordinates as "Go" does: what one takes the other takes,
+// what one refuses the other refuses with the same message. A refused value keeps the
+// dialog open with the field focused and its text selected, and the waypoint unchanged.
+TEST(WaypointEditDialogTest, TypedCoordinatesAreReadAsGoReadsThem)
+{
+    TypedCoordinateCases::UserLocale userLocale;
+    for (const TypedCoordinateCases::Case& c : TypedCoordinateCases::CASES) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.latitude + " / " + c.longitude);
+        userLocale.set(c.convention);
+        TrackWayPoint waypoint = sampleWaypoint();
+        const TrackWayPoint before = waypoint;
+        Dialog shown(&waypoint, false);
+        shown.type("edtLat", QString::fromLatin1(c.latitude));
+        shown.type("edtLng", QString::fromLatin1(c.longitude));
+
+        ModalAnswers::ShownMessage message;
+        const bool answered = shown.pressOkAnswering(message);
+
+        if (!c.refusal) {
+            EXPECT_FALSE(answered) << message.text.toStdString();
+            EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+            EXPECT_NEAR(waypoint.latitude, c.expectedLatitude, 1e-9);
+            EXPECT_NEAR(waypoint.longitude, c.expectedLongitude, 1e-9);
+            continue;
+        }
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(message.title, QStringLiteral("Error"));
+        EXPECT_EQ(message.icon, QMessageBox::Warning);
+        EXPECT_EQ(message.text, QString::fromLatin1(c.refusal));
+        EXPECT_TRUE(shown.dialog.isVisible());
+        EXPECT_EQ(shown.dialog.result(), QDialog::Rejected);
+        QLineEdit* field = shown.field(c.refusal == TypedCoordinateCases::LATITUDE_REFUSED ? "edtLat" : "edtLng");
+        EXPECT_EQ(shown.dialog.focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), field->text());
+        expectUnchanged(before, waypoint);
+    }
+}
+
+// The bounds themselves are on the globe; the altitude must be a finite number within a
+// float's range, which the waypoint keeps it in. Whatever else is typed, the name typed
+// beside a refused value is not written either.
 TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
 {
     struct Case {
@@ -219,26 +258,31 @@ TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
         const char* message;
         double stored;
     };
+    const char* const altitudeRefused = "The altitude must be a number from -3.4e38 to 3.4e38.";
     const Case cases[] = {
-        { "edtLat", "abc", "The latitude is not a number.", 0 },
-        { "edtLat", "48,5", "The latitude is not a number.", 0 },
-        { "edtLat", "", "The latitude is not a number.", 0 },
-        { "edtLat", "nan", "The latitude is not a number.", 0 },
-        { "edtLng", "1e999", "The longitude is not a number.", 0 },
-        { "edtLng", "-inf", "The longitude is not a number.", 0 },
-        { "edtLng", "9.5 east", "The longitude is not a number.", 0 },
-        { "edtAltitude", "inf", "The altitude is not a number.", 0 },
-        { "edtAltitude", "1e39", "The altitude is too large.", 0 },
-        { "edtAltitude", "-1e39", "The altitude is too large.", 0 },
-        { "edtLat", "95", "The latitude must lie between -90 and 90.", 0 },
-        { "edtLat", "-90.0001", "The latitude must lie between -90 and 90.", 0 },
+        { "edtLat", "abc", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
+        { "edtLat", "48,5", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
+        { "edtLat", "", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
+        { "edtLat", "nan", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
+        { "edtLng", "1e999", TypedCoordinateCases::LONGITUDE_REFUSED, 0 },
+        { "edtLng", "-inf", TypedCoordinateCases::LONGITUDE_REFUSED, 0 },
+        { "edtLng", "9.5 east", TypedCoordinateCases::LONGITUDE_REFUSED, 0 },
+        { "edtAltitude", "inf", altitudeRefused, 0 },
+        { "edtAltitude", "1e39", altitudeRefused, 0 },
+        { "edtAltitude", "-1e39", altitudeRefused, 0 },
+        { "edtAltitude", "8848,86", altitudeRefused, 0 },
+        { "edtAltitude", "-3.4e38", nullptr, -3.4e38f },
+        { "edtLat", "95", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
+        { "edtLat", "-90.0001", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
         { "edtLat", "90", nullptr, 90.0 },
         { "edtLat", "-90", nullptr, -90.0 },
-        { "edtLng", "181", "The longitude must lie between -180 and 180.", 0 },
-        { "edtLng", "-180.5", "The longitude must lie between -180 and 180.", 0 },
+        { "edtLng", "181", TypedCoordinateCases::LONGITUDE_REFUSED, 0 },
+        { "edtLng", "-180.5", TypedCoordinateCases::LONGITUDE_REFUSED, 0 },
         { "edtLng", "180", nullptr, 180.0 },
         { "edtLng", "-180", nullptr, -180.0 },
     };
+    TypedCoordinateCases::UserLocale userLocale;
+    userLocale.set(TypedCoordinateCases::Convention::English);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         TrackWayPoint waypoint = sampleWaypoint();
@@ -263,7 +307,10 @@ TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
             EXPECT_FALSE(answered);
             EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
             EXPECT_EQ(waypoint.name, "Renamed");
-            const double& stored = std::string(c.field) == "edtLat" ? waypoint.latitude : waypoint.longitude;
+            const std::string field = c.field;
+            const double stored = field == "edtLat" ? waypoint.latitude
+                : field == "edtLng"                 ? waypoint.longitude
+                                                    : double(waypoint.altitude);
             EXPECT_EQ(stored, c.stored);
         }
     }

@@ -9,6 +9,7 @@
 #include "renderer/JobParameters.h"
 #include "renderer/MapJobProcessor.h"
 #include "rendertheme/XmlRenderTheme.h"
+#include "tests/dialogs/TypedCoordinateCases.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 
@@ -751,57 +752,18 @@ TEST_F(MapCommandsTest, ZoomTypedCoordinatesAndDocks)
     EXPECT_TRUE(openStore().value("hideSearchDockWidget").toBool());
 }
 
-// "Go" centres the map on the typed coordinates, read with a decimal point or with the
-// decimal comma of the user's locale. What is no finite number, a number off the globe, and
-// a comma that is no decimal separator in the user's locale (a group separator is not
-// guessed at) are refused with a box naming the field; the map stays where it was.
+// "Go" centres the map on the typed coordinates when both are taken; what is refused is
+// said in a box naming the field, whose text is selected, and the map stays where it was.
 TEST_F(MapCommandsTest, GoCentresOnTypedCoordinatesAndRefusesWhatIsNone)
 {
     TESSALINE_REQUIRE_TESTDATA();
     start(false);
     ASSERT_TRUE(openLiechtenstein());
-    // The locale each case chooses is the process's default only within this test.
-    struct DefaultLocaleRestored {
-        const QLocale previous;
-        ~DefaultLocaleRestored() { QLocale::setDefault(previous); }
-    } restored;
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QLocale german(QLocale::German, QLocale::Germany);
+    TypedCoordinateCases::UserLocale userLocale;
     const MapCore::GeoPoint before(10.5, 20.25);
-    struct Case {
-        const char* name;
-        const QLocale& locale;
-        const char* latitude;
-        const char* longitude;
-        // The field named in the box, or none when the map is centred.
-        const char* refused;
-        double expectedLatitude, expectedLongitude;
-    };
-    const Case cases[] = {
-        { "decimal points", english, "47.125", "9.5", nullptr, 47.125, 9.5 },
-        { "blanks around, a sign, an exponent", english, " -3.35e1 ", "1.5E2 ", nullptr, -33.5, 150 },
-        { "decimal points under German", german, "47.14", "9.52", nullptr, 47.14, 9.52 },
-        { "decimal commas under German", german, "47,14", "-9,52", nullptr, 47.14, -9.52 },
-        { "the globe's edges of longitude", english, "0", "-180", nullptr, 0, -180 },
-        { "a comma under English", english, "47,14", "9.52", "latitude", 0, 0 },
-        { "a comma in the longitude under English", english, "47.14", "1,234", "longitude", 0, 0 },
-        { "a group separator under German", german, "1.047,14", "9,52", "latitude", 0, 0 },
-        { "letters", english, "abc", "16.3", "latitude", 0, 0 },
-        { "letters after digits", english, "47.1", "9.5x", "longitude", 0, 0 },
-        { "two decimal points", english, "47.14.5", "9.5", "latitude", 0, 0 },
-        { "a latitude off the globe", english, "91", "9.5", "latitude", 0, 0 },
-        { "a latitude off the globe in the south", german, "-90,5", "9,5", "latitude", 0, 0 },
-        { "a longitude off the globe", english, "47", "-181", "longitude", 0, 0 },
-        { "a huge number", english, "1e308", "9.5", "latitude", 0, 0 },
-        { "beyond a double", english, "47", "1e999", "longitude", 0, 0 },
-        { "not a number", english, "nan", "9.5", "latitude", 0, 0 },
-        { "infinite", german, "47", "-inf", "longitude", 0, 0 },
-        { "empty fields", english, "", "", "latitude", 0, 0 },
-        { "an empty longitude", english, "47", "  ", "longitude", 0, 0 },
-    };
-    for (const Case& c : cases) {
+    for (const TypedCoordinateCases::Case& c : TypedCoordinateCases::CASES) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.latitude + " / " + c.longitude);
-        QLocale::setDefault(c.locale);
+        userLocale.set(c.convention);
         map()->getMapViewPosition()->setCenter(before);
         form()->edtLatitude->setText(QString::fromLatin1(c.latitude));
         form()->edtLongitude->setText(QString::fromLatin1(c.longitude));
@@ -809,7 +771,7 @@ TEST_F(MapCommandsTest, GoCentresOnTypedCoordinatesAndRefusesWhatIsNone)
         // The button acts when it goes down.
         QTest::mousePress(form()->btnGotoGPSLocation, Qt::LeftButton);
         QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
-        if (!c.refused) {
+        if (!c.refusal) {
             EXPECT_TRUE(boxes.shown.empty());
             EXPECT_NEAR(position()->geoPoint.latitude, c.expectedLatitude, 1e-9);
             EXPECT_NEAR(position()->geoPoint.longitude, c.expectedLongitude, 1e-9);
@@ -818,13 +780,12 @@ TEST_F(MapCommandsTest, GoCentresOnTypedCoordinatesAndRefusesWhatIsNone)
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
         EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
-        EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(c.refused)))
-            << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1(c.refusal));
         EXPECT_EQ(position()->geoPoint.latitude, before.latitude) << "the map stays";
         EXPECT_EQ(position()->geoPoint.longitude, before.longitude);
         // The refused field's text is selected, for the user to type over it.
-        QLineEdit* field = QLatin1String(c.refused) == QLatin1String("latitude") ? form()->edtLatitude
-                                                                                 : form()->edtLongitude;
+        QLineEdit* field = c.refusal == TypedCoordinateCases::LATITUDE_REFUSED ? form()->edtLatitude
+                                                                               : form()->edtLongitude;
         EXPECT_EQ(field->selectedText(), field->text());
     }
 }

@@ -2,8 +2,8 @@
 // platform: entering and leaving it, points added from the map and removed from the list,
 // the distance in both unit systems, waypoints through the waypoint dialog, the context
 // menus, saving (with the answers to its questions and a folder that cannot be written),
-// and, over liechtenstein.map, a track made by clicks and saved as GPX, KML and KMZ, and a
-// real track edited and saved again.
+// closing the window while a track is edited, and, over liechtenstein.map, a track made by
+// clicks and saved as GPX, KML and KMZ, and a real track edited and saved again.
 
 #include "gui/MainWindow.h"
 
@@ -27,6 +27,8 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,33 @@ protected:
         ASSERT_TRUE(box.answered());
         EXPECT_EQ(shown.title, QStringLiteral("Question"));
         EXPECT_EQ(shown.text, QStringLiteral("Do you really want to cancel track editing?"));
+    }
+
+    enum class CloseWay { Button, Exit };
+    // Closes the window by the title bar's close button or by File, Exit, answering the
+    // question (if one comes) with the button and noting it in shown; whether it closed.
+    bool closeWindow(CloseWay way, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage& shown)
+    {
+        ModalAnswer<QMessageBox> box([&](QMessageBox* b) { ModalAnswers::pressButton(b, answer, &shown); });
+        if (way == CloseWay::Button) {
+            // What the window system sends when the close button is clicked.
+            QCloseEvent event;
+            QApplication::sendEvent(window->windowHandle(), &event);
+            return event.isAccepted() && window->isHidden();
+        }
+        // Exit ends the event loop it is chosen in; one that goes on is ended with another
+        // code.
+        constexpr int STILL_RUNNING = 7;
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QApplication::exit(STILL_RUNNING); });
+        QTimer::singleShot(0, [&] {
+            form()->actionExit->trigger();
+            stillRunning.start(100);
+        });
+        const int ended = QApplication::exec();
+        EXPECT_TRUE(ended == 0 || ended == STILL_RUNNING) << ended;
+        return ended == 0;
     }
 
     // Adds a waypoint as the map's "Add waypoint" does, answering the dialog.
@@ -678,4 +708,87 @@ TEST_F(TrackEditorTest, ACancelledEditKeepsTheTrackRememberedForTheNextStart)
     start();
     EXPECT_EQ(rows(list = form()->tracksListWidget), QStringList({ "walk" }));
     EXPECT_EQ(settings()->loadedTracks, QStringList({ path })) << "reopened, not added again";
+}
+
+// Closing the window while the editor holds a track asks the editor's own question, by the
+// window's close button and by File → Exit alike. No keeps the window, the editor and the
+// points; Yes leaves the editor as "Stop editing" does, then closes: a new track brings
+// nothing back, a listed track being edited is listed and remembered again, and the next
+// start lists it.
+TEST_F(TrackEditorTest, ClosingWhileEditingAsksWhatStopEditingAsks)
+{
+    const QString path = QString::fromStdString(dir.file("walk.gpx"));
+    ASSERT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "<trk><name>walk</name><trkseg>\n"
+        "<trkpt lat=\"47.1380\" lon=\"9.5180\"><ele>455</ele></trkpt>\n"
+        "<trkpt lat=\"47.1400\" lon=\"9.5200\"><ele>460</ele></trkpt>\n"
+        "<trkpt lat=\"47.1420\" lon=\"9.5230\"><ele>470</ele></trkpt>\n"
+        "</trkseg></trk></gpx>\n"));
+    const auto settings = [] { return CGlobalSettings::getInstance(); };
+    const auto remembered = [] { return openStore().value(QStringLiteral("loadedTracks")).toStringList(); };
+
+    for (const CloseWay way : { CloseWay::Button, CloseWay::Exit }) {
+        for (const bool listed : { false, true }) {
+            SCOPED_TRACE(std::string(way == CloseWay::Exit ? "File, Exit" : "close button")
+                + (listed ? ", a listed track" : ", a new track"));
+            {
+                QSettings store = openStore();
+                store.setValue(QStringLiteral("loadedTracks"), QStringList());
+                store.sync();
+            }
+            start();
+            QListWidget* list = form()->tracksListWidget;
+            if (listed) {
+                ASSERT_TRUE(window->openTrackFile(path, true, true));
+                ASSERT_EQ(settings()->loadedTracks, QStringList({ path }));
+                list->setCurrentRow(0);
+                window->editExistingTrack();
+                ASSERT_EQ(list->count(), 0);
+                ASSERT_TRUE(settings()->loadedTracks.isEmpty());
+            } else {
+                form()->actionTrack_Create->trigger();
+                for (const QPoint at : { QPoint(100, 100), QPoint(160, 130), QPoint(220, 110) }) {
+                    press(map(), at);
+                    release(map(), at);
+                }
+            }
+            // The file's three points, or three clicked.
+            const size_t points = 3;
+            ASSERT_NE(edited(), nullptr);
+            ASSERT_EQ(pointList()->count(), int(points));
+
+            ModalAnswers::ShownMessage shown;
+            EXPECT_FALSE(closeWindow(way, QMessageBox::No, shown));
+            EXPECT_EQ(shown.title, QStringLiteral("Question"));
+            EXPECT_EQ(shown.text, QStringLiteral("Do you really want to cancel track editing?"));
+            EXPECT_EQ(shown.buttons, QStringList({ "&Yes", "&No" }));
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(form()->dockWidgetTrackEdit->isVisible());
+            ASSERT_NE(edited(), nullptr);
+            EXPECT_EQ(edited()->segments[0]->points.size(), points);
+            EXPECT_EQ(pointList()->count(), int(points));
+            EXPECT_EQ(list->count(), 0);
+
+            shown = {};
+            EXPECT_TRUE(closeWindow(way, QMessageBox::Yes, shown));
+            EXPECT_EQ(shown.text, QStringLiteral("Do you really want to cancel track editing?"));
+            EXPECT_EQ(edited(), nullptr);
+            EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
+            const QStringList expected = listed ? QStringList({ path }) : QStringList();
+            EXPECT_EQ(rows(list), listed ? QStringList({ "walk" }) : QStringList());
+            EXPECT_EQ(settings()->loadedTracks, expected);
+            window.reset();
+            EXPECT_EQ(remembered(), expected);
+
+            start();
+            EXPECT_EQ(rows(form()->tracksListWidget), listed ? QStringList({ "walk" }) : QStringList());
+            // Without a track in the editor, closing asks nothing.
+            shown = {};
+            EXPECT_TRUE(closeWindow(way, QMessageBox::No, shown));
+            EXPECT_EQ(shown.text, QString());
+            window.reset();
+        }
+    }
 }
