@@ -846,6 +846,9 @@ TEST(TrackStatisticsDialogTest, TheTimeAxisShowsTheCurvesAndReadsElapsedTime)
         for (const char* label : c.labels)
             EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromLatin1(label)), labels.end())
                 << label;
+        // The ticks of an axis a few seconds long fall between whole seconds, and say so.
+        EXPECT_EQ(draw->label(1500).text().toStdString(), "00:00:01.500");
+        EXPECT_EQ(draw->label(90061000).text().toStdString(), "25:01:01");
     }
 }
 
