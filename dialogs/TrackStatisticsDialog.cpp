@@ -32,6 +32,7 @@
 namespace {
 
 using MapGenerator::MapScaleBar;
+using MapTrack::TrackSegment;
 
 constexpr int TABLE_ROWS = 30;
 constexpr int NAME_ROW = 0;
@@ -60,12 +61,12 @@ struct Kilometres {
     double descent = 0;
     double flat = 0;
 
-    void add(const MapTrack::TrackSegment& segment)
+    void add(float segmentTotal, float segmentAscent, float segmentDescent, float segmentFlat)
     {
-        total += segment.distance;
-        ascent += segment.ascentDistance;
-        descent += segment.descentDistance;
-        flat += segment.flatDistance;
+        total += segmentTotal;
+        ascent += segmentAscent;
+        descent += segmentDescent;
+        flat += segmentFlat;
     }
 };
 
@@ -75,7 +76,7 @@ TrackStatisticsDialog::TrackStatisticsDialog(QWidget* parent)
     : QDialog(parent)
     , m_settings(CGlobalSettings::getInstance())
     , m_ui(std::make_unique<Ui_TrackStatisticsDialog>())
-    , m_totals(std::make_shared<MapTrack::TrackSegment>())
+    , m_totals(std::make_shared<TrackSegment>())
 {
     m_ui->setupUi(this);
     connect(m_ui->btnClose, &QPushButton::pressed, this, &QDialog::accept);
@@ -121,7 +122,6 @@ void TrackStatisticsDialog::setTrack(std::shared_ptr<MapTrack::GpsTrack> track)
 
 void TrackStatisticsDialog::sumSegments()
 {
-    using MapTrack::TrackSegment;
     m_segments.clear();
     if (m_track) {
         for (const auto& segment : m_track->segments) {
@@ -140,8 +140,8 @@ void TrackStatisticsDialog::sumSegments()
     TrackSegment& t = *m_totals;
     m_pointCount = 0;
     // Kilometres and metres are summed in double, as a segment sums its steps. The averages
-    // take the distances of the segments that have a duration only: a planned route or a
-    // segment without times adds its distance to the totals, but to no average.
+    // take the distances of the steps that have a duration only: a planned route, a point
+    // without a time or a pause of days adds its distance to the totals, but to no average.
     Kilometres all;
     Kilometres timed;
     double ascent = 0;
@@ -151,16 +151,15 @@ void TrackStatisticsDialog::sumSegments()
         segment->calculateTrackMetrics(true, true);
         const TrackSegment& s = *segment;
         m_pointCount += s.points.size();
-        if (t.startTime <= 0 && s.startTime > 0)
-            t.startTime = s.startTime;
+        if (t.startTime <= 0)
+            t.startTime = s.firstKnownTime();
         t.totalDuration += s.totalDuration;
         t.ascentDuration += s.ascentDuration;
         t.descentDuration += s.descentDuration;
         t.flatDuration += s.flatDuration;
         t.movingDuration += s.movingDuration;
-        all.add(s);
-        if (s.totalDuration != 0)
-            timed.add(s);
+        all.add(s.distance, s.ascentDistance, s.descentDistance, s.flatDistance);
+        timed.add(s.timedDistance, s.timedAscentDistance, s.timedDescentDistance, s.timedFlatDistance);
         ascent += s.ascent;
         descent += s.descent;
         if (s.maxSpeed > t.maxSpeed)
@@ -193,7 +192,7 @@ void TrackStatisticsDialog::sumSegments()
 
 void TrackStatisticsDialog::fillTable()
 {
-    const MapTrack::TrackSegment& s = *m_totals;
+    const TrackSegment& s = *m_totals;
     QTableWidget* table = m_ui->infoTableWidget;
     table->clear();
     table->setColumnCount(2);
@@ -306,10 +305,7 @@ QString TrackStatisticsDialog::convertKMToImperialIfNecessary(double km, bool pe
 
 QString TrackStatisticsDialog::convertSecondsToTimeString(long long seconds)
 {
-    const long long hours = seconds / 3600;
-    const long long minutes = (seconds - hours * 3600) / 60;
-    const long long rest = (seconds - hours * 3600) % 60;
-    return QString::asprintf("%02lld:%02lld:%02lld", hours, minutes, rest);
+    return DateScaleDraw::elapsedTimeText(seconds);
 }
 
 void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
@@ -319,7 +315,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     m_speedCurve.reset();
     m_againstTime = checked;
 
-    const MapTrack::TrackSegment& t = *m_totals;
+    const TrackSegment& t = *m_totals;
     const bool metric = useMetricUnits();
     if (checked) {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new DateScaleDraw(Qt::UTC));
@@ -343,39 +339,36 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     QVector<QPointF> speeds;
     altitudes.reserve(static_cast<int>(m_pointCount));
     speeds.reserve(static_cast<int>(m_pointCount));
-    // Each segment starts where the one before ended, in milliseconds since the start or in
-    // kilometres, both taken in double so that no time stamp can overflow.
-    double offsetMs = 0;
+    // Against time a point stands at the time that the statistics count from the start to
+    // it, the measure of the duration that ends the axis: a step without a duration (a
+    // pause of days, a point without a time) moves the curves no further, and each segment
+    // starts where the one before ended. Milliseconds and kilometres are summed in double.
+    double elapsedMs = 0;
     double offsetKm = 0;
     for (const auto& segment : m_segments) {
-        const double startMs = static_cast<double>(segment->startTime) * 1000.0;
         const MapTrack::TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
+            if (previous)
+                elapsedMs
+                    += static_cast<double>(TrackSegment::stepSeconds(previous->time, point->time)) * 1000.0;
+            const bool measuredSpeed = TrackSegment::hasMeasuredSpeed(previous, *point);
+            previous = point.get();
             // A point without a time has no place on a time axis.
-            if (checked && point->time <= 0) {
-                previous = point.get();
+            if (checked && point->time <= 0)
                 continue;
-            }
-            double x = 0;
-            if (checked) {
-                x = offsetMs + (static_cast<double>(point->time) * 1000.0 - startMs);
-            } else {
+            double x = elapsedMs;
+            if (!checked) {
                 const double km = offsetKm + point->distance;
                 x = metric ? km : km / MapScaleBar::KM_MILE_RATIO;
             }
             altitudes.append(
                 QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
-            // A step without a duration has no speed, though the statistics give it 0 km/h; a
-            // segment's first point has no step and shows a speed only when it brought one.
-            // An unknown speed (negative, or NaN where the statistics could not measure it)
-            // is no point of the curve either. A stop, where time passes, is a real 0.
-            const bool timedStep
-                = !previous || MapTrack::TrackSegment::stepSeconds(previous->time, point->time) != 0;
-            if (timedStep && point->speed >= 0)
+            // A step without a duration has no speed, though the statistics give it 0 km/h;
+            // nor has a point whose speed is unknown (negative, or NaN where the statistics
+            // could not measure it).
+            if (measuredSpeed)
                 speeds.append(QPointF(x, metric ? point->speed : point->speed / MapScaleBar::KM_MILE_RATIO));
-            previous = point.get();
         }
-        offsetMs += static_cast<double>(segment->totalDuration) * 1000.0;
         offsetKm += segment->distance;
     }
 
@@ -401,12 +394,17 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
 void TrackStatisticsDialog::fitTimeAxisLabels()
 {
     QwtPlot* plot = m_ui->plotWidget;
-    // Every label of the time axis is a clock time of the same width; a quarter of it
-    // between two keeps them apart. The scale engine takes no more steps than this and
-    // picks longer ones (5, 10, 15 minutes ...) where more would not fit. The labels' own
-    // texts are no measure here: they follow the division, which this bound decides.
-    const double labelWidth
-        = QwtText(QStringLiteral("00:00:00")).textSize(plot->axisWidget(QwtPlot::xBottom)->font()).width();
+    // No label of the time axis is wider than the longest elapsed time, or one that names
+    // milliseconds on an axis of under a minute; a quarter of that between two keeps them
+    // apart. The scale engine takes no more steps than this and picks longer ones (5, 10,
+    // 15 minutes ...) where more would not fit. The labels' own texts are no measure here:
+    // they follow the division, which this bound decides.
+    const QFont font = plot->axisWidget(QwtPlot::xBottom)->font();
+    const int64_t duration = m_totals->totalDuration;
+    const QString widest
+        = DateScaleDraw::elapsedTimeText(duration) + (duration < 60 ? QStringLiteral(".000") : QString());
+    const double labelWidth = std::max(
+        QwtText(widest).textSize(font).width(), QwtText(QStringLiteral("00:00:00")).textSize(font).width());
     const int length = plot->canvas()->contentsRect().width();
     const int maxMajor = std::max(1, static_cast<int>(length / (1.25 * labelWidth)));
     if (plot->axisMaxMajor(QwtPlot::xBottom) == maxMajor)

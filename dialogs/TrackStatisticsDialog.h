@@ -32,11 +32,13 @@ public:
     // Recomputes the statistics of every segment (storing each point's running distance
     // and speed), fills the table with the track's totals and plots against distance.
     // Counts, distances and durations are summed over the segments that have points and
-    // extremes taken over all of them; the average speeds come from the segments that have
-    // a duration (their distances over their durations), so that the distance of a route
-    // without times counts in none of them, and are 0 without any. The date is the first
-    // known start. A track of one segment shows that segment's own values; a track without
-    // points its name and the values of an empty segment.
+    // extremes taken over all of them; the average speeds come from the steps that have a
+    // duration (their distances over their durations), so that the distance of a route
+    // without times, of a point without a time or of a pause longer than the statistics
+    // count counts in none of them, and are 0 without any. The date is the time of the
+    // first point that has one. A track of one segment whose steps all have a duration
+    // shows that segment's own values; a track without points its name and the values of
+    // an empty segment.
     void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
 
     // Column 0 gets name + ":", column 1 the value.
@@ -53,9 +55,11 @@ public:
 
 public slots:
     // Rebuilds the plot against time (checked) or distance. The segments run end to end,
-    // each starting where the one before ended. Steps without a duration and unknown speeds
-    // (negative or NaN) are left out of the speed curve; a track without any speed shows
-    // no speed curve and no speed axis.
+    // each starting where the one before ended. Against time the axis is the time that the
+    // statistics count since the start, as the duration shows it, and labelled with the
+    // time elapsed; points without a time have no place on it. Steps without a duration and
+    // unknown speeds (negative or NaN) are left out of the speed curve; a track without any
+    // speed shows no speed curve and no speed axis.
     void cbxPlotAgainstTimeToggled(bool checked);
 
 protected:

@@ -229,16 +229,19 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
         out.text("<desc>").escaped(track->description).text("</desc>\n");
     for (const auto& segment : track->segments) {
         out.text("<trkseg>\n");
+        const TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
             out.text("<trkpt lat=\"").number(point->latitude, 8).text("\" lon=\"").number(point->longitude, 8);
             out.text("\">\n<ele>").number(point->altitude, 6).text("</ele>\n");
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
-            // Without a time a point has no speed to tell: the statistics give it 0, which
-            // is no measurement. GPX readers take the speed in metres per second; the
-            // track's own speeds are in km/h.
-            if (point->time > 0 && point->speed >= 0)
+            // A point without a time, or whose step from the point before has no duration,
+            // has no speed to tell: the statistics give it 0, which is no measurement. GPX
+            // readers take the speed in metres per second; the track's own speeds are in
+            // km/h.
+            if (point->time > 0 && TrackSegment::hasMeasuredSpeed(previous, *point))
                 out.text("<speed>").number(point->speed / KMH_PER_METRE_PER_SECOND, 6).text("</speed>\n");
+            previous = point.get();
             if (point->course >= 0)
                 out.text("<course>").integer(point->course).text("</course>\n");
             out.text("</trkpt>\n");

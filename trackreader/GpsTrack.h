@@ -75,10 +75,16 @@ public:
     // Appends one position per point (not cleared first); out-of-range coordinates become 0.
     void getPointsAsGeoPoints(std::vector<MapCore::GeoPoint>& out) const;
     // The seconds that a step between two time stamps counts in the statistics. It is 0 for
-    // a step without a duration: equal times, both unknown (0), one unknown beside a real
-    // time stamp (decades apart) or a step longer than MAX_STEP_SECONDS. Such a step has no
-    // speed to tell, though the statistics give it 0 km/h.
+    // a step without a duration: equal times, either time unknown (0 or less) or a step
+    // longer than MAX_STEP_SECONDS. Such a step has no speed to tell, though the statistics
+    // give it 0 km/h.
     static int64_t stepSeconds(int64_t previousTime, int64_t currentTime);
+    // Whether the point's speed is a measured one: known (0 or more, not NaN), and either
+    // the point begins its segment (previous null), so that the speed came with it, or the
+    // step from previous has a duration. A stop, where time passes, measures 0 km/h.
+    static bool hasMeasuredSpeed(const TrackPoint* previous, const TrackPoint& point);
+    // The time of the first point that has one; 0 when none has.
+    int64_t firstKnownTime() const;
 
     // The reset values of the altitude range: the largest float and the smallest positive
     // normal float.
@@ -111,6 +117,13 @@ public:
     float descentSpeed = 0;
     float flatSpeed = 0;
     int64_t dbRowId = -1;
+    // The kilometres of the steps that have a duration, in all and by altitude class: what
+    // an average speed may set against the durations. A step without one adds to the
+    // distances above only.
+    float timedDistance = 0;
+    float timedAscentDistance = 0;
+    float timedDescentDistance = 0;
+    float timedFlatDistance = 0;
 };
 
 // A track: waypoints and segments, read from a file, a track database or made in the

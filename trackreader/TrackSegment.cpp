@@ -12,11 +12,20 @@ const float TrackSegment::MAX_ALTITUDE_RESET = FLT_MIN;
 
 namespace {
 
+// A float sum of kilometres takes each step in double before it is rounded again.
+float plus(float sum, double kilometres)
+{
+    return static_cast<float>(static_cast<double>(sum) + kilometres);
+}
+
 // Adds one step to the distance, duration and speed of one altitude class.
-void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& classDistance, float& speed)
+void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& classDistance,
+    float& timedClassDistance, float& speed)
 {
     duration += dt;
-    classDistance = static_cast<float>(classDistance + stepDistance);
+    classDistance = plus(classDistance, stepDistance);
+    if (dt != 0)
+        timedClassDistance = plus(timedClassDistance, stepDistance);
     if (duration != 0)
         speed = static_cast<float>(classDistance / (duration / 3600.0));
 }
@@ -25,10 +34,26 @@ void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& class
 
 int64_t TrackSegment::stepSeconds(int64_t previousTime, int64_t currentTime)
 {
+    if (previousTime <= 0 || currentTime <= 0)
+        return 0;
     // The difference of the low 32 bits as a signed 32-bit number, without sign.
     const uint32_t difference = static_cast<uint32_t>(currentTime) - static_cast<uint32_t>(previousTime);
     const int64_t seconds = std::llabs(static_cast<int64_t>(static_cast<int32_t>(difference)));
     return seconds > MAX_STEP_SECONDS ? 0 : seconds;
+}
+
+bool TrackSegment::hasMeasuredSpeed(const TrackPoint* previous, const TrackPoint& point)
+{
+    return point.speed >= 0 && (!previous || stepSeconds(previous->time, point.time) != 0);
+}
+
+int64_t TrackSegment::firstKnownTime() const
+{
+    for (const auto& point : points) {
+        if (point->time > 0)
+            return point->time;
+    }
+    return 0;
 }
 
 void TrackSegment::addTrackPoint(std::shared_ptr<TrackPoint> point)
@@ -48,6 +73,7 @@ void TrackSegment::calculateTrackMetrics(bool storeDistance, bool storeSpeed)
     maxAltitude = MAX_ALTITUDE_RESET;
     ascentDuration = descentDuration = flatDuration = movingDuration = totalDuration = 0;
     distance = ascentDistance = descentDistance = flatDistance = 0;
+    timedDistance = timedAscentDistance = timedDescentDistance = timedFlatDistance = 0;
     maxSpeed = avgSpeed = avgMovingSpeed = ascentSpeed = descentSpeed = flatSpeed = 0;
     if (points.empty())
         return;
@@ -68,7 +94,9 @@ void TrackSegment::updateMetrics(TrackPoint* previous, TrackPoint* current, bool
 
     const double stepDistance = MapCore::CoordinatesUtil::getHaversineDistanceKM(
         current->latitude, current->longitude, previous->latitude, previous->longitude);
-    distance = static_cast<float>(static_cast<double>(distance) + stepDistance);
+    distance = plus(distance, stepDistance);
+    if (dt != 0)
+        timedDistance = plus(timedDistance, stepDistance);
 
     const double speed = dt == 0 ? 0.0
                                  : MapCore::CoordinatesUtil::getRawSpeedKMH(current->latitude, current->longitude,
@@ -89,12 +117,12 @@ void TrackSegment::updateMetrics(TrackPoint* previous, TrackPoint* current, bool
     const float c = current->altitude;
     if (p > c) {
         descent += p - c;
-        addToClass(dt, stepDistance, descentDuration, descentDistance, descentSpeed);
+        addToClass(dt, stepDistance, descentDuration, descentDistance, timedDescentDistance, descentSpeed);
     } else if (c > p) {
         ascent += c - p;
-        addToClass(dt, stepDistance, ascentDuration, ascentDistance, ascentSpeed);
+        addToClass(dt, stepDistance, ascentDuration, ascentDistance, timedAscentDistance, ascentSpeed);
     } else {
-        addToClass(dt, stepDistance, flatDuration, flatDistance, flatSpeed);
+        addToClass(dt, stepDistance, flatDuration, flatDistance, timedFlatDistance, flatSpeed);
     }
 
     if (c > maxAltitude)

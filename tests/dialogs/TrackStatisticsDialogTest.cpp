@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -718,7 +719,7 @@ TEST(TrackStatisticsDialogTest, TheSpeedCurveShowsOnlyStepsThatTakeTime)
         { "a point without a time and a repeated time in between",
             { { 0, 400, t0 }, { 1, 400, t0 + 360 }, { 1.5, 400, 0 }, { 2, 400, t0 + 720 },
                 { 3, 400, t0 + 1080 }, { 3.5, 400, t0 + 1080 } },
-            { { 1, 10 }, { 3, 10 } }, { 360000, 1080000 } },
+            { { 1, 10 }, { 3, 10 } }, { 360000, 720000 } },
         { "no times at all", { { 0, 400, 0 }, { 1, 410, 0 }, { 1, 410, 0 }, { 3, 420, 0 } }, {}, {} },
     };
     for (const Case& c : cases) {
@@ -734,8 +735,10 @@ TEST(TrackStatisticsDialogTest, TheSpeedCurveShowsOnlyStepsThatTakeTime)
             const size_t timedPoints = static_cast<size_t>(
                 std::count_if(c.fixes.begin(), c.fixes.end(), [](const Fix& f) { return f.time > 0; }));
             EXPECT_EQ(altitudes.size(), againstTime ? timedPoints : c.fixes.size());
-            for (const QPointF& altitude : altitudes)
+            for (const QPointF& altitude : altitudes) {
                 EXPECT_GE(altitude.x(), 0.0);
+                EXPECT_LE(altitude.x(), window.xAxis().maxValue() + 1e-9);
+            }
             // Without a speed there is neither a speed curve nor a speed axis.
             EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), !c.byDistance.empty());
             if (c.byDistance.empty()) {
@@ -753,12 +756,108 @@ TEST(TrackStatisticsDialogTest, TheSpeedCurveShowsOnlyStepsThatTakeTime)
     }
 }
 
+// Plotted against time a point stands at the time the statistics count from the start to
+// it, which the "Duration" row shows and the axis ends at: a first point without a time
+// has no place, and a pause longer than the statistics count takes none. The labels read
+// the time elapsed, past a day too; the date names the first point that has a time; and the
+// averages count only the steps that have a duration.
+TEST(TrackStatisticsDialogTest, TheTimeAxisShowsTheCurvesAndReadsElapsedTime)
+{
+    const int64_t t0 = 1375515000; // 2013-08-03 07:30:00 UTC
+    const int64_t hour = 3600;
+    // Three days of 8 hours, 8 km every 2 hours, with 16-hour nights at the day's last place.
+    std::vector<Fix> threeDays;
+    for (int day = 0; day < 3; ++day) {
+        for (int step = 0; step <= 4; ++step)
+            threeDays.push_back({ 32.0 * day + 8.0 * step, 500, t0 + day * 24 * hour + step * 2 * hour });
+    }
+    std::vector<double> threeDaysX;
+    std::vector<QPointF> threeDaysSpeeds;
+    for (int i = 0; i < 15; ++i) {
+        threeDaysX.push_back((i / 5 * 24 + i % 5 * 2) * hour * 1000.0);
+        if (i > 0)
+            threeDaysSpeeds.push_back({ threeDaysX.back(), i % 5 == 0 ? 0.0 : 4.0 });
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<Fix> fixes;
+        const char* duration;
+        double avgSpeed; // km/h
+        std::vector<double> altitudeX; // milliseconds
+        std::vector<QPointF> speeds; // milliseconds, km/h
+        std::vector<const char*> labels; // among the labels of the axis
+    };
+    const Case cases[] = {
+        { "one ordinary segment", { { 0, 400, t0 }, { 1, 420, t0 + 360 }, { 2.5, 410, t0 + 720 } },
+            "00:12:00", 12.5, { 0, 360000, 720000 }, { { 360000, 10 }, { 720000, 15 } },
+            { "00:00:00", "00:10:00" } },
+        // 2.5 km in 12 minutes, beside 2 km to a first point without a time.
+        { "a first point without a time",
+            { { 0, 390, 0 }, { 2, 400, t0 }, { 3, 420, t0 + 360 }, { 4.5, 410, t0 + 720 } }, "00:12:00", 12.5,
+            { 0, 360000, 720000 }, { { 360000, 10 }, { 720000, 15 } }, { "00:00:00", "00:10:00" } },
+        // 2 km in 12 minutes, beside 1 km over 25 hours.
+        { "a 25-hour gap inside a segment",
+            { { 0, 400, t0 }, { 1, 420, t0 + 360 }, { 2, 410, t0 + 360 + 25 * hour },
+                { 3, 400, t0 + 720 + 25 * hour } },
+            "00:12:00", 10, { 0, 360000, 360000, 720000 }, { { 360000, 10 }, { 720000, 10 } },
+            { "00:00:00", "00:10:00" } },
+        { "three days with nights", threeDays, "56:00:00", 96.0 / 56, threeDaysX, threeDaysSpeeds,
+            { "00:00:00", "24:00:00", "48:00:00" } },
+    };
+    TimeZoneScope zone("UTC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(trackOf(c.fixes));
+        EXPECT_EQ(window.value(DATE), "2013-08-03 07:30:00");
+        EXPECT_EQ(window.value(DURATION), c.duration);
+        EXPECT_NEAR(leadingNumber(window.value(AVG_SPEED)), c.avgSpeed, 1e-3 * c.avgSpeed)
+            << window.value(AVG_SPEED).toStdString();
+
+        window.clickTimeCheckBox();
+        const QwtInterval axis = window.xAxis();
+        EXPECT_EQ(axis.minValue(), 0.0);
+        EXPECT_EQ(axis.maxValue(), c.altitudeX.back());
+        const std::vector<QPointF> altitudes = window.samples("Altitude");
+        ASSERT_EQ(altitudes.size(), c.altitudeX.size());
+        for (size_t i = 0; i < altitudes.size(); ++i)
+            EXPECT_EQ(altitudes[i].x(), c.altitudeX[i]) << i;
+        const std::vector<QPointF> speeds = window.samples("Speed");
+        ASSERT_EQ(speeds.size(), c.speeds.size());
+        for (size_t i = 0; i < speeds.size(); ++i) {
+            EXPECT_EQ(speeds[i].x(), c.speeds[i].x()) << i;
+            EXPECT_NEAR(speeds[i].y(), c.speeds[i].y(), 0.01 * c.speeds[i].y() + 1e-6) << i;
+        }
+
+        // Each label names the hours, minutes and seconds since the start at its tick.
+        QwtPlot* plot = window.plot();
+        const QwtScaleDiv& division = plot->axisScaleDiv(QwtPlot::xBottom);
+        const QwtScaleDraw* draw = plot->axisScaleDraw(QwtPlot::xBottom);
+        std::vector<QString> labels;
+        for (double tick : division.ticks(QwtScaleDiv::MajorTick)) {
+            if (!division.contains(tick))
+                continue;
+            const long long seconds = std::llround(tick / 1000);
+            const QString expected
+                = QString::asprintf("%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+            labels.push_back(draw->label(tick).text());
+            EXPECT_EQ(labels.back().toStdString(), expected.toStdString()) << tick;
+        }
+        for (const char* label : c.labels)
+            EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromLatin1(label)), labels.end())
+                << label;
+        // The ticks of an axis a few seconds long fall between whole seconds, and say so.
+        EXPECT_EQ(draw->label(1500).text().toStdString(), "00:00:01.500");
+        EXPECT_EQ(draw->label(90061000).text().toStdString(), "25:01:01");
+    }
+}
+
 // Against time the axis shows as many clock times as fit side by side, at the window's
 // default size and wider.
 TEST(TrackStatisticsDialogTest, TimeAxisLabelsDoNotOverlap)
 {
     const int64_t t0 = 1375515000;
-    for (int64_t duration : { 45LL, 621LL, 2 * 3600LL + 1800, 27 * 3600LL }) {
+    for (int64_t duration : { 3LL, 45LL, 621LL, 2 * 3600LL + 1800, 27 * 3600LL, 60 * 3600LL }) {
         SCOPED_TRACE(std::to_string(duration) + " s");
         std::vector<Fix> fixes;
         const int steps = 12;

@@ -237,7 +237,8 @@ TEST(GpxFileTest, WriterBytes)
                   "<trkpt lat=\"0.00000000\" "
                   "lon=\"0.00000000\">\n<ele>0.000000</ele>\n<course>0</course>\n</trkpt>\n"
                   "</trkseg>\n<trkseg>\n</trkseg>\n</trk>\n</gpx>" },
-        { "a speed only with a time, as the editor's statistics leave them",
+        { "a speed only with a time and a step that has a duration, as the editor's statistics leave "
+          "them",
             [](GpsTrack& t) {
                 auto s = std::make_shared<TrackSegment>();
                 s->points.push_back(std::make_shared<TrackPoint>(1, 2, 0.0f, 0, 0.0f, -1, 0.0f, -1));
@@ -251,7 +252,7 @@ TEST(GpxFileTest, WriterBytes)
                   "<trkpt lat=\"3.00000000\" lon=\"4.00000000\">\n<ele>0.000000</ele>\n<course>45</course>\n"
                   "</trkpt>\n"
                   "<trkpt lat=\"5.00000000\" lon=\"6.00000000\">\n<ele>0.000000</ele>\n"
-                  "<time>2013-08-03T07:30:02Z</time>\n<speed>0.000000</speed>\n</trkpt>\n"
+                  "<time>2013-08-03T07:30:02Z</time>\n</trkpt>\n"
                   "</trkseg>\n</trk>\n</gpx>" },
     };
     for (const Case& c : cases) {
@@ -298,6 +299,63 @@ TEST(GpxFileTest, SavedSpeedsAreMetresPerSecond)
     EXPECT_NE(text.find("<speed>0.000000</speed>"), std::string::npos) << "the stop";
     // Every point but the first of each segment.
     EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(text), 4u);
+}
+
+// A point whose step has no duration has no measured speed, though the statistics give it
+// 0 km/h: it is written without <speed>. A stop, where time passes, is a measured 0.
+TEST(GpxFileTest, NoSpeedIsWrittenWhereNoneWasMeasured)
+{
+    TestSupport::TempDir dir;
+    const int64_t t0 = 1375515000;
+    // 100 m north per step.
+    const double step = 0.0008993;
+    const double none = -1; // no <speed> element
+    struct Case {
+        const char* name;
+        std::vector<int64_t> times; // 0: none
+        std::vector<double> metresPerSecond;
+    };
+    const Case cases[] = {
+        { "ordinary steps", { t0, t0 + 10, t0 + 30 }, { none, 10, 5 } },
+        { "the same time twice", { t0, t0 + 10, t0 + 10, t0 + 20 }, { none, 10, none, 10 } },
+        { "a point after one without a time", { t0, t0 + 10, 0, t0 + 30, t0 + 40 },
+            { none, 10, none, none, 10 } },
+        { "a two-day gap", { t0, t0 + 10, t0 + 10 + 2 * 86400, t0 + 20 + 2 * 86400 },
+            { none, 10, none, 10 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpsTrack track;
+        auto segment = std::make_shared<TrackSegment>();
+        for (size_t i = 0; i < c.times.size(); ++i)
+            segment->points.push_back(
+                std::make_shared<TrackPoint>(47.1 + step * i, 9.5, 500.0f, c.times[i], -1.0f, -1, 0.0f, -1));
+        segment->calculateTrackMetrics(true, true);
+        track.segments.push_back(segment);
+        // A stop, where time passes without a step, is measured and written as 0.
+        segment->points.push_back(std::make_shared<TrackPoint>(*segment->points.back()));
+        segment->points.back()->time += 60;
+        segment->calculateTrackMetrics(true, true);
+        std::vector<double> expected = c.metresPerSecond;
+        expected.push_back(c.times.back() > 0 ? 0 : none);
+
+        const std::string path = dir.file("speeds.gpx");
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, &track));
+        const std::string text = TestSupport::readFile(path);
+        std::vector<double> written;
+        for (size_t at = text.find("<trkpt "); at != std::string::npos; at = text.find("<trkpt ", at + 1)) {
+            const size_t end = text.find("</trkpt>", at);
+            const size_t speed = text.find("<speed>", at);
+            double value = none;
+            if (speed < end) {
+                EXPECT_EQ(std::sscanf(text.c_str() + speed, "<speed>%lf</speed>", &value), 1);
+            }
+            written.push_back(value);
+        }
+        ASSERT_EQ(written.size(), expected.size());
+        for (size_t i = 0; i < written.size(); ++i)
+            EXPECT_NEAR(written[i], expected[i], 0.01) << "point " << i;
+    }
 }
 
 TEST(GpxFileTest, RoundTripKeepsPointsNamesAndTimes)

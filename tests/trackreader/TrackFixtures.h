@@ -98,7 +98,7 @@ inline double haversineKm(double lat1, double lon1, double lat2, double lon2)
 // Checks every <speed> of a GPX text as our writer writes it (one element per line)
 // against the distance over the time of the step from the point before it in its segment,
 // in metres per second; a step without a duration (the point before has no time, or the
-// same) carries the statistics' 0. Returns the number of speeds checked.
+// same, or one more than 86000 s away) carries none. Returns the number of speeds checked.
 inline size_t expectSpeedsInMetresPerSecond(const std::string& gpx)
 {
     struct Fix {
@@ -133,9 +133,10 @@ inline size_t expectSpeedsInMetresPerSecond(const std::string& gpx)
             if (!hasPrevious)
                 previous = current;
             const long long seconds = previous.time > 0 ? std::llabs(current.time - previous.time) : 0;
+            EXPECT_TRUE(seconds > 0 && seconds <= 86000) << "a speed on a step without a duration";
             const double metres = 1000
                 * haversineKm(previous.latitude, previous.longitude, current.latitude, current.longitude);
-            const double expected = seconds != 0 ? metres / static_cast<double>(seconds) : 0.0;
+            const double expected = seconds > 0 ? metres / static_cast<double>(seconds) : 0.0;
             EXPECT_NEAR(speed, expected, 0.002 * expected + 2e-6) << metres << " m in " << seconds << " s";
             ++checked;
         } else if (line == "</trkpt>") {

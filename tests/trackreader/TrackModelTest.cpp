@@ -28,7 +28,8 @@ std::vector<double> statisticsOf(const TrackSegment& s)
     return { s.ascent, s.descent, s.minAltitude, s.maxAltitude, double(s.startTime), double(s.ascentDuration),
         double(s.descentDuration), double(s.flatDuration), double(s.movingDuration), double(s.totalDuration),
         s.distance, s.ascentDistance, s.descentDistance, s.flatDistance, s.maxSpeed, s.avgSpeed,
-        s.avgMovingSpeed, s.ascentSpeed, s.descentSpeed, s.flatSpeed };
+        s.avgMovingSpeed, s.ascentSpeed, s.descentSpeed, s.flatSpeed, s.timedDistance, s.timedAscentDistance,
+        s.timedDescentDistance, s.timedFlatDistance };
 }
 
 TrackSegment segmentOf(const std::vector<std::shared_ptr<TrackPoint>>& points)
@@ -61,7 +62,7 @@ TEST(TrackModelTest, ConstructorsAndInstanceNumbers)
 
     TrackSegment segment;
     EXPECT_EQ(segment.dbRowId, -1);
-    EXPECT_EQ(statisticsOf(segment), std::vector<double>(20, 0.0)) << "all statistics 0 after construction";
+    EXPECT_EQ(statisticsOf(segment), std::vector<double>(24, 0.0)) << "all statistics 0 after construction";
 
     // The payload interface converts back to the model object.
     auto waypoint = std::make_shared<TrackWayPoint>(1, 2, 3, 4, "w", "", -1, true);
@@ -105,7 +106,7 @@ TEST(TrackModelTest, SegmentStatistics)
             } },
         { "one point", { fix(47, 9, 250, 1000) },
             [](const TrackSegment& s) {
-                std::vector<double> expected(20, 0.0);
+                std::vector<double> expected(24, 0.0);
                 expected[2] = expected[3] = 250; // min and max altitude
                 expected[4] = 1000; // start time
                 EXPECT_EQ(statisticsOf(s), expected);
@@ -165,6 +166,19 @@ TEST(TrackModelTest, SegmentStatistics)
                 EXPECT_EQ(s.descent, 4);
                 EXPECT_NEAR(s.descentSpeed, 10, 1e-4);
             } },
+        // However close the known time lies to 0, or to a multiple of 2^32 seconds.
+        { "a step to or from a point without a time has no duration",
+            { fix(0, 0, 5, 1000), fix(tenKm, 0, 5, 0), fix(2 * tenKm, 0, 5, 1000 + 60),
+                fix(3 * tenKm, 0, 5, -60), fix(4 * tenKm, 0, 5, (int64_t(1) << 32) + 120) },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration, 0);
+                EXPECT_EQ(s.maxSpeed, 0);
+                for (size_t i = 1; i < s.points.size(); ++i)
+                    EXPECT_EQ(s.points[i]->speed, 0) << i;
+                EXPECT_NEAR(s.distance, 40, 1e-3);
+                EXPECT_EQ(s.timedDistance, 0) << "no average counts these steps";
+                EXPECT_EQ(s.timedFlatDistance, 0);
+            } },
         { "times compared on their low 32 bits",
             { fix(0, 0, 5, 5), fix(tenKm, 0, 5, (int64_t(1) << 32) + 65) },
             [](const TrackSegment& s) { EXPECT_EQ(s.totalDuration, 60); } },
@@ -177,7 +191,7 @@ TEST(TrackModelTest, SegmentStatistics)
                 EXPECT_EQ(s.avgMovingSpeed, 0);
             } },
         { "a NaN altitude makes its steps flat",
-            { fix(0, 0, 5, 0), fix(tenKm, 0, NAN, 3600), fix(0, 0, 9, 7200) },
+            { fix(0, 0, 5, 1000), fix(tenKm, 0, NAN, 4600), fix(0, 0, 9, 8200) },
             [](const TrackSegment& s) {
                 EXPECT_EQ(s.flatDuration, 7200);
                 EXPECT_EQ(s.ascent + s.descent, 0);
@@ -200,7 +214,7 @@ TEST(TrackModelTest, RecomputationKeepsStartTimeWithoutAFirstTimeAndStoresOnRequ
 {
     TrackSegment segment;
     segment.startTime = 77;
-    segment.points = { fix(0, 0, 1, 0), fix(0, 0.1, 2, 60) };
+    segment.points = { fix(0, 0, 1, 0), fix(0, 0.1, 2, 60), fix(0, 0.2, 3, 120) };
     segment.calculateTrackMetrics(false, false);
     EXPECT_EQ(segment.startTime, 77);
     EXPECT_EQ(segment.points[1]->distance, 0) << "storeDistance off";
@@ -209,8 +223,9 @@ TEST(TrackModelTest, RecomputationKeepsStartTimeWithoutAFirstTimeAndStoresOnRequ
     segment.calculateTrackMetrics(true, true);
     EXPECT_EQ(segment.points[0]->distance, 0) << "the first point is not touched";
     EXPECT_EQ(segment.points[0]->speed, -1);
-    EXPECT_EQ(segment.points[1]->distance, segment.distance);
-    EXPECT_GT(segment.points[1]->speed, 0);
+    EXPECT_EQ(segment.points[2]->distance, segment.distance);
+    EXPECT_EQ(segment.points[1]->speed, 0) << "the step from a point without a time has no duration";
+    EXPECT_GT(segment.points[2]->speed, 0);
 }
 
 TEST(TrackModelTest, AddingPointsOneByOneEqualsRecomputation)
