@@ -90,9 +90,8 @@ void MainWindow::openRecentTrack()
 bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems)
 {
     MapTrack::TrackFileDamage damage;
-    size_t placemarksWithoutLine = 0;
-    const auto track
-        = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &placemarksWithoutLine);
+    bool noLineInPlacemarks = false;
+    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &noLineInPlacemarks);
     if (!track) {
         if (doAlertOnError && damage.damaged)
             warnDamagedTrackFile(this, fileName, damage, false);
@@ -100,10 +99,10 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
             QMessageBox::warning(this, tr("Error"), tr("Error loading track!"), QMessageBox::Ok);
         return false;
     }
-    // A file of placemarks none of which the reader can draw (points, gx:Track) would be
-    // listed as a track of nothing. A file that holds nothing at all, such as an empty
-    // track written here, is listed as what it is.
-    if (placemarksWithoutLine > 0 && !MapTrack::holdsPointsOrWaypoints(*track)) {
+    // A file of placemarks none of which holds a line the reader reads (points, gx:Track)
+    // would be listed as a track of nothing. An empty track or segment as written here, with
+    // no placemark or a line without points, is listed as what it is.
+    if (noLineInPlacemarks) {
         if (doAlertOnError)
             showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
                 tr("The track file \"%1\" holds no track lines that can be shown.")

@@ -86,14 +86,17 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     // Text belongs to the innermost known element only.
     m_text.clear();
 
-    double latitude = 0;
-    double longitude = 0;
+    // A coordinate that is missing or not one whole number stays NaN: such a point or
+    // waypoint has no position and is left out when it ends.
+    double latitude = std::nan("");
+    double longitude = std::nan("");
     if ((code == WPT || code == TRKPT || code == RTEPT) && attributes) {
         for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2) {
+            const char* value = attributes[i + 1];
             if (std::strcmp(attributes[i], "lat") == 0)
-                latitude = MapCore::CNumbers::atof(attributes[i + 1]);
+                MapCore::CNumbers::parseWholeNumber(value, std::strlen(value), latitude);
             else if (std::strcmp(attributes[i], "lon") == 0)
-                longitude = MapCore::CNumbers::atof(attributes[i + 1]);
+                MapCore::CNumbers::parseWholeNumber(value, std::strlen(value), longitude);
         }
     }
 
@@ -126,7 +129,8 @@ void GPXFileHandler::endElement(const char* name)
 
     switch (code) {
     case WPT:
-        // An end tag without its object adds nothing; neither does a position no map can show.
+        // An end tag without its object adds nothing; neither does a position no map can show
+        // or one the file does not give.
         if (currentWaypoint && TrackXml::isValidPosition(currentWaypoint->latitude, currentWaypoint->longitude))
             track->waypoints.push_back(currentWaypoint);
         currentWaypoint.reset();

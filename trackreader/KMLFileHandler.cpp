@@ -5,7 +5,6 @@
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,10 +49,10 @@ std::string stripCData(const std::string& text)
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
 std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
-    const std::string& path, TrackFileDamage* damage, size_t* placemarksWithoutLine)
+    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks)
 {
-    if (placemarksWithoutLine)
-        *placemarksWithoutLine = 0;
+    if (noLineInPlacemarks)
+        *noLineInPlacemarks = false;
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
@@ -71,8 +70,8 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
         result = parser.parseFile(path);
     }
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
-    if (track && placemarksWithoutLine)
-        *placemarksWithoutLine = handler.m_placemarksWithoutLine;
+    if (track && noLineInPlacemarks)
+        *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
     return track;
 }
 
@@ -116,10 +115,11 @@ void KMLFileHandler::startElement(const char* name)
         // dropped as if it had never ended.
         m_inPlacemark = true;
         m_placemarkLines.clear();
-        m_placemarkNamed = m_placemarkDescribed = false;
+        m_placemarkNamed = m_placemarkDescribed = m_placemarkGaveLine = false;
         currentSegment.reset();
     } else if (code == LINESTRING && m_inPlacemark && !currentSegment) {
         currentSegment = TrackXml::newNumberedSegment(*track, m_placemarkLines.size());
+        m_coordinates.startLine();
     } else if (code == COORDINATES) {
         m_coordinates.start();
     }
@@ -136,10 +136,10 @@ void KMLFileHandler::endElement(const char* name)
     int top;
     const bool paired = topPair(parent, top);
     if (code == PLACEMARK) {
-        // Points, polygons and gx:Track give no line, nor does a line of no usable tuple.
-        if (std::none_of(m_placemarkLines.begin(), m_placemarkLines.end(),
-                [](const std::shared_ptr<TrackSegment>& line) { return !line->points.empty(); }))
-            ++m_placemarksWithoutLine;
+        if (m_inPlacemark) {
+            m_placemarkRead = true;
+            m_lineRead = m_lineRead || m_placemarkGaveLine;
+        }
         // The lines join the track once their Placemark is complete, under its name.
         for (const auto& line : m_placemarkLines) {
             if (m_placemarkNamed)
@@ -152,8 +152,13 @@ void KMLFileHandler::endElement(const char* name)
         m_inPlacemark = false;
         currentSegment.reset();
     } else if (code == LINESTRING) {
-        if (currentSegment)
+        if (currentSegment) {
+            // A line without tuples is an empty segment as written here; one whose tuples
+            // all gave no point is no line to show.
+            if (!currentSegment->points.empty() || !m_coordinates.tupleSeen())
+                m_placemarkGaveLine = true;
             m_placemarkLines.push_back(currentSegment);
+        }
         currentSegment.reset();
     } else if (paired && m_inPlacemark) {
         if (parent == LINESTRING && top == COORDINATES && currentSegment) {
@@ -212,7 +217,9 @@ void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment) { endToken(
 void KMLFileHandler::CoordinateReader::endValue()
 {
     // Every comma ends a value, an empty one too.
-    m_values.push_back(MapCore::CNumbers::atof(m_value));
+    Value value { std::nan(""), MapCore::CNumbers::atof(m_value) };
+    MapCore::CNumbers::parseWholeNumber(m_value, value.coordinate);
+    m_values.push_back(value);
     m_value.clear();
 }
 
@@ -221,13 +228,15 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
     // A value after the last comma counts; a comma at the end adds no empty value.
     if (!m_value.empty())
         endValue();
+    if (!m_values.empty() || m_spoiled)
+        m_tupleSeen = true;
     // Two values are a position without altitude, which a point holds as 0.
     const size_t tuple = m_values.size() == 2 ? 2 : 3;
     if (!m_spoiled && m_values.size() % tuple == 0) {
         for (size_t i = 0; i < m_values.size(); i += tuple) {
-            const double longitude = m_values[i];
-            const double latitude = m_values[i + 1];
-            const double altitude = tuple == 3 ? m_values[i + 2] : 0.0;
+            const double longitude = m_values[i].coordinate;
+            const double latitude = m_values[i + 1].coordinate;
+            const double altitude = tuple == 3 ? m_values[i + 2].altitude : 0.0;
             if (!TrackXml::isValidPosition(latitude, longitude))
                 continue;
             segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude,

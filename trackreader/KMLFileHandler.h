@@ -28,10 +28,12 @@ public:
     // The track of a KML file, or of the first entry of a KMZ archive (by a ".kmz" name in
     // any case); an empty pointer when it cannot be read, or is malformed before anything
     // complete. A document that breaks off gives what was complete before, and says so in
-    // damage where given. placemarksWithoutLine, where given, counts the Placemarks read
-    // that gave no line with a point.
+    // damage where given. noLineInPlacemarks, where given, tells whether the document holds
+    // Placemarks and none of them gave a line: one with a point, or one that gives no tuple
+    // at all, as an empty segment is written. Points, polygons, a gx:Track and lines of only
+    // unusable tuples are no line.
     static std::shared_ptr<GpsTrack> loadFile(
-        const std::string& path, TrackFileDamage* damage = nullptr, size_t* placemarksWithoutLine = nullptr);
+        const std::string& path, TrackFileDamage* damage = nullptr, bool* noLineInPlacemarks = nullptr);
     // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
     // when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);
@@ -52,22 +54,35 @@ private:
     // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as
     // it arrives: tuples are separated by white space, a token of 3n comma-separated values
     // gives n points, one of two values a point at altitude 0, any other token is skipped
-    // whole.
+    // whole. A tuple whose longitude or latitude is not one whole number gives no point.
     class CoordinateReader {
     public:
+        // Begins a line: no tuple read yet.
+        void startLine() { m_tupleSeen = false; }
+        // Begins a coordinates element of the line.
         void start();
         void feed(const char* text, int length, TrackSegment& segment);
         void finish(TrackSegment& segment);
+        // Whether the line's coordinates held any tuple, usable or not.
+        bool tupleSeen() const { return m_tupleSeen; }
 
     private:
+        // One comma-separated value: as a coordinate (NaN unless the text is one whole
+        // number) and as an altitude (the number the text begins with, 0 for none).
+        struct Value {
+            double coordinate;
+            double altitude;
+        };
+
         void endValue();
         void endToken(TrackSegment& segment);
 
         // Longer value texts are no numbers: their token is skipped.
         static constexpr size_t MAX_VALUE_LENGTH = 128;
         std::string m_value;
-        std::vector<double> m_values;
+        std::vector<Value> m_values;
         bool m_spoiled = false;
+        bool m_tupleSeen = false;
     };
 
     void startElement(const char* name);
@@ -83,14 +98,17 @@ private:
     TrackXml::TextGatherer m_text;
     CoordinateReader m_coordinates;
     // The open Placemark: whether there is one, its name and description as far as read,
-    // and its lines, which join the track when it ends.
+    // and its lines, which join the track when it ends; whether one of them is a line to
+    // list. Then whether any Placemark ended, and any with such a line.
     bool m_inPlacemark = false;
     std::string m_placemarkName;
     std::string m_placemarkDescription;
     bool m_placemarkNamed = false;
     bool m_placemarkDescribed = false;
     std::vector<std::shared_ptr<TrackSegment>> m_placemarkLines;
-    size_t m_placemarksWithoutLine = 0;
+    bool m_placemarkGaveLine = false;
+    bool m_placemarkRead = false;
+    bool m_lineRead = false;
 };
 
 // A name or description without the CDATA wrapper that reached it as plain text: the part

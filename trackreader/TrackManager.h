@@ -59,10 +59,11 @@ public:
     // Reads a ".gpx", ".kml" or ".kmz" file (the ending in any case) into a new track whose
     // filePath is path; an empty pointer for another ending or a failed read. A damaged file
     // gives what was read before the damage, which damage, where given, describes (also when
-    // nothing before it was complete). placemarksWithoutLine, where given, counts the KML
-    // Placemarks that gave no line with a point (points, polygons, gx:Track); 0 for GPX.
+    // nothing before it was complete). noLineInPlacemarks, where given, tells a KML file
+    // whose Placemarks give no line the reader reads (only points, polygons, gx:Track); false
+    // for GPX and for a KML without Placemarks.
     static std::shared_ptr<GpsTrack> openFile(
-        const std::string& path, TrackFileDamage* damage = nullptr, size_t* placemarksWithoutLine = nullptr);
+        const std::string& path, TrackFileDamage* damage = nullptr, bool* noLineInPlacemarks = nullptr);
     // Writes the track as GPX (".gpx") or KML (".kml", and ".kmz" as a ZIP archive); false
     // for another ending or a failed write.
     static bool exportTrackToFile(const std::string& path, GpsTrack* track);

@@ -21,19 +21,19 @@ TrackFormat formatOf(const std::string& path)
 } // namespace
 
 std::shared_ptr<GpsTrack> TrackManager::openFile(
-    const std::string& path, TrackFileDamage* damage, size_t* placemarksWithoutLine)
+    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks)
 {
     if (damage)
         *damage = TrackFileDamage();
-    if (placemarksWithoutLine)
-        *placemarksWithoutLine = 0;
+    if (noLineInPlacemarks)
+        *noLineInPlacemarks = false;
     std::shared_ptr<GpsTrack> track;
     switch (formatOf(path)) {
     case TrackFormat::Gpx:
         track = GPXFileHandler::loadFile(path, damage);
         break;
     case TrackFormat::Kml:
-        track = KMLFileHandler::loadFile(path, damage, placemarksWithoutLine);
+        track = KMLFileHandler::loadFile(path, damage, noLineInPlacemarks);
         break;
     case TrackFormat::Unknown:
         break;

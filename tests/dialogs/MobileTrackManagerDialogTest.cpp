@@ -300,6 +300,46 @@ TEST_F(MobileTrackManagerDialogTest, ImportOfADamagedFileSaysSoAndStoresWhatWasR
     EXPECT_EQ(rows(waypoints()), (QStringList { "Castle", "Fish & Chips" }));
 }
 
+// A file that gives some points no position, as one phone app writes "undefined", is
+// imported without them: no point or waypoint is stored at 0,0. A file of nothing else is
+// reported as one without points.
+TEST_F(MobileTrackManagerDialogTest, ImportStoresNoPointWithoutACoordinate)
+{
+    const QString database = path("undefined.sqlite");
+    createOn(database);
+    const std::string recorded = R"(<gpx version="1.1" creator="phone">
+<wpt lat="undefined" lon="undefined"><name>Lost</name></wpt>
+<wpt lat="47.14" lon="9.52"><name>Castle</name></wpt>
+<trk><name>recorded</name><trkseg>
+<trkpt lat="47.138" lon="9.518"><ele>455</ele></trkpt>
+<trkpt lat="undefined" lon="undefined"><ele>0</ele></trkpt>
+<trkpt lat="47.142" lon="9.523"><ele>470</ele></trkpt>
+</trkseg></trk></gpx>)";
+    chooseIn("btnImportTrack", { write("recorded.gpx", recorded) });
+    ASSERT_EQ(rows(tracks()), QStringList { "recorded" });
+    const auto stored = storedTracks(database);
+    ASSERT_EQ(stored.size(), 1u);
+    MapTrack::TrackManager reader(nullptr);
+    ASSERT_TRUE(reader.initializeDatabase(QFile::encodeName(database).toStdString()));
+    const auto track = reader.getFullTrackFromDB(stored[0]->dbRowId);
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->segments.size(), 1u);
+    const auto& points = track->segments[0]->points;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0]->latitude, 47.138);
+    EXPECT_EQ(points[1]->latitude, 47.142);
+    ASSERT_EQ(track->waypoints.size(), 1u);
+    EXPECT_EQ(track->waypoints[0]->name, "Castle");
+
+    const std::string nothing = R"(<gpx version="1.1"><trk><name>none</name><trkseg>
+<trkpt lat="undefined" lon="undefined"/><trkpt lat="undefined" lon="undefined"/>
+</trkseg></trk></gpx>)";
+    const auto shown
+        = answering(QMessageBox::No, [&] { chooseIn("btnImportTrack", { write("nothing.gpx", nothing) }); });
+    EXPECT_EQ(shown.text, "Error while loading file: nothing. Do you want to cancel the import now?");
+    EXPECT_EQ(storedTrackNames(database), QStringList { "recorded" });
+}
+
 TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCurrentTrack)
 {
     const QString database = seeded({ "target" });

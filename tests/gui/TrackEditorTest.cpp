@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -457,6 +458,64 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
     EXPECT_EQ(edited(), nullptr);
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
     EXPECT_EQ(TrackManager::openFile(path.toStdString())->segments.at(0)->points.size(), 3u);
+}
+
+// What the editor saves is listed when opened again, in every format: a new track without a
+// point, and a track of an empty and a full segment. Each is saved with "Yes", so the saved
+// file joins the list straight after the question, without another box.
+TEST_F(TrackEditorTest, WhatIsSavedIsListedAgainInEveryFormat)
+{
+    const std::string twoSegments = dir.file("source.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(twoSegments,
+        "<gpx version=\"1.1\" creator=\"test\"><trk><trkseg/><trkseg>"
+        "<trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>"
+        "</trkseg></trk></gpx>"));
+    start();
+    QListWidget* list = form()->tracksListWidget;
+    // Saves the edited track under the name, answers "Yes" and gives the listed track
+    // that came of it, or null when the list did not grow.
+    const auto saveAndStop = [&](const std::string& name) -> std::shared_ptr<GpsTrack> {
+        const int before = list->count();
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
+            ModalAnswers::chooseFiles(d, { QString::fromStdString(dir.file(name)) });
+        });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered());
+        EXPECT_EQ(edited(), nullptr);
+        std::string texts;
+        for (const auto& shown : boxes.shown)
+            texts += shown.text.toStdString() + "\n";
+        EXPECT_EQ(texts, "Successfully saved track to file. Do you want to close the track edit mode now?\n");
+        if (list->count() != before + 1)
+            return nullptr;
+        EXPECT_EQ(list->item(before)->text(), QFileInfo(QString::fromStdString(name)).completeBaseName());
+        return window->getShownTracks().back();
+    };
+    const auto pointCounts = [](const GpsTrack& track) {
+        std::vector<size_t> counts;
+        for (const auto& segment : track.segments)
+            counts.push_back(segment->points.size());
+        return counts;
+    };
+    for (const char* format : { ".gpx", ".kml", ".kmz" }) {
+        SCOPED_TRACE(format);
+        form()->actionTrack_Create->trigger();
+        auto saved = saveAndStop(std::string("new") + format);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(pointCounts(*saved), std::vector<size_t> { 0 });
+
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(twoSegments), false, false));
+        list->setCurrentRow(list->count() - 1);
+        window->editExistingTrack();
+        ASSERT_TRUE(edited());
+        ASSERT_EQ(pointCounts(*edited()), (std::vector<size_t> { 0, 2 }));
+        saved = saveAndStop(std::string("two") + format);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(pointCounts(*saved), (std::vector<size_t> { 0, 2 }));
+        EXPECT_DOUBLE_EQ(saved->segments[1]->points[1]->latitude, 47.14);
+    }
+    EXPECT_EQ(list->count(), 6);
 }
 
 namespace {

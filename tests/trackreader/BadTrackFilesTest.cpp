@@ -1,5 +1,6 @@
 #include "TrackFixtures.h"
 
+#include "core/CNumbers.h"
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/KMLFileHandler.h"
 #include "trackreader/TrackManager.h"
@@ -454,5 +455,100 @@ TEST(BadTrackFilesTest, ALinkSwappedInBeforeTheFileIsWrittenIsNotWrittenThrough)
         const auto back = TrackManager::openFile(path);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(allPoints(*back).size(), 1u);
+    }
+}
+
+// A coordinate is read only from text that is one whole number: a point or waypoint whose
+// latitude or longitude is missing, empty, text, a decimal comma or hexadecimal is left
+// out, instead of standing at 0 or at the number its text begins with. The middle of three
+// points takes each text as its latitude, then as its longitude; the segment keeps the
+// points that remain, and its distance runs through them alone. In KML white space parts
+// the tuples, so a blank inside a tuple breaks it.
+TEST(BadTrackFilesTest, CoordinatesThatAreNoWholeNumberGiveNoPoint)
+{
+    TestSupport::TempDir dir;
+    // nullptr stands for an attribute or value that is missing.
+    struct Case {
+        const char* text;
+        bool keptInGpx;
+        bool keptInKml;
+        double value;
+    };
+    const Case cases[] = {
+        { "", false, false, 0 },
+        { nullptr, false, false, 0 },
+        { "undefined", false, false, 0 },
+        { "47,14", false, false, 0 },
+        { "0x10", false, false, 0 },
+        { "4.7e1", true, true, 47.0 },
+        { " 47.1 ", true, false, 47.1 },
+        { "nan", false, false, 0 },
+    };
+    const double first[] = { 47.00, 9.50 };
+    const double middle[] = { 47.01, 9.52 };
+    const double last[] = { 47.02, 9.54 };
+    const auto gpxPoint = [](const std::string& element, const std::string& lat, const std::string& lon) {
+        return "<" + element + lat + lon + "><ele>455</ele></" + element + ">";
+    };
+    for (const Case& c : cases) {
+        for (const bool inLatitude : { true, false }) {
+            const std::string shown = c.text ? std::string("\"") + c.text + "\"" : "missing";
+            SCOPED_TRACE(shown + (inLatitude ? " as latitude" : " as longitude"));
+            const std::string given = c.text ? c.text : "";
+            const std::string other = MapCore::CNumbers::formatDouble(middle[inLatitude ? 1 : 0], 2);
+
+            // The attributes of a trkpt and a wpt.
+            const auto attribute = [&](const char* name, bool isGiven, const std::string& value) {
+                return isGiven && !c.text ? std::string() : " " + std::string(name) + "=\"" + value + "\"";
+            };
+            const std::string lat = attribute("lat", inLatitude, inLatitude ? given : other);
+            const std::string lon = attribute("lon", !inLatitude, inLatitude ? other : given);
+            const std::string gpx = "<gpx>" + gpxPoint("wpt", lat, lon) + "<trk><trkseg>"
+                + gpxPoint("trkpt", " lat=\"47.00\"", " lon=\"9.50\"") + gpxPoint("trkpt", lat, lon)
+                + gpxPoint("trkpt", " lat=\"47.02\"", " lon=\"9.54\"") + "</trkseg></trk></gpx>";
+
+            // The tuple "longitude,latitude,altitude"; a missing value leaves the other alone.
+            const std::string tuple = !c.text ? other
+                : inLatitude                  ? other + "," + given + ",455"
+                                              : given + "," + other + ",455";
+            const std::string kml = "<kml><Placemark><LineString><coordinates>9.50,47.00,455 " + tuple
+                + " 9.54,47.02,455</coordinates></LineString></Placemark></kml>";
+
+            for (const bool isGpx : { true, false }) {
+                SCOPED_TRACE(isGpx ? "GPX" : "KML");
+                const bool kept = isGpx ? c.keptInGpx : c.keptInKml;
+                const auto track = openText(dir, isGpx ? "Test.gpx" : "Test.kml", isGpx ? gpx : kml);
+                ASSERT_NE(track, nullptr);
+                ASSERT_EQ(track->segments.size(), 1u);
+
+                TrackSegment expected;
+                const auto add = [&expected](double latitude, double longitude) {
+                    expected.points.push_back(
+                        std::make_shared<TrackPoint>(latitude, longitude, 455.0f, 0, -1.0f, -1, 0.0f, -1));
+                };
+                add(first[0], first[1]);
+                if (kept)
+                    add(inLatitude ? c.value : middle[0], inLatitude ? middle[1] : c.value);
+                add(last[0], last[1]);
+                expected.calculateTrackMetrics(false, false);
+
+                TrackSegment& read = *track->segments[0];
+                ASSERT_EQ(read.points.size(), expected.points.size());
+                for (size_t i = 0; i < read.points.size(); ++i) {
+                    EXPECT_DOUBLE_EQ(read.points[i]->latitude, expected.points[i]->latitude) << i;
+                    EXPECT_DOUBLE_EQ(read.points[i]->longitude, expected.points[i]->longitude) << i;
+                    EXPECT_EQ(read.points[i]->altitude, 455.0f) << i;
+                }
+                read.calculateTrackMetrics(false, false);
+                EXPECT_FLOAT_EQ(read.distance, expected.distance);
+                if (isGpx) {
+                    ASSERT_EQ(track->waypoints.size(), kept ? 1u : 0u);
+                    if (kept) {
+                        EXPECT_DOUBLE_EQ(track->waypoints[0]->latitude, expected.points[1]->latitude);
+                        EXPECT_DOUBLE_EQ(track->waypoints[0]->longitude, expected.points[1]->longitude);
+                    }
+                }
+            }
+        }
     }
 }

@@ -144,11 +144,9 @@ TEST(GpxFileTest, ReadingTable)
                 ASSERT_EQ(t.waypoints.size(), 1u);
                 EXPECT_EQ(t.waypoints[0]->latitude, -90);
                 const auto points = allPoints(t);
-                ASSERT_EQ(points.size(), 2u);
+                ASSERT_EQ(points.size(), 1u) << "a text that is no number is no position";
                 EXPECT_EQ(points[0]->latitude, 12.5);
                 EXPECT_EQ(points[0]->altitude, 0) << "an elevation that is no finite number counts as none";
-                EXPECT_EQ(points[1]->latitude, 0) << "a text that is no number reads as 0";
-                EXPECT_EQ(points[1]->altitude, 0);
             } },
         { "a file that breaks off inside a trkseg",
             std::string(GPX_START)

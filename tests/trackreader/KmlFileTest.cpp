@@ -66,7 +66,8 @@ TEST(KmlFileTest, ReadingTable)
                 EXPECT_EQ(p.speed, -1);
                 EXPECT_EQ(p.course, -1);
             } },
-        { "coordinate tuples: without altitude, joined by a comma, one per line, tabs, commas at the ends",
+        { "coordinate tuples: without altitude, joined by a comma, one per line, tabs, commas at the ends "
+          "(one before a tuple leaves its longitude empty)",
             kml(placemark(line("9.5,47.1 9.6,47.2,300,9.7,47.3,310\n   9.8,47.4,320\n\t9.9,47.5,330\t  ,1,2 "
                                "4,5,6, 7,8 1,2,3,4 1,2,3,4,5")
                 + line("\n        1.5,2.5,3.5\n        4.5,5.5,6.5\n      "))),
@@ -81,7 +82,6 @@ TEST(KmlFileTest, ReadingTable)
                     { 9.7, 47.3, 310 },
                     { 9.8, 47.4, 320 },
                     { 9.9, 47.5, 330 },
-                    { 0, 1, 2 },
                     { 4, 5, 6 },
                     { 7, 8, 0 },
                     { 1.5, 2.5, 3.5 },
@@ -185,16 +185,21 @@ TEST(KmlFileTest, ReadingTable)
     }
 }
 
-// Placemarks that give no line with a point are counted, so that a file of only those can be
-// told from one that holds no placemark at all (an empty track as the writer writes it).
-TEST(KmlFileTest, PlacemarksWithoutALineAreCounted)
+// A document whose Placemarks give no line the reader reads is told, so that a file of only
+// those can be told from one that holds no Placemark at all (an empty track as the writer
+// writes it) and from one whose lines hold no point (an empty segment as the writer writes
+// it).
+TEST(KmlFileTest, NoLineInPlacemarksIsTold)
 {
     TestSupport::TempDir dir;
-    GpsTrack empty;
-    empty.name = "empty";
-    ASSERT_TRUE(KMLFileHandler::saveTrackToFile(dir.file("written.kml"), &empty));
-    const std::string written = TestSupport::readFile(dir.file("written.kml"));
-    ASSERT_NE(written.find("<Folder>"), std::string::npos);
+    const auto written = [&dir](size_t segments) {
+        GpsTrack track;
+        track.name = "written";
+        for (size_t i = 0; i < segments; ++i)
+            track.segments.push_back(std::make_shared<TrackSegment>());
+        EXPECT_TRUE(KMLFileHandler::saveTrackToFile(dir.file("written.kml"), &track));
+        return TestSupport::readFile(dir.file("written.kml"));
+    };
     // As Google Earth and phone loggers write a recorded track.
     const std::string gxTrack = placemark(
         "<name>Run</name><gx:Track><when>2024-05-01T06:00:00Z</when><when>2024-05-01T06:00:10Z</when>"
@@ -203,37 +208,41 @@ TEST(KmlFileTest, PlacemarksWithoutALineAreCounted)
     struct Case {
         const char* name;
         std::string text;
-        size_t withoutLine;
+        bool noLine;
         size_t segments;
     };
     const Case cases[] = {
-        { "a gx:Track", kml(gxTrack), 1, 0 },
-        { "points only", kml("<Folder>" + stop + stop + "</Folder>"), 2, 0 },
+        { "a gx:Track", kml(gxTrack), true, 0 },
+        { "points only", kml("<Folder>" + stop + stop + "</Folder>"), true, 0 },
         { "a polygon",
             kml(placemark("<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,0 3,4,0 5,6,0 1,2,0"
                           "</coordinates></LinearRing></outerBoundaryIs></Polygon>")),
-            1, 0 },
-        { "a line of no usable tuple", kml(placemark(line("1,2,3,4 nan,1,1"))), 1, 1 },
-        { "a line beside a point and a gx:Track", kml(placemark(line("1,2,3")) + stop + gxTrack), 2, 1 },
-        { "lines only", kml(placemark(line("1,2,3")) + placemark(line("4,5,6"))), 0, 2 },
-        { "the writer's empty track", written, 0, 0 },
+            true, 0 },
+        { "a line of no usable tuple", kml(placemark(line("1,2,3,4 nan,1,1"))), true, 1 },
+        { "a line of no coordinate", kml(placemark(line("no,no,0 -122.364152,no,0"))), true, 1 },
+        { "a line beside a point and a gx:Track", kml(placemark(line("1,2,3")) + stop + gxTrack), false, 1 },
+        { "lines only", kml(placemark(line("1,2,3")) + placemark(line("4,5,6"))), false, 2 },
+        { "the writer's empty track", written(0), false, 0 },
+        { "the writer's empty segment", written(1), false, 1 },
+        { "lines without coordinates beside a point",
+            kml(placemark("<LineString/>") + placemark(line(" \n ")) + stop), false, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        size_t withoutLine = 99;
-        const auto track = openText(dir, "Test.kml", c.text, nullptr, &withoutLine);
+        bool noLine = !c.noLine;
+        const auto track = openText(dir, "Test.kml", c.text, nullptr, &noLine);
         ASSERT_NE(track, nullptr);
-        EXPECT_EQ(withoutLine, c.withoutLine);
+        EXPECT_EQ(noLine, c.noLine);
         EXPECT_EQ(track->segments.size(), c.segments);
+        EXPECT_FALSE(holdsPointsOrWaypoints(*track) && c.noLine);
     }
-    // GPX has no placemarks; a KML that cannot be read counts none.
-    size_t withoutLine = 99;
-    EXPECT_NE(
-        openText(dir, "Test.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", nullptr, &withoutLine), nullptr);
-    EXPECT_EQ(withoutLine, 0u);
-    withoutLine = 99;
-    EXPECT_EQ(TrackManager::openFile(dir.file("missing.kml"), nullptr, &withoutLine), nullptr);
-    EXPECT_EQ(withoutLine, 0u);
+    // GPX has no placemarks; a KML that cannot be read tells nothing.
+    bool noLine = true;
+    EXPECT_NE(openText(dir, "Test.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", nullptr, &noLine), nullptr);
+    EXPECT_FALSE(noLine);
+    noLine = true;
+    EXPECT_EQ(TrackManager::openFile(dir.file("missing.kml"), nullptr, &noLine), nullptr);
+    EXPECT_FALSE(noLine);
 }
 
 // Coordinates split at a read-block boundary are read whole, without a lost or extra point.

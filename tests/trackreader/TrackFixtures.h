@@ -21,13 +21,12 @@ namespace TrackFixtures {
 // Writes the text as the file `name` in dir and reads it through the file dispatch, with
 // what the dispatch tells beside the track where asked for.
 inline std::shared_ptr<MapTrack::GpsTrack> openText(const TestSupport::TempDir& dir, const std::string& name,
-    const std::string& text, MapTrack::TrackFileDamage* damage = nullptr,
-    size_t* placemarksWithoutLine = nullptr)
+    const std::string& text, MapTrack::TrackFileDamage* damage = nullptr, bool* noLineInPlacemarks = nullptr)
 {
     const std::string path = dir.file(name);
     if (!TestSupport::writeFile(path, text))
         return nullptr;
-    return MapTrack::TrackManager::openFile(path, damage, placemarksWithoutLine);
+    return MapTrack::TrackManager::openFile(path, damage, noLineInPlacemarks);
 }
 
 // Every point of every segment, in order.
