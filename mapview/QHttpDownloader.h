@@ -11,7 +11,8 @@ class QTimer;
 class QUrl;
 
 // The application's HTTP client: one request at a time, a GET with the user agent of the
-// map-engine settings or a POST that its caller has built. It lives in the GUI thread;
+// map-engine settings (the default one in place of a user agent that holds a control
+// character) or a POST that its caller has built. It lives in the GUI thread;
 // other threads reach it through queued connections.
 //
 // Every request that is not cancelled ends with exactly one of downloadFinished() (read
