@@ -228,6 +228,10 @@ void CGlobalSettings::loadSettings()
 
     mapSettings->useUnifont = settings.value(QStringLiteral("mapsettings/USE_UNIFONT"), false).toBool();
     mapSettings->persistentMapCache = settings.value(QStringLiteral("mapsettings/persistentMapCache"), true).toBool();
+    // A stored user agent that cannot go into a request header as it stands is not shown,
+    // used or stored again: the default takes its place.
+    if (!MapCore::MapSettings::isUsableUserAgent(toUtf8(onlineMapUserAgent)))
+        onlineMapUserAgent = QString::fromLatin1(MapCore::MapSettings::DEFAULT_USER_AGENT);
     mapSettings->userAgent = toUtf8(onlineMapUserAgent);
     mapSettings->useMetricUnits = settings.value(QStringLiteral("mapsettings/useMetricUnits"), true).toBool();
 

@@ -1,5 +1,7 @@
 #include "core/MapSettings.h"
 
+#include <algorithm>
+
 namespace MapCore {
 
 MapSettings* MapSettings::m_Settings = nullptr;
@@ -25,6 +27,19 @@ MapSettings* MapSettings::getInstance()
     if (!m_Settings)
         m_Settings = new MapSettings();
     return m_Settings;
+}
+
+bool MapSettings::isUsableUserAgent(const std::string& userAgent)
+{
+    return std::none_of(userAgent.begin(), userAgent.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+std::string MapSettings::usableUserAgent(const std::string& userAgent)
+{
+    return isUsableUserAgent(userAgent) ? userAgent : std::string(DEFAULT_USER_AGENT);
 }
 
 float MapSettings::getTileSizeScaled() { return getInstance()->tileSizeScaled; }

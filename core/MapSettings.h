@@ -18,6 +18,13 @@ public:
     // application and its version, as tile servers ask of their clients.
     static const char* const DEFAULT_USER_AGENT;
 
+    // Whether a user agent can go into a request header as it stands: it holds no control
+    // character (a byte below 0x20, or DEL), which could end the header line and add
+    // headers or requests of the text's choosing. Bytes of UTF-8 sequences pass.
+    static bool isUsableUserAgent(const std::string& userAgent);
+    // The user agent as given when it is usable, else the default one.
+    static std::string usableUserAgent(const std::string& userAgent);
+
     MapSettings();
     ~MapSettings();
     MapSettings(const MapSettings&) = delete;

@@ -1,6 +1,7 @@
 #include "dialogs/EditOnlineMapsDBDialog.h"
 
 #include "dialogs/TracksListWidget.h"
+#include "dialogs/UserAgentField.h"
 #include "mapview/DownloadMapSource.h"
 #include "trackreader/TrackManager.h"
 
@@ -88,9 +89,9 @@ MapGenerator::DownloadMapSource* EditOnlineMapsDBDialog::sourceOfRow(int row) co
 
 void EditOnlineMapsDBDialog::takeFormInto(MapGenerator::DownloadMapSource& source) const
 {
-    // Nothing is checked: empty texts and a minimum above the maximum are kept as entered.
-    // The spin boxes accept whole numbers of their range only, so no zoom level is ever a
-    // text, "nan" or "inf".
+    // The user agent has been checked; nothing else is: empty texts and a minimum above
+    // the maximum are kept as entered. The spin boxes accept whole numbers of their range
+    // only, so no zoom level is ever a text, "nan" or "inf".
     source.name = m_ui->edtMapName->text().toStdString();
     source.urlTemplate = m_ui->edtMapUrl->text().toStdString();
     source.userAgent = m_ui->edtUserAgent->text().toStdString();
@@ -119,7 +120,7 @@ void EditOnlineMapsDBDialog::btnSaveChangesPressed()
 {
     const int row = m_ui->listWidget->currentRow();
     MapGenerator::DownloadMapSource* source = sourceOfRow(row);
-    if (!source || !m_trackManager)
+    if (!source || !m_trackManager || !acceptUserAgentField(m_ui->edtUserAgent))
         return;
     takeFormInto(*source);
     m_trackManager->updateOnlineMap(source);
@@ -130,7 +131,7 @@ void EditOnlineMapsDBDialog::btnSaveChangesPressed()
 
 void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
 {
-    if (!m_trackManager)
+    if (!m_trackManager || !acceptUserAgentField(m_ui->edtUserAgent))
         return;
     MapGenerator::DownloadMapSource source("", "", 0, 0, "", "", "", 0, -1);
     takeFormInto(source);

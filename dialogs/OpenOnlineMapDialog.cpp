@@ -1,6 +1,7 @@
 #include "dialogs/OpenOnlineMapDialog.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/UserAgentField.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
 
@@ -92,6 +93,8 @@ void OpenOnlineMapDialog::listBoxDoubleClicked(QModelIndex index)
 
 void OpenOnlineMapDialog::acceptedPressed()
 {
+    if (!acceptUserAgentField(m_ui->edtUserAgent))
+        return;
     // The store is written by the opener once the map has been switched.
     m_settings->onlineMapUserAgent = m_ui->edtUserAgent->text();
     m_settings->lastOnlineMapUrl = m_ui->edtMapUrl->text();

@@ -87,8 +87,8 @@ public:
     // The route options window; null until "Calculate route along track points" first
     // opens it.
     RouteCreateDialog* getRouteCreateDialog() const { return routeCreateDialog; }
-    // Milliseconds that a request waits for the first data of its reply; for requests
-    // started from now on.
+    // Milliseconds that a request waits for its reply's data, before the first piece and
+    // between pieces; for requests started from now on.
     void setWebRequestTimeout(int milliseconds) { webRequestTimeoutMs = milliseconds; }
     // Reads an elevation reply for positionsSent positions and gives its heights to the
     // edited track's points (or its waypoints), listing the points again. False, with

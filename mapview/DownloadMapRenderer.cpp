@@ -145,6 +145,13 @@ void DownloadMapRenderer::setWorker(DownloadMapWorker* worker)
     m_worker = worker;
 }
 
+void DownloadMapRenderer::setDownloadTimeout(int milliseconds)
+{
+    CoreMutexLocker locker(m_lock);
+    for (DownloadMapRendererThread* channel : m_allThreads)
+        channel->setTimeout(milliseconds);
+}
+
 void DownloadMapRenderer::getAvailableDownloadSources(std::vector<std::shared_ptr<DownloadMapSource>>& list)
 {
     static std::vector<std::shared_ptr<DownloadMapSource>> sources;

@@ -31,6 +31,9 @@ public:
     virtual bool startJobDownload(std::shared_ptr<MapGeneratorJob> job, const std::string& url) = 0;
     // Ends the channel's use for good: nothing it downloads is reported any more.
     virtual void stopThread() = 0;
+    // Milliseconds after which a download during which nothing arrives fails; taken when
+    // the next download starts.
+    virtual void setTimeout(int milliseconds) = 0;
     virtual bool isDownloadSuccess() = 0;
     // The body of the last download; null (and size 0) once stopped.
     virtual unsigned char* getDataPtr() = 0;
@@ -85,6 +88,9 @@ public:
     bool isDownloading(const MapCore::Tile& tile);
     // The worker that decodes finished tiles; null to unregister.
     void setWorker(DownloadMapWorker* worker);
+    // How long each channel waits for more of a reply before it gives the download up and
+    // comes free (QHttpDownloader::DEFAULT_TIMEOUT_MS unless set); call on the GUI thread.
+    void setDownloadTimeout(int milliseconds);
 
     void setSource(std::shared_ptr<DownloadMapSource> source) { m_source = std::move(source); }
     std::shared_ptr<DownloadMapSource> getSource() const { return m_source; }

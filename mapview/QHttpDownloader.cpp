@@ -63,8 +63,10 @@ void QHttpDownloader::downloadData(QString url)
 {
     beginRequest();
     m_getRequest = QNetworkRequest(QUrl(url, QUrl::TolerantMode));
-    m_getRequest.setRawHeader(
-        "User-Agent", QByteArray::fromStdString(MapCore::MapSettings::getInstance()->userAgent));
+    // A user agent that could break the request's head apart goes out as the default one.
+    m_getRequest.setRawHeader("User-Agent",
+        QByteArray::fromStdString(
+            MapCore::MapSettings::usableUserAgent(MapCore::MapSettings::getInstance()->userAgent)));
     applyRedirectPolicy(m_getRequest);
     m_isGet = true;
     watchReply(m_networkManager->get(m_getRequest));
@@ -104,9 +106,17 @@ void QHttpDownloader::abortCurrentReply()
         m_currentReply->abort();
 }
 
+void QHttpDownloader::restartTimeout()
+{
+    if (m_cancelled)
+        m_timer->stop();
+    else
+        m_timer->start(m_timeout);
+}
+
 void QHttpDownloader::downloadReadReady()
 {
-    m_timer->stop();
+    restartTimeout();
     if (m_cancelled || !m_currentReply)
         return;
     const qint64 available = m_currentReply->bytesAvailable();
@@ -120,7 +130,7 @@ void QHttpDownloader::downloadReadReady()
 
 void QHttpDownloader::downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
 {
-    m_timer->stop();
+    restartTimeout();
     if (m_cancelled) {
         abortCurrentReply();
         return;

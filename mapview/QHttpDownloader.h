@@ -11,12 +11,14 @@ class QTimer;
 class QUrl;
 
 // The application's HTTP client: one request at a time, a GET with the user agent of the
-// map-engine settings or a POST that its caller has built. It lives in the GUI thread;
+// map-engine settings (the default one in place of a user agent that holds a control
+// character) or a POST that its caller has built. It lives in the GUI thread;
 // other threads reach it through queued connections.
 //
 // Every request that is not cancelled ends with exactly one of downloadFinished() (read
-// receivedData() then) or downloadFailed(). A request fails when no data has arrived
-// within the timeout of its start (once data flows there is no time limit), on any
+// receivedData() then) or downloadFailed(). A request fails when nothing has arrived for
+// the timeout, be it before its first data or between two pieces of it (a slow reply
+// completes as long as it keeps coming; one that stalls halfway is given up), on any
 // network, protocol or server error, when its body grows beyond the body limit, and when
 // it is redirected to anything but an HTTPS URL or more than MAX_REDIRECTS times. A GET
 // follows redirects to HTTPS URLs itself; a POST is not sent on.
@@ -44,7 +46,8 @@ public:
     // arrived after downloadFailed().
     const QByteArray& receivedData() const { return m_receivedData; }
 
-    // Milliseconds to wait for the first data of a request; taken when a request starts.
+    // Milliseconds to wait for the first data of a request, and for more data after each
+    // piece; taken when a request starts and whenever data arrives.
     void setTimeout(int milliseconds) { m_timeout = milliseconds; }
     int getTimeout() const { return m_timeout; }
     // The largest body a request may return, in bytes.
@@ -71,6 +74,8 @@ public slots:
 private:
     // Forgets the previous request and starts the timer for the new one.
     void beginRequest();
+    // Data has arrived: the timeout counts afresh from now, unless cancelled.
+    void restartTimeout();
     // Makes the reply the current one and connects to it.
     void watchReply(QNetworkReply* reply);
     // Aborts the current reply, if it still runs, as a failure of the request.

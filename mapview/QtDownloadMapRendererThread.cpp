@@ -43,6 +43,11 @@ void QtDownloadMapRendererThread::stopThread()
     emit sig_cancelDownload();
 }
 
+void QtDownloadMapRendererThread::setTimeout(int milliseconds)
+{
+    m_downloader->setTimeout(milliseconds);
+}
+
 unsigned char* QtDownloadMapRendererThread::getDataPtr()
 {
     if (m_stopped)

@@ -25,6 +25,7 @@ public:
     bool startJobDownload(
         std::shared_ptr<MapGenerator::MapGeneratorJob> job, const std::string& url) override;
     void stopThread() override;
+    void setTimeout(int milliseconds) override;
     bool isDownloadSuccess() override { return m_success; }
     unsigned char* getDataPtr() override;
     int getDataSize() override;

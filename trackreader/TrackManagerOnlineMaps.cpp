@@ -1,3 +1,4 @@
+#include "core/MapSettings.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
 #include "trackreader/TrackDatabaseSql.h"
@@ -107,10 +108,12 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
         "om_download FROM ONLINE_MAPS ORDER BY om_name");
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
     const bool ok = query.forEachRow([&](const CppSQLite3Query& row) {
+        // The file may come from another device: a user agent that could not go into a
+        // request header as it stands reads as the default one.
         sources.push_back(std::make_shared<MapGenerator::DownloadMapSource>(row.getStringField(1, ""),
             row.getStringField(2, ""), row.getIntField(3, 0), row.getIntField(4, 0),
-            row.getStringField(5, ""), row.getStringField(6, ""), row.getStringField(7, ""),
-            row.getIntField(8, 0) != 0 ? 1 : 0, row.getInt64Field(0, 0)));
+            MapCore::MapSettings::usableUserAgent(row.getStringField(5, "")), row.getStringField(6, ""),
+            row.getStringField(7, ""), row.getIntField(8, 0) != 0 ? 1 : 0, row.getInt64Field(0, 0)));
     });
     if (!ok)
         return false;

@@ -301,6 +301,11 @@ TEST_F(GlobalSettingsTest, StoredValuesAreClampedOnLoad)
             [](CGlobalSettings* s) { EXPECT_EQ(s->selectedTrackColor, QColor(0x11, 0x22, 0x33, 0x80)); } },
         { "user agent reaches the engine", { { "onlineMapUserAgent", QString::fromUtf8("Kärte/1.0") } },
             [](CGlobalSettings* s) { EXPECT_EQ(s->mapSettings->userAgent, "K\xC3\xA4rte/1.0"); } },
+        { "user agent with a line break", { { "onlineMapUserAgent", "Evil\r\nX-Injected: yes" } },
+            [](CGlobalSettings* s) {
+                EXPECT_EQ(s->mapSettings->userAgent, MapSettings::DEFAULT_USER_AGENT);
+                EXPECT_EQ(s->onlineMapUserAgent, QString::fromLatin1(MapSettings::DEFAULT_USER_AGENT));
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

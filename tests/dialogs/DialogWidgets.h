@@ -2,6 +2,8 @@
 
 // Finding a dialog's widgets by object name and pressing its buttons, as a user would.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -53,6 +55,18 @@ inline void typeText(QWidget& dialog, const char* field, const QString& text)
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
+    }
+}
+
+// Replaces the text of a line edit by pasting, as a user would bring in text that holds
+// characters no key types (line breaks, tabs, other control characters).
+inline void pasteText(QWidget& dialog, const char* field, const QString& text)
+{
+    if (auto* edit = child<QLineEdit>(dialog, field)) {
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     }
 }
 

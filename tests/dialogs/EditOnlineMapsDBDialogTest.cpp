@@ -320,3 +320,40 @@ TEST_F(EditOnlineMapsDBDialogTest, ButtonsActWhenPressedEvenIfReleasedOutside)
     QTest::mouseRelease(add, Qt::LeftButton, {}, QPoint(-20, -20));
     EXPECT_EQ(stored().size(), 1u);
 }
+
+// A user agent with a control character would add headers of its own to every tile
+// request of a device that uses the database: saving and adding refuse it with a box and
+// store nothing; mended, it is stored.
+TEST_F(EditOnlineMapsDBDialogTest, AUserAgentWithAControlCharacterIsRefused)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" } });
+    auto dialog = openDialog();
+    const auto pressRefused = [&dialog](const char* button) {
+        ModalAnswers::ShownMessage shown;
+        ModalAnswer<QMessageBox> box(
+            [&shown](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &shown); });
+        press(*dialog, button);
+        EXPECT_TRUE(box.answered());
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, "The map user agent must not contain control characters such as line breaks or tabs.");
+        EXPECT_EQ(shown.icon, QMessageBox::Warning);
+    };
+    clickRow(*dialog, 0);
+    for (const char* button : { "btnSaveChanges", "btnAddMapToList" }) {
+        SCOPED_TRACE(button);
+        setText(*dialog, "edtMapName", "Beta");
+        DialogWidgets::pasteText(*dialog, "edtUserAgent", "Evil\r\nX-Injected: yes");
+        pressRefused(button);
+        const auto sources = stored();
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0]->name, "Alpha");
+        EXPECT_EQ(sources[0]->userAgent, "A/1");
+        EXPECT_EQ(dialog->focusWidget(), child<QLineEdit>(*dialog, "edtUserAgent"));
+    }
+
+    setText(*dialog, "edtUserAgent", "B/2");
+    press(*dialog, "btnSaveChanges");
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0]->name, "Beta");
+    EXPECT_EQ(stored()[0]->userAgent, "B/2");
+}

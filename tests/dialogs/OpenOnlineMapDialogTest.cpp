@@ -241,3 +241,69 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     EXPECT_EQ(list(*dialog)->currentRow(), -1);
     EXPECT_EQ(userRows(*dialog), (QStringList { "a", "b" }));
 }
+
+// A user agent with a control character would add headers of its own to every tile
+// request: OK and a double click refuse it with a box and store nothing; one stored so
+// shows, and is kept, as the default.
+TEST_F(OpenOnlineMapDialogTest, AUserAgentWithAControlCharacterIsRefused)
+{
+    storeTemplates({ "https://127.0.0.1:1/mine/%z/%x/%y.png" });
+    auto dialog = openDialog();
+    const CGlobalSettings* settings = CGlobalSettings::getInstance();
+    const auto pressOk = [](QWidget& shownDialog, ModalAnswers::ShownMessage* shown) {
+        ModalAnswer<QMessageBox> box(
+            [shown](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, shown); });
+        QTest::mouseClick(
+            child<QDialogButtonBox>(shownDialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return box.answered();
+    };
+    const struct {
+        const char* name;
+        const char* agent;
+    } refused[] = { { "CR LF", "Evil\r\nX-Injected: yes" }, { "LF", "Evil\nX-Injected: yes" },
+        { "tab", "Evil\tAgent" } };
+    for (const auto& [name, agent] : refused) {
+        SCOPED_TRACE(name);
+        setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/typed/%z/%x/%y.png");
+        DialogWidgets::pasteText(*dialog, "edtUserAgent", QString::fromLatin1(agent));
+        ASSERT_EQ(text(*dialog, "edtUserAgent"), QString::fromLatin1(agent));
+        ModalAnswers::ShownMessage shown;
+        ASSERT_TRUE(pressOk(*dialog, &shown));
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, "The map user agent must not contain control characters such as line breaks or tabs.");
+        EXPECT_EQ(shown.icon, QMessageBox::Warning);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->focusWidget(), child<QLineEdit>(*dialog, "edtUserAgent"));
+        EXPECT_EQ(settings->onlineMapUserAgent, AGENT);
+        EXPECT_EQ(settings->lastOnlineMapUrl, REMEMBERED);
+    }
+
+    // A double click on a row confirms through the same check.
+    TracksListWidget* widget = list(*dialog);
+    const QPoint userRow = widget->visualItemRect(widget->item(4)).center();
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, userRow);
+    {
+        ModalAnswers::ShownMessage shown;
+        ModalAnswer<QMessageBox> box(
+            [&shown](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &shown); });
+        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, {}, userRow);
+        EXPECT_TRUE(box.answered());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(settings->lastOnlineMapUrl, REMEMBERED);
+    }
+
+    // Mended, it is taken.
+    setText(*dialog, "edtUserAgent", "Mended/1");
+    EXPECT_FALSE(pressOk(*dialog, nullptr));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(settings->onlineMapUserAgent, "Mended/1");
+
+    // One that reached the store otherwise shows as the default, which OK keeps.
+    SettingsStore::write({ { "onlineMapUserAgent", "Evil\r\nX-Injected: yes" } });
+    auto again = openDialog();
+    EXPECT_EQ(text(*again, "edtUserAgent"), QString::fromLatin1(MapCore::MapSettings::DEFAULT_USER_AGENT));
+    EXPECT_FALSE(pressOk(*again, nullptr));
+    EXPECT_EQ(again->result(), QDialog::Accepted);
+    EXPECT_EQ(CGlobalSettings::getInstance()->onlineMapUserAgent,
+        QString::fromLatin1(MapCore::MapSettings::DEFAULT_USER_AGENT));
+}

@@ -707,6 +707,8 @@ TEST_F(MainWindowWebServicesTest, BadRepliesAreFailuresThatChangeNothing)
     const QByteArray redirectTarget = server.url(QStringLiteral("/elsewhere?key=")).toLatin1() + KEY.toLatin1();
     const auto json = [](const QByteArray& body) { return Server::Response::ok(body, "application/json"); };
     const QByteArray goodRoute = R"({"route":{"shape":{"shapePoints":[1,2,3,4]}}})";
+    Server::Response stalled = json(goodRoute);
+    stalled.stallAfterBytes = 5;
 
     struct Case {
         const char* name;
@@ -733,6 +735,8 @@ TEST_F(MainWindowWebServicesTest, BadRepliesAreFailuresThatChangeNothing)
         { "a redirect", true, Server::Response::redirect(redirectTarget) },
         { "timeout", false, slow },
         { "timeout, route", true, slow },
+        { "stalled halfway", false, stalled },
+        { "stalled halfway, route", true, stalled },
     };
 
     std::vector<std::shared_ptr<TrackPoint>> track = { point(47.1, 9.5, 5), point(47.2, 9.6, 6), point(47.3, 9.7, 7) };

@@ -323,6 +323,8 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
     widget->getWebClient()->setTimeout(300);
     Server::Response slow = Server::Response::ok("[]", "application/json");
     slow.firstByteDelayMs = 1500;
+    Server::Response stalled = Server::Response::ok("[{\"display_name\":\"A\"}]", "application/json");
+    stalled.stallAfterBytes = 5;
     Server::Response huge;
     huge.streamedBytes = 20 * 1024 * 1024;
     Server::Response dropped;
@@ -358,6 +360,8 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
         { "dropped connection", false, dropped, QStringLiteral("Error"), searchError },
         { "not HTTP", true, notHttp, QStringLiteral("Error"), queryError },
         { "timeout", false, slow, QStringLiteral("Error"), searchError },
+        { "stalled halfway", false, stalled, QStringLiteral("Error"), searchError },
+        { "stalled halfway reverse", true, stalled, QStringLiteral("Error"), queryError },
     };
     openView();
     QSignalSpy results(widget.get(), &CustMapViewWidget::sig_locationSearchQueryFinished);

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QSslSocket>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -290,12 +292,9 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
     const std::string urlTemplate = tileTemplate();
     server->setHandler([stalledPath](const Server::Request& request) {
         Response response = tileResponse(request.path);
-        // Its first bytes come at once, so the client does not give up waiting for them,
-        // and the rest long after the test.
-        if (request.path == stalledPath) {
-            response.pieces = 2;
-            response.pieceIntervalMs = 600000;
-        }
+        // Its first bytes come at once and the rest never.
+        if (request.path == stalledPath)
+            response.stallAfterBytes = 100;
         return response;
     });
     // Thirty tiles an area, decoded, drawn and encoded under the thread checker on a busy
@@ -306,6 +305,8 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
     ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
     auto* renderer = dynamic_cast<DownloadMapRenderer*>(view->getTileSource().get());
     ASSERT_TRUE(renderer);
+    // Set before the first download starts: the stalled one is not given up while the test runs.
+    renderer->setDownloadTimeout(10 * waitMs);
     const std::string folder = diskCacheFolder(*view);
     const auto allCached = [&view](const std::vector<MapCore::Tile>& tiles) {
         return std::all_of(tiles.begin(), tiles.end(), [&view](const MapCore::Tile& tile) {
@@ -503,6 +504,61 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
     }
 }
 
+// Replies that send their first bytes and then stall hold every channel only until the
+// timeout: then they fail, their channels download the other tiles, and the next redraw
+// asks for the stalled tiles again.
+TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
+{
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    server->setHandler([answered](const Server::Request& request) {
+        Response response = tileResponse(request.path);
+        if (answered->fetch_add(1) < DownloadMapRenderer::CHANNEL_COUNT)
+            response.stallAfterBytes = 100;
+        return response;
+    });
+    TestMapView view(1280, 800);
+    std::shared_ptr<DownloadMapSource> source;
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
+    auto* renderer = dynamic_cast<DownloadMapRenderer*>(view.getTileSource().get());
+    ASSERT_TRUE(renderer);
+    renderer->setDownloadTimeout(300);
+    const auto tiles = visibleTiles(view);
+    ASSERT_EQ(tiles.size(), 30u);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+
+    std::set<QByteArray> stalledPaths;
+    for (int i = 0; i < DownloadMapRenderer::CHANNEL_COUNT; ++i)
+        stalledPaths.insert(server->requests()[size_t(i)].path);
+    const auto cached = [&view](const MapCore::Tile& tile) {
+        return view.getMemoryTileCache()->containsKey(jobFor(view, tile));
+    };
+    // Generous for a busy machine; the stalled channels come free after 300 ms.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return std::all_of(tiles.begin(), tiles.end(), [&](const PlacedTile& placed) {
+                return stalledPaths.count(tilePath(placed.tile)) > 0 || cached(placed.tile);
+            });
+        },
+        30000))
+        << "the stalled replies hold the channels";
+    ASSERT_TRUE(waitUntilIdle(view));
+    for (const auto& placed : tiles) {
+        if (stalledPaths.count(tilePath(placed.tile)) > 0) {
+            EXPECT_FALSE(cached(placed.tile)) << tilePath(placed.tile).constData();
+        }
+    }
+
+    view.redraw();
+    ASSERT_TRUE(waitUntilIdle(view));
+    const auto picture = frontPixels(view);
+    for (const auto& placed : tiles) {
+        SCOPED_TRACE(tilePath(placed.tile).toStdString());
+        EXPECT_EQ(differingPixels(view, picture, placed, tileImage(placed.tile)), 0u);
+    }
+    EXPECT_EQ(server->requestCount(), 30 + DownloadMapRenderer::CHANNEL_COUNT);
+}
+
 // Destroying the view while downloads run stops every channel: nothing more is asked of
 // the server and the late replies change nothing (the sanitizers watch the memory).
 TEST_F(OnlineMapViewTest, RepliesAfterTheViewIsGoneAreIgnored)
@@ -574,6 +630,47 @@ TEST(DownloadMapRendererTest, DestroyEndsTheDownloadsAndStartsNoMore)
     EXPECT_FALSE(renderer->executeJob(TileJobs::job(2, 1, 3), nullptr));
     TestSupport::processEventsFor(100);
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A user agent holding a control character would end the header line and add headers of
+// its own choosing: tile requests carry the default user agent in its place.
+TEST(DownloadMapRendererTest, AUserAgentWithAControlCharacterIsSentAsTheDefault)
+{
+    TestSupport::ensureCoreApplication();
+    Server server;
+    ASSERT_NE(server.port(), 0);
+    server.setHandler(tilesAfter(0));
+    const std::string standard = MapCore::MapSettings::DEFAULT_USER_AGENT;
+    const struct {
+        const char* name;
+        std::string userAgent;
+        std::string sent;
+    } cases[] = {
+        { "ordinary", "Agent/3.1 (test; +http://127.0.0.1/)", "Agent/3.1 (test; +http://127.0.0.1/)" },
+        { "UTF-8", "K\xC3\xA4rte/1.0", "K\xC3\xA4rte/1.0" },
+        { "CR LF", "Evil\r\nX-Injected: yes", standard },
+        { "CR", "Evil\rX-Injected: yes", standard },
+        { "LF", "Evil\nX-Injected: yes", standard },
+        { "NUL", std::string("Evil\0X-Injected: yes", 20), standard },
+        { "tab", "Evil\tAgent", standard },
+        { "DEL", "Evil\x7f", standard },
+    };
+    auto renderer = std::make_shared<DownloadMapRenderer>(MapJobProcessor::ONLINE_TILES);
+    renderer->setSource(std::make_shared<DownloadMapSource>(
+        "Custom map", server.url("/%z/%x/%y.png").toStdString(), 0, 19, "", "png", "", 0, -1));
+    long long column = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapCore::MapSettings::getInstance()->userAgent = c.userAgent;
+        server.resetCounts();
+        ASSERT_TRUE(renderer->executeJob(TileJobs::job(++column, 1, 5), nullptr));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requestCount() == 1 && renderer->isIdle(); }));
+        const auto request = server.requests().front();
+        EXPECT_EQ(request.headers.value("user-agent").toStdString(), c.sent);
+        EXPECT_FALSE(request.headers.contains("x-injected"));
+    }
+    MapCore::MapSettings::getInstance()->userAgent = standard;
+    renderer->destroy();
 }
 
 } // namespace

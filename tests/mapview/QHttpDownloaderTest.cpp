@@ -1,5 +1,6 @@
 // The HTTP client against a loopback server: bodies, the user agent, progress, every kind
-// of failure, redirects, the first-data timeout, cancel and superseded requests.
+// of failure, redirects, the timeout before and between data, cancel and superseded
+// requests.
 
 #include "mapview/QHttpDownloader.h"
 #include "core/MapSettings.h"
@@ -202,17 +203,44 @@ TEST_F(QHttpDownloaderTest, NoFirstDataWithinTheTimeoutFails)
     EXPECT_EQ(finished, 0);
 }
 
-TEST_F(QHttpDownloaderTest, SlowDataAfterAPromptStartCompletes)
+// A reply that keeps coming completes, however long it takes as a whole; one during
+// which nothing comes for the timeout fails like one that never starts, and holds up no
+// other client meanwhile.
+TEST_F(QHttpDownloaderTest, SlowDataCompletesButAReplyThatStallsHalfwayFails)
 {
+    Response stalling = Response::ok(QByteArray(4000, 's'));
+    stalling.stallAfterBytes = 10;
+    serve(stalling);
+    Server other;
+    ASSERT_NE(other.port(), 0);
+    other.setHandler([](const Server::Request&) {
+        Response response = Response::ok("other tile");
+        response.firstByteDelayMs = 100;
+        return response;
+    });
+    QHttpDownloader otherClient;
+    int otherFinished = 0;
+    QObject::connect(&otherClient, &QHttpDownloader::downloadFinished, [&otherFinished] { ++otherFinished; });
+
+    downloader.setTimeout(400);
+    downloader.downloadData(server.url("/stalls.png"));
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return downloader.receivedData().size() == 10; }));
+    otherClient.downloadData(other.url("/meanwhile.png"));
+    ASSERT_TRUE(waitForEnd(5000)) << "the stalled reply is held without end";
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&otherFinished] { return otherFinished == 1; }));
+    EXPECT_EQ(otherClient.receivedData(), "other tile");
+
+    // The next request on the same client runs as usual.
     Response trickle = Response::ok(QByteArray(4000, 'y'));
     trickle.pieces = 5;
     trickle.pieceIntervalMs = 150;
     serve(trickle);
-    downloader.setTimeout(200);
     downloader.downloadData(server.url("/trickle"));
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(TestSupport::waitUntil([this] { return finished + failed == 2; }));
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(failed, 1);
     EXPECT_EQ(downloader.receivedData(), QByteArray(4000, 'y'));
 }
 

@@ -243,6 +243,11 @@ private:
         head += "\r\n";
         socket->write(head);
 
+        if (response.stallAfterBytes >= 0) {
+            // Still answering: the connection carries nothing more until it closes.
+            socket->write(response.body.left(response.stallAfterBytes));
+            return;
+        }
         if (streamed) {
             connection->streamLeft = response.streamedBytes;
             connection->closing = response.omitContentLength;

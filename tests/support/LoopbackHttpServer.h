@@ -4,10 +4,10 @@
 // network clients. It runs in a thread of its own, so a test may block its own thread
 // while the server answers, and it answers every request through a handler the test sets:
 // a status with a body, a redirect, a dropped connection, raw bytes in place of HTTP, a
-// slow first byte, a body sent in slow pieces, or a streamed body of any length. It
-// records the requests and counts how many were in progress at once and how many
-// connections were open at once; a connection that opens with a TLS handshake is counted
-// and closed.
+// slow first byte, a body sent in slow pieces, a body that stalls halfway, or a streamed
+// body of any length. It records the requests and counts how many were in progress at
+// once and how many connections were open at once; a connection that opens with a TLS
+// handshake is counted and closed.
 //
 // Nothing here reaches beyond this machine.
 
@@ -48,6 +48,9 @@ public:
         // others this far apart.
         int pieces = 1;
         int pieceIntervalMs = 0;
+        // Sends the headers and this many bytes of the body, then nothing more, with the
+        // connection left open: a reply that stalls halfway. Off while negative.
+        int stallAfterBytes = -1;
         // Sends a body of this many zero bytes in place of body, as fast as the client
         // takes it.
         qint64 streamedBytes = 0;

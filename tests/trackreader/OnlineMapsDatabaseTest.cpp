@@ -1,9 +1,12 @@
 #include "TrackDatabaseFixtures.h"
 
+#include "core/MapSettings.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace MapTrack;
 using namespace TrackDatabaseFixtures;
@@ -116,4 +119,35 @@ TEST(OnlineMapsDatabaseTest, AddUpdateAndRemove)
             "MapQuest Open Aerial", "MapQuest-OSM", "OpenCycleMap", "OpenStreetMap" }));
     EXPECT_EQ(db.manager.addOnlineMap("lower", "https://l/%z/%x/%y.png", 0, 18, "a", "png", "c", false), 6);
     EXPECT_EQ(namesOf(onlineMaps(db.manager)).back(), "lower");
+}
+
+// A database from another device may hold anything: a user agent with a control character
+// in it reads as the default one, so no request header can carry it; the others as stored.
+TEST(OnlineMapsDatabaseTest, AUserAgentWithAControlCharacterReadsAsTheDefault)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    RawDatabase raw(db.path);
+    const struct {
+        int64_t id;
+        const char* stored;
+        std::string read;
+    } cases[] = {
+        { 1, "'Evil' || char(13) || char(10) || 'X-Injected: yes'", MapCore::MapSettings::DEFAULT_USER_AGENT },
+        { 2, "'Evil' || char(10)", MapCore::MapSettings::DEFAULT_USER_AGENT },
+        { 3, "'Agent/2 (K' || char(228) || 'rte)'", "Agent/2 (K\xC3\xA4rte)" },
+        { 4, "''", "" },
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(raw.run("UPDATE ONLINE_MAPS SET om_useragent=" + std::string(c.stored)
+            + " WHERE map_id=" + std::to_string(c.id)));
+    const auto maps = onlineMaps(db.manager);
+    ASSERT_EQ(maps.size(), 4u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto found = std::find_if(
+            maps.begin(), maps.end(), [&c](const auto& map) { return map->recordId == c.id; });
+        ASSERT_NE(found, maps.end());
+        EXPECT_EQ((*found)->userAgent, c.read);
+    }
 }
