@@ -137,6 +137,8 @@ private:
     void showUpdateCheckResult(const QByteArray& body);
     void showPlaceSearchResult(const QByteArray& body);
     void showWhatIsHereResult(const QByteArray& body);
+    // The geocoding service's reply was not its JSON: says so under the request's title.
+    void showUnreadableReply(const QString& title);
 
     // The web request in flight: 0 none, 1 reverse geocoding, 2 place search, 3 update check.
     int32_t m_pendingQuery = 0;

@@ -185,29 +185,40 @@ void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
 void CustMapViewWidget::showPlaceSearchResult(const QByteArray& body)
 {
     MapAddons::LocationQueryItems items;
-    if (MapAddons::LocationQueryProcessor().parseNominatimSearchQueryJSON(body.constData(), items)
-        && !items.empty())
-        emit sig_locationSearchQueryFinished(items);
-    else
+    if (!MapAddons::LocationQueryProcessor().parseNominatimSearchQueryJSON(body.constData(), items))
+        showUnreadableReply(tr("Search"));
+    else if (items.empty())
         QMessageBox::information(this, tr("Search"), tr("Nothing found."), QMessageBox::Ok);
+    else
+        emit sig_locationSearchQueryFinished(items);
+}
+
+void CustMapViewWidget::showUnreadableReply(const QString& title)
+{
+    QMessageBox::warning(
+        this, title, tr("The search service gave no answer that could be read."), QMessageBox::Ok);
 }
 
 void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
 {
     MapAddons::LocationQueryItems items;
-    if (!MapAddons::LocationQueryProcessor().parseNominatimReverseJSON(body.constData(), items)
-        || items.empty()) {
+    if (!MapAddons::LocationQueryProcessor().parseNominatimReverseJSON(body.constData(), items)) {
+        showUnreadableReply(tr("What is here?"));
+        return;
+    }
+    if (items.empty()) {
         QMessageBox::information(this, tr("What is here?"), tr("Nothing found."), QMessageBox::Ok);
         return;
     }
+    // The box shows what fits of the name; a waypoint made of the place keeps all of it.
     const MapAddons::LocationQueryItem place = *items.front();
     const QString name = QString::fromUtf8(place.name.c_str());
     if (!getTrackManager()->editedTrack) {
         showPlainTextMessage(this, QMessageBox::Information, tr("What is here?"), name);
         return;
     }
-    QMessageBox box(QMessageBox::Information, tr("What is here?"), name, QMessageBox::Yes | QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Information, tr("What is here?"), QString(), QMessageBox::Yes | QMessageBox::No);
+    setPlainTextWithinScreen(box, name);
     box.button(QMessageBox::Yes)->setText(tr("Close"));
     box.button(QMessageBox::No)->setText(tr("Add as waypoint"));
     if (box.exec() == QMessageBox::No)

@@ -1,6 +1,7 @@
 // The map widget's web requests against a loopback server: place search, "What is here?"
-// and the update check, the texts that reach the server, the messages the user sees, the
-// places handed on, cancelling, superseded requests and every kind of bad reply.
+// and the update check, the texts that reach the server, the messages the user sees and
+// their size, the places handed on, cancelling, superseded requests and every kind of bad
+// reply.
 
 #include "gui/CustMapViewWidget.h"
 
@@ -14,6 +15,7 @@
 #include "tests/mapview/TestMapView.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -223,6 +225,62 @@ TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)
     widget->stopTrackEditingMode();
 }
 
+// A name of megabytes shows at once in a box that stays on the screen with its buttons;
+// "Add as waypoint" hands on the whole name.
+TEST_F(PlaceQueriesTest, WhatIsHereShowsALongNameWithinTheScreen)
+{
+    openView();
+    QString words;
+    while (words.size() < 2 * 1024 * 1024)
+        words += QStringLiteral("Bahnhofstrasse %1, ").arg(words.size());
+    const struct {
+        const char* name;
+        QString place;
+    } cases[] = {
+        { "2 MB of words", words },
+        { "8 kB without a space", QString(8 * 1024, QLatin1Char('W')) },
+        { "8 kB of lines", QStringLiteral("Vaduz\n").repeated(8 * 1024 / 6) },
+    };
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint);
+    for (const bool editing : { false, true }) {
+        if (editing)
+            widget->startTrackEditingMode(OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }));
+        boxes.answer = QMessageBox::No; // "Add as waypoint" where the box offers it
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (editing ? " (editing)" : "");
+            const QByteArray reply = R"({"display_name":")" + c.place.toUtf8().replace('\n', "\\n")
+                + R"(","lat":"47.139","lon":"9.522"})";
+            serve(reply);
+            boxes.shown.clear();
+            added.clear();
+            QElapsedTimer shown;
+            shown.start();
+            whatIsHereAt(QPoint(320, 240));
+            ASSERT_TRUE(answered()) << name;
+            // A bound on failure, not a measure of speed: the box once took more than a minute.
+            EXPECT_LT(shown.elapsed(), 5000) << name;
+
+            ASSERT_EQ(boxes.shown.size(), 1u) << name;
+            const auto& box = boxes.shown[0];
+            EXPECT_EQ(box.title, QStringLiteral("What is here?")) << name;
+            EXPECT_TRUE(box.text.startsWith(c.place.left(12))) << name;
+            EXPECT_TRUE(box.text.endsWith(QChar(0x2026))) << name;
+            EXPECT_LT(box.text.size(), 4000) << name;
+            EXPECT_TRUE(box.screen.contains(box.frame)) << name;
+            EXPECT_LE(box.frame.height(), box.screen.height() * 3 / 4) << name;
+            ASSERT_EQ(box.buttonRects.size(), editing ? 2 : 1) << name;
+            for (const QRect& button : box.buttonRects)
+                EXPECT_TRUE(box.screen.contains(button)) << name;
+            if (editing) {
+                ASSERT_EQ(added.count(), 1) << name;
+                EXPECT_EQ(QString::fromStdString(added.at(0).at(0).value<LocationQueryItem>().name), c.place)
+                    << name;
+            }
+        }
+    }
+    widget->stopTrackEditingMode();
+}
+
 TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
 {
     OpenedUrls browser(QStringLiteral("http"));
@@ -290,6 +348,7 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
     const QString queryError
         = QStringLiteral("Error while querying. Note that address lookups require an internet connection.");
     const QString nothing = QStringLiteral("Nothing found.");
+    const QString unreadable = QStringLiteral("The search service gave no answer that could be read.");
     widget->getWebClient()->setTimeout(300);
     Server::Response slow = Server::Response::ok("[]", "application/json");
     slow.firstByteDelayMs = 1500;
@@ -312,18 +371,31 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
         { "404", false, Server::Response::withStatus(404, "[]"), QStringLiteral("Error"), searchError },
         { "500", false, Server::Response::withStatus(500), QStringLiteral("Error"), searchError },
         { "500 reverse", true, Server::Response::withStatus(500), QStringLiteral("Error"), queryError },
-        { "empty body", false, json(""), QStringLiteral("Search"), nothing },
-        { "empty body reverse", true, json(""), QStringLiteral("What is here?"), nothing },
-        { "no places", false, json("[]"), QStringLiteral("Search"), nothing },
+        { "empty body", false, json(""), QStringLiteral("Search"), unreadable },
+        { "empty body reverse", true, json(""), QStringLiteral("What is here?"), unreadable },
+        { "HTML page", false, Server::Response::ok("<html><body>Bad Gateway</body></html>", "text/html"),
+            QStringLiteral("Search"), unreadable },
+        { "HTML page reverse", true, Server::Response::ok("<html><body>Bad Gateway</body></html>", "text/html"),
+            QStringLiteral("What is here?"), unreadable },
+        { "an error object", false, json(R"({"error":{"code":400,"message":"Bad request"}})"),
+            QStringLiteral("Search"), unreadable },
         { "object where an array belongs", false, json(R"({"display_name":"A","lat":"1","lon":"2"})"),
-            QStringLiteral("Search"), nothing },
+            QStringLiteral("Search"), unreadable },
         { "array where an object belongs", true, json(R"([{"display_name":"A","lat":"1","lon":"2"}])"),
-            QStringLiteral("What is here?"), nothing },
+            QStringLiteral("What is here?"), unreadable },
+        // The service's own answers when it knows nothing.
+        { "no places", false, json("[]"), QStringLiteral("Search"), nothing },
         { "the service's error object", true, json(R"({"error":"Unable to geocode"})"),
             QStringLiteral("What is here?"), nothing },
-        { "missing lat and lon", false, json(R"([{"display_name":"A"}])"), QString(), QString() },
+        // Places without a position are no places.
+        { "missing lat and lon", false, json(R"([{"display_name":"A"}])"), QStringLiteral("Search"), nothing },
         { "numbers as texts that are none", false,
-            json(R"([{"display_name":"A","lat":"north","lon":"1e999"}])"), QString(), QString() },
+            json(R"([{"display_name":"A","lat":"north","lon":"1e999"}])"), QStringLiteral("Search"), nothing },
+        { "a place off the globe", true, json(R"({"display_name":"A","lat":"123.4","lon":"9"})"),
+            QStringLiteral("What is here?"), nothing },
+        { "one good place", false,
+            json(R"([{"display_name":"A","lat":"47,14","lon":"9"},{"display_name":"B","lat":"47.1","lon":"9.5"}])"),
+            QString(), QString() },
         { "20 MB body", false, huge, QStringLiteral("Error"), searchError },
         { "dropped connection", false, dropped, QStringLiteral("Error"), searchError },
         { "not HTTP", true, notHttp, QStringLiteral("Error"), queryError },
@@ -346,13 +418,14 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
             ASSERT_EQ(results.count(), 1) << c.name;
             const auto items = results.at(0).at(0).value<LocationQueryItems>();
             ASSERT_EQ(items.size(), 1u) << c.name;
-            EXPECT_EQ(items[0]->position, MapCore::GeoPoint(0, 0)) << c.name;
+            EXPECT_EQ(items[0]->name, "B") << c.name;
+            EXPECT_EQ(items[0]->position, MapCore::GeoPoint(47.1, 9.5)) << c.name;
         } else {
             EXPECT_EQ(results.count(), 0) << c.name;
             ASSERT_EQ(boxes.shown.size(), seen + 1) << c.name;
             EXPECT_EQ(boxes.shown.back().title, c.title) << c.name;
             EXPECT_EQ(boxes.shown.back().text, c.text) << c.name;
-            const bool warning = c.title == QStringLiteral("Error");
+            const bool warning = c.text != nothing;
             EXPECT_EQ(boxes.shown.back().icon, warning ? QMessageBox::Warning : QMessageBox::Information)
                 << c.name;
         }
