@@ -123,9 +123,10 @@ void CustMapViewWidget::searchForLocation(QString text, bool restrictToVisibleAr
     sendQuery(PLACE_SEARCH, url);
 }
 
-void CustMapViewWidget::checkForAppUpdates(int buildNumber)
+void CustMapViewWidget::checkForAppUpdates(int buildNumber, bool askedByUser)
 {
     m_updateBuildNumber = buildNumber;
+    m_updateCheckAskedByUser = askedByUser;
     createProgessDialog(tr("Checking for updates..."), QString());
     sendQuery(UPDATE_CHECK,
         serviceUrl(CGlobalSettings::getInstance()->updateCheckBaseUrl, QStringLiteral("/updates/mac.txt")));
@@ -156,18 +157,25 @@ void CustMapViewWidget::downloadFinished()
 
 void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
 {
-    // The text ends at its first NUL byte.
-    const QStringList lines = QString::fromUtf8(body.constData())
-                                  .split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    if (lines.size() < 2)
-        return;
+    // The reply is text: a build number on its first line, the file to download on the
+    // next; empty lines do not count. A reply that is not such a text (a NUL in it, a
+    // first line that is no whole number of the build number's range, a newer build
+    // without a file) tells nothing about the newest build.
+    const QStringList lines = body.contains('\0')
+        ? QStringList()
+        : QString::fromUtf8(body).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     bool isNumber = false;
-    const int newest = lines[0].trimmed().toInt(&isNumber, 10);
-    if ((isNumber ? newest : 0) > m_updateBuildNumber) {
-        // A newer build without a file to fetch is a broken reply: nothing to offer.
-        const QString fileName = downloadFileName(lines[1]);
-        if (fileName.isEmpty())
-            return;
+    const int newest = lines.size() >= 2 ? lines[0].trimmed().toInt(&isNumber, 10) : 0;
+    const QString fileName = isNumber ? downloadFileName(lines[1]) : QString();
+    if (!isNumber || (newest > m_updateBuildNumber && fileName.isEmpty())) {
+        // The check at start-up was not asked for: it goes unnoticed when it fails.
+        if (m_updateCheckAskedByUser)
+            QMessageBox::warning(this, tr("Error"),
+                tr("The check for updates failed: the update server's answer could not be read."),
+                QMessageBox::Ok);
+        return;
+    }
+    if (newest > m_updateBuildNumber) {
         const QMessageBox::StandardButton answer = QMessageBox::question(this, tr("Download update"),
             tr("An update has been found. Do you want to download the update now?"),
             QMessageBox::Yes | QMessageBox::No);

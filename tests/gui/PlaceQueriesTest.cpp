@@ -281,63 +281,68 @@ TEST_F(PlaceQueriesTest, WhatIsHereShowsALongNameWithinTheScreen)
     widget->stopTrackEditingMode();
 }
 
-TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
+// Asked from the menu, every reply gets an answer; at start-up, a reply without a build
+// number goes unnoticed.
+TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndUnreadableReplies)
 {
     OpenedUrls browser(QStringLiteral("http"));
+    const QString download = QStringLiteral("Download update");
+    const QString found = QStringLiteral("An update has been found. Do you want to download the update now?");
     const QString latest = QStringLiteral("You already have the latest version installed.");
+    const QString failed = QStringLiteral("The check for updates failed: the update server's answer could not be read.");
+    const auto text = [](const QByteArray& body) { return Server::Response::ok(body, "text/plain"); };
     struct Case {
         const char* name;
         Server::Response reply;
-        QString title; // empty: no box at all
+        QString title;
         QString text;
         QStringList urls;
+        bool unreadable; // no box at start-up
     };
     const Case cases[] = {
-        { "newer build", Server::Response::ok("164\r\ntessaline-164.tar.gz\r\n", "text/plain"),
-            QStringLiteral("Download update"),
-            QStringLiteral("An update has been found. Do you want to download the update now?"),
-            { server.url(QStringLiteral("/dl/tessaline-164.tar.gz")) } },
-        { "mixed line ends and empty lines",
-            Server::Response::ok("\n\r170\r\r\nnew file.tgz\n", "text/plain"),
-            QStringLiteral("Download update"),
-            QStringLiteral("An update has been found. Do you want to download the update now?"),
-            { server.url(QStringLiteral("/dl/new%20file.tgz")) } },
+        { "newer build", text("164\r\ntessaline-164.tar.gz\r\n"), download, found,
+            { server.url(QStringLiteral("/dl/tessaline-164.tar.gz")) }, false },
+        { "mixed line ends and empty lines", text("\n\r170\r\r\nnew file.tgz\n"), download, found,
+            { server.url(QStringLiteral("/dl/new%20file.tgz")) }, false },
         // Only the last path segment names the file: the link stays in the download folder.
-        { "folders and dot segments in the name",
-            Server::Response::ok("164\n../../private/builds/tessaline-164.tgz", "text/plain"),
-            QStringLiteral("Download update"),
-            QStringLiteral("An update has been found. Do you want to download the update now?"),
-            { server.url(QStringLiteral("/dl/tessaline-164.tgz")) } },
-        { "no file named", Server::Response::ok("164\nbuilds/..", "text/plain"), QString(), QString(), {} },
-        { "the same build", Server::Response::ok("163\nfile.tgz", "text/plain"),
-            QStringLiteral("Information"), latest, {} },
-        { "an older build", Server::Response::ok("100\nfile.tgz", "text/plain"),
-            QStringLiteral("Information"), latest, {} },
-        { "first line no number", Server::Response::ok("<html>\n<body>", "text/html"),
-            QStringLiteral("Information"), latest, {} },
-        { "one line only", Server::Response::ok("200", "text/plain"), QString(), QString(), {} },
-        { "empty body", Server::Response::ok("", "text/plain"), QString(), QString(), {} },
+        { "folders and dot segments in the name", text("164\n../../private/builds/tessaline-164.tgz"),
+            download, found, { server.url(QStringLiteral("/dl/tessaline-164.tgz")) }, false },
+        { "the same build", text("163\nfile.tgz"), QStringLiteral("Information"), latest, {}, false },
+        { "an older build", text(" 100 \nfile.tgz"), QStringLiteral("Information"), latest, {}, false },
+        { "HTML page", Server::Response::ok("<html>\n<body>Moved</body>\n</html>", "text/html"),
+            QStringLiteral("Error"), failed, {}, true },
+        { "first line no number", text("abc\nfile.tgz"), QStringLiteral("Error"), failed, {}, true },
+        { "a number beside text", text("164 beta\nfile.tgz"), QStringLiteral("Error"), failed, {}, true },
+        { "30 digits", text("123456789012345678901234567890\nfile.tgz"), QStringLiteral("Error"), failed, {},
+            true },
+        { "one line only", text("200"), QStringLiteral("Error"), failed, {}, true },
+        { "empty body", text(""), QStringLiteral("Error"), failed, {}, true },
+        { "a NUL in it", text(QByteArray("164\0\nfile.tgz", 13)), QStringLiteral("Error"), failed, {}, true },
+        { "newer, no file named", text("164\nbuilds/.."), QStringLiteral("Error"), failed, {}, true },
         { "not found", Server::Response::withStatus(404, "no such file"), QStringLiteral("Error"),
             QStringLiteral("Error while checking for updates. Note that an internet connection is required."),
-            {} },
+            {}, false },
     };
     boxes.answer = QMessageBox::Yes;
-    size_t seen = 0;
-    for (const Case& c : cases) {
-        browser.urls.clear();
-        serve(c.reply);
-        widget->checkForAppUpdates(163);
-        ASSERT_TRUE(answered()) << c.name;
-        EXPECT_EQ(lastPath(), QByteArray("/updates/mac.txt")) << c.name;
-        if (c.title.isEmpty()) {
-            EXPECT_EQ(boxes.shown.size(), seen) << c.name;
-        } else {
-            ASSERT_EQ(boxes.shown.size(), seen + 1) << c.name;
-            EXPECT_EQ(boxes.shown.back().title, c.title) << c.name;
-            EXPECT_EQ(boxes.shown.back().text, c.text) << c.name;
+    for (const bool askedByUser : { true, false }) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (askedByUser ? " (menu)" : " (start-up)");
+            browser.urls.clear();
+            boxes.shown.clear();
+            serve(c.reply);
+            widget->checkForAppUpdates(163, askedByUser);
+            ASSERT_TRUE(answered()) << name;
+            EXPECT_EQ(lastPath(), QByteArray("/updates/mac.txt")) << name;
+            TestSupport::processEventsFor(20);
+            if (c.unreadable && !askedByUser) {
+                EXPECT_TRUE(boxes.shown.empty()) << name;
+            } else {
+                ASSERT_EQ(boxes.shown.size(), 1u) << name;
+                EXPECT_EQ(boxes.shown[0].title, c.title) << name;
+                EXPECT_EQ(boxes.shown[0].text, c.text) << name;
+            }
+            EXPECT_EQ(browser.urls, c.urls) << name;
         }
-        seen = boxes.shown.size();
-        EXPECT_EQ(browser.urls, c.urls) << c.name;
     }
 }
 
