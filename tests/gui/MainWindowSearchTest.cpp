@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -169,6 +170,35 @@ TEST_F(MainWindowSearchTest, TheListHoldsWhatTheServiceSaid)
             EXPECT_NEAR(centre().longitude, 9.5209277, 1e-6) << c.name;
         }
     }
+}
+
+// A name of megabytes is listed at once in a row of a few lines; the place keeps all of it.
+TEST_F(MainWindowSearchTest, ALongNameTakesAFewLinesOfTheList)
+{
+    std::string name;
+    while (name.size() < 2 * 1024 * 1024)
+        name += "Bahnhofstrasse " + std::to_string(name.size()) + ", ";
+    const QByteArray reply
+        = QByteArray(R"([{"display_name":")") + name.c_str() + R"(","lat":"47.1410303","lon":"9.5209277"}])";
+    server.setHandler([reply](const Server::Request&) { return Server::Response::ok(reply, "application/json"); });
+    QElapsedTimer listing;
+    listing.start();
+    searchFor(QStringLiteral("Bahnhofstrasse"));
+    ASSERT_TRUE(listed(1));
+    // A bound on failure, not a measure of speed: the list once took many seconds.
+    EXPECT_LT(listing.elapsed(), 5000);
+
+    const QString row = results()->item(0)->text();
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Bahnhofstrasse 0, Bahnhofstrasse"))) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(QChar(0x2026))) << row.toStdString();
+    EXPECT_LE(results()->visualItemRect(results()->item(0)).height(), 5 * results()->fontMetrics().lineSpacing());
+    ASSERT_EQ(window->getSearchResults().size(), 1u);
+    EXPECT_EQ(window->getSearchResults()[0]->name, name);
+
+    const QPoint centreOfRow = results()->visualItemRect(results()->item(0)).center();
+    QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow);
+    QTest::mouseDClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow);
+    EXPECT_NEAR(centre().latitude, 47.1410303, 1e-6);
 }
 
 TEST_F(MainWindowSearchTest, TheEmptySearchClearsTheListAndAsksNothing)
