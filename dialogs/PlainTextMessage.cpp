@@ -1,8 +1,97 @@
 #include "dialogs/PlainTextMessage.h"
 
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStringList>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The widest line of a box's text, in pixels: with the icon and margins the box stays
+// below the width at which the toolkit starts wrapping a message box's text on its own.
+constexpr int MAX_LINE_WIDTH = 400;
+
+const QChar ELLIPSIS(0x2026);
+
+// The lines of one paragraph (no line breaks in it), appended until lines holds maxLines;
+// false when the paragraph had more.
+bool appendWrapped(const QString& paragraph, const QFont& font, int width, int maxLines, QStringList& lines)
+{
+    if (paragraph.isEmpty()) {
+        if (lines.size() == maxLines)
+            return false;
+        lines.append(QString());
+        return true;
+    }
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    bool complete = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (lines.size() == maxLines) {
+            complete = false;
+            break;
+        }
+        line.setLineWidth(width);
+        lines.append(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return complete;
+}
+
+} // namespace
+
+QString textWithin(const QString& text, const QFont& font, int width, int maxLines)
+{
+    width = std::max(width, 1);
+    maxLines = std::max(maxLines, 1);
+    // Every character that shows takes at least a pixel of a line, so the text beyond this
+    // many characters cannot show: it is never laid out.
+    int shown = static_cast<int>(std::min<qint64>(text.size(), qint64(width) * maxLines + 1));
+    if (shown < text.size() && shown > 0 && text.at(shown - 1).isHighSurrogate())
+        --shown;
+    bool cut = shown < text.size();
+    QString head = text.left(shown);
+    head.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    head.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QStringList lines;
+    for (const QString& paragraph : head.split(QLatin1Char('\n'))) {
+        if (!appendWrapped(paragraph, font, width, maxLines, lines)) {
+            cut = true;
+            break;
+        }
+    }
+    if (!cut)
+        return text;
+    const QFontMetrics metrics(font);
+    QString& last = lines.last();
+    last = metrics.elidedText(last, Qt::ElideRight, width - metrics.horizontalAdvance(ELLIPSIS));
+    if (!last.endsWith(ELLIPSIS))
+        last += ELLIPSIS;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void setPlainTextWithinScreen(QMessageBox& box, const QString& text)
+{
+    const QScreen* screen = box.screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QFontMetrics metrics(box.font());
+    box.setTextFormat(Qt::PlainText);
+    // The toolkit wraps a text that stands as it is at word boundaries and up to half the
+    // screen's width, which can take more lines than the measure here: a third of the
+    // height leaves room for that.
+    box.setText(textWithin(text, box.font(), std::min(available.width() / 3, MAX_LINE_WIDTH),
+        available.height() / 3 / std::max(metrics.lineSpacing(), 1)));
+}
+
 void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    setPlainTextWithinScreen(box, text);
     box.exec();
 }

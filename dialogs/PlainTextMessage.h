@@ -3,6 +3,21 @@
 #include <QMessageBox>
 #include <QString>
 
+class QFont;
+
 // A modal message box with an OK button that shows its text as plain text: names from a
-// file or a server that hold markup are names, not rich text.
+// file or a server that hold markup are names, not rich text. The text is shortened to
+// what fits the screen (setPlainTextWithinScreen).
 void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// Sets the box's text as plain text, as it stands when it fits in lines no wider than a
+// third of the screen (400 pixels at most) that fill no more than a third of its height;
+// else cut to its beginning that does, in such lines. A name of megabytes from a server
+// shows at once, and the box with its buttons stays on the screen.
+void setPlainTextWithinScreen(QMessageBox& box, const QString& text);
+
+// The text as it stands when it fits in maxLines lines of at most width pixels in the font
+// (broken at word boundaries, or anywhere in a word longer than a line); else its beginning
+// that fits, broken into such lines joined by line feeds, the last ending with "…". Only
+// the part of the text that can show is laid out.
+QString textWithin(const QString& text, const QFont& font, int width, int maxLines);

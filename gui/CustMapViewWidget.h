@@ -71,8 +71,10 @@ public:
     // Web requests. The search text goes to the service as typed, encoded for the URL;
     // restricted, the search covers the visible area only (without a map it covers all).
     void searchForLocation(QString text, bool restrictToVisibleArea);
-    // Asks the update server for the newest build and compares it with this one.
-    void checkForAppUpdates(int buildNumber);
+    // Asks the update server for the newest build and compares it with this one. A check
+    // the user did not ask for (the one at start-up) says nothing when the server's answer
+    // cannot be read.
+    void checkForAppUpdates(int buildNumber, bool askedByUser = true);
     // The request in flight: 0 none, 1 reverse geocoding, 2 place search, 3 update check.
     int getPendingQuery() const { return m_pendingQuery; }
     // The HTTP client of the requests; cancelling replaces it with a fresh one that keeps
@@ -137,6 +139,8 @@ private:
     void showUpdateCheckResult(const QByteArray& body);
     void showPlaceSearchResult(const QByteArray& body);
     void showWhatIsHereResult(const QByteArray& body);
+    // The geocoding service's reply was not its JSON: says so under the request's title.
+    void showUnreadableReply(const QString& title);
 
     // The web request in flight: 0 none, 1 reverse geocoding, 2 place search, 3 update check.
     int32_t m_pendingQuery = 0;
@@ -149,6 +153,7 @@ private:
     std::shared_ptr<MapTrack::TrackWayPoint> m_pickedWaypoint;
     // The build the pending update check compares with; -1 before the first check.
     int32_t m_updateBuildNumber = -1;
+    bool m_updateCheckAskedByUser = true;
     QLabel* m_statusLabel = nullptr;
 };
 

@@ -118,9 +118,10 @@ void CustMapViewWidget::searchForLocation(QString text, bool restrictToVisibleAr
     sendQuery(PLACE_SEARCH, url);
 }
 
-void CustMapViewWidget::checkForAppUpdates(int buildNumber)
+void CustMapViewWidget::checkForAppUpdates(int buildNumber, bool askedByUser)
 {
     m_updateBuildNumber = buildNumber;
+    m_updateCheckAskedByUser = askedByUser;
     createProgessDialog(tr("Checking for updates..."), QString());
     sendQuery(UPDATE_CHECK,
         serviceUrl(CGlobalSettings::getInstance()->updateCheckBaseUrl, QStringLiteral("/updates/mac.txt")));
@@ -151,18 +152,25 @@ void CustMapViewWidget::downloadFinished()
 
 void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
 {
-    // The text ends at its first NUL byte.
-    const QStringList lines = QString::fromUtf8(body.constData())
-                                  .split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-    if (lines.size() < 2)
-        return;
+    // The reply is text: a build number on its first line, the file to download on the
+    // next; empty lines do not count. A reply that is not such a text (a NUL in it, a
+    // first line that is no whole number of the build number's range, a newer build
+    // without a file) tells nothing about the newest build.
+    const QStringList lines = body.contains('\0')
+        ? QStringList()
+        : QString::fromUtf8(body).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
     bool isNumber = false;
-    const int newest = lines[0].trimmed().toInt(&isNumber, 10);
-    if ((isNumber ? newest : 0) > m_updateBuildNumber) {
-        // A newer build without a file to fetch is a broken reply: nothing to offer.
-        const QString fileName = downloadFileName(lines[1]);
-        if (fileName.isEmpty())
-            return;
+    const int newest = lines.size() >= 2 ? lines[0].trimmed().toInt(&isNumber, 10) : 0;
+    const QString fileName = isNumber ? downloadFileName(lines[1]) : QString();
+    if (!isNumber || (newest > m_updateBuildNumber && fileName.isEmpty())) {
+        // The check at start-up was not asked for: it goes unnoticed when it fails.
+        if (m_updateCheckAskedByUser)
+            QMessageBox::warning(this, tr("Error"),
+                tr("The check for updates failed: the update server's answer could not be read."),
+                QMessageBox::Ok);
+        return;
+    }
+    if (newest > m_updateBuildNumber) {
         const QMessageBox::StandardButton answer = QMessageBox::question(this, tr("Download update"),
             tr("An update has been found. Do you want to download the update now?"),
             QMessageBox::Yes | QMessageBox::No);
@@ -180,29 +188,40 @@ void CustMapViewWidget::showUpdateCheckResult(const QByteArray& body)
 void CustMapViewWidget::showPlaceSearchResult(const QByteArray& body)
 {
     MapAddons::LocationQueryItems items;
-    if (MapAddons::LocationQueryProcessor().parseNominatimSearchQueryJSON(body.constData(), items)
-        && !items.empty())
-        emit sig_locationSearchQueryFinished(items);
-    else
+    if (!MapAddons::LocationQueryProcessor().parseNominatimSearchQueryJSON(body.constData(), items))
+        showUnreadableReply(tr("Search"));
+    else if (items.empty())
         QMessageBox::information(this, tr("Search"), tr("Nothing found."), QMessageBox::Ok);
+    else
+        emit sig_locationSearchQueryFinished(items);
+}
+
+void CustMapViewWidget::showUnreadableReply(const QString& title)
+{
+    QMessageBox::warning(
+        this, title, tr("The search service gave no answer that could be read."), QMessageBox::Ok);
 }
 
 void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
 {
     MapAddons::LocationQueryItems items;
-    if (!MapAddons::LocationQueryProcessor().parseNominatimReverseJSON(body.constData(), items)
-        || items.empty()) {
+    if (!MapAddons::LocationQueryProcessor().parseNominatimReverseJSON(body.constData(), items)) {
+        showUnreadableReply(tr("What is here?"));
+        return;
+    }
+    if (items.empty()) {
         QMessageBox::information(this, tr("What is here?"), tr("Nothing found."), QMessageBox::Ok);
         return;
     }
+    // The box shows what fits of the name; a waypoint made of the place keeps all of it.
     const MapAddons::LocationQueryItem place = *items.front();
     const QString name = QString::fromUtf8(place.name.c_str());
     if (!getTrackManager()->editedTrack) {
         showPlainTextMessage(this, QMessageBox::Information, tr("What is here?"), name);
         return;
     }
-    QMessageBox box(QMessageBox::Information, tr("What is here?"), name, QMessageBox::Yes | QMessageBox::No);
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(QMessageBox::Information, tr("What is here?"), QString(), QMessageBox::Yes | QMessageBox::No);
+    setPlainTextWithinScreen(box, name);
     box.button(QMessageBox::Yes)->setText(tr("Close"));
     box.button(QMessageBox::No)->setText(tr("Add as waypoint"));
     if (box.exec() == QMessageBox::No)

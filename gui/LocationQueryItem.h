@@ -11,7 +11,7 @@
 namespace MapAddons {
 
 // One place found by the geocoding service: its name as the service wrote it (UTF-8) and
-// its position in degrees, (0, 0) when the reply gave none.
+// its position in degrees (latitude, longitude) as the service gave it.
 class LocationQueryItem {
 public:
     LocationQueryItem() = default;

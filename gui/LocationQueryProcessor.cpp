@@ -1,11 +1,12 @@
 #include "gui/LocationQueryProcessor.h"
 
 #include "core/CNumbers.h"
+#include "core/CoordinatesUtil.h"
 
 #include <json/json.h>
 
+#include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace MapAddons {
 
@@ -39,27 +40,42 @@ const Json::Value* member(const Json::Value& object, const char* name)
     return object.find(name, name + std::strlen(name));
 }
 
-// Degrees from a text (read in the "C" locale, 0 when it holds no number) or a number;
-// NaN for any other value, which the geographic point turns into 0.
-double coordinate(const Json::Value& value)
+// Degrees from a coordinate value: a text that is one whole number in the service's notation
+// (a decimal point, no comma, nothing around it but white space) or a JSON number, and within
+// the limit in either direction. False for anything else, which leaves value unchanged.
+bool coordinate(const Json::Value* value, double limit, double& degrees)
 {
-    if (value.isString())
-        return MapCore::CNumbers::atof(value.asString());
-    if (value.isNumeric())
-        return value.asDouble();
-    return std::numeric_limits<double>::quiet_NaN();
+    double read = 0;
+    if (!value)
+        return false;
+    if (value->isString()) {
+        if (!MapCore::CNumbers::parseWholeNumber(value->asString(), read))
+            return false;
+    } else if (value->isNumeric()) {
+        read = value->asDouble();
+    } else {
+        return false;
+    }
+    if (!std::isfinite(read) || read < -limit || read > limit)
+        return false;
+    degrees = read;
+    return true;
 }
 
-// The place an object describes. A "display_name" that is no text counts as missing.
+// The place an object describes; null when its position is missing, holds no number or lies
+// off the globe, as such a place would send the map somewhere the service never named. A
+// "display_name" that is no text counts as missing.
 std::shared_ptr<LocationQueryItem> placeOf(const Json::Value& object)
 {
+    double latitude = 0;
+    double longitude = 0;
+    if (!coordinate(member(object, "lat"), MapCore::CoordinatesUtil::LATITUDE_MAX, latitude)
+        || !coordinate(member(object, "lon"), MapCore::CoordinatesUtil::LONGITUDE_MAX, longitude))
+        return nullptr;
     const Json::Value* name = member(object, "display_name");
     auto item
         = std::make_shared<LocationQueryItem>(name && name->isString() ? name->asString() : std::string());
-    const Json::Value* lat = member(object, "lat");
-    const Json::Value* lon = member(object, "lon");
-    if (lat && lon)
-        item->position = MapCore::GeoPoint(coordinate(*lat), coordinate(*lon));
+    item->position = MapCore::GeoPoint(latitude, longitude);
     return item;
 }
 
@@ -68,24 +84,24 @@ std::shared_ptr<LocationQueryItem> placeOf(const Json::Value& object)
 bool LocationQueryProcessor::parseNominatimReverseJSON(const char* text, LocationQueryItems& items) const
 {
     Json::Value root;
-    if (!parseJson(text, root))
+    if (!parseJson(text, root) || !root.isObject())
         return false;
     const Json::Value* name = member(root, "display_name");
-    if (name && name->isString())
-        items.push_back(placeOf(root));
+    if (!name || !name->isString())
+        return true;
+    if (auto place = placeOf(root))
+        items.push_back(std::move(place));
     return true;
 }
 
 bool LocationQueryProcessor::parseNominatimSearchQueryJSON(const char* text, LocationQueryItems& items) const
 {
     Json::Value root;
-    if (!parseJson(text, root))
+    if (!parseJson(text, root) || !root.isArray())
         return false;
-    if (!root.isArray())
-        return true;
     for (const Json::Value& element : root) {
-        if (element.isObject())
-            items.push_back(placeOf(element));
+        if (auto place = placeOf(element))
+            items.push_back(std::move(place));
     }
     return true;
 }

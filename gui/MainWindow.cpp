@@ -124,12 +124,12 @@ void MainWindow::show()
     QMainWindow::show();
     test_loadMapDelayed();
     if (settings->checkForUpdatesOnStart)
-        form->mapView->checkForAppUpdates(BUILD_NUMBER);
+        form->mapView->checkForAppUpdates(BUILD_NUMBER, false);
 }
 
 void MainWindow::actionCheckForUpdatesPressed()
 {
-    form->mapView->checkForAppUpdates(BUILD_NUMBER);
+    form->mapView->checkForAppUpdates(BUILD_NUMBER, true);
 }
 
 void MainWindow::testActionPressed()

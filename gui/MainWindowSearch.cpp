@@ -5,6 +5,7 @@
 #include "gui/MainWindow.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/TracksListWidget.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
@@ -15,7 +16,12 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
+
+// The most lines a results row takes.
+constexpr int MAX_ROW_LINES = 4;
 
 // The kept place of a results row; null when the row is no valid index into them.
 std::shared_ptr<MapAddons::LocationQueryItem> placeOfRow(const MapAddons::LocationQueryItems& places, int row)
@@ -56,12 +62,16 @@ void MainWindow::btnSeachLocationPressed()
 void MainWindow::locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items)
 {
     searchResults = std::move(items);
-    form->searchResultListWidget->clear();
+    QListWidget* list = form->searchResultListWidget;
+    list->clear();
+    // A row shows what fits in a few lines of the list: a name of megabytes would take a
+    // long time to lay out and fill the list with one row. The kept place keeps all of it.
+    const int width = std::max(list->viewport()->width() - 2 * list->fontMetrics().averageCharWidth(), 100);
     QStringList rows;
     rows.reserve(static_cast<int>(searchResults.size()));
     for (const auto& place : searchResults)
-        rows.append(QString::fromStdString(place->name));
-    form->searchResultListWidget->addItems(rows);
+        rows.append(textWithin(QString::fromStdString(place->name), list->font(), width, MAX_ROW_LINES));
+    list->addItems(rows);
 }
 
 void MainWindow::searchResultListViewDoubleClicked(QModelIndex idx)

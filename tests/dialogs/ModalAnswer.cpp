@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 namespace ModalAnswers {
@@ -40,9 +41,12 @@ void cancel(QWidget* dialog)
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown)
 {
     if (shown) {
-        *shown = { box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}, box->parentWidget() };
-        for (const QAbstractButton* each : box->buttons())
+        *shown = { box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}, box->parentWidget(),
+            box->frameGeometry(), box->screen()->availableGeometry(), {} };
+        for (const QAbstractButton* each : box->buttons()) {
             shown->buttons.append(each->text());
+            shown->buttonRects.append(QRect(each->mapToGlobal(QPoint(0, 0)), each->size()));
+        }
     }
     if (QAbstractButton* pressed = box->button(button))
         QTest::mouseClick(pressed, Qt::LeftButton);

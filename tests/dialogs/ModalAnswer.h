@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRect>
+#include <QVector>
 #include <QStringList>
 #include <QTimer>
 
@@ -65,6 +67,11 @@ struct ShownMessage {
     Qt::TextFormat format = Qt::AutoText;
     QStringList buttons;
     const QWidget* parent = nullptr;
+    // Where the box stood, frame included, and the part of its screen that windows may
+    // take, both in screen coordinates; and the buttons' rectangles there.
+    QRect frame;
+    QRect screen;
+    QVector<QRect> buttonRects;
 };
 // Notes what the box shows and presses its button with the given role.
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown = nullptr);

@@ -1,6 +1,6 @@
 // The readers of the geocoding service's replies: the shapes the service sends, and every
-// other shape a server might send, which yields no place (or a place at 0) and never an
-// exception.
+// other shape a server might send, which is refused or yields no place, and never an
+// exception. A place is what the service said or nothing: never a position it did not give.
 
 #include "gui/LocationQueryProcessor.h"
 
@@ -51,24 +51,35 @@ TEST(LocationQueryProcessor, SearchRepliesOfEveryShape)
             true, { { "Z\xc3\xbcrich \xc3\xa9", 47.37, 8.54 } } },
         { "comments allowed", "/* recorded */ [{\"display_name\":\"A\",\"lat\":\"1\",\"lon\":\"2\"}]", true,
             { { "A", 1, 2 } } },
-        { "no lat: at 0, 0", R"([{"display_name":"A","lon":"9.5"}])", true, { { "A", 0, 0 } } },
-        { "no lon: at 0, 0", R"([{"display_name":"A","lat":"47"}])", true, { { "A", 0, 0 } } },
         { "no name: empty name", R"([{"lat":"47","lon":"9"}])", true, { { "", 47, 9 } } },
         { "name not a text counts as missing", R"([{"display_name":42,"lat":"47","lon":"9"}])", true,
             { { "", 47, 9 } } },
-        { "latitude 95 out of range", R"([{"display_name":"A","lat":"95","lon":"9"}])", true,
-            { { "A", 0, 9 } } },
-        { "longitude without a number", R"([{"display_name":"A","lat":"47","lon":"east"}])", true,
-            { { "A", 47, 0 } } },
         { "numbers as JSON numbers", R"([{"display_name":"A","lat":47.5,"lon":-9.25}])", true,
             { { "A", 47.5, -9.25 } } },
-        { "coordinates of other types", R"([{"display_name":"A","lat":[47],"lon":{"v":9}}])", true,
-            { { "A", 0, 0 } } },
-        { "an object where an array belongs", R"({"display_name":"A","lat":"47","lon":"9"})", true, {} },
-        { "the service's error object", R"({"error":"Unable to geocode"})", true, {} },
+        { "the globe's edges and white space around the numbers",
+            R"([{"display_name":"A","lat":" -90 ","lon":"180.0"},{"display_name":"B","lat":"9e1","lon":-180}])",
+            true, { { "A", -90, 180 }, { "B", 90, -180 } } },
+        // Each of these places is left out; the good one beside them stays.
+        { "no lat", R"([{"display_name":"A","lon":"9.5"},{"display_name":"B","lat":"1","lon":"2"}])", true,
+            { { "B", 1, 2 } } },
+        { "no lon", R"([{"display_name":"A","lat":"47"}])", true, {} },
+        { "decimal comma", R"([{"display_name":"A","lat":"47,14","lon":"9.5"}])", true, {} },
+        { "latitude off the globe", R"([{"display_name":"A","lat":"123.4","lon":"9"}])", true, {} },
+        { "longitude off the globe", R"([{"display_name":"A","lat":"47","lon":-180.5}])", true, {} },
+        { "longitude without a number", R"([{"display_name":"A","lat":"47","lon":"east"}])", true, {} },
+        { "number with text after it", R"([{"display_name":"A","lat":"47N","lon":"9"}])", true, {} },
+        { "empty text", R"([{"display_name":"A","lat":"","lon":"9"}])", true, {} },
+        { "hexadecimal, nan, infinite", R"([{"display_name":"A","lat":"0x10","lon":"9"},
+               {"display_name":"B","lat":"nan","lon":"9"},{"display_name":"C","lat":"1e999","lon":"9"}])",
+            true, {} },
+        { "coordinates of other types", R"([{"display_name":"A","lat":[47],"lon":{"v":9}},
+               {"display_name":"B","lat":true,"lon":null}])", true, {} },
         { "elements that are no objects",
             R"([1, "two", null, [3], {"display_name":"B","lat":"1","lon":"2"}])", true, { { "B", 1, 2 } } },
-        { "a bare number", "17", true, {} },
+        // Not the service's answer at all.
+        { "an object where an array belongs", R"({"display_name":"A","lat":"47","lon":"9"})", false, {} },
+        { "the service's error object", R"({"error":"Unable to geocode"})", false, {} },
+        { "a bare number", "17", false, {} },
         { "empty body", "", false, {} },
         { "HTML error page", "<html><body>502 Bad Gateway</body></html>", false, {} },
         { "truncated", R"([{"display_name":"A","lat":"4)", false, {} },
@@ -89,11 +100,14 @@ TEST(LocationQueryProcessor, ReverseRepliesOfEveryShape)
             { { "St\xc3\xa4"
                 "dtle 1, Vaduz",
                 47.139, 9.522 } } },
+        // The service's answer where it knows no place.
         { "the service's error object", R"({"error":"Unable to geocode"})", true, {} },
-        { "no coordinates: at 0, 0", R"({"display_name":"Somewhere"})", true, { { "Somewhere", 0, 0 } } },
+        { "no coordinates", R"({"display_name":"Somewhere"})", true, {} },
+        { "decimal comma", R"({"display_name":"Somewhere","lat":"47,14","lon":"9.5"})", true, {} },
+        { "off the globe", R"({"display_name":"Somewhere","lat":"47","lon":"190"})", true, {} },
         { "name not a text", R"({"display_name":["A"],"lat":"1","lon":"2"})", true, {} },
-        { "an array where an object belongs", R"([{"display_name":"A","lat":"1","lon":"2"}])", true, {} },
-        { "null", "null", true, {} },
+        { "an array where an object belongs", R"([{"display_name":"A","lat":"1","lon":"2"}])", false, {} },
+        { "null", "null", false, {} },
         { "empty body", "", false, {} },
         { "not JSON", "Service unavailable", false, {} },
     };

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -115,6 +116,89 @@ TEST_F(MainWindowSearchTest, PlacesAreListedAndADoubleClickCentresTheMapOnOne)
     // The next start puts the last query into the field.
     start(false);
     EXPECT_EQ(form()->edtSearchLocation->text(), QStringLiteral("A & B #1"));
+}
+
+// The list holds the places the service named with a position on the globe, and a double
+// click on one centres the map there; a reply that is not the service's says so.
+TEST_F(MainWindowSearchTest, TheListHoldsWhatTheServiceSaid)
+{
+    const QByteArray good = R"({"display_name":"Vaduz","lat":"47.1410303","lon":"9.5209277"})";
+    const QString unreadable = QStringLiteral("The search service gave no answer that could be read.");
+    struct Case {
+        const char* name;
+        Server::Response reply;
+        QStringList rows;
+        QString box; // the text of the box under "Search", if any
+    };
+    const auto json = [](const QByteArray& body) { return Server::Response::ok(body, "application/json"); };
+    const Case cases[] = {
+        { "normal", json("[" + good + "]"), { "Vaduz" }, QString() },
+        { "a place without lat", json(R"([{"display_name":"No lat","lon":"9.5"},)" + good + "]"), { "Vaduz" },
+            QString() },
+        { "a decimal comma", json(R"([{"display_name":"Comma","lat":"47,14","lon":"9.5"},)" + good + "]"),
+            { "Vaduz" }, QString() },
+        { "a latitude off the globe", json(R"([{"display_name":"Far","lat":"123.4","lon":"9.5"},)" + good + "]"),
+            { "Vaduz" }, QString() },
+        { "no place with a position", json(R"([{"display_name":"No lat","lon":"9.5"}])"), {},
+            QStringLiteral("Nothing found.") },
+        { "HTML page", Server::Response::ok("<html><body>Service Unavailable</body></html>", "text/html"), {},
+            unreadable },
+        { "error object", json(R"({"error":"Bad Request"})"), {}, unreadable },
+        { "empty body with status 200", json(""), {}, unreadable },
+    };
+    for (const Case& c : cases) {
+        // The map starts elsewhere, so that a centring on Vaduz shows.
+        map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(46.0, 8.0));
+        server.setHandler([c](const Server::Request&) { return c.reply; });
+        BoxAnswers boxes;
+        searchFor(QStringLiteral("Vaduz"));
+        ASSERT_TRUE(listed(c.rows.size())) << c.name;
+        TestSupport::processEventsFor(20);
+        EXPECT_EQ(rows(results()), c.rows) << c.name;
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << c.name;
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Search")) << c.name;
+            EXPECT_EQ(boxes.shown[0].text, c.box) << c.name;
+        }
+        if (!c.rows.isEmpty()) {
+            const QPoint row = results()->visualItemRect(results()->item(0)).center();
+            QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+            QTest::mouseDClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+            EXPECT_NEAR(centre().latitude, 47.1410303, 1e-6) << c.name;
+            EXPECT_NEAR(centre().longitude, 9.5209277, 1e-6) << c.name;
+        }
+    }
+}
+
+// A name of megabytes is listed at once in a row of a few lines; the place keeps all of it.
+TEST_F(MainWindowSearchTest, ALongNameTakesAFewLinesOfTheList)
+{
+    std::string name;
+    while (name.size() < 2 * 1024 * 1024)
+        name += "Bahnhofstrasse " + std::to_string(name.size()) + ", ";
+    const QByteArray reply
+        = QByteArray(R"([{"display_name":")") + name.c_str() + R"(","lat":"47.1410303","lon":"9.5209277"}])";
+    server.setHandler([reply](const Server::Request&) { return Server::Response::ok(reply, "application/json"); });
+    QElapsedTimer listing;
+    listing.start();
+    searchFor(QStringLiteral("Bahnhofstrasse"));
+    ASSERT_TRUE(listed(1));
+    // A bound on failure, not a measure of speed: the list once took many seconds.
+    EXPECT_LT(listing.elapsed(), 5000);
+
+    const QString row = results()->item(0)->text();
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Bahnhofstrasse 0, Bahnhofstrasse"))) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(QChar(0x2026))) << row.toStdString();
+    EXPECT_LE(results()->visualItemRect(results()->item(0)).height(), 5 * results()->fontMetrics().lineSpacing());
+    ASSERT_EQ(window->getSearchResults().size(), 1u);
+    EXPECT_EQ(window->getSearchResults()[0]->name, name);
+
+    const QPoint centreOfRow = results()->visualItemRect(results()->item(0)).center();
+    QTest::mouseClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow);
+    QTest::mouseDClick(results()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow);
+    EXPECT_NEAR(centre().latitude, 47.1410303, 1e-6);
 }
 
 TEST_F(MainWindowSearchTest, TheEmptySearchClearsTheListAndAsksNothing)

@@ -436,6 +436,35 @@ TEST_F(MainWindowTest, TheUpdateCheckAtStartUpAndFromItsCommand)
     start();
     TestSupport::processEventsFor(300);
     EXPECT_EQ(updateChecks(), 2);
+
+    // An answer without a build number: silent at start-up, a failure when asked for.
+    stop();
+    server.setHandler([tile](const Server::Request& request) {
+        if (request.path == "/updates/mac.txt")
+            return Server::Response::ok("<html>\n<body>Moved</body>\n</html>", "text/html");
+        return Server::Response::ok(tile);
+    });
+    store({ { "checkForUpdatesOnStart", true } });
+    shown.clear();
+    {
+        ModalAnswer<QMessageBox> answer(answerNo);
+        start();
+        ASSERT_TRUE(waitFor([&] { return updateChecks() == 3 && map()->getPendingQuery() == 0; }, 10000));
+        TestSupport::processEventsFor(200);
+        EXPECT_FALSE(answer.answered());
+    }
+    {
+        ModalAnswer<QMessageBox> answer([&shown](QMessageBox* box) {
+            shown.emplace_back();
+            ModalAnswers::pressButton(box, QMessageBox::Ok, &shown.back());
+        });
+        window->getForm()->actionCheck_for_updates->trigger();
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 10000));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(shown[0].text,
+        QStringLiteral("The check for updates failed: the update server's answer could not be read."));
 }
 
 TEST_F(MainWindowTest, EveryCommandIsEnabledAndThreeAreHidden)

@@ -1,6 +1,7 @@
 // The map widget's web requests against a loopback server: place search, "What is here?"
-// and the update check, the texts that reach the server, the messages the user sees, the
-// places handed on, cancelling, superseded requests and every kind of bad reply.
+// and the update check, the texts that reach the server, the messages the user sees and
+// their size, the places handed on, cancelling, superseded requests and every kind of bad
+// reply.
 
 #include "gui/CustMapViewWidget.h"
 
@@ -14,6 +15,7 @@
 #include "tests/mapview/TestMapView.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -253,63 +255,124 @@ TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)
     widget->stopTrackEditingMode();
 }
 
-TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndMalformedReplies)
+// A name of megabytes shows at once in a box that stays on the screen with its buttons;
+// "Add as waypoint" hands on the whole name.
+TEST_F(PlaceQueriesTest, WhatIsHereShowsALongNameWithinTheScreen)
+{
+    openView();
+    QString words;
+    while (words.size() < 2 * 1024 * 1024)
+        words += QStringLiteral("Bahnhofstrasse %1, ").arg(words.size());
+    const struct {
+        const char* name;
+        QString place;
+    } cases[] = {
+        { "2 MB of words", words },
+        { "8 kB without a space", QString(8 * 1024, QLatin1Char('W')) },
+        { "8 kB of lines", QStringLiteral("Vaduz\n").repeated(8 * 1024 / 6) },
+    };
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint);
+    for (const bool editing : { false, true }) {
+        if (editing)
+            widget->startTrackEditingMode(OverlayTesting::solidBitmap(16, 16, { 0, 160, 0, 255 }));
+        boxes.answer = QMessageBox::No; // "Add as waypoint" where the box offers it
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (editing ? " (editing)" : "");
+            const QByteArray reply = R"({"display_name":")" + c.place.toUtf8().replace('\n', "\\n")
+                + R"(","lat":"47.139","lon":"9.522"})";
+            serve(reply);
+            boxes.shown.clear();
+            added.clear();
+            QElapsedTimer shown;
+            shown.start();
+            whatIsHereAt(QPoint(320, 240));
+            ASSERT_TRUE(answered()) << name;
+            // A bound on failure, not a measure of speed: the box once took more than a minute.
+            EXPECT_LT(shown.elapsed(), 5000) << name;
+
+            ASSERT_EQ(boxes.shown.size(), 1u) << name;
+            const auto& box = boxes.shown[0];
+            EXPECT_EQ(box.title, QStringLiteral("What is here?")) << name;
+            EXPECT_TRUE(box.text.startsWith(c.place.left(12))) << name;
+            EXPECT_TRUE(box.text.endsWith(QChar(0x2026))) << name;
+            EXPECT_LT(box.text.size(), 4000) << name;
+            EXPECT_TRUE(box.screen.contains(box.frame)) << name;
+            EXPECT_LE(box.frame.height(), box.screen.height() * 3 / 4) << name;
+            ASSERT_EQ(box.buttonRects.size(), editing ? 2 : 1) << name;
+            for (const QRect& button : box.buttonRects)
+                EXPECT_TRUE(box.screen.contains(button)) << name;
+            if (editing) {
+                ASSERT_EQ(added.count(), 1) << name;
+                EXPECT_EQ(QString::fromStdString(added.at(0).at(0).value<LocationQueryItem>().name), c.place)
+                    << name;
+            }
+        }
+    }
+    widget->stopTrackEditingMode();
+}
+
+// Asked from the menu, every reply gets an answer; at start-up, a reply without a build
+// number goes unnoticed.
+TEST_F(PlaceQueriesTest, UpdateCheckReportsNewerSameAndUnreadableReplies)
 {
     OpenedUrls browser(QStringLiteral("http"));
+    const QString download = QStringLiteral("Download update");
+    const QString found = QStringLiteral("An update has been found. Do you want to download the update now?");
     const QString latest = QStringLiteral("You already have the latest version installed.");
+    const QString failed = QStringLiteral("The check for updates failed: the update server's answer could not be read.");
+    const auto text = [](const QByteArray& body) { return Server::Response::ok(body, "text/plain"); };
     struct Case {
         const char* name;
         Server::Response reply;
-        QString title; // empty: no box at all
+        QString title;
         QString text;
         QStringList urls;
+        bool unreadable; // no box at start-up
     };
     const Case cases[] = {
-        { "newer build", Server::Response::ok("164\r\ntessaline-164.tar.gz\r\n", "text/plain"),
-            QStringLiteral("Download update"),
-            QStringLiteral("An update has been found. Do you want to download the update now?"),
-            { server.url(QStringLiteral("/dl/tessaline-164.tar.gz")) } },
-        { "mixed line ends and empty lines",
-            Server::Response::ok("\n\r170\r\r\nnew file.tgz\n", "text/plain"),
-            QStringLiteral("Download update"),
-            QStringLiteral("An update has been found. Do you want to download the update now?"),
-            { server.url(QStringLiteral("/dl/new%20file.tgz")) } },
+        { "newer build", text("164\r\ntessaline-164.tar.gz\r\n"), download, found,
+            { server.url(QStringLiteral("/dl/tessaline-164.tar.gz")) }, false },
+        { "mixed line ends and empty lines", text("\n\r170\r\r\nnew file.tgz\n"), download, found,
+            { server.url(QStringLiteral("/dl/new%20file.tgz")) }, false },
         // Only the last path segment names the file: the link stays in the download folder.
-        { "folders and dot segments in the name",
-            Server::Response::ok("164\n../../private/builds/tessaline-164.tgz", "text/plain"),
-            QStringLiteral("Download update"),
-            QStringLiteral("An update has been found. Do you want to download the update now?"),
-            { server.url(QStringLiteral("/dl/tessaline-164.tgz")) } },
-        { "no file named", Server::Response::ok("164\nbuilds/..", "text/plain"), QString(), QString(), {} },
-        { "the same build", Server::Response::ok("163\nfile.tgz", "text/plain"),
-            QStringLiteral("Information"), latest, {} },
-        { "an older build", Server::Response::ok("100\nfile.tgz", "text/plain"),
-            QStringLiteral("Information"), latest, {} },
-        { "first line no number", Server::Response::ok("<html>\n<body>", "text/html"),
-            QStringLiteral("Information"), latest, {} },
-        { "one line only", Server::Response::ok("200", "text/plain"), QString(), QString(), {} },
-        { "empty body", Server::Response::ok("", "text/plain"), QString(), QString(), {} },
+        { "folders and dot segments in the name", text("164\n../../private/builds/tessaline-164.tgz"),
+            download, found, { server.url(QStringLiteral("/dl/tessaline-164.tgz")) }, false },
+        { "the same build", text("163\nfile.tgz"), QStringLiteral("Information"), latest, {}, false },
+        { "an older build", text(" 100 \nfile.tgz"), QStringLiteral("Information"), latest, {}, false },
+        { "HTML page", Server::Response::ok("<html>\n<body>Moved</body>\n</html>", "text/html"),
+            QStringLiteral("Error"), failed, {}, true },
+        { "first line no number", text("abc\nfile.tgz"), QStringLiteral("Error"), failed, {}, true },
+        { "a number beside text", text("164 beta\nfile.tgz"), QStringLiteral("Error"), failed, {}, true },
+        { "30 digits", text("123456789012345678901234567890\nfile.tgz"), QStringLiteral("Error"), failed, {},
+            true },
+        { "one line only", text("200"), QStringLiteral("Error"), failed, {}, true },
+        { "empty body", text(""), QStringLiteral("Error"), failed, {}, true },
+        { "a NUL in it", text(QByteArray("164\0\nfile.tgz", 13)), QStringLiteral("Error"), failed, {}, true },
+        { "newer, no file named", text("164\nbuilds/.."), QStringLiteral("Error"), failed, {}, true },
         { "not found", Server::Response::withStatus(404, "no such file"), QStringLiteral("Error"),
             QStringLiteral("Error while checking for updates. Note that an internet connection is required."),
-            {} },
+            {}, false },
     };
     boxes.answer = QMessageBox::Yes;
-    size_t seen = 0;
-    for (const Case& c : cases) {
-        browser.urls.clear();
-        serve(c.reply);
-        widget->checkForAppUpdates(163);
-        ASSERT_TRUE(answered()) << c.name;
-        EXPECT_EQ(lastPath(), QByteArray("/updates/mac.txt")) << c.name;
-        if (c.title.isEmpty()) {
-            EXPECT_EQ(boxes.shown.size(), seen) << c.name;
-        } else {
-            ASSERT_EQ(boxes.shown.size(), seen + 1) << c.name;
-            EXPECT_EQ(boxes.shown.back().title, c.title) << c.name;
-            EXPECT_EQ(boxes.shown.back().text, c.text) << c.name;
+    for (const bool askedByUser : { true, false }) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(c.name) + (askedByUser ? " (menu)" : " (start-up)");
+            browser.urls.clear();
+            boxes.shown.clear();
+            serve(c.reply);
+            widget->checkForAppUpdates(163, askedByUser);
+            ASSERT_TRUE(answered()) << name;
+            EXPECT_EQ(lastPath(), QByteArray("/updates/mac.txt")) << name;
+            TestSupport::processEventsFor(20);
+            if (c.unreadable && !askedByUser) {
+                EXPECT_TRUE(boxes.shown.empty()) << name;
+            } else {
+                ASSERT_EQ(boxes.shown.size(), 1u) << name;
+                EXPECT_EQ(boxes.shown[0].title, c.title) << name;
+                EXPECT_EQ(boxes.shown[0].text, c.text) << name;
+            }
+            EXPECT_EQ(browser.urls, c.urls) << name;
         }
-        seen = boxes.shown.size();
-        EXPECT_EQ(browser.urls, c.urls) << c.name;
     }
 }
 
@@ -320,6 +383,7 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
     const QString queryError
         = QStringLiteral("Error while querying. Note that address lookups require an internet connection.");
     const QString nothing = QStringLiteral("Nothing found.");
+    const QString unreadable = QStringLiteral("The search service gave no answer that could be read.");
     widget->getWebClient()->setTimeout(300);
     Server::Response slow = Server::Response::ok("[]", "application/json");
     slow.firstByteDelayMs = 1500;
@@ -344,18 +408,31 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
         { "404", false, Server::Response::withStatus(404, "[]"), QStringLiteral("Error"), searchError },
         { "500", false, Server::Response::withStatus(500), QStringLiteral("Error"), searchError },
         { "500 reverse", true, Server::Response::withStatus(500), QStringLiteral("Error"), queryError },
-        { "empty body", false, json(""), QStringLiteral("Search"), nothing },
-        { "empty body reverse", true, json(""), QStringLiteral("What is here?"), nothing },
-        { "no places", false, json("[]"), QStringLiteral("Search"), nothing },
+        { "empty body", false, json(""), QStringLiteral("Search"), unreadable },
+        { "empty body reverse", true, json(""), QStringLiteral("What is here?"), unreadable },
+        { "HTML page", false, Server::Response::ok("<html><body>Bad Gateway</body></html>", "text/html"),
+            QStringLiteral("Search"), unreadable },
+        { "HTML page reverse", true, Server::Response::ok("<html><body>Bad Gateway</body></html>", "text/html"),
+            QStringLiteral("What is here?"), unreadable },
+        { "an error object", false, json(R"({"error":{"code":400,"message":"Bad request"}})"),
+            QStringLiteral("Search"), unreadable },
         { "object where an array belongs", false, json(R"({"display_name":"A","lat":"1","lon":"2"})"),
-            QStringLiteral("Search"), nothing },
+            QStringLiteral("Search"), unreadable },
         { "array where an object belongs", true, json(R"([{"display_name":"A","lat":"1","lon":"2"}])"),
-            QStringLiteral("What is here?"), nothing },
+            QStringLiteral("What is here?"), unreadable },
+        // The service's own answers when it knows nothing.
+        { "no places", false, json("[]"), QStringLiteral("Search"), nothing },
         { "the service's error object", true, json(R"({"error":"Unable to geocode"})"),
             QStringLiteral("What is here?"), nothing },
-        { "missing lat and lon", false, json(R"([{"display_name":"A"}])"), QString(), QString() },
+        // Places without a position are no places.
+        { "missing lat and lon", false, json(R"([{"display_name":"A"}])"), QStringLiteral("Search"), nothing },
         { "numbers as texts that are none", false,
-            json(R"([{"display_name":"A","lat":"north","lon":"1e999"}])"), QString(), QString() },
+            json(R"([{"display_name":"A","lat":"north","lon":"1e999"}])"), QStringLiteral("Search"), nothing },
+        { "a place off the globe", true, json(R"({"display_name":"A","lat":"123.4","lon":"9"})"),
+            QStringLiteral("What is here?"), nothing },
+        { "one good place", false,
+            json(R"([{"display_name":"A","lat":"47,14","lon":"9"},{"display_name":"B","lat":"47.1","lon":"9.5"}])"),
+            QString(), QString() },
         { "20 MB body", false, huge, QStringLiteral("Error"), searchError },
         { "dropped connection", false, dropped, QStringLiteral("Error"), searchError },
         { "not HTTP", true, notHttp, QStringLiteral("Error"), queryError },
@@ -380,13 +457,14 @@ TEST_F(PlaceQueriesTest, BadRepliesGiveAMessageOrNothingFound)
             ASSERT_EQ(results.count(), 1) << c.name;
             const auto items = results.at(0).at(0).value<LocationQueryItems>();
             ASSERT_EQ(items.size(), 1u) << c.name;
-            EXPECT_EQ(items[0]->position, MapCore::GeoPoint(0, 0)) << c.name;
+            EXPECT_EQ(items[0]->name, "B") << c.name;
+            EXPECT_EQ(items[0]->position, MapCore::GeoPoint(47.1, 9.5)) << c.name;
         } else {
             EXPECT_EQ(results.count(), 0) << c.name;
             ASSERT_EQ(boxes.shown.size(), seen + 1) << c.name;
             EXPECT_EQ(boxes.shown.back().title, c.title) << c.name;
             EXPECT_EQ(boxes.shown.back().text, c.text) << c.name;
-            const bool warning = c.title == QStringLiteral("Error");
+            const bool warning = c.text != nothing;
             EXPECT_EQ(boxes.shown.back().icon, warning ? QMessageBox::Warning : QMessageBox::Information)
                 << c.name;
         }
