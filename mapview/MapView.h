@@ -97,8 +97,9 @@ public:
     // Shows a map once its tile source is open (the map switch uses it for every kind of
     // map): the start position, an empty queue and picture, and a redraw.
     bool setupNonFileMap();
-    // Opens a vector map file. SUCCESS, a failure with a message, or null when the file
-    // could not be opened at all.
+    // Opens a vector map file; the open map's path opens again only when another file has
+    // been saved there since (another size or modification time). SUCCESS, a failure with a
+    // message, or null when the file could not be opened at all.
     std::shared_ptr<MapReader::FileOpenResult> setMapFile(const std::string& path);
 
     // Makes the theme the one of every later tile job. False (the view keeps its theme)
