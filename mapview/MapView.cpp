@@ -81,6 +81,7 @@ bool MapView::switchMapGenerator(
 {
     if (id < 0)
         id = computeMapIdentifier(path);
+    const std::string sourceId = mapSourceIdFor(type, path);
 
     // The new file is opened before anything of the open map is touched, into objects no
     // thread of the open map knows: a file that cannot be opened leaves the open map, its
@@ -116,7 +117,18 @@ bool MapView::switchMapGenerator(
         m_lastOpenResult = MapReader::FileOpenResult::SUCCESS;
     }
     m_mapPath = path;
+    m_mapSourceId = sourceId;
     return setupNonFileMap();
+}
+
+std::string MapView::mapSourceIdFor(int type, const std::string& path)
+{
+    // A file's identity is taken before the file is opened: a file saved over it in between
+    // has its tiles kept under the older identity, which the next opening no longer asks for,
+    // and never the other way round.
+    if (type == MapJobProcessor::VECTOR_MAP || type == MapJobProcessor::SQLITE_TILES)
+        return MapGeneratorJob::fileSourceId(path);
+    return path;
 }
 
 std::shared_ptr<MapReader::FileOpenResult> MapView::openMapFile(
@@ -247,6 +259,7 @@ void MapView::destroy()
         m_mapDatabase.reset();
     }
     m_mapPath.clear();
+    m_mapSourceId.clear();
     m_zoomControls.reset();
 }
 
@@ -289,7 +302,9 @@ void MapView::moveToStartPosition()
 std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string& path)
 {
     // An empty path never counts as the open map: no map is open while the path is empty.
-    if (!path.empty() && path == m_mapPath)
+    // A file saved over the open one since it was opened is opened anew.
+    const std::string sourceId = mapSourceIdFor(MapJobProcessor::VECTOR_MAP, path);
+    if (!path.empty() && path == m_mapPath && sourceId == m_mapSourceId)
         return MapReader::FileOpenResult::SUCCESS;
     if (!m_mapDatabase || !m_frameBuffer)
         return MapReader::FileOpenResult::failure("no vector map view to open the map file in");
@@ -302,6 +317,7 @@ std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string
 
     if (result && result->isSuccess()) {
         m_mapPath = path;
+        m_mapSourceId = sourceId;
         moveToStartPosition();
         m_jobQueue->clear();
         m_frameBuffer->clear(true);
@@ -309,6 +325,7 @@ std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string
         return MapReader::FileOpenResult::SUCCESS;
     }
     m_mapPath.clear();
+    m_mapSourceId.clear();
     m_jobQueue->clear();
     m_frameBuffer->clear(true);
     redraw();
@@ -376,7 +393,7 @@ void MapView::redraw()
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
                 auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
-                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapPath, jobParameters, m_debugSettings);
+                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapSourceId, jobParameters, m_debugSettings);
                 // Tiles on disk are read and decoded by the worker: the disk cache's lock
                 // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;

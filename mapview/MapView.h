@@ -97,8 +97,9 @@ public:
     // Shows a map once its tile source is open (the map switch uses it for every kind of
     // map): the start position, an empty queue and picture, and a redraw.
     bool setupNonFileMap();
-    // Opens a vector map file. SUCCESS, a failure with a message, or null when the file
-    // could not be opened at all.
+    // Opens a vector map file; the open map's path opens again only when another file has
+    // been saved there since (another size or modification time). SUCCESS, a failure with a
+    // message, or null when the file could not be opened at all.
     std::shared_ptr<MapReader::FileOpenResult> setMapFile(const std::string& path);
 
     // Makes the theme the one of every later tile job. False (the view keeps its theme)
@@ -145,6 +146,10 @@ public:
     std::shared_ptr<JobParameters> getJobParameters();
     std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
     const std::string& getMapPath() const { return m_mapPath; }
+    // The map source identity of the view's tile jobs: for a vector map file or an SQLite
+    // tile file its path, size and modification time when it was opened, for an online map
+    // the URL template; empty while no map is open.
+    const std::string& getMapSourceId() const { return m_mapSourceId; }
     int32_t getMapIdentifier() const { return m_mapIdentifier; }
     // The result of the last attempt to open a vector map file or an SQLite tile file; null
     // before the first or when a vector map file could not be opened at all.
@@ -231,6 +236,8 @@ private:
     // The built-in online source whose template is exactly the URL template, else a
     // "Custom map" of it.
     static std::shared_ptr<DownloadMapSource> onlineSourceFor(const std::string& urlTemplate);
+    // The map source identity of tile jobs for the map of the type at the path.
+    static std::string mapSourceIdFor(int type, const std::string& path);
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();
@@ -252,6 +259,7 @@ private:
     std::atomic<bool> m_sized { false };
     std::atomic<bool> m_paused { false };
     std::string m_mapPath;
+    std::string m_mapSourceId;
     int32_t m_mapIdentifier = 0;
     std::shared_ptr<MapJobProcessor> m_mapGenerator;
     std::shared_ptr<DebugSettings> m_debugSettings;

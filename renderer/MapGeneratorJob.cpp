@@ -2,7 +2,11 @@
 
 #include "core/EngineHash.h"
 
+#include <sys/stat.h>
+
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <tuple>
 
 namespace MapGenerator {
@@ -27,6 +31,19 @@ int32_t MapGeneratorJob::calcHashCode(const MapCore::Tile* tile, const std::stri
         .addText(mapSourceId)
         .add(tile ? tile->hashCode() : 0)
         .value();
+}
+
+std::string MapGeneratorJob::fileSourceId(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return path;
+    // The fields after the path hold no "|", so the text says which path it is even when
+    // the path holds one.
+    char stamp[80];
+    std::snprintf(stamp, sizeof stamp, "|%" PRId64 "|%" PRId64 ".%09ld", static_cast<int64_t>(info.st_size),
+        static_cast<int64_t>(info.st_mtim.tv_sec), static_cast<long>(info.st_mtim.tv_nsec));
+    return path + stamp;
 }
 
 bool MapGeneratorJob::operator==(const MapGeneratorJob& other) const

@@ -21,6 +21,13 @@ public:
     static int32_t calcHashCode(const MapCore::Tile* tile, const std::string& mapSourceId,
         const JobParameters* jobParameters, const DebugSettings* debugSettings);
 
+    // The map source identity of the file at the path as it is now: the path, then "|", the
+    // size in bytes, "|" and the modification time as seconds "." nanoseconds. A file saved
+    // over another at the same path so gives jobs, hash codes and cache entries of its own,
+    // and no tile of the old file is taken for one of the new. The path alone when the file
+    // cannot be examined (it will not open either).
+    static std::string fileSourceId(const std::string& path);
+
     // Field-wise equality; the hash code and the priority are not compared.
     bool operator==(const MapGeneratorJob& other) const;
     bool operator!=(const MapGeneratorJob& other) const { return !(*this == other); }

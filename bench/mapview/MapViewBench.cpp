@@ -94,7 +94,7 @@ bool coversTheView(TestMapView& view)
     for (long long row = top / 256; row <= (top + view.getHeight()) / 256; ++row)
         for (long long column = left / 256; column <= (left + view.getWidth()) / 256; ++column)
             if (!view.getMemoryTileCache()->containsKey(std::make_shared<MapGeneratorJob>(
-                    std::make_shared<MapCore::Tile>(column, row, position->zoomLevel), view.getMapPath(),
+                    std::make_shared<MapCore::Tile>(column, row, position->zoomLevel), view.getMapSourceId(),
                     view.getJobParameters(), view.getDebugSettings())))
                 return false;
     return true;
@@ -127,7 +127,7 @@ void BM_ComposeFrame(benchmark::State& state)
     for (long long row = top / 256; row <= (top + 1080) / 256; ++row)
         for (long long column = left / 256; column <= (left + 1920) / 256; ++column)
             jobs.push_back(std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(column, row, 14),
-                view.getMapPath(), view.getJobParameters(), view.getDebugSettings()));
+                view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings()));
     for (const auto& job : jobs) {
         if (!memory->containsKey(job)) {
             state.SkipWithError("a visible tile is not in the memory cache");

@@ -171,7 +171,7 @@ void ReplyToScreen(benchmark::State& state)
     }
     QByteArray png = encodeTile(CENTRE_X, CENTRE_Y);
     auto job = std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(CENTRE_X, CENTRE_Y, ZOOM),
-        view.getMapPath(), view.getJobParameters(), view.getDebugSettings());
+        view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings());
     view.getMemoryTileCache()->clear();
     worker->downloadedJob(job, reinterpret_cast<unsigned char*>(png.data()), png.size());
     if (!view.getMemoryTileCache()->containsKey(job)) {

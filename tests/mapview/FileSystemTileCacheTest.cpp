@@ -2,6 +2,7 @@
 
 #include "graphics/AGGBitmap.h"
 #include "graphics/ImageFormatInterface.h"
+#include "mapview/InMemoryTileCache.h"
 #include "tests/mapview/DiskCacheFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 using MapGenerator::FileSystemTileCache;
+using MapGenerator::MapGeneratorJob;
 using TileJobs::job;
+using TileJobs::sourceJob;
 
 namespace {
 
@@ -166,6 +171,57 @@ TEST_F(FileSystemTileCacheTest, TwoJobsForTheSameTileThatDifferOnlyInTextScaleOr
     EXPECT_FALSE(cache.containsKey(themeC));
     EXPECT_EQ(valueOf(cache, largerText), opaque(4));
     EXPECT_EQ(cache.getEntryCount(), 1u);
+}
+
+// The tiles that both caches keep for a map file are the file's as it was: once another
+// file is saved at its path (another size, or the same size at another time) neither cache,
+// nor the disk cache after a restart, gives one of them for the new file, while the file
+// left as it was finds its tiles again after a restart.
+TEST_F(FileSystemTileCacheTest, TilesOfAMapFileSavedOverAreNotTakenForTheNewOne)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        const char* content;
+        fs::file_time_type::duration later;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "left as it was", nullptr, 0s, false },
+        { "another size at the same time", "the new month's map", 0s, true },
+        { "the same size, saved later", "new map", 1s, true },
+    };
+    int32_t mapId = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++mapId;
+        const std::string path = outside("region.map");
+        ASSERT_TRUE(TestSupport::writeFile(path, "old map"));
+        const auto saved = fs::last_write_time(path);
+        const auto oldJob = sourceJob(MapGeneratorJob::fileSourceId(path), 8800, 5370, 14);
+        MapGenerator::InMemoryTileCache memory(8);
+        memory.put(oldJob, *TileJobs::tileBitmap(TILE_SIZE, opaque(1)));
+        {
+            FileSystemTileCache disk(8, mapId);
+            disk.setPersistent(true);
+            putTile(disk, oldJob, opaque(1));
+            disk.destroy();
+        }
+
+        if (c.replaced) {
+            ASSERT_TRUE(TestSupport::writeFile(path, c.content));
+            fs::last_write_time(path, saved + c.later);
+        }
+        const auto newJob = sourceJob(MapGeneratorJob::fileSourceId(path), 8800, 5370, 14);
+        const uint32_t expected = c.replaced ? 0 : opaque(1);
+        EXPECT_EQ(memory.containsKey(newJob), !c.replaced);
+        auto fromMemory = memory.get(newJob);
+        EXPECT_EQ(fromMemory ? TileJobs::uniformValue(*fromMemory) : 0, expected);
+        FileSystemTileCache restarted(8, mapId);
+        EXPECT_EQ(restarted.containsKey(newJob), !c.replaced);
+        EXPECT_EQ(valueOf(restarted, newJob), expected);
+    }
 }
 
 TEST_F(FileSystemTileCacheTest, ReadsThatFailDropTheirEntryOnly)

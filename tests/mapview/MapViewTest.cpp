@@ -234,7 +234,7 @@ TEST_F(MapViewTest, TwoJobsForOneTileAreProducedOnce)
             MercatorProjection::latitudeToTileY(position->geoPoint.latitude, 15), 15);
     for (int i = 0; i < 2; ++i)
         view.getJobQueue()->addJob(std::make_shared<MapGeneratorJob>(
-            tile, view.getMapPath(), view.getJobParameters(), view.getDebugSettings()));
+            tile, view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings()));
     EXPECT_EQ(view.getJobQueue()->size(), 2u);
     view.getMapWorker()->proceed();
     ASSERT_TRUE(view.waitUntilIdle());
@@ -423,6 +423,50 @@ TEST_F(MapViewTest, TheSameMapOpenedTwiceIsRebuilt)
     EXPECT_EQ(view.getLoadedMapType(), MapJobProcessor::VECTOR_MAP);
 }
 
+// A user's update of a map: the new file saved over the old one at the same path is drawn
+// from the new file, after a restart, when it is opened again while it is open, and when
+// the open view is asked for the same path again, none of the old file's tiles in either
+// cache.
+TEST_F(MapViewTest, AMapFileSavedOverTheOldOneIsDrawnFromTheNewFile)
+{
+    namespace fs = std::filesystem;
+    MapCore::MapSettings::getInstance()->startPosition
+        = std::make_shared<MapCore::MapPosition>(GeoPoint(47.1410, 9.5215), 15);
+    const auto pictureOf = [](const std::string& path) {
+        TestMapView view(384, 384);
+        EXPECT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, path));
+        EXPECT_TRUE(view.waitUntilIdle());
+        return frontPixels(view);
+    };
+    const std::string liechtenstein = mapPath("liechtenstein.map");
+    const std::string andorra = mapPath("andorra.map");
+    const auto liechtensteinPicture = pictureOf(liechtenstein);
+    const auto andorraPicture = pictureOf(andorra);
+    ASSERT_NE(liechtensteinPicture, andorraPicture);
+
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("region.map");
+    const auto saveOver = [&path](const std::string& from) {
+        fs::copy_file(from, path, fs::copy_options::overwrite_existing);
+    };
+    saveOver(liechtenstein);
+    EXPECT_EQ(pictureOf(path), liechtensteinPicture);
+    saveOver(andorra);
+    EXPECT_EQ(pictureOf(path), andorraPicture) << "after a restart";
+
+    TestMapView view(384, 384);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, path));
+    ASSERT_TRUE(view.waitUntilIdle());
+    saveOver(liechtenstein);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, path));
+    ASSERT_TRUE(view.waitUntilIdle());
+    EXPECT_EQ(frontPixels(view), liechtensteinPicture) << "opened again while it was open";
+    saveOver(andorra);
+    EXPECT_EQ(view.setMapFile(path), MapReader::FileOpenResult::SUCCESS);
+    ASSERT_TRUE(view.waitUntilIdle());
+    EXPECT_EQ(frontPixels(view), andorraPicture) << "the open view asked for the same path again";
+}
+
 // A theme change of a vector map drops the old theme's tiles from both caches.
 TEST_F(MapViewTest, ThemeChangeClearsBothCaches)
 {
@@ -435,7 +479,7 @@ TEST_F(MapViewTest, ThemeChangeClearsBothCaches)
         MercatorProjection::latitudeToTileY(position->geoPoint.latitude, position->zoomLevel),
         position->zoomLevel);
     auto oldJob = std::make_shared<MapGeneratorJob>(
-        std::make_shared<Tile>(middle), path, view.getJobParameters(), view.getDebugSettings());
+        std::make_shared<Tile>(middle), view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings());
     ASSERT_TRUE(view.getMemoryTileCache()->containsKey(oldJob));
     ASSERT_TRUE(view.getDiskTileCache()->containsKey(oldJob));
 

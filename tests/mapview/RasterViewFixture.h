@@ -112,7 +112,7 @@ protected:
     static std::shared_ptr<MapGenerator::MapGeneratorJob> jobFor(TestMapView& view, const MapCore::Tile& tile)
     {
         return std::make_shared<MapGenerator::MapGeneratorJob>(std::make_shared<MapCore::Tile>(tile),
-            view.getMapPath(), view.getJobParameters(), view.getDebugSettings());
+            view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings());
     }
 
     // Waits, running the event loop for the replies, until the view has nothing left to do.

@@ -4,6 +4,7 @@
 #include "mapview/SQLMapRenderer.h"
 #include "tests/mapview/RasterViewFixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -110,6 +111,93 @@ TEST_F(SQLiteMapViewTest, BadTileFilesLeaveAWorkingView)
     const auto picture = frontPixels(view);
     for (const auto& placed : visibleTiles(view))
         EXPECT_EQ(differingPixels(view, picture, placed, backgroundTile()), 0u);
+}
+
+// A tile file saved over the one the view showed, at the same path, is drawn from its own
+// tiles, after a restart and when it is opened again while it is open (whether it has
+// another size or only another modification time), and the file left as it was is drawn
+// from the disk cache after a restart.
+TEST_F(SQLiteMapViewTest, ATileFileSavedOverTheOpenOneIsDrawnAnew)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("region.sqlitedb");
+    const long long x = 8800;
+    const long long y = 5370;
+    const uint8_t zoom = 14;
+    // The 3 × 3 tiles around (x, y) in one colour; a large extra row far away makes the file
+    // larger.
+    const auto writeTiles = [&](const std::string& to, uint32_t argb, bool extraTile) {
+        std::vector<RasterTiles::StoredTile> rows;
+        for (long long dy = -1; dy <= 1; ++dy)
+            for (long long dx = -1; dx <= 1; ++dx)
+                rows.push_back({ x + dx, y + dy, 17 - zoom, RasterTiles::png(256, 256, argb) });
+        if (extraTile)
+            rows.push_back({ 0, 0, 17 - zoom, std::string(3 * 4096, 'x') });
+        return RasterTiles::writeTileFile(to, rows);
+    };
+    // A new file made beside it and copied over it, as a user saves the new month's map.
+    const auto saveOver = [&](uint32_t argb, bool extraTile, fs::file_time_type modified) {
+        const std::string made = dir.file("new.sqlitedb");
+        fs::remove(made);
+        ASSERT_TRUE(writeTiles(made, argb, extraTile));
+        fs::copy_file(made, path, fs::copy_options::overwrite_existing);
+        fs::last_write_time(path, modified);
+    };
+    const auto showsOnly = [&](TestMapView& view, uint32_t argb) {
+        const auto picture = frontPixels(view);
+        const QImage tile = RasterTiles::decode(RasterTiles::png(256, 256, argb));
+        size_t differing = 0;
+        for (const auto& placed : visibleTiles(view))
+            differing += differingPixels(view, picture, placed, tile);
+        return differing == 0;
+    };
+    const uint32_t red = 0xFFCC0000;
+    const uint32_t green = 0xFF00AA00;
+    const uint32_t blue = 0xFF0000DD;
+    const uint32_t yellow = 0xFFEEDD00;
+    startAtTile(x, y, zoom);
+    ASSERT_TRUE(writeTiles(path, red, false));
+    {
+        TestMapView view(512, 512);
+        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        ASSERT_TRUE(waitUntilIdle(view));
+        EXPECT_TRUE(showsOnly(view, red));
+    }
+
+    // The cached tiles are painted green: a green tile is one the disk cache gave.
+    const std::string folder = cacheFolder.path() + "/" + std::to_string(MapView::computeMapIdentifier(path));
+    size_t cachedTiles = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".tile") {
+            ASSERT_TRUE(TestSupport::writeFile(entry.path().string(), RasterTiles::png(256, 256, green)));
+            ++cachedTiles;
+        }
+    }
+    ASSERT_EQ(cachedTiles, 9u);
+    {
+        TestMapView view(512, 512);
+        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        ASSERT_TRUE(waitUntilIdle(view));
+        EXPECT_TRUE(showsOnly(view, green)) << "the unchanged file's tiles are not taken from the disk cache";
+    }
+
+    // Blue tiles in a file of the same size, saved a second later.
+    const auto redSize = fs::file_size(path);
+    saveOver(blue, false, fs::last_write_time(path) + 1s);
+    ASSERT_EQ(fs::file_size(path), redSize);
+    TestMapView view(512, 512);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+    ASSERT_TRUE(waitUntilIdle(view));
+    EXPECT_TRUE(showsOnly(view, blue)) << "a tile of the old file came back after a restart";
+
+    // Yellow tiles in a larger file with the same modification time, saved while it is open.
+    saveOver(yellow, true, fs::last_write_time(path));
+    ASSERT_NE(fs::file_size(path), redSize);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+    ASSERT_TRUE(waitUntilIdle(view));
+    EXPECT_TRUE(showsOnly(view, yellow)) << "a tile of the old file came back when it was opened again";
 }
 
 } // namespace

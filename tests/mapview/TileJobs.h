@@ -1,7 +1,7 @@
 #pragma once
 
 // Tile jobs and tile bitmaps for the cache tests: a job names its tile, theme file and
-// text scale; a tile bitmap is filled with one 32-bit value, so that a test can tell which
+// text scale (and its map source, where a test needs another); a tile bitmap is filled with one 32-bit value, so that a test can tell which
 // tile a cache handed back.
 
 #include "graphics/AGGBitmap.h"
@@ -14,14 +14,21 @@
 
 namespace TileJobs {
 
-inline std::shared_ptr<MapGenerator::MapGeneratorJob> job(long long tileX, long long tileY, uint8_t zoom,
-    const std::string& themePath = "/themes/a.xml", float textScale = 1.0f)
+// A job of the map source with the given identity.
+inline std::shared_ptr<MapGenerator::MapGeneratorJob> sourceJob(const std::string& mapSourceId, long long tileX,
+    long long tileY, uint8_t zoom, const std::string& themePath = "/themes/a.xml", float textScale = 1.0f)
 {
-    return std::make_shared<MapGenerator::MapGeneratorJob>(
-        std::make_shared<MapCore::Tile>(tileX, tileY, zoom), "map",
+    return std::make_shared<MapGenerator::MapGeneratorJob>(std::make_shared<MapCore::Tile>(tileX, tileY, zoom),
+        mapSourceId,
         std::make_shared<MapGenerator::JobParameters>(
             std::make_shared<MapRenderTheme::XmlRenderTheme>(themePath, ""), textScale),
         std::make_shared<MapGenerator::DebugSettings>(false, false, false));
+}
+
+inline std::shared_ptr<MapGenerator::MapGeneratorJob> job(long long tileX, long long tileY, uint8_t zoom,
+    const std::string& themePath = "/themes/a.xml", float textScale = 1.0f)
+{
+    return sourceJob("map", tileX, tileY, zoom, themePath, textScale);
 }
 
 inline std::shared_ptr<MapGenerator::AGGBitmap> tileBitmap(int size, uint32_t value)

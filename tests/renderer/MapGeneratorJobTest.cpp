@@ -1,11 +1,14 @@
 #include "renderer/MapGeneratorJob.h"
 #include "core/EngineHash.h"
 #include "renderer/MapJobProcessor.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -119,6 +122,49 @@ TEST(MapGeneratorJobTest, HashTakesEveryFieldInOrder)
                                  .add(t->hashCode())
                                  .value();
     EXPECT_EQ(job.hashCode, expected);
+}
+
+// A map file's identity is the file as it is: saved over with another size or at another
+// time (also within the same second) it is another identity, and so another job hash; the
+// file as it was has its identity again.
+TEST(MapGeneratorJobTest, AFilesIdentityChangesWithItsSizeAndModificationTime)
+{
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    TestSupport::TempDir dir;
+    // A "|" in the path, as the fields after it are set apart by one.
+    const std::string path = dir.file("region|8.map");
+    ASSERT_TRUE(TestSupport::writeFile(path, "old map"));
+    const auto saved = fs::last_write_time(path);
+    const std::string identity = MapGeneratorJob::fileSourceId(path);
+    EXPECT_EQ(identity.compare(0, path.size() + 1, path + "|"), 0) << identity;
+    EXPECT_EQ(MapGeneratorJob::fileSourceId(path), identity);
+
+    struct Case {
+        const char* name;
+        const char* content;
+        fs::file_time_type::duration later;
+        bool sameIdentity;
+    };
+    const Case cases[] = {
+        { "another size, the same time", "the new month's map", 0s, false },
+        { "the same size, a second later", "new map", 1s, false },
+        { "the same size, a millisecond later", "new map", 1ms, false },
+        { "as it was", "old map", 0s, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TestSupport::writeFile(path, c.content));
+        fs::last_write_time(path, saved + c.later);
+        const std::string now = MapGeneratorJob::fileSourceId(path);
+        EXPECT_EQ(now == identity, c.sameIdentity) << now;
+        EXPECT_EQ(MapGeneratorJob(tile(8800, 5370, 14), now, nullptr, nullptr).hashCode
+                == MapGeneratorJob(tile(8800, 5370, 14), identity, nullptr, nullptr).hashCode,
+            c.sameIdentity);
+    }
+
+    // A file that cannot be examined is named by its path alone; it does not open either.
+    EXPECT_EQ(MapGeneratorJob::fileSourceId(dir.file("missing.map")), dir.file("missing.map"));
 }
 
 TEST(MapGeneratorJobTest, WaterHighlightChangesTheHashAndEquality)
