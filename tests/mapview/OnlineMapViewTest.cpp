@@ -521,7 +521,9 @@ TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
     auto* renderer = dynamic_cast<DownloadMapRenderer*>(view.getTileSource().get());
     ASSERT_TRUE(renderer);
-    renderer->setDownloadTimeout(300);
+    // Long enough for every tile that is served, also on a busy machine under the thread
+    // checker; short enough for the test.
+    renderer->setDownloadTimeout(1500);
     const auto tiles = visibleTiles(view);
     ASSERT_EQ(tiles.size(), 30u);
     ASSERT_TRUE(TestSupport::waitUntil(
@@ -533,7 +535,7 @@ TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
     const auto cached = [&view](const MapCore::Tile& tile) {
         return view.getMemoryTileCache()->containsKey(jobFor(view, tile));
     };
-    // Generous for a busy machine; the stalled channels come free after 300 ms.
+    // Generous for a busy machine; the stalled channels come free after 1.5 s.
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] {
             return std::all_of(tiles.begin(), tiles.end(), [&](const PlacedTile& placed) {

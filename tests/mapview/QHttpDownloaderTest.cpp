@@ -222,7 +222,8 @@ TEST_F(QHttpDownloaderTest, SlowDataCompletesButAReplyThatStallsHalfwayFails)
     int otherFinished = 0;
     QObject::connect(&otherClient, &QHttpDownloader::downloadFinished, [&otherFinished] { ++otherFinished; });
 
-    downloader.setTimeout(400);
+    // Far beyond the trickle's pause between pieces, however busy the machine.
+    downloader.setTimeout(1000);
     downloader.downloadData(server.url("/stalls.png"));
     ASSERT_TRUE(TestSupport::waitUntil([this] { return downloader.receivedData().size() == 10; }));
     otherClient.downloadData(other.url("/meanwhile.png"));
@@ -234,7 +235,8 @@ TEST_F(QHttpDownloaderTest, SlowDataCompletesButAReplyThatStallsHalfwayFails)
 
     // The next request on the same client runs as usual.
     Response trickle = Response::ok(QByteArray(4000, 'y'));
-    trickle.pieces = 5;
+    // Longer as a whole than the timeout, with short pauses.
+    trickle.pieces = 10;
     trickle.pieceIntervalMs = 150;
     serve(trickle);
     downloader.downloadData(server.url("/trickle"));
