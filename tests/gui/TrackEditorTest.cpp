@@ -105,6 +105,25 @@ protected:
         store.sync();
     }
 
+    // "walk.gpx" in the test folder: a track "walk" of the first `points` of three points
+    // in Vaduz. Its path, or an empty text when it could not be written.
+    QString writeWalk(int points) const
+    {
+        static const char* const TRACK_POINTS[] = {
+            "<trkpt lat=\"47.1380\" lon=\"9.5180\"><ele>455</ele></trkpt>\n",
+            "<trkpt lat=\"47.1400\" lon=\"9.5200\"><ele>460</ele></trkpt>\n",
+            "<trkpt lat=\"47.1420\" lon=\"9.5230\"><ele>470</ele></trkpt>\n",
+        };
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                           "<trk><name>walk</name><trkseg>\n";
+        for (int i = 0; i < points && i < 3; ++i)
+            text += TRACK_POINTS[i];
+        text += "</trkseg></trk></gpx>\n";
+        const QString path = QString::fromStdString(dir.file("walk.gpx"));
+        return TestSupport::writeFile(QFile::encodeName(path).toStdString(), text) ? path : QString();
+    }
+
     void TearDown() override
     {
         window.reset();
@@ -722,14 +741,8 @@ TEST_F(TrackEditorTest, ListedTracksLeaveTheListWhileEditedAndComeBack)
 // next start lists it.
 TEST_F(TrackEditorTest, ACancelledEditKeepsTheTrackRememberedForTheNextStart)
 {
-    const QString path = QString::fromStdString(dir.file("walk.gpx"));
-    ASSERT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-        "<trk><name>walk</name><trkseg>\n"
-        "<trkpt lat=\"47.1380\" lon=\"9.5180\"><ele>455</ele></trkpt>\n"
-        "<trkpt lat=\"47.1400\" lon=\"9.5200\"><ele>460</ele></trkpt>\n"
-        "</trkseg></trk></gpx>\n"));
+    const QString path = writeWalk(2);
+    ASSERT_FALSE(path.isEmpty());
     const auto settings = [] { return CGlobalSettings::getInstance(); };
     start();
     QListWidget* list = form()->tracksListWidget;
@@ -776,15 +789,8 @@ TEST_F(TrackEditorTest, ACancelledEditKeepsTheTrackRememberedForTheNextStart)
 // start lists it.
 TEST_F(TrackEditorTest, ClosingWhileEditingAsksWhatStopEditingAsks)
 {
-    const QString path = QString::fromStdString(dir.file("walk.gpx"));
-    ASSERT_TRUE(TestSupport::writeFile(QFile::encodeName(path).toStdString(),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-        "<trk><name>walk</name><trkseg>\n"
-        "<trkpt lat=\"47.1380\" lon=\"9.5180\"><ele>455</ele></trkpt>\n"
-        "<trkpt lat=\"47.1400\" lon=\"9.5200\"><ele>460</ele></trkpt>\n"
-        "<trkpt lat=\"47.1420\" lon=\"9.5230\"><ele>470</ele></trkpt>\n"
-        "</trkseg></trk></gpx>\n"));
+    const QString path = writeWalk(3);
+    ASSERT_FALSE(path.isEmpty());
     const auto settings = [] { return CGlobalSettings::getInstance(); };
     const auto remembered = [] { return openStore().value(QStringLiteral("loadedTracks")).toStringList(); };
 
