@@ -61,6 +61,25 @@ int FileSystemUtils::remove_directory(const char* path)
     return ::rmdir(path);
 }
 
+namespace {
+
+// How much of the name a file beside it may keep when `added` bytes join it, within the
+// folder's file system's limit for a name; cut where a UTF-8 character begins.
+size_t nameBytesThatFit(const std::string& folder, const std::string& name, size_t added)
+{
+    long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    if (name.size() + added <= static_cast<size_t>(limit))
+        return name.size();
+    size_t kept = static_cast<size_t>(limit) > added ? static_cast<size_t>(limit) - added : 0;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    return kept;
+}
+
+} // namespace
+
 int FileSystemUtils::createFileBeside(
     const std::string& path, unsigned mode, std::string& temporaryPath, bool readable)
 {
@@ -71,19 +90,10 @@ int FileSystemUtils::createFileBeside(
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     constexpr size_t RANDOM_LETTERS = 6;
-    // Two dots and the letters join the name: a target whose name fits must not fail for a
-    // temporary name that does not.
+    // Two dots and the letters join the name.
     constexpr size_t ADDED = 2 + RANDOM_LETTERS;
-    long nameLimit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (nameLimit <= 0)
-        nameLimit = NAME_MAX;
-    size_t kept = name.size();
-    if (kept + ADDED > static_cast<size_t>(nameLimit)) {
-        kept = static_cast<size_t>(nameLimit) > ADDED ? static_cast<size_t>(nameLimit) - ADDED : 0;
-        while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
-            --kept;
-    }
-    const std::string prefix = folder + "." + name.substr(0, kept) + ".";
+    std::string prefix = folder + "." + name + ".";
+    bool shortened = false;
     constexpr int ATTEMPTS = 100;
     // Seeded once per thread: the disk cache makes a file for every tile it stores. The
     // names need not be secret, as the exclusive create never opens another's file.
@@ -98,6 +108,13 @@ int FileSystemUtils::createFileBeside(
         if (fd >= 0) {
             temporaryPath = candidate;
             return fd;
+        }
+        // A target whose name fits must not fail for a temporary name that does not: only
+        // then is the limit asked for, and the temporary name keeps what fits of the name.
+        if (errno == ENAMETOOLONG && !shortened) {
+            shortened = true;
+            prefix = folder + "." + name.substr(0, nameBytesThatFit(folder, name, ADDED)) + ".";
+            continue;
         }
         if (errno != EEXIST)
             return -1;
@@ -200,6 +217,21 @@ int FileSystemUtils::openForSaving(
     return fd;
 }
 
+bool FileSystemUtils::finishSaving(
+    int fd, const std::string& targetPath, const std::string& temporaryPath, bool written)
+{
+    if (temporaryPath.empty())
+        return written;
+    // On the disk before it replaces the target, so that a crash leaves the old file or
+    // the whole new one.
+    if (written && ::fsync(fd) == 0 && renameWrittenFile(fd, temporaryPath, targetPath))
+        return true;
+    // Not in place: gone, unless another file was put in its name meanwhile.
+    if (namesFile(temporaryPath, fd))
+        ::unlink(temporaryPath.c_str());
+    return false;
+}
+
 bool FileSystemUtils::saveFile(const std::string& path, const std::function<bool(int fd)>& write)
 {
     std::string target;
@@ -207,15 +239,7 @@ bool FileSystemUtils::saveFile(const std::string& path, const std::function<bool
     const int fd = openForSaving(path, target, temporary);
     if (fd < 0)
         return false;
-    bool ok = write(fd);
-    if (!temporary.empty()) {
-        // On the disk before it replaces the target, so that a crash leaves the old file or
-        // the whole new one.
-        ok = ok && ::fsync(fd) == 0 && renameWrittenFile(fd, temporary, target);
-        // Not in place: gone, unless another file was put in its name meanwhile.
-        if (!ok && namesFile(temporary, fd))
-            ::unlink(temporary.c_str());
-    }
+    bool ok = finishSaving(fd, target, temporary, write(fd));
     if (::close(fd) != 0)
         ok = false;
     return ok;

@@ -53,6 +53,12 @@ public:
     // replaces or, for a new file, those open() gives 0666 under the umask; targetPath names
     // the file it is to replace (renameWrittenFile). The descriptor, or -1.
     static int openForSaving(const std::string& path, std::string& targetPath, std::string& temporaryPath);
+    // Ends a save that openForSaving began, once the file at fd has been written (written
+    // says whether all of it was): a file made beside the target goes to the disk and takes
+    // the target's place, or, when it was not written whole or that fails, is removed (unless
+    // another file was put in its name meanwhile). The descriptor stays open. Whether the
+    // file was saved; for a file written in place, written.
+    static bool finishSaving(int fd, const std::string& targetPath, const std::string& temporaryPath, bool written);
     // Saves a file at the path as openForSaving prepares it: the writer fills it, and it
     // goes to the disk and takes the target's place only when the writer succeeded. False,
     // with the old file as it was and nothing left beside it, when the writer or a step

@@ -74,11 +74,6 @@ int TrackTextWriter::outputDescriptor() const
     return m_file ? ::fileno(m_file) : -1;
 }
 
-int TrackTextWriter::createTemporaryFile(const std::string& path)
-{
-    return FileSystemUtils::openForSaving(path, m_targetPath, m_temporaryPath);
-}
-
 void TrackTextWriter::discardTemporaryFile()
 {
     // A file put in its name meanwhile is not ours to delete.
@@ -90,7 +85,7 @@ void TrackTextWriter::discardTemporaryFile()
 
 bool TrackTextWriter::openFile(const std::string& path)
 {
-    const int fd = createTemporaryFile(path);
+    const int fd = FileSystemUtils::openForSaving(path, m_targetPath, m_temporaryPath);
     if (fd < 0)
         return false;
     m_file = ::fdopen(fd, "wb");
@@ -105,7 +100,7 @@ bool TrackTextWriter::openFile(const std::string& path)
 bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& entryName)
 {
     // The archive is written through this descriptor at close(), never through the name.
-    m_archiveFd = createTemporaryFile(path);
+    m_archiveFd = FileSystemUtils::openForSaving(path, m_targetPath, m_temporaryPath);
     if (m_archiveFd < 0)
         return false;
     // The text is staged beside the target as well, on the file system that is to hold the
@@ -257,12 +252,8 @@ bool TrackTextWriter::close()
         m_failed = m_failed || !archiveText();
     else
         m_failed = m_failed || std::fflush(m_file) != 0;
-    if (!m_failed && !m_temporaryPath.empty()) {
-        // On the disk before it replaces the target, so that a crash leaves the old file or
-        // the whole new one.
-        const int output = outputDescriptor();
-        m_failed = ::fsync(output) != 0
-            || !FileSystemUtils::renameWrittenFile(output, m_temporaryPath, m_targetPath);
+    if (m_file) {
+        m_failed = !FileSystemUtils::finishSaving(outputDescriptor(), m_targetPath, m_temporaryPath, !m_failed);
         // Either in place or gone.
         m_temporaryPath.clear();
     }

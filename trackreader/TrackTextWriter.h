@@ -48,9 +48,6 @@ public:
     bool close();
 
 private:
-    // Creates the temporary file beside path, with the permissions of the file it replaces
-    // (of a new file when there is none); -1 when it cannot be created.
-    int createTemporaryFile(const std::string& path);
     // Removes the temporary file, if any.
     void discardTemporaryFile();
     // The descriptor of the file that takes the target's place: the archive, or the text's
