@@ -1,6 +1,8 @@
 #include "dialogs/PlainTextMessage.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
 #include <QTextLayout>
@@ -94,4 +96,11 @@ void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString
     QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
     setPlainTextWithinScreen(box, text);
     box.exec();
+}
+
+void refuseField(QWidget* parent, QLineEdit* field, const QString& message)
+{
+    QMessageBox::warning(parent, QCoreApplication::translate("refuseField", "Error"), message, QMessageBox::Ok);
+    field->setFocus();
+    field->selectAll();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFont;
+class QLineEdit;
 
 // A modal message box with an OK button that shows its text as plain text: names from a
 // file or a server that hold markup are names, not rich text. The text is shortened to
@@ -21,3 +22,7 @@ void setPlainTextWithinScreen(QMessageBox& box, const QString& text);
 // that fits, broken into such lines joined by line feeds, the last ending with "…". Only
 // the part of the text that can show is laid out.
 QString textWithin(const QString& text, const QFont& font, int width, int maxLines);
+
+// Refuses what was typed into the field: a warning box titled "Error" over the parent says
+// why, then the field takes the focus with its text selected, for the user to type over it.
+void refuseField(QWidget* parent, QLineEdit* field, const QString& message);

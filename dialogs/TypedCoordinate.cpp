@@ -1,11 +1,11 @@
 #include "dialogs/TypedCoordinate.h"
 
 #include "core/CoordinatesUtil.h"
+#include "dialogs/PlainTextMessage.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 
 #include <cmath>
 #include <limits>
@@ -66,12 +66,8 @@ QString refusal(Quantity quantity)
 std::optional<double> readField(QWidget* parent, QLineEdit* field, Quantity quantity)
 {
     const std::optional<double> value = read(field->text(), quantity);
-    if (!value) {
-        QMessageBox::warning(parent, QCoreApplication::translate("TypedCoordinate", "Error"),
-            refusal(quantity), QMessageBox::Ok);
-        field->setFocus();
-        field->selectAll();
-    }
+    if (!value)
+        refuseField(parent, field, refusal(quantity));
     return value;
 }
 

@@ -1,20 +1,17 @@
 #include "dialogs/UserAgentField.h"
 
 #include "core/MapSettings.h"
+#include "dialogs/PlainTextMessage.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 
 bool acceptUserAgentField(QLineEdit* field)
 {
     if (MapCore::MapSettings::isUsableUserAgent(field->text().toUtf8().toStdString()))
         return true;
-    QMessageBox::warning(field->window(), QCoreApplication::translate("UserAgentField", "Error"),
+    refuseField(field->window(), field,
         QCoreApplication::translate("UserAgentField",
-            "The map user agent must not contain control characters such as line breaks or tabs."),
-        QMessageBox::Ok);
-    field->setFocus();
-    field->selectAll();
+            "The map user agent must not contain control characters such as line breaks or tabs."));
     return false;
 }
