@@ -26,9 +26,6 @@
 #include "rendertheme/RenderThemeHandler.h"
 #include "rendertheme/XmlRenderTheme.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
