@@ -224,6 +224,9 @@ void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
     setPlainTextWithinScreen(box, name);
     box.button(QMessageBox::Yes)->setText(tr("Close"));
     box.button(QMessageBox::No)->setText(tr("Add as waypoint"));
+    // The box would take No, the renamed "Add as waypoint", for Escape and its close button:
+    // both mean "Close".
+    box.setEscapeButton(box.button(QMessageBox::Yes));
     if (box.exec() == QMessageBox::No)
         emit sig_addWhatIsHereResultAsWaypoint(place);
 }
