@@ -81,14 +81,17 @@ void CustMapViewWidget::slot_whatIsHereQuery()
 {
     if (!getMapViewPosition())
         return;
-    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    // No service is asked about a place off the map.
+    const auto point = geoPointAt(m_pressX, m_pressY);
+    if (!point)
+        return;
     createProgessDialog(tr("Querying..."),
         tr("Querying location information from remote server. This can take a few seconds..."));
     QUrl url = serviceUrl(CGlobalSettings::getInstance()->geocodingBaseUrl, QStringLiteral("/reverse"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
-    query.addQueryItem(QStringLiteral("lat"), serviceCoordinate(point.latitude));
-    query.addQueryItem(QStringLiteral("lon"), serviceCoordinate(point.longitude));
+    query.addQueryItem(QStringLiteral("lat"), serviceCoordinate(point->latitude));
+    query.addQueryItem(QStringLiteral("lon"), serviceCoordinate(point->longitude));
     query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
     query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("0"));
     url.setQuery(query);
