@@ -445,11 +445,15 @@ void CustMapViewWidget::updateMouseStatusInfo(double x, double y)
         x = width() / 2;
         y = height() / 2;
     }
-    const MapCore::GeoPoint point
-        = position->getGeoPointForPosition(static_cast<float>(x), static_cast<float>(y), false);
+    const auto point = geoPointAt(static_cast<int>(x), static_cast<int>(y));
+    const int zoom = position->getMapPosition()->zoomLevel;
+    if (!point) {
+        m_statusLabel->setText(QStringLiteral("Zoom: %1, outside the world").arg(zoom));
+        return;
+    }
     m_statusLabel->setText(QStringLiteral("Zoom: %1, Lat: %2, Lon: %3")
-                               .arg(position->getMapPosition()->zoomLevel)
-                               .arg(coordinateText(point.latitude), coordinateText(point.longitude)));
+                               .arg(zoom)
+                               .arg(coordinateText(point->latitude), coordinateText(point->longitude)));
 }
 
 void CustMapViewWidget::slot_addWaypoint()

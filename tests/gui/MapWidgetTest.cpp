@@ -572,6 +572,20 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
     EXPECT_FALSE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_A)) << "other keys go to the parent";
 }
 
+// Over the blank space above the world the status line names no position.
+TEST_F(MapWidgetTest, TheStatusLineNamesNoPositionOffTheWorld)
+{
+    openWithoutMap(2);
+    widget->getMapViewPosition()->setCenter(MapCore::GeoPoint(80, 0));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(320, 10), Qt::NoButton);
+    EXPECT_EQ(status.text(), QStringLiteral("Zoom: 2, outside the world"));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(320, 400), Qt::NoButton);
+    const auto under = widget->getMapViewPosition()->getGeoPointForPosition(320, 400, false);
+    EXPECT_EQ(status.text(),
+        QStringLiteral("Zoom: 2, Lat: %1, Lon: %2")
+            .arg(QString::number(under.latitude, 'g', 11), QString::number(under.longitude, 'g', 11)));
+}
+
 // The context menu: "Add waypoint" first in the editor only, and "Center here" moving the
 // pressed point to the middle.
 TEST_F(MapWidgetTest, TheContextMenu)
