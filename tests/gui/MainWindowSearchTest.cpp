@@ -13,11 +13,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
