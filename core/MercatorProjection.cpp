@@ -59,6 +59,13 @@ double MercatorProjection::pixelXToLongitude(double pixelX, uint8_t zoom, int ti
     return 360 * ((pixelX / mapSize) - 0.5);
 }
 
+bool MercatorProjection::isPixelOnMap(double pixelX, double pixelY, uint8_t zoom, int tileSize)
+{
+    // Written so that NaN is off the map.
+    const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
+    return pixelX >= 0 && pixelX <= mapSize && pixelY >= 0 && pixelY <= mapSize;
+}
+
 long long MercatorProjection::clampTile(long long tile, uint8_t zoom)
 {
     const long long maxTile = static_cast<long long>(std::pow(2.0, zoom) - 1);

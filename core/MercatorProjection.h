@@ -21,6 +21,10 @@ public:
     static double pixelYToLatitude(double pixelY, uint8_t zoom, int tileSize);
     static double longitudeToPixelX(double longitude, uint8_t zoom, int tileSize);
     static double pixelXToLongitude(double pixelX, uint8_t zoom, int tileSize);
+    // Whether a map pixel lies on the map, its edges included. Only such a pixel stands for
+    // a place: the two conversions above give 0 for any other, which is no answer to where
+    // the user pointed.
+    static bool isPixelOnMap(double pixelX, double pixelY, uint8_t zoom, int tileSize);
 
     static long long pixelYToTileY(double pixelY, uint8_t zoom, int tileSize);
     static long long pixelXToTileX(double pixelX, uint8_t zoom, int tileSize);

@@ -11,6 +11,7 @@
 #include "graphics/QtSVGProcessor.h"
 #include "graphics/SimpleImageScaler.h"
 #include "graphics/StandardFontProvider.h"
+#include "gui/ServiceCoordinates.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapMover.h"
 #include "mapview/MapScaleBar.h"
@@ -31,7 +32,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressDialog>
-#include <QTextStream>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -202,9 +202,9 @@ void CustMapViewWidget::paintEvent(QPaintEvent*)
     }
 }
 
-MapCore::GeoPoint CustMapViewWidget::geoPointAt(int x, int y) const
+std::optional<MapCore::GeoPoint> CustMapViewWidget::geoPointAt(int x, int y) const
 {
-    return getMapViewPosition()->getGeoPointForPosition(static_cast<float>(x), static_cast<float>(y), false);
+    return getMapViewPosition()->getGeoPointOnMap(static_cast<float>(x), static_cast<float>(y));
 }
 
 void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
@@ -245,12 +245,21 @@ void CustMapViewWidget::showContextMenu(const QPoint& globalPosition)
 {
     QMenu* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Every entry acts on the place pressed: where the press shows no map there is none,
+    // and the menu says so instead of answering for latitude 0.
+    const bool onMap = geoPointAt(m_pressX, m_pressY).has_value();
+    if (!onMap)
+        menu->addAction(tr("No position here: outside the world"))->setEnabled(false);
     if (m_editingFlag)
         menu->addAction(tr("Add waypoint"), this, &CustMapViewWidget::slot_addWaypoint);
     menu->addAction(tr("What is here?"), this, &CustMapViewWidget::slot_whatIsHereQuery);
     menu->addAction(tr("Get geo position"), this, &CustMapViewWidget::slot_getGeoForMousePositionLocation);
     menu->addAction(tr("Center here"), this, &CustMapViewWidget::slot_centerHere);
     menu->addAction(tr("Open in OpenStreetMap website"), this, &CustMapViewWidget::slot_openAsOSMPermalink);
+    if (!onMap) {
+        for (QAction* action : menu->actions())
+            action->setEnabled(false);
+    }
     menu->exec(globalPosition);
     menu->close();
 }
@@ -261,10 +270,12 @@ void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     const QPoint position = event->pos();
     if (m_editingFlag && m_pickedWaypoint) {
-        const MapCore::GeoPoint point = geoPointAt(position.x(), position.y());
-        m_pickedWaypoint->latitude = point.latitude;
-        m_pickedWaypoint->longitude = point.longitude;
-        getTrackManager()->requestEditedTrackWaypointRedraw(m_pickedWaypoint.get());
+        // Dragged off the map, the waypoint stays at the last place it was dragged to.
+        if (const auto point = geoPointAt(position.x(), position.y())) {
+            m_pickedWaypoint->latitude = point->latitude;
+            m_pickedWaypoint->longitude = point->longitude;
+            getTrackManager()->requestEditedTrackWaypointRedraw(m_pickedWaypoint.get());
+        }
         event->accept();
     } else if (getTouchEventHandler()->onActionMove(
                    static_cast<float>(position.x()), static_cast<float>(position.y()))) {
@@ -292,9 +303,11 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
             emit sig_editWaypoint(m_pickedWaypoint);
             event->accept();
         } else if (m_editingFlag) {
-            const MapCore::GeoPoint point = geoPointAt(position.x(), position.y());
-            emit sig_addTrackpoint(point.latitude, point.longitude);
-            event->accept();
+            // A click off the map adds nothing.
+            if (const auto point = geoPointAt(position.x(), position.y())) {
+                emit sig_addTrackpoint(point->latitude, point->longitude);
+                event->accept();
+            }
         }
     }
     if (getTouchEventHandler()->onActionUp(
@@ -432,19 +445,23 @@ void CustMapViewWidget::updateMouseStatusInfo(double x, double y)
         x = width() / 2;
         y = height() / 2;
     }
-    const MapCore::GeoPoint point
-        = position->getGeoPointForPosition(static_cast<float>(x), static_cast<float>(y), false);
+    const auto point = geoPointAt(static_cast<int>(x), static_cast<int>(y));
+    const int zoom = position->getMapPosition()->zoomLevel;
+    if (!point) {
+        m_statusLabel->setText(QStringLiteral("Zoom: %1, outside the world").arg(zoom));
+        return;
+    }
     m_statusLabel->setText(QStringLiteral("Zoom: %1, Lat: %2, Lon: %3")
-                               .arg(position->getMapPosition()->zoomLevel)
-                               .arg(coordinateText(point.latitude), coordinateText(point.longitude)));
+                               .arg(zoom)
+                               .arg(coordinateText(point->latitude), coordinateText(point->longitude)));
 }
 
 void CustMapViewWidget::slot_addWaypoint()
 {
     if (!getMapViewPosition())
         return;
-    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
-    emit sig_addWaypoint(point.latitude, point.longitude);
+    if (const auto point = geoPointAt(m_pressX, m_pressY))
+        emit sig_addWaypoint(point->latitude, point->longitude);
 }
 
 void CustMapViewWidget::slot_centerHere()
@@ -452,18 +469,19 @@ void CustMapViewWidget::slot_centerHere()
     const auto position = getMapViewPosition();
     if (!position)
         return;
-    position->setCenter(geoPointAt(m_pressX, m_pressY));
+    if (const auto point = geoPointAt(m_pressX, m_pressY))
+        position->setCenter(*point);
 }
 
 void CustMapViewWidget::slot_getGeoForMousePositionLocation()
 {
     if (!getMapViewPosition())
         return;
-    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
-    QString text;
-    QTextStream stream(&text);
-    stream << point.latitude << ";" << point.longitude;
-    stream.flush();
+    const auto point = geoPointAt(m_pressX, m_pressY);
+    if (!point)
+        return;
+    // As precise as the position is kept and sent to the services: six decimals.
+    const QString text = serviceCoordinate(point->latitude) + QLatin1Char(';') + serviceCoordinate(point->longitude);
     QInputDialog::getText(this, tr("Location on map"), tr("Latitude/Longitude"), QLineEdit::Normal, text,
         nullptr, BUSY_DIALOG_FLAGS);
 }
@@ -473,14 +491,16 @@ void CustMapViewWidget::slot_openAsOSMPermalink()
     const auto position = getMapViewPosition();
     if (!position)
         return;
-    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    const auto point = geoPointAt(m_pressX, m_pressY);
+    if (!point)
+        return;
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(QString::fromLatin1(OSM_WEBSITE_HOST));
     url.setPath(QStringLiteral("/"));
     url.setFragment(QStringLiteral("map=%1/%2/%3&layers=C")
                         .arg(position->getMapPosition()->zoomLevel)
-                        .arg(coordinateText(point.latitude), coordinateText(point.longitude)));
+                        .arg(coordinateText(point->latitude), coordinateText(point->longitude)));
     QDesktopServices::openUrl(url);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHttpDownloader;
@@ -128,8 +129,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The geographic position under a widget pixel; the caller has checked for a position.
-    MapCore::GeoPoint geoPointAt(int x, int y) const;
+    // The geographic position under a widget pixel; none where the pixel shows no map
+    // (above, below or beside the world). The caller has checked for a position.
+    std::optional<MapCore::GeoPoint> geoPointAt(int x, int y) const;
     void showContextMenu(const QPoint& globalPosition);
 
     // Web requests (CustMapViewWidgetQueries.cpp).

@@ -81,14 +81,17 @@ void CustMapViewWidget::slot_whatIsHereQuery()
 {
     if (!getMapViewPosition())
         return;
-    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    // No service is asked about a place off the map.
+    const auto point = geoPointAt(m_pressX, m_pressY);
+    if (!point)
+        return;
     createProgessDialog(tr("Querying..."),
         tr("Querying location information from remote server. This can take a few seconds..."));
     QUrl url = serviceUrl(CGlobalSettings::getInstance()->geocodingBaseUrl, QStringLiteral("/reverse"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("format"), QStringLiteral("json"));
-    query.addQueryItem(QStringLiteral("lat"), serviceCoordinate(point.latitude));
-    query.addQueryItem(QStringLiteral("lon"), serviceCoordinate(point.longitude));
+    query.addQueryItem(QStringLiteral("lat"), serviceCoordinate(point->latitude));
+    query.addQueryItem(QStringLiteral("lon"), serviceCoordinate(point->longitude));
     query.addQueryItem(QStringLiteral("zoom"), QStringLiteral("18"));
     query.addQueryItem(QStringLiteral("addressdetails"), QStringLiteral("0"));
     url.setQuery(query);
@@ -224,6 +227,9 @@ void CustMapViewWidget::showWhatIsHereResult(const QByteArray& body)
     setPlainTextWithinScreen(box, name);
     box.button(QMessageBox::Yes)->setText(tr("Close"));
     box.button(QMessageBox::No)->setText(tr("Add as waypoint"));
+    // The box would take No, the renamed "Add as waypoint", for Escape and its close button:
+    // both mean "Close".
+    box.setEscapeButton(box.button(QMessageBox::Yes));
     if (box.exec() == QMessageBox::No)
         emit sig_addWhatIsHereResultAsWaypoint(place);
 }

@@ -268,4 +268,9 @@ MapCore::GeoPoint MapViewPosition::getGeoPointForPosition(float x, float y, bool
     return m_mapView->getProjection()->fromPixels(static_cast<int>(x), static_cast<int>(y));
 }
 
+std::optional<MapCore::GeoPoint> MapViewPosition::getGeoPointOnMap(float x, float y)
+{
+    return m_mapView->getProjection()->fromPixelsOnMap(static_cast<int>(x), static_cast<int>(y));
+}
+
 } // namespace MapGenerator

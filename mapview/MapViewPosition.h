@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace MapGenerator {
 
@@ -64,6 +65,9 @@ public:
     std::shared_ptr<MapCore::BoundingBox> getBoundingBox(const MapCore::MapPosition& position);
     // The coordinate under a view pixel (truncated to whole pixels).
     MapCore::GeoPoint getGeoPointForPosition(float x, float y, bool);
+    // The place under a view pixel where it shows the map; none above, below or beside the
+    // world, where getGeoPointForPosition gives 0 for that coordinate.
+    std::optional<MapCore::GeoPoint> getGeoPointOnMap(float x, float y);
 
 private:
     // Tells the view that the position changed, and redraws.

@@ -36,17 +36,35 @@ MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y)
 
 MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y, const MapCore::MapPosition& position)
 {
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const auto pixel = mapPixel(x, y, position, tileSize);
+    if (!pixel)
+        return MapCore::GeoPoint(0, 0);
+    return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(pixel->y, position.zoomLevel, tileSize),
+        MercatorProjection::pixelXToLongitude(pixel->x, position.zoomLevel, tileSize));
+}
+
+std::optional<MapCore::GeoPoint> MapViewProjection::fromPixelsOnMap(int x, int y)
+{
+    const auto position = m_mapView->getMapViewPosition()->getMapPosition();
+    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    const auto pixel = mapPixel(x, y, *position, tileSize);
+    if (!pixel || !MercatorProjection::isPixelOnMap(pixel->x, pixel->y, position->zoomLevel, tileSize))
+        return std::nullopt;
+    return fromPixels(x, y, *position);
+}
+
+std::optional<MapCore::Point> MapViewProjection::mapPixel(
+    int x, int y, const MapCore::MapPosition& position, int tileSize) const
+{
     const int width = m_mapView->getWidth();
     const int height = m_mapView->getHeight();
     if (width < 1 || height < 1)
-        return MapCore::GeoPoint(0, 0);
-    const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+        return std::nullopt;
     const uint8_t zoom = position.zoomLevel;
     const double centreX = MercatorProjection::longitudeToPixelX(position.geoPoint.longitude, zoom, tileSize);
     const double centreY = MercatorProjection::latitudeToPixelY(position.geoPoint.latitude, zoom, tileSize);
-    const double latitude = MercatorProjection::pixelYToLatitude(y + centreY - height / 2, zoom, tileSize);
-    const double longitude = MercatorProjection::pixelXToLongitude(x + centreX - width / 2, zoom, tileSize);
-    return MapCore::GeoPoint(latitude, longitude);
+    return MapCore::Point(x + centreX - width / 2, y + centreY - height / 2);
 }
 
 double MapViewProjection::getLatitudeSpan()

@@ -2,6 +2,8 @@
 
 #include "mapview/Projection.h"
 
+#include <optional>
+
 namespace MapGenerator {
 
 class MapView;
@@ -17,6 +19,9 @@ public:
     MapCore::GeoPoint fromPixels(int x, int y) override;
     // The same at the given position: several pixels converted at one snapshot of it.
     MapCore::GeoPoint fromPixels(int x, int y, const MapCore::MapPosition& position);
+    // The place under a view pixel; none for a view without size and for a pixel that
+    // shows no map (above, below or beside the world), where fromPixels answers 0.
+    std::optional<MapCore::GeoPoint> fromPixelsOnMap(int x, int y);
     // 0 for a view without size, and for a span below one degree.
     double getLatitudeSpan() override;
     double getLongitudeSpan() override;
@@ -29,6 +34,8 @@ public:
         const MapCore::GeoPoint& point, std::shared_ptr<MapCore::Point> reuse, uint8_t zoomLevel) override;
 
 private:
+    // The map pixel under a view pixel at a position; none for a view without size.
+    std::optional<MapCore::Point> mapPixel(int x, int y, const MapCore::MapPosition& position, int tileSize) const;
     // The whole degrees of the coordinate between the view's top left corner and (x, y),
     // both taken at one snapshot of the position; 0 for a view without size.
     double span(double (*coordinate)(const MapCore::GeoPoint&), int x, int y);

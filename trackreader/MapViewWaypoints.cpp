@@ -172,11 +172,13 @@ bool MapView::handleMouseMove(double x, double y, bool leftButtonDown)
         return false;
     m_moved = true;
     if (m_waypointDragEnabled && m_pressedWaypoint && m_pressedWaypoint->kind != ROUTE_KIND) {
-        // The pointer holds the marker where it took it, not at the marker's foot.
-        const MapCore::GeoPoint at
-            = m_mapViewPosition->getGeoPointForPosition(float(x), float(y - m_grabOffset), false);
-        m_pressedWaypoint->latitude = at.latitude;
-        m_pressedWaypoint->longitude = at.longitude;
+        // The pointer holds the marker where it took it, not at the marker's foot. Dragged
+        // off the map, the marker stays at the last place it was dragged to.
+        const auto at = m_mapViewPosition->getGeoPointOnMap(float(x), float(y - m_grabOffset));
+        if (!at)
+            return true;
+        m_pressedWaypoint->latitude = at->latitude;
+        m_pressedWaypoint->longitude = at->longitude;
         if (m_pressedWaypoint->kind == BOOKMARK_KIND) {
             const auto bookmarks = getBookmarksOverlay();
             underOverlayLock(*this, [&] { bookmarks->updateBookmark(m_pressedWaypoint); });
@@ -223,11 +225,14 @@ bool MapView::addEditedTrackPoint(double x, double y)
     const auto track = manager->editedTrack;
     if (!track || track->segments.empty() || !track->segments.front())
         return false;
-    const MapCore::GeoPoint at = m_mapViewPosition->getGeoPointForPosition(float(x), float(y), false);
+    // A click off the map is no place to add.
+    const auto at = m_mapViewPosition->getGeoPointOnMap(float(x), float(y));
+    if (!at)
+        return false;
     auto point
-        = std::make_shared<MapTrack::TrackPoint>(at.latitude, at.longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+        = std::make_shared<MapTrack::TrackPoint>(at->latitude, at->longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
     track->segments.front()->points.push_back(point);
-    manager->requestEditedTrackRedrawLastTrackPointOnly(at, 0);
+    manager->requestEditedTrackRedrawLastTrackPointOnly(*at, 0);
     onTrackPointAdded(point);
     return true;
 }

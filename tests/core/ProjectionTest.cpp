@@ -32,6 +32,27 @@ TEST(MercatorProjectionTest, PixelAndCoordinateEdges)
         EXPECT_NEAR(c.actual, c.expected, 1e-9) << c.name;
 }
 
+// Only a pixel on the map stands for a place; the edges belong to the map.
+TEST(MercatorProjectionTest, OnlyAPixelOnTheMapHasAPlace)
+{
+    struct Case {
+        const char* name;
+        double x, y;
+        bool onMap;
+    } cases[] = {
+        { "top left corner", 0, 0, true },
+        { "bottom right corner", 1024, 1024, true },
+        { "middle", 512, 512, true },
+        { "above", 512, -0.5, false },
+        { "below", 512, 1024.5, false },
+        { "west", -0.5, 512, false },
+        { "east", 1024.5, 512, false },
+        { "not a number", NAN, 512, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MercatorProjection::isPixelOnMap(c.x, c.y, 2, 256), c.onMap) << c.name;
+}
+
 TEST(MercatorProjectionTest, TileNumbersAreClampedToTheZoomLevel)
 {
     struct Case {

@@ -12,10 +12,12 @@
 #include "trackreader/TrackManager.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -270,6 +272,48 @@ TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
     EXPECT_EQ(edited->waypoints[1]->altitude, 0.0f);
     EXPECT_EQ(rows(form()->editWaypointListWidget),
         QStringList({ "Vaduz Süd, Vaduz, Oberland, Liechtenstein", "Rathaus, Vaduz" }));
+    window->cleanupTrackEditing();
+}
+
+// "What is here?" in the editor: Escape and the box's close button mean "Close", never
+// "Add as waypoint": no waypoint dialog opens and nothing is added.
+TEST_F(MainWindowSearchTest, EscapeAndTheCloseButtonOnWhatIsHereAddNothing)
+{
+    server.setHandler([](const Server::Request&) {
+        return Server::Response::ok(
+            R"({"display_name":"Rathaus, Vaduz","lat":"47.1395","lon":"9.5225"})", "application/json");
+    });
+    form()->actionTrack_Create->trigger();
+    const auto edited = map()->getTrackManager()->editedTrack;
+    ASSERT_TRUE(edited);
+    for (const bool escape : { true, false }) {
+        SCOPED_TRACE(escape ? "Escape" : "close button");
+        ModalAnswer<WaypointEditDialog> dialog([](WaypointEditDialog* d) { d->reject(); });
+        QString title;
+        QStringList buttons;
+        ModalAnswer<QMessageBox> box([&](QMessageBox* b) {
+            title = b->windowTitle();
+            for (QAbstractButton* button : b->buttons())
+                buttons << button->text();
+            if (escape) {
+                QTest::keyClick(b, Qt::Key_Escape);
+            } else {
+                // What the window system sends when the title bar's close button is clicked.
+                QCloseEvent event;
+                QApplication::sendEvent(b->windowHandle(), &event);
+            }
+        });
+        PopupWatcher popup(QStringLiteral("What is here?"));
+        QTest::mousePress(map(), Qt::RightButton, {}, QPoint(map()->width() / 2, map()->height() / 2));
+        ASSERT_TRUE(waitFor([&] { return box.answered() && map()->getPendingQuery() == 0; }, 10000));
+        QTest::qWait(50);
+        EXPECT_EQ(title, QStringLiteral("What is here?"));
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Add as waypoint"))) << buttons.join(", ").toStdString();
+        EXPECT_FALSE(QApplication::activeModalWidget()) << "the box closed";
+        EXPECT_FALSE(dialog.answered()) << "no waypoint dialog";
+        EXPECT_TRUE(edited->waypoints.empty());
+        EXPECT_EQ(form()->editWaypointListWidget->count(), 0);
+    }
     window->cleanupTrackEditing();
 }
 

@@ -20,6 +20,7 @@
 #include "mapview/Polyline.h"
 #include "mapview/ZoomAnimator.h"
 #include "renderer/MapJobProcessor.h"
+#include "tests/dialogs/ModalAnswer.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/mapview/OverlayFixtures.h"
 #include "tests/mapview/RasterTiles.h"
@@ -29,6 +30,7 @@
 #include "trackreader/TrackManager.h"
 
 #include <QBuffer>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -570,6 +572,20 @@ TEST_F(MapWidgetTest, TheStatusLineAndTheKeys)
     EXPECT_FALSE(sendKey(widget.get(), QEvent::KeyPress, Qt::Key_A)) << "other keys go to the parent";
 }
 
+// Over the blank space above the world the status line names no position.
+TEST_F(MapWidgetTest, TheStatusLineNamesNoPositionOffTheWorld)
+{
+    openWithoutMap(2);
+    widget->getMapViewPosition()->setCenter(MapCore::GeoPoint(80, 0));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(320, 10), Qt::NoButton);
+    EXPECT_EQ(status.text(), QStringLiteral("Zoom: 2, outside the world"));
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(320, 400), Qt::NoButton);
+    const auto under = widget->getMapViewPosition()->getGeoPointForPosition(320, 400, false);
+    EXPECT_EQ(status.text(),
+        QStringLiteral("Zoom: 2, Lat: %1, Lon: %2")
+            .arg(QString::number(under.latitude, 'g', 11), QString::number(under.longitude, 'g', 11)));
+}
+
 // The context menu: "Add waypoint" first in the editor only, and "Center here" moving the
 // pressed point to the middle.
 TEST_F(MapWidgetTest, TheContextMenu)
@@ -600,6 +616,60 @@ TEST_F(MapWidgetTest, TheContextMenu)
         EXPECT_NEAR(centre.latitude, target.latitude, 1e-9);
         EXPECT_NEAR(centre.longitude, target.longitude, 1e-9);
     }
+}
+
+// "Get geo position" offers the place pressed with six decimals, as precise as it is kept
+// and sent to the services.
+TEST_F(MapWidgetTest, GetGeoPositionShowsSixDecimals)
+{
+    openWithoutMap(20);
+    const struct {
+        MapCore::GeoPoint centre;
+        const char* shown;
+    } cases[] = {
+        { MapCore::GeoPoint(35.360638, 138.714268), "35.360638;138.714268" },
+        { MapCore::GeoPoint(-16.5, -179.999999), "-16.500000;-179.999999" },
+    };
+    for (const auto& c : cases) {
+        widget->getMapViewPosition()->setCenter(c.centre);
+        QString title, shown;
+        ModalAnswer<QInputDialog> dialog([&](QInputDialog* d) {
+            title = d->windowTitle();
+            shown = d->textValue();
+            d->reject();
+        });
+        PopupWatcher popup(QStringLiteral("Get geo position"));
+        press(widget.get(), QPoint(320, 240), Qt::RightButton);
+        ASSERT_TRUE(waitFor([&] { return dialog.answered(); }, 5000)) << c.shown;
+        EXPECT_EQ(title, QStringLiteral("Location on map"));
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    }
+}
+
+// A waypoint dragged beyond the east edge of the world stays at the last place on the map
+// it was dragged to, instead of falling to longitude 0.
+TEST_F(MapWidgetTest, AWaypointDraggedOffTheWorldStaysOnIt)
+{
+    // Markers show from zoom 4; about longitude 179 the right of the view shows no map.
+    openWithoutMap(4);
+    widget->getMapViewPosition()->setCenter(MapCore::GeoPoint(0, 179));
+    startEditing();
+    const auto manager = widget->getTrackManager();
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(0, 179, 0.0f, 0, "Date line", "", -1, true);
+    manager->editedTrack->waypoints.push_back(waypoint);
+    manager->editedTrackAddWaypointForDrawing(waypoint, true);
+    ASSERT_TRUE(waitUntilSettled(*widget));
+    ASSERT_FALSE(widget->getMapViewPosition()->getGeoPointOnMap(400, 236));
+
+    press(widget.get(), QPoint(320, 236));
+    ASSERT_EQ(widget->getPickedWaypoint(), waypoint);
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(325, 236), Qt::NoButton, Qt::LeftButton);
+    const auto last = widget->getMapViewPosition()->getGeoPointForPosition(325, 236, false);
+    sendMouse(widget.get(), QEvent::MouseMove, QPoint(400, 236), Qt::NoButton, Qt::LeftButton);
+    release(widget.get(), QPoint(400, 236));
+    EXPECT_DOUBLE_EQ(waypoint->latitude, last.latitude);
+    EXPECT_DOUBLE_EQ(waypoint->longitude, last.longitude);
+    EXPECT_GT(waypoint->longitude, 179);
 }
 
 // In the editor a press on one of the edited track's waypoints picks it: a click asks to

@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -220,6 +221,22 @@ TEST_F(PlaceQueriesTest, WhatIsHereAsksForThePositionClicked)
         EXPECT_EQ(query.queryItemValue("lon"), QString::asprintf("%.6f", there.longitude))
             << lastPath().constData();
     }
+}
+
+// Above the world there is no place to ask about: no request, no box.
+TEST_F(PlaceQueriesTest, WhatIsHereAboveTheWorldAsksNothing)
+{
+    openView();
+    widget->getMapViewPosition()->setZoomLevel(2);
+    widget->getMapViewPosition()->setCenter(MapCore::GeoPoint(80, 0));
+    ASSERT_TRUE(waitUntilSettled(*widget));
+    serve(QByteArray(R"({"display_name":"Null Island","lat":"0","lon":"0"})"));
+    whatIsHereAt(QPoint(320, 10));
+    EXPECT_FALSE(widget->getProgressDialog());
+    EXPECT_EQ(widget->getPendingQuery(), 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PlaceQueriesTest, WhatIsHereWhileEditingAddsThePlaceAsAWaypoint)

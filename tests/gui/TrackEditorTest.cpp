@@ -652,6 +652,69 @@ TEST_F(TrackEditorTest, ATrackClickedOnTheRealMapIsSavedInEveryFormat)
     EXPECT_EQ(edited(), track) << "No keeps the editor open";
 }
 
+// At zoom 2 the view shows blank space above, below and beside the world: a click there
+// adds no point, and the map menu there offers nothing, not even the waypoint dialog; a
+// click on the map still adds its point.
+TEST_F(TrackEditorTest, AClickOutsideTheWorldAddsNothing)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    ASSERT_TRUE(edited());
+    // Room for the map beside the three docks, laid out before its pixels are chosen.
+    window->resize(1400, 900);
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }, 2000))
+        << map()->width() << " x " << map()->height();
+    const auto position = map()->getMapViewPosition();
+    const int width = map()->width();
+    const int height = map()->height();
+    const QPoint middle(width / 2, height / 2);
+    const struct {
+        const char* name;
+        MapCore::GeoPoint centre;
+        QPoint outside;
+    } cases[] = {
+        { "above", MapCore::GeoPoint(80, 0), QPoint(width / 2, 5) },
+        { "below", MapCore::GeoPoint(-80, 0), QPoint(width / 2, height - 5) },
+        { "west", MapCore::GeoPoint(0, -170), QPoint(5, height / 2) },
+        { "east", MapCore::GeoPoint(0, 170), QPoint(width - 5, height / 2) },
+    };
+    const QStringList offMenu({ "No position here: outside the world (off)", "Add waypoint (off)",
+        "What is here? (off)", "Get geo position (off)", "Center here (off)", "Open in OpenStreetMap website (off)" });
+    size_t points = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        position->setZoomLevel(2);
+        position->setCenter(c.centre);
+        ASSERT_FALSE(position->getGeoPointOnMap(c.outside.x(), c.outside.y())) << "the view shows beyond the world";
+
+        press(map(), c.outside);
+        release(map(), c.outside);
+        EXPECT_EQ(edited()->segments[0]->points.size(), points);
+        EXPECT_EQ(pointList()->count(), int(points));
+        {
+            ModalAnswer<WaypointEditDialog> dialog([](WaypointEditDialog* d) { d->reject(); });
+            PopupWatcher popup(QStringLiteral("Add waypoint"));
+            press(map(), c.outside, Qt::RightButton);
+            release(map(), c.outside, Qt::RightButton);
+            EXPECT_EQ(popup.entries, offMenu);
+            QTest::qWait(20);
+            EXPECT_FALSE(dialog.answered());
+        }
+        EXPECT_TRUE(edited()->waypoints.empty());
+        EXPECT_EQ(position->getMapPosition()->geoPoint, c.centre);
+
+        const MapCore::GeoPoint inside = position->getGeoPointForPosition(middle.x(), middle.y(), false);
+        press(map(), middle);
+        release(map(), middle);
+        ++points;
+        ASSERT_EQ(edited()->segments[0]->points.size(), points);
+        EXPECT_EQ(pointList()->count(), int(points));
+        EXPECT_DOUBLE_EQ(edited()->segments[0]->points.back()->latitude, inside.latitude);
+        EXPECT_DOUBLE_EQ(edited()->segments[0]->points.back()->longitude, inside.longitude);
+    }
+    cancel(QMessageBox::Yes);
+}
+
 // A real track taken into the editor: ten points removed through the list and the file
 // saved over itself keeps every other point and the waypoints.
 TEST_F(TrackEditorTest, EditingARealTrackKeepsEveryPointNotRemoved)

@@ -301,6 +301,15 @@ TEST_F(MapViewPointerTest, AClickWhileEditingAddsAPointToTheEditedTrack)
     EXPECT_EQ(point->speed, -1.0f);
     EXPECT_EQ(point->dbRowId, -1);
 
+    // Above the world there is no place to add: at zoom 2 about latitude 80 the top of the
+    // view shows no map.
+    view.getMapViewPosition()->setZoomLevel(2);
+    view.getMapViewPosition()->setCenter(MapCore::GeoPoint(80, 0));
+    EXPECT_TRUE(view.handleMousePress(200, 10, 1));
+    EXPECT_FALSE(view.handleMouseRelease(200, 10));
+    EXPECT_EQ(view.added.size(), 1u);
+    EXPECT_EQ(track->segments[0]->points.size(), 1u);
+
     // Without a segment the edited track takes no point.
     track->segments.clear();
     EXPECT_TRUE(view.handleMousePress(120, 100, 1));
