@@ -78,6 +78,36 @@ size_t nameBytesThatFit(const std::string& folder, const std::string& name, size
     return kept;
 }
 
+// Whether the path itself (a link not followed) names the file open at fd.
+bool namesFile(const std::string& path, int fd)
+{
+    struct stat named;
+    struct stat opened;
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino;
+}
+
+// Appends the bytes of the file open at from, from its start, to the descriptor to; false
+// on the first failure.
+bool copyContents(int from, int to)
+{
+    constexpr size_t CHUNK = size_t(256) << 10;
+    std::vector<char> buffer(CHUNK);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!FileSystemUtils::writeAll(to, buffer.data(), static_cast<size_t>(got)))
+            return false;
+        offset += got;
+    }
+}
+
 } // namespace
 
 int FileSystemUtils::createFileBeside(
@@ -122,133 +152,86 @@ int FileSystemUtils::createFileBeside(
     return -1;
 }
 
-bool FileSystemUtils::replaceFile(
-    const std::string& path, const std::function<bool(int fd, const std::string& temporaryPath)>& write)
+FileSystemUtils::Replacement::Replacement(const std::string& path, Replaced kind)
+    : m_kind(kind)
+    , m_targetPath(path)
 {
-    std::string temporary;
-    const int fd = createFileBeside(path, 0600, temporary);
-    if (fd < 0)
+    if (kind == Replaced::OwnFile) {
+        m_fd = createFileBeside(path, 0600, m_temporaryPath);
+        return;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        m_targetPath = resolved;
+    // A renamed file would replace a device, and a folder refuses the write as it should.
+    struct stat old;
+    const bool replacing = ::stat(m_targetPath.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        m_targetPath.clear();
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return;
+    }
+    // Readable, so that its bytes can be copied should its name be taken meanwhile.
+    m_fd = createFileBeside(m_targetPath, replacing ? 0600 : 0666, m_temporaryPath, true);
+    if (m_fd >= 0 && replacing)
+        ::fchmod(m_fd, old.st_mode & 07777);
+}
+
+FileSystemUtils::Replacement::~Replacement()
+{
+    if (m_fd >= 0)
+        finish(false);
+}
+
+bool FileSystemUtils::Replacement::finish(bool written)
+{
+    if (m_fd < 0)
         return false;
-    bool ok = write(fd, temporary);
-    // Only the file written goes in place: what another put in its name meanwhile is not
-    // ours to move or delete.
-    const bool ours = namesFile(temporary, fd);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (m_temporaryPath.empty())
+        return ::close(fd) == 0 && written;
+
+    bool ok = written && (m_kind == Replaced::OwnFile || ::fsync(fd) == 0);
+    if (!namesFile(m_temporaryPath, fd)) {
+        // What lies in its name now is not ours to move or delete.
+        ok = ok && m_kind == Replaced::UserFile && copyIntoPlace(fd);
+        ::close(fd);
+        return ok;
+    }
     if (::close(fd) != 0)
         ok = false;
-    // rename replaces a link at the path itself, never the file it points to.
-    if (ok && ours && ::rename(temporary.c_str(), path.c_str()) == 0)
+    // rename replaces a link at the target itself, never the file it points to.
+    if (ok && ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) == 0)
         return true;
-    if (ours)
-        ::unlink(temporary.c_str());
+    ::unlink(m_temporaryPath.c_str());
     return false;
 }
 
-bool FileSystemUtils::namesFile(const std::string& path, int fd)
+bool FileSystemUtils::Replacement::copyIntoPlace(int fd) const
 {
-    struct stat named;
-    struct stat opened;
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev
-        && named.st_ino == opened.st_ino;
-}
-
-bool FileSystemUtils::renameWrittenFile(int fd, const std::string& temporaryPath, const std::string& path)
-{
-    if (namesFile(temporaryPath, fd)) {
-        if (::rename(temporaryPath.c_str(), path.c_str()) == 0)
-            return true;
-        ::unlink(temporaryPath.c_str());
-        return false;
-    }
-    // Another file took its name while it was written. A copy of what was written goes in
-    // place instead, in a file made afresh.
     struct stat written;
     if (::fstat(fd, &written) != 0)
         return false;
-    return replaceFile(path, [fd, &written](int copy, const std::string&) {
-        return copyContents(fd, copy) && ::fchmod(copy, written.st_mode & 07777) == 0 && ::fsync(copy) == 0;
-    });
+    // The copy, too, is written only through its own descriptor, and goes in place only
+    // from its own name.
+    Replacement copy(m_targetPath, Replaced::OwnFile);
+    const int to = copy.descriptor();
+    return copy.finish(
+        to >= 0 && copyContents(fd, to) && ::fchmod(to, written.st_mode & 07777) == 0 && ::fsync(to) == 0);
 }
 
-bool FileSystemUtils::copyContents(int from, int to)
+bool FileSystemUtils::replaceFile(
+    const std::string& path, Replaced kind, const std::function<bool(int fd)>& write)
 {
-    constexpr size_t CHUNK = size_t(256) << 10;
-    std::vector<char> buffer(CHUNK);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!writeAll(to, buffer.data(), static_cast<size_t>(got)))
-            return false;
-        offset += got;
-    }
-}
-
-int FileSystemUtils::openForSaving(
-    const std::string& path, std::string& targetPath, std::string& temporaryPath)
-{
-    temporaryPath.clear();
-    // Through a link the file it points to is replaced, not the link.
-    targetPath = path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved))
-        targetPath = resolved;
-
-    // What is not a regular file (a device, a pipe, a folder) is written in place: a
-    // renamed file would replace the device, and a folder refuses the write as before.
-    struct stat old;
-    const bool replacing = ::stat(targetPath.c_str(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode)) {
-        targetPath.clear();
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    }
-
-    // The saved file keeps the old file's permissions; a new one gets those open() gives
-    // under the umask, which is read nowhere: changing it, even for a moment, would change
-    // it for every thread. Readable, so that its bytes can be copied should its name be
-    // taken meanwhile.
-    const int fd = createFileBeside(targetPath, replacing ? 0600 : 0666, temporaryPath, true);
-    if (fd >= 0 && replacing)
-        ::fchmod(fd, old.st_mode & 07777);
-    return fd;
-}
-
-bool FileSystemUtils::finishSaving(
-    int fd, const std::string& targetPath, const std::string& temporaryPath, bool written)
-{
-    if (temporaryPath.empty())
-        return written;
-    // On the disk before it replaces the target, so that a crash leaves the old file or
-    // the whole new one.
-    if (written && ::fsync(fd) == 0 && renameWrittenFile(fd, temporaryPath, targetPath))
-        return true;
-    // Not in place: gone, unless another file was put in its name meanwhile.
-    if (namesFile(temporaryPath, fd))
-        ::unlink(temporaryPath.c_str());
-    return false;
-}
-
-bool FileSystemUtils::saveFile(const std::string& path, const std::function<bool(int fd)>& write)
-{
-    std::string target;
-    std::string temporary;
-    const int fd = openForSaving(path, target, temporary);
-    if (fd < 0)
-        return false;
-    bool ok = finishSaving(fd, target, temporary, write(fd));
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    Replacement replacement(path, kind);
+    return replacement.descriptor() >= 0 && replacement.finish(write(replacement.descriptor()));
 }
 
 bool FileSystemUtils::writeFile(const std::string& path, const unsigned char* data, size_t length)
 {
-    return saveFile(
-        path, [data, length](int fd) { return writeAll(fd, reinterpret_cast<const char*>(data), length); });
+    return replaceFile(path, Replaced::UserFile,
+        [data, length](int fd) { return writeAll(fd, reinterpret_cast<const char*>(data), length); });
 }
 
 bool FileSystemUtils::writeAll(int fd, const char* data, size_t length)

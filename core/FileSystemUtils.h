@@ -23,49 +23,72 @@ public:
     // where a UTF-8 character begins. The descriptor, or -1 when no such file can be made.
     static int createFileBeside(
         const std::string& path, unsigned mode, std::string& temporaryPath, bool readable = false);
-    // Writes a new file at the path without ever writing through what lies there: the
-    // writer fills a file created beside the path (private to the user; the writer gets its
-    // descriptor and its path), which then takes the path's place, a symbolic link's
-    // included, without following it. Readers see the old file or the whole new one. False,
-    // with nothing left behind, when the writer or a step fails, and when another file was
-    // put in the new file's name meanwhile (which is then left where it is).
-    static bool replaceFile(
-        const std::string& path, const std::function<bool(int fd, const std::string& temporaryPath)>& write);
-    // Puts the file written through fd, made beside path as temporaryPath, in path's place,
-    // a symbolic link's included, without following it. Should temporaryPath name another
-    // file by then (one put there while it was written), that one is neither moved nor
-    // deleted, and a copy of fd's bytes, with its permissions and on the disk, goes in place
-    // instead (fd must be readable). False, with nothing of it left under a name, when that
-    // fails.
-    static bool renameWrittenFile(int fd, const std::string& temporaryPath, const std::string& path);
-    // Whether the path itself (a link not followed) names the file open at fd.
-    static bool namesFile(const std::string& path, int fd);
-    // Appends the bytes of the file open at from, from its start, to the descriptor to;
-    // false on the first failure.
-    static bool copyContents(int from, int to);
+    // What a replaced file's path may hold and what the new file keeps of it. Either way the
+    // new file is made beside the target (createFileBeside), written through the descriptor
+    // that made it, never through a name, and takes the target's place by a rename only once
+    // it was written whole: readers see the old file or the whole new one, and a failure
+    // leaves the old file as it was and nothing beside it. Only the file written goes in
+    // place: should another be put in its name meanwhile, that one is neither moved nor
+    // deleted.
+    enum class Replaced {
+        // A user's file (a saved track, an image of the map). Through a symbolic link the
+        // file it names is replaced and the link stays; a path that names no regular file (a
+        // device, a pipe, a folder) is written in place. The new file gets the permissions of
+        // the file it replaces, or those that open() gives 0666 under the umask (which is
+        // read nowhere: changing it, even for a moment, would change it for every thread);
+        // it is on the disk before it takes the place, so that a crash leaves one whole file.
+        // Should its name be taken meanwhile, a copy of what was written, made afresh, takes
+        // the place.
+        UserFile,
+        // A file of the program's own (a cached tile, the cache's index, an unpacked style).
+        // A link at the path is replaced itself, never followed, whatever lies there is
+        // replaced, and the new file is private to the user (0600) unless its writer changes
+        // that. It is not synced: it can be made again. Should its name be taken meanwhile,
+        // the replacement fails.
+        OwnFile,
+    };
+
+    // A file being written to replace the one at a path, as the kind says. The owner
+    // writes through descriptor() and then calls finish(); a replacement destroyed
+    // unfinished is abandoned, as finish(false) does.
+    class Replacement {
+    public:
+        Replacement(const std::string& path, Replaced kind);
+        ~Replacement();
+        Replacement(const Replacement&) = delete;
+        Replacement& operator=(const Replacement&) = delete;
+
+        // The new file's descriptor, -1 when none could be made or once finished. A user
+        // file's is readable too.
+        int descriptor() const { return m_fd; }
+        // The path the new file takes (a link's target for a user file); empty for a file
+        // written in place.
+        const std::string& targetPath() const { return m_targetPath; }
+        // Ends the replacement once the file has been written (written says whether all of
+        // it was) and closes the descriptor: the new file takes the target's place, or is
+        // removed. Whether the target was replaced (for a file written in place, whether it
+        // was written and closed without an error).
+        bool finish(bool written);
+
+    private:
+        // Puts a copy of the file written through fd in the target's place, once the file's
+        // own name was taken meanwhile.
+        bool copyIntoPlace(int fd) const;
+
+        Replaced m_kind;
+        int m_fd = -1;
+        std::string m_targetPath;
+        std::string m_temporaryPath;
+    };
+
+    // Replaces the file at the path, as the kind says, with what the writer writes through
+    // the descriptor; false when the writer or a step fails, a full disk or a file size
+    // limit included.
+    static bool replaceFile(const std::string& path, Replaced kind, const std::function<bool(int fd)>& write);
     // Writes all the bytes to the descriptor; false on the first failure.
     static bool writeAll(int fd, const char* data, size_t length);
-    // Opens the file that a save of the path writes, a user's file that stays whole until the
-    // new one is: through a symbolic link the file it points to is saved, the link stays; a
-    // path that names no regular file (a device, a pipe, a folder) is opened for writing in
-    // place, with targetPath and temporaryPath set empty. Otherwise a new file, readable too,
-    // is made beside the target (createFileBeside), with the permissions of the file it
-    // replaces or, for a new file, those open() gives 0666 under the umask; targetPath names
-    // the file it is to replace (renameWrittenFile). The descriptor, or -1.
-    static int openForSaving(const std::string& path, std::string& targetPath, std::string& temporaryPath);
-    // Ends a save that openForSaving began, once the file at fd has been written (written
-    // says whether all of it was): a file made beside the target goes to the disk and takes
-    // the target's place, or, when it was not written whole or that fails, is removed (unless
-    // another file was put in its name meanwhile). The descriptor stays open. Whether the
-    // file was saved; for a file written in place, written.
-    static bool finishSaving(int fd, const std::string& targetPath, const std::string& temporaryPath, bool written);
-    // Saves a file at the path as openForSaving prepares it: the writer fills it, and it
-    // goes to the disk and takes the target's place only when the writer succeeded. False,
-    // with the old file as it was and nothing left beside it, when the writer or a step
-    // fails (a full disk, a file size limit).
-    static bool saveFile(const std::string& path, const std::function<bool(int fd)>& write);
-    // Saves the bytes as the file at path (saveFile); false when it cannot be opened, a
-    // write fails or closing it reports an error.
+    // Replaces the user's file at the path with the bytes (Replaced::UserFile); false when
+    // it cannot be made, a write fails or closing it reports an error.
     static bool writeFile(const std::string& path, const unsigned char* data, size_t length);
     // Opens the path for reading only when it names a regular file itself: -1 for a
     // symbolic link (never followed), a folder, a device, a pipe or a missing file. Sets

@@ -237,7 +237,7 @@ bool ZipArchiveReader::extractToMemory(size_t index, std::string& data, uint64_t
 
 bool ZipArchiveReader::extractToFile(size_t index, const std::string& path, uint64_t maxBytes)
 {
-    return FileSystemUtils::replaceFile(path, [&](int fd, const std::string&) {
+    return FileSystemUtils::replaceFile(path, FileSystemUtils::Replaced::OwnFile, [&](int fd) {
         return ::fchmod(fd, UNPACKED_FILE_MODE) == 0
             && inflateEntry(index, maxBytes, [fd](const char* bytes, size_t length) {
                    return FileSystemUtils::writeAll(fd, bytes, length);

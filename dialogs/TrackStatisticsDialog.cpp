@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPen>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTableWidgetItem>
 #include <QVector>
 
@@ -20,6 +21,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
 #include <qwt_plot_picker.h>
+#include <qwt_plot_textlabel.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -44,6 +48,40 @@ QString number(double value)
 {
     return QString::number(value, 'g', 6);
 }
+
+// An axis whose labels have the notation of every other number of the window; Qwt's own
+// follow the user's locale, which would give "1.400" for 1400 m under German beside a
+// table showing "1.2621 km/h".
+class NumberScaleDraw : public QwtScaleDraw {
+public:
+    QwtText label(double value) const override { return QwtText(number(value)); }
+};
+
+// The read-out beside the pointer over the plot, with the text that the dialog gives for
+// the pointer's place on the horizontal axis.
+class PlotReadOut : public QwtPlotPicker {
+public:
+    PlotReadOut(QWidget* canvas, std::function<QString(double x)> text)
+        : QwtPlotPicker(canvas)
+        , m_text(std::move(text))
+    {
+        setTrackerMode(QwtPicker::AlwaysOn);
+        setTrackerPen(QPen(Qt::black));
+    }
+
+protected:
+    QwtText trackerTextF(const QPointF& position) const override
+    {
+        QwtText text(m_text(position.x()));
+        text.setRenderFlags(Qt::AlignLeft | Qt::AlignTop);
+        // Readable over the grid and the curves.
+        text.setBackgroundBrush(QColor(255, 255, 255, 220));
+        return text;
+    }
+
+private:
+    std::function<QString(double x)> m_text;
+};
 
 std::unique_ptr<QwtPlotCurve> makeCurve(const QString& title, Qt::GlobalColor colour)
 {
@@ -76,6 +114,7 @@ TrackStatisticsDialog::TrackStatisticsDialog(QWidget* parent)
     : QDialog(parent)
     , m_settings(CGlobalSettings::getInstance())
     , m_ui(std::make_unique<Ui_TrackStatisticsDialog>())
+    , m_noTimesLabel(std::make_unique<QwtPlotTextLabel>())
     , m_totals(std::make_shared<TrackSegment>())
 {
     m_ui->setupUi(this);
@@ -87,6 +126,8 @@ TrackStatisticsDialog::TrackStatisticsDialog(QWidget* parent)
     plot->canvas()->setMouseTracking(true);
     plot->setAxisTitle(QwtPlot::yLeft, tr("Altitude"));
     plot->setAxisTitle(QwtPlot::yRight, tr("Speed"));
+    plot->setAxisScaleDraw(QwtPlot::yLeft, new NumberScaleDraw);
+    plot->setAxisScaleDraw(QwtPlot::yRight, new NumberScaleDraw);
     plot->enableAxis(QwtPlot::yLeft, true);
     plot->enableAxis(QwtPlot::yRight, true);
     plot->insertLegend(new QwtLegend, QwtPlot::RightLegend);
@@ -95,13 +136,15 @@ TrackStatisticsDialog::TrackStatisticsDialog(QWidget* parent)
 
     m_zoomer = new QwtPlotZoomer(plot->canvas(), true);
     m_zoomer->setRubberBandPen(QPen(Qt::black));
-    m_zoomer->setTrackerPen(QPen(Qt::black));
+    // The read-out goes on while a zoom box is dragged: the zoomer shows none of its own.
+    m_zoomer->setTrackerMode(QwtPicker::AlwaysOff);
     // Releasing the right button returns to the zoom base.
     m_zoomer->setMousePattern(QwtEventPattern::MouseSelect2, Qt::RightButton, Qt::NoModifier);
 
-    m_picker = new QwtPlotPicker(plot->canvas());
-    m_picker->setTrackerMode(QwtPicker::AlwaysOn);
+    m_picker = new PlotReadOut(plot->canvas(), [this](double x) { return readOutText(x); });
     plot->canvas()->installEventFilter(this);
+
+    m_noTimesLabel->setText(QwtText(tr("This track holds no times.")));
     m_distanceMaxMajor = plot->axisMaxMajor(QwtPlot::xBottom);
 }
 
@@ -324,7 +367,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
         plot->setAxisTitle(QwtPlot::xBottom, tr("Time (hh:mm:ss)"));
         fitTimeAxisLabels();
     } else {
-        plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw);
+        plot->setAxisScaleDraw(QwtPlot::xBottom, new NumberScaleDraw);
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
         plot->setAxisScale(
             QwtPlot::xBottom, 0, metric ? t.distance : t.distance / MapScaleBar::KM_MILE_RATIO);
@@ -339,6 +382,8 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     QVector<QPointF> speeds;
     altitudes.reserve(static_cast<int>(m_pointCount));
     speeds.reserve(static_cast<int>(m_pointCount));
+    m_plotted.clear();
+    m_plotted.reserve(m_pointCount);
     // Against time a point stands at the time that the statistics count from the start to
     // it, the measure of the duration that ends the axis: a step without a duration (a
     // pause of days, a point without a time) moves the curves no further, and each segment
@@ -356,11 +401,10 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
             // A point without a time has no place on a time axis.
             if (checked && point->time <= 0)
                 continue;
+            const double km = offsetKm + point->distance;
             double x = elapsedMs;
-            if (!checked) {
-                const double km = offsetKm + point->distance;
+            if (!checked)
                 x = metric ? km : km / MapScaleBar::KM_MILE_RATIO;
-            }
             altitudes.append(
                 QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
             // A step without a duration has no speed, though the statistics give it 0 km/h;
@@ -368,6 +412,8 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
             // could not measure it).
             if (measuredSpeed)
                 speeds.append(QPointF(x, metric ? point->speed : point->speed / MapScaleBar::KM_MILE_RATIO));
+            m_plotted.push_back({ x, km, point->altitude,
+                measuredSpeed ? point->speed : std::numeric_limits<float>::quiet_NaN() });
         }
         offsetKm += segment->distance;
     }
@@ -384,6 +430,10 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     m_altitudeCurve->setSamples(altitudes);
     m_altitudeCurve->attach(plot);
     m_altitudeCurve->setAxes(QwtPlot::xBottom, QwtPlot::yLeft);
+    if (checked && altitudes.isEmpty())
+        m_noTimesLabel->attach(plot);
+    else
+        m_noTimesLabel->detach();
 
     // A zoom fixes the left axis at the zoomed range; the new base spans the whole curve.
     plot->setAxisAutoScale(QwtPlot::yLeft);
@@ -411,6 +461,32 @@ void TrackStatisticsDialog::fitTimeAxisLabels()
         return;
     plot->setAxisMaxMajor(QwtPlot::xBottom, maxMajor);
     plot->replot();
+}
+
+QString TrackStatisticsDialog::readOutText(double x) const
+{
+    if (m_plotted.empty())
+        return QString();
+    // The first point at or beyond x, or the one before it where that is nearer.
+    auto nearest = std::lower_bound(m_plotted.begin(), m_plotted.end(), x,
+        [](const PlottedPoint& point, double at) { return point.x < at; });
+    if (nearest == m_plotted.end() || (nearest != m_plotted.begin() && x - (nearest - 1)->x < nearest->x - x))
+        --nearest;
+    const PlottedPoint& point = *nearest;
+    QStringList lines;
+    if (m_againstTime)
+        lines << tr("Time") + QLatin1String(": ")
+                + DateScaleDraw::elapsedTimeText(std::llround(point.x / 1000.0));
+    else
+        lines << tr("Distance") + QLatin1String(": ") + convertKMToImperialIfNecessary(point.km, false);
+    // An unknown altitude or speed gives an empty text, and no line.
+    const QString altitude = convertMeterToImperialIfNecessary(point.altitude);
+    if (!altitude.isEmpty())
+        lines << tr("Altitude") + QLatin1String(": ") + altitude;
+    const QString speed = convertKMToImperialIfNecessary(point.speed, true);
+    if (!speed.isEmpty())
+        lines << tr("Speed") + QLatin1String(": ") + speed;
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool TrackStatisticsDialog::eventFilter(QObject* watched, QEvent* event)

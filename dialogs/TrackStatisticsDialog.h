@@ -9,6 +9,7 @@
 class CGlobalSettings;
 class QwtPlotCurve;
 class QwtPlotPicker;
+class QwtPlotTextLabel;
 class QwtPlotZoomer;
 class Ui_TrackStatisticsDialog;
 
@@ -20,8 +21,12 @@ class TrackSegment;
 // The statistics of one whole track: a table of its values and a plot of altitude (left
 // axis) and speed (right axis) against distance or, with the check box, against the time
 // since the start. Every segment with points counts, one after the other. Distances,
-// altitudes and speeds follow the metric-units switch of the map settings. The opener
-// creates one per use, calls setTrack, runs it modally and destroys it. GUI thread only.
+// altitudes and speeds follow the metric-units switch of the map settings. Every number of
+// the window, the axes' included, has a decimal point and no group separator, whatever the
+// user's locale. The pointer over the plot reads out the track point nearest to it on the
+// horizontal axis: its distance or elapsed time as the axis reads it, its altitude and its
+// speed, with their units. The opener creates one per use, calls setTrack, runs it modally
+// and destroys it. GUI thread only.
 class TrackStatisticsDialog : public QDialog {
     Q_OBJECT
 
@@ -57,15 +62,25 @@ public slots:
     // Rebuilds the plot against time (checked) or distance. The segments run end to end,
     // each starting where the one before ended. Against time the axis is the time that the
     // statistics count since the start, as the duration shows it, and labelled with the
-    // time elapsed; points without a time have no place on it. Steps without a duration and
-    // unknown speeds (negative or NaN) are left out of the speed curve; a track without any
-    // speed shows no speed curve and no speed axis.
+    // time elapsed; points without a time have no place on it, and a track without times
+    // says so in the plot. Steps without a duration and unknown speeds (negative or NaN) are
+    // left out of the speed curve; a track without any speed shows no speed curve and no
+    // speed axis.
     void cbxPlotAgainstTimeToggled(bool checked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A point of the plot as the read-out names it: its place on the horizontal axis, and
+    // what the table's units show of it.
+    struct PlottedPoint {
+        double x; // kilometres or miles, or milliseconds since the start
+        double km; // the running distance
+        float altitude; // metres
+        float speed; // km/h; NaN where the speed curve has none
+    };
+
     bool useMetricUnits() const;
     // Recomputes the shown segments' statistics and sums them into the totals.
     void sumSegments();
@@ -76,6 +91,9 @@ private:
     // Bounds the time axis's labels by the width of the canvas, so that none overlaps the
     // next.
     void fitTimeAxisLabels();
+    // The read-out at x on the horizontal axis: the lines of the plotted point nearest to
+    // it; empty while no point is plotted.
+    QString readOutText(double x) const;
 
     CGlobalSettings* m_settings;
     std::unique_ptr<Ui_TrackStatisticsDialog> m_ui;
@@ -83,6 +101,8 @@ private:
     // the plot widget does.
     std::unique_ptr<QwtPlotCurve> m_altitudeCurve;
     std::unique_ptr<QwtPlotCurve> m_speedCurve;
+    // Attached while a track without times is plotted against time.
+    std::unique_ptr<QwtPlotTextLabel> m_noTimesLabel;
     // Children of the plot canvas.
     QwtPlotZoomer* m_zoomer;
     QwtPlotPicker* m_picker;
@@ -95,6 +115,8 @@ private:
     std::shared_ptr<MapTrack::TrackSegment> m_totals;
     size_t m_pointCount = 0;
     bool m_againstTime = false;
+    // The points of the altitude curve, in its order (x never decreases).
+    std::vector<PlottedPoint> m_plotted;
     // Qwt's own bound on the steps of an axis, which the distance axis keeps.
     int m_distanceMaxMajor = 0;
 };

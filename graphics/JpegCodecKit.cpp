@@ -204,8 +204,8 @@ bool compressToFile(const char* path, int width, int height, const unsigned char
         quality = 100;
     // Written beside the target and put in its place once whole: a failed write (a full
     // disk) leaves the old file as it was.
-    return FileSystemUtils::saveFile(path, [=](int fd) {
-        // The stream closes a descriptor of its own; the save closes fd.
+    return FileSystemUtils::replaceFile(path, FileSystemUtils::Replaced::UserFile, [=](int fd) {
+        // The stream closes a descriptor of its own; the replacement closes fd.
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
         if (!file) {

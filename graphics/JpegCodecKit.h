@@ -12,7 +12,7 @@ unsigned char* decompressFromMemory(const unsigned char* data, int size, int& wi
 
 // Writes red, green, blue, alpha pixels (alpha dropped) as a baseline JPEG with 2 × 2
 // chroma subsampling, in one pass, into a file beside the path that takes its place only
-// once whole (FileSystemUtils::saveFile). True on success.
+// once whole (FileSystemUtils::Replaced::UserFile). True on success.
 bool compressToFile(const char* path, int width, int height, const unsigned char* rgba, int quality);
 
 } // namespace JpegCodecKit

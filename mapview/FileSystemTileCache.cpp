@@ -240,9 +240,8 @@ bool FileSystemTileCache::serializeMap(const std::string& directory, const std::
     bytes += entries;
 
     // A new file in place of the old: a link planted there is replaced, never written through.
-    return FileSystemUtils::replaceFile(indexFilePath(directory), [&bytes](int fd, const std::string&) {
-        return FileSystemUtils::writeAll(fd, bytes.data(), bytes.size());
-    });
+    return FileSystemUtils::replaceFile(indexFilePath(directory), FileSystemUtils::Replaced::OwnFile,
+        [&bytes](int fd) { return FileSystemUtils::writeAll(fd, bytes.data(), bytes.size()); });
 }
 
 std::shared_ptr<MapGeneratorJob> FileSystemTileCache::indexedKey(
@@ -371,8 +370,7 @@ void FileSystemTileCache::writeTile(
     createCacheDirectory();
     // A new file in place of the old: a link planted there is replaced, never written
     // through, and a reader never sees half a tile.
-    const bool written
-        = FileSystemUtils::replaceFile(path, [&write](int fd, const std::string&) { return write(fd); });
+    const bool written = FileSystemUtils::replaceFile(path, FileSystemUtils::Replaced::OwnFile, write);
     if (!written) {
         if (++m_failedWrites > MAX_FAILED_WRITES)
             m_capacity = 0;

@@ -60,65 +60,39 @@ TrackTextWriter::TrackTextWriter() { m_buffer.reserve(FLUSH_SIZE + 4096); }
 
 TrackTextWriter::~TrackTextWriter()
 {
-    discardTemporaryFile();
-    if (m_file)
-        std::fclose(m_file);
-    if (m_archiveFd >= 0)
-        ::close(m_archiveFd);
-}
-
-int TrackTextWriter::outputDescriptor() const
-{
-    if (m_archiveFd >= 0)
-        return m_archiveFd;
-    return m_file ? ::fileno(m_file) : -1;
-}
-
-void TrackTextWriter::discardTemporaryFile()
-{
-    // A file put in its name meanwhile is not ours to delete.
-    const int fd = outputDescriptor();
-    if (!m_temporaryPath.empty() && (fd < 0 || FileSystemUtils::namesFile(m_temporaryPath, fd)))
-        ::unlink(m_temporaryPath.c_str());
-    m_temporaryPath.clear();
+    if (m_staging)
+        std::fclose(m_staging);
 }
 
 bool TrackTextWriter::openFile(const std::string& path)
 {
-    const int fd = FileSystemUtils::openForSaving(path, m_targetPath, m_temporaryPath);
-    if (fd < 0)
-        return false;
-    m_file = ::fdopen(fd, "wb");
-    if (!m_file) {
-        ::close(fd);
-        discardTemporaryFile();
-        return false;
-    }
-    return true;
+    m_output = std::make_unique<FileSystemUtils::Replacement>(path, FileSystemUtils::Replaced::UserFile);
+    if (m_output->descriptor() >= 0)
+        return true;
+    m_output.reset();
+    return false;
 }
 
 bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& entryName)
 {
     // The archive is written through this descriptor at close(), never through the name.
-    m_archiveFd = FileSystemUtils::openForSaving(path, m_targetPath, m_temporaryPath);
-    if (m_archiveFd < 0)
+    if (!openFile(path))
         return false;
     // The text is staged beside the target as well, on the file system that is to hold the
     // archive, not in a temporary folder that may be small or elsewhere. Unlinked at once,
     // it goes with its descriptor whatever becomes of the save.
+    const std::string& target = m_output->targetPath();
     std::string stagingPath;
-    const int staging = FileSystemUtils::createFileBeside(
-        m_targetPath.empty() ? path : m_targetPath, 0600, stagingPath, true);
+    const int staging
+        = FileSystemUtils::createFileBeside(target.empty() ? path : target, 0600, stagingPath, true);
     if (staging >= 0) {
         ::unlink(stagingPath.c_str());
-        m_file = ::fdopen(staging, "w+b");
-        if (!m_file)
+        m_staging = ::fdopen(staging, "w+b");
+        if (!m_staging)
             ::close(staging);
     }
-    if (!m_file) {
-        discardTemporaryFile();
-        ::close(m_archiveFd);
-        m_archiveFd = -1;
+    if (!m_staging) {
+        m_output.reset();
         return false;
     }
     m_entryName = entryName;
@@ -128,26 +102,26 @@ bool TrackTextWriter::openZipEntry(const std::string& path, const std::string& e
 bool TrackTextWriter::archiveText()
 {
     // Everything was appended: the position is the size.
-    if (std::fflush(m_file) != 0)
+    if (std::fflush(m_staging) != 0)
         return false;
-    const off_t size = ::ftello(m_file);
+    const off_t size = ::ftello(m_staging);
     if (size < 0)
         return false;
-    std::rewind(m_file);
+    std::rewind(m_staging);
     MapCore::ZipFileWriter zip;
-    if (!zip.open(m_archiveFd) || !zip.beginEntry(m_entryName, static_cast<uint64_t>(size)))
+    if (!zip.open(m_output->descriptor()) || !zip.beginEntry(m_entryName, static_cast<uint64_t>(size)))
         return false;
     std::vector<char> chunk(FLUSH_SIZE);
     uint64_t copied = 0;
     bool ok = true;
     while (ok) {
-        const size_t read = std::fread(chunk.data(), 1, chunk.size(), m_file);
+        const size_t read = std::fread(chunk.data(), 1, chunk.size(), m_staging);
         if (read == 0)
             break;
         copied += read;
         ok = zip.write(chunk.data(), read);
     }
-    ok = ok && !std::ferror(m_file) && copied == static_cast<uint64_t>(size);
+    ok = ok && !std::ferror(m_staging) && copied == static_cast<uint64_t>(size);
     return zip.close() && ok;
 }
 
@@ -234,10 +208,11 @@ void TrackTextWriter::flushIfFull()
 bool TrackTextWriter::flush()
 {
     if (!m_failed && !m_buffer.empty()) {
-        if (m_file)
-            m_failed = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size();
+        if (m_staging)
+            m_failed = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_staging) != m_buffer.size();
         else
-            m_failed = true;
+            m_failed = !m_output
+                || !FileSystemUtils::writeAll(m_output->descriptor(), m_buffer.data(), m_buffer.size());
     }
     m_buffer.clear();
     return !m_failed;
@@ -246,24 +221,17 @@ bool TrackTextWriter::flush()
 bool TrackTextWriter::close()
 {
     flush();
-    if (!m_file)
+    if (!m_output) {
         m_failed = true;
-    else if (m_archiveFd >= 0)
-        m_failed = m_failed || !archiveText();
-    else
-        m_failed = m_failed || std::fflush(m_file) != 0;
-    if (m_file) {
-        m_failed = !FileSystemUtils::finishSaving(outputDescriptor(), m_targetPath, m_temporaryPath, !m_failed);
-        // Either in place or gone.
-        m_temporaryPath.clear();
+    } else {
+        if (m_staging)
+            m_failed = m_failed || !archiveText();
+        m_failed = !m_output->finish(!m_failed);
+        m_output.reset();
     }
-    discardTemporaryFile();
-    if (m_file && std::fclose(m_file) != 0)
-        m_failed = true;
-    m_file = nullptr;
-    if (m_archiveFd >= 0 && ::close(m_archiveFd) != 0)
-        m_failed = true;
-    m_archiveFd = -1;
+    if (m_staging)
+        std::fclose(m_staging);
+    m_staging = nullptr;
     return !m_failed;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/FileSystemUtils.h"
+
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace MapTrack {
@@ -9,9 +12,9 @@ namespace MapTrack {
 // archive. Numbers are written with a decimal point whatever the locale. A failed write
 // makes close() report false.
 //
-// The text goes into a temporary file beside the target, which close() renames over the
-// target only once everything was written: a failed save leaves an existing file whole.
-// A writer destroyed without close() discards what it wrote.
+// The file replaces the user's file at the target only once everything was written, as
+// FileSystemUtils::Replaced::UserFile says: a failed save leaves an existing file whole. A
+// writer destroyed without close() discards what it wrote.
 class TrackTextWriter {
 public:
     // The host name of the application's website, which the writers name as creator.
@@ -41,31 +44,25 @@ public:
     TrackTextWriter& number(double value, int decimals);
     TrackTextWriter& integer(long long value);
 
-    // Writes what is buffered, puts the file on the disk and in place, and closes it; true
-    // when everything was written and the file replaced the target. The file written is the
-    // one put in place: should another file take its temporary name meanwhile, that one is
-    // left alone and a copy of what was written replaces the target.
+    // Writes what is buffered and ends the replacement; true when everything was written
+    // and the file replaced the target.
     bool close();
 
 private:
-    // Removes the temporary file, if any.
-    void discardTemporaryFile();
-    // The descriptor of the file that takes the target's place: the archive, or the text's
-    // own file; -1 when none is open.
-    int outputDescriptor() const;
-    // Writes the gathered text (m_file) as the one entry of the archive at m_archiveFd.
+    // Writes the gathered text (m_staging) as the one entry of the archive in m_output.
     bool archiveText();
     void flushIfFull();
     bool flush();
 
-    std::string m_targetPath;
-    std::string m_temporaryPath;
-    // The archive's file and the name of its entry; -1 and empty for a plain file.
-    int m_archiveFd = -1;
+    // The file that takes the target's place: the text itself, or the archive; null once
+    // closed.
+    std::unique_ptr<FileSystemUtils::Replacement> m_output;
+    // For an archive, the name of its entry and the file that gathers the text; empty and
+    // null for a plain file.
     std::string m_entryName;
+    FILE* m_staging = nullptr;
 
     std::string m_buffer;
-    FILE* m_file = nullptr;
     bool m_failed = false;
 };
 

@@ -233,8 +233,8 @@ TEST(FileSystemUtilsTest, NamesBesideLongNamesFitTheNameLimit)
             EXPECT_EQ(kept, c.name) << "a name with room is kept whole";
         }
 
-        ASSERT_TRUE(FileSystemUtils::replaceFile(
-            path, [](int out, const std::string&) { return FileSystemUtils::writeAll(out, "replaced", 8); }));
+        ASSERT_TRUE(FileSystemUtils::replaceFile(path, FileSystemUtils::Replaced::OwnFile,
+            [](int out) { return FileSystemUtils::writeAll(out, "replaced", 8); }));
         EXPECT_EQ(TestSupport::readFile(path), "replaced");
         const unsigned char saved[] = "saved";
         ASSERT_TRUE(FileSystemUtils::writeFile(path, saved, 5));
@@ -282,4 +282,75 @@ TEST(FileSystemUtilsTest, AFileIsReplacedOnlyByAWholeOne)
     EXPECT_EQ(permissions(path), 0640u);
     EXPECT_EQ(
         listing(dir.path()), (std::vector<std::string> { "link.png", "new.png", "old.png", "reference" }));
+}
+
+// What each kind of replacement does with what lies at the path: a user's file is saved
+// through a link, which stays, and keeps the permissions of the file it replaces; a file of
+// the program's own replaces a link itself, leaving the file it names alone, and is private
+// to the user. A writer that fails, or a replacement abandoned unfinished, leaves the old
+// file as it was and nothing beside it.
+TEST(FileSystemUtilsTest, EachKindOfReplacementTreatsLinksAndPermissionsAsItSays)
+{
+    using Replaced = FileSystemUtils::Replaced;
+    enum class At { File, Link, Nothing };
+    const struct {
+        const char* name;
+        Replaced kind;
+        At at;
+        bool linkStays;
+        unsigned mode; // of the file that holds the new bytes; 0: what open() gives a new file
+    } cases[] = {
+        { "user file over a file", Replaced::UserFile, At::File, false, 0640 },
+        { "user file through a link", Replaced::UserFile, At::Link, true, 0640 },
+        { "new user file", Replaced::UserFile, At::Nothing, false, 0 },
+        { "own file over a file", Replaced::OwnFile, At::File, false, 0600 },
+        { "own file over a link", Replaced::OwnFile, At::Link, false, 0600 },
+        { "new own file", Replaced::OwnFile, At::Nothing, false, 0600 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string path = dir.file("saved");
+        const std::string linked = dir.file("linked");
+        if (c.at != At::Nothing) {
+            ASSERT_TRUE(TestSupport::writeFile(linked, "old"));
+            ASSERT_EQ(::chmod(linked.c_str(), 0640), 0);
+        }
+        if (c.at == At::File)
+            ASSERT_EQ(::rename(linked.c_str(), path.c_str()), 0);
+        if (c.at == At::Link)
+            ASSERT_EQ(::symlink("linked", path.c_str()), 0);
+        const std::vector<std::string> before = listing(dir.path());
+
+        // A writer that fails halfway, as on a full disk.
+        EXPECT_FALSE(FileSystemUtils::replaceFile(path, c.kind, [](int fd) {
+            FileSystemUtils::writeAll(fd, "half", 4);
+            return false;
+        }));
+        {
+            FileSystemUtils::Replacement abandoned(path, c.kind);
+            ASSERT_GE(abandoned.descriptor(), 0);
+            ASSERT_TRUE(FileSystemUtils::writeAll(abandoned.descriptor(), "abandoned", 9));
+        }
+        EXPECT_EQ(listing(dir.path()), before) << "something left beside the target";
+        if (c.at != At::Nothing) {
+            EXPECT_EQ(TestSupport::readFile(path), "old");
+        }
+
+        ASSERT_TRUE(FileSystemUtils::replaceFile(
+            path, c.kind, [](int fd) { return FileSystemUtils::writeAll(fd, "new", 3); }));
+        EXPECT_EQ(TestSupport::readFile(path), "new");
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.linkStays);
+        if (c.at == At::Link) {
+            EXPECT_EQ(TestSupport::readFile(linked), c.linkStays ? "new" : "old");
+        }
+        if (c.mode != 0) {
+            EXPECT_EQ(permissions(path), c.mode);
+        } else {
+            const int reference = ::open(dir.file("reference").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            ASSERT_GE(reference, 0);
+            ::close(reference);
+            EXPECT_EQ(permissions(path), permissions(dir.file("reference")));
+        }
+    }
 }

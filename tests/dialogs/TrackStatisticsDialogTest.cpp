@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,13 +26,16 @@
 #include <QTest>
 
 #include <qwt_date_scale_draw.h>
+#include <qwt_picker.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_textlabel.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
+#include <qwt_widget_overlay.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +143,27 @@ private:
     std::string m_previous;
 };
 
+// The user's locale, as the toolkit takes it, for one scope.
+class UserLocaleScope {
+public:
+    explicit UserLocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~UserLocaleScope() { QLocale::setDefault(m_previous); }
+    UserLocaleScope(const UserLocaleScope&) = delete;
+    UserLocaleScope& operator=(const UserLocaleScope&) = delete;
+
+private:
+    const QLocale m_previous;
+};
+
+// The overlay in which a picker draws its text beside the pointer, shown or not; null while
+// it draws none.
+struct TrackerOverlay : QwtPicker {
+    static const QwtWidgetOverlay* of(const QwtPicker& picker)
+    {
+        return (picker.*(&TrackerOverlay::trackerOverlay))();
+    }
+};
+
 // The number at the start of a shown value ("12.5 km/h" gives 12.5); NaN when there is
 // none.
 double leadingNumber(const QString& text)
@@ -231,6 +256,30 @@ public:
         sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, (a + b) / 2);
         sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, b);
         sendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, b);
+    }
+    // The pixel of the canvas at x on the horizontal axis, halfway up.
+    QPoint canvasPixel(double x)
+    {
+        return QPoint(
+            static_cast<int>(std::lround(plot()->transform(QwtPlot::xBottom, x))), canvas()->height() / 2);
+    }
+    void hoverCanvas(QPoint at) { sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at); }
+    // Presses the left button at one pixel and moves to the other, holding it.
+    void beginDrag(QPoint from, QPoint to)
+    {
+        sendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+        sendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    }
+    // The texts shown beside the pointer over the canvas, one for each picker that shows one.
+    std::vector<std::string> readOuts()
+    {
+        std::vector<std::string> texts;
+        for (QwtPicker* picker : canvas()->findChildren<QwtPicker*>()) {
+            const QwtWidgetOverlay* overlay = TrackerOverlay::of(*picker);
+            if (overlay && overlay->isVisible())
+                texts.push_back(picker->trackerText(picker->trackerPosition()).text().toStdString());
+        }
+        return texts;
     }
     void rightClickOnCanvas()
     {
@@ -699,6 +748,134 @@ TEST(TrackStatisticsDialogTest, TogglingToTimeAndBackRebuildsTheSamePlot)
     EXPECT_EQ(window.xAxis(), distanceAxis);
     EXPECT_EQ(window.plot()->axisTitle(QwtPlot::xBottom).text(), "Distance");
     EXPECT_EQ(dynamic_cast<const QwtDateScaleDraw*>(window.plot()->axisScaleDraw(QwtPlot::xBottom)), nullptr);
+}
+
+// The pointer over the plot reads out the track point nearest to it on the horizontal axis:
+// its distance or elapsed time as the axis reads it, its altitude and its speed, with the
+// table's units; the first point has no speed. A zoom box being dragged shows that one
+// read-out, no second one.
+TEST(TrackStatisticsDialogTest, TheReadOutNamesTheNearestPointWithItsUnits)
+{
+    // 0.4 km on the level every 2 minutes: about 12 km/h, as the statistics measure a step's
+    // speed.
+    const std::vector<Fix> fixes { { 0, 420, 1000 }, { 0.4, 420, 1120 }, { 0.8, 420, 1240 } };
+    struct Case {
+        const char* name;
+        bool metric;
+        bool againstTime;
+        double secondX; // of the second point on the axis
+        const char* first;
+        const char* second; // up to its speed
+        double speed;
+        const char* speedUnit;
+    };
+    const Case cases[] = {
+        { "metric, against distance", true, false, 0.4, "Distance: 0 km\nAltitude: 420m",
+            "Distance: 0.4 km\nAltitude: 420m\nSpeed: ", 12, " km/h" },
+        { "imperial, against distance", false, false, 0.4 / KM_PER_MILE,
+            "Distance: 0 miles\nAltitude: 1377.95ft",
+            "Distance: 0.248548 miles\nAltitude: 1377.95ft\nSpeed: ", 12 / KM_PER_MILE, " miles/h" },
+        { "metric, against time", true, true, 120000, "Time: 00:00:00\nAltitude: 420m",
+            "Time: 00:02:00\nAltitude: 420m\nSpeed: ", 12, " km/h" },
+        { "imperial, against time", false, true, 120000, "Time: 00:00:00\nAltitude: 1377.95ft",
+            "Time: 00:02:00\nAltitude: 1377.95ft\nSpeed: ", 12 / KM_PER_MILE, " miles/h" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitsScope units(c.metric);
+        const auto track = trackOf(fixes);
+        Window window(track);
+        if (c.againstTime)
+            window.clickTimeCheckBox();
+        // The second point's speed as the table would show it.
+        const QString speed
+            = window.dialog.convertKMToImperialIfNecessary(track->segments[0]->points[1]->speed, true);
+        EXPECT_TRUE(speed.endsWith(QLatin1String(c.speedUnit))) << speed.toStdString();
+        EXPECT_NEAR(leadingNumber(speed), c.speed, 0.01 * c.speed) << speed.toStdString();
+        const std::string second = c.second + speed.toStdString();
+
+        const QPoint secondPixel = window.canvasPixel(c.secondX);
+        for (int off : { 0, -5, 5 }) {
+            window.hoverCanvas(secondPixel + QPoint(off, 0));
+            EXPECT_EQ(window.readOuts(), std::vector<std::string> { second }) << off << " pixels beside it";
+        }
+        // At the left end of the axis, inside the canvas's frame.
+        const QPoint start(window.canvas()->contentsRect().left() + 1, window.canvas()->height() / 3);
+        window.hoverCanvas(start);
+        EXPECT_EQ(window.readOuts(), std::vector<std::string> { c.first });
+
+        window.beginDrag(secondPixel, start + QPoint(1, 0));
+        EXPECT_EQ(window.readOuts(), std::vector<std::string> { c.first }) << "while a zoom box is dragged";
+    }
+}
+
+// Under a German locale the axes show numbers as the table and the read-out do: a decimal
+// point and no group separator, so that 1400 m never reads "1.400" beside "1.2 km".
+TEST(TrackStatisticsDialogTest, TheAxesShowNumbersAsTheTableDoesUnderAGermanLocale)
+{
+    TestSupport::LocaleScope decimalComma(TestSupport::DECIMAL_COMMA_LOCALE);
+    TESSALINE_REQUIRE_LOCALE(decimalComma);
+    UserLocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    // Up from 1000 m to 1450 m over 1.2 km, at 6 and 6.3 km/h.
+    Window window(trackOf({ { 0, 1000, 1000 }, { 0.5, 1200, 1300 }, { 1.2, 1450, 1700 } }));
+    EXPECT_EQ(window.value(DISTANCE), "1.2 km");
+    window.hoverCanvas(window.canvasPixel(0.5));
+    const std::vector<std::string> readOuts = window.readOuts();
+    ASSERT_EQ(readOuts.size(), 1u);
+    EXPECT_EQ(readOuts[0].rfind("Distance: 0.5 km\nAltitude: 1200m\nSpeed: 6", 0), 0u) << readOuts[0];
+    EXPECT_EQ(readOuts[0].find(','), std::string::npos) << readOuts[0];
+
+    QwtPlot* plot = window.plot();
+    bool thousands = false;
+    bool fractions = false;
+    for (int axis : { QwtPlot::xBottom, QwtPlot::yLeft, QwtPlot::yRight }) {
+        SCOPED_TRACE("axis " + std::to_string(axis));
+        const QwtScaleDiv& division = plot->axisScaleDiv(axis);
+        const QwtScaleDraw* draw = plot->axisScaleDraw(axis);
+        ASSERT_GE(division.ticks(QwtScaleDiv::MajorTick).size(), 2);
+        for (double tick : division.ticks(QwtScaleDiv::MajorTick)) {
+            const QString label = draw->label(tick).text();
+            bool isNumber = false;
+            // Read with a decimal point and without a group separator.
+            const double read = label.toDouble(&isNumber);
+            EXPECT_TRUE(isNumber) << label.toStdString();
+            EXPECT_NEAR(read, tick, 1e-9 * std::max(1.0, std::fabs(tick))) << label.toStdString();
+            thousands = thousands || std::fabs(tick) >= 1000;
+            fractions = fractions || tick != std::floor(tick);
+        }
+    }
+    EXPECT_TRUE(thousands) << "no label of 1000 or more was checked";
+    EXPECT_TRUE(fractions) << "no label with a fraction was checked";
+}
+
+// Against time a track without times shows no curve, and says in the plot why.
+TEST(TrackStatisticsDialogTest, AgainstTimeATrackWithoutTimesSaysSo)
+{
+    const auto labels = [](Window& window) {
+        std::vector<QString> texts;
+        for (QwtPlotItem* item : window.plot()->itemList(QwtPlotItem::Rtti_PlotTextLabel))
+            texts.push_back(static_cast<QwtPlotTextLabel*>(item)->text().text());
+        return texts;
+    };
+    const struct {
+        const char* name;
+        std::vector<Fix> fixes;
+        bool hasTimes;
+    } cases[] = {
+        { "no times", { { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }, false },
+        { "times", { { 0, 250, 1000 }, { 0.5, 260, 1100 }, { 1, 255, 1200 } }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window(trackOf(c.fixes));
+        EXPECT_TRUE(labels(window).empty()) << "against distance";
+        window.clickTimeCheckBox();
+        EXPECT_EQ(window.curve("Altitude")->dataSize(), c.hasTimes ? 3u : 0u);
+        EXPECT_EQ(labels(window),
+            c.hasTimes ? std::vector<QString> {} : std::vector<QString> { "This track holds no times." });
+        window.clickTimeCheckBox();
+        EXPECT_TRUE(labels(window).empty()) << "against distance again";
+    }
 }
 
 // A step without a duration has no speed, though the statistics give it 0 km/h: such steps

@@ -6,6 +6,7 @@
 #include "tests/dialogs/FolderSnapshot.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
+#include "tests/mapview/WrappedCodecs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -223,8 +224,7 @@ TEST_F(MapExportTest, AFailedSaveOverAnImageKeepsIt)
         ASSERT_EQ(::chmod(folder.file(c.name).c_str(), 0640), 0);
         const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
         {
-            TestSupport::FileSizeLimit limit(16 << 10);
-            ASSERT_TRUE(limit.active());
+            FailingImageSaves failing(*map(), 16 << 10);
             BoxAnswers boxes({ QMessageBox::Yes });
             FileChoice choice(path);
             form()->actionSaveMap->trigger();
@@ -234,6 +234,7 @@ TEST_F(MapExportTest, AFailedSaveOverAnImageKeepsIt)
             EXPECT_EQ(error.icon, QMessageBox::Warning);
             EXPECT_EQ(error.format, Qt::PlainText);
             EXPECT_EQ(error.text, QStringLiteral("The map could not be saved to the file \"%1\".").arg(path));
+            EXPECT_EQ(failing.limitedSaves(), 1);
         }
         EXPECT_TRUE(FolderSnapshot::take(QString::fromStdString(folder.path())) == before)
             << "the old file as it was, and nothing else";

@@ -4,6 +4,7 @@
 #include "graphics/ImageFormatInterface.h"
 #include "mapview/InMemoryTileCache.h"
 #include "tests/mapview/DiskCacheFixture.h"
+#include "tests/mapview/WrappedCodecs.h"
 
 #include <gtest/gtest.h>
 
@@ -365,29 +366,15 @@ namespace {
 // The installed PNG codec, wrapped: while it encodes a tile it puts a link to another file in
 // place of the file made beside the tile's path (every new file in the folder whose name
 // begins with a dot), as someone else with access to the folder could.
-class LinkSwappingCodec : public ImageFormatInterface {
+class LinkSwappingCodec : public DelegatingCodec {
 public:
     LinkSwappingCodec(std::shared_ptr<ImageFormatInterface> codec, std::string folder, std::string target)
-        : m_codec(std::move(codec))
+        : DelegatingCodec(std::move(codec))
         , m_folder(std::move(folder))
         , m_target(std::move(target))
     {
     }
 
-    bool getImageDimensions(const char* path, int& width, int& height) override
-    {
-        return m_codec->getImageDimensions(path, width, height);
-    }
-    unsigned char* loadImageFromFile(const char* path, int& width, int& height, unsigned char* buffer,
-        int requestedWidth, int requestedHeight) override
-    {
-        return m_codec->loadImageFromFile(path, width, height, buffer, requestedWidth, requestedHeight);
-    }
-    unsigned char* loadImageFromMemory(unsigned char* data, int size, int& width, int& height, unsigned char* buffer,
-        int requestedWidth, int requestedHeight) override
-    {
-        return m_codec->loadImageFromMemory(data, size, width, height, buffer, requestedWidth, requestedHeight);
-    }
     bool saveToFile(const char* path, unsigned char* pixels, int width, int height, int quality,
         const char* format) override
     {
@@ -406,7 +393,6 @@ public:
 private:
     void swapNewFiles() { m_swapped += TestSupport::swapHiddenFilesForLinks(m_folder, m_target); }
 
-    std::shared_ptr<ImageFormatInterface> m_codec;
     std::string m_folder;
     std::string m_target;
     int m_swapped = 0;

@@ -10,6 +10,7 @@
 #include "mapview/TileCache.h"
 #include "renderer/DatabaseRenderer.h"
 #include "tests/mapview/ViewFixture.h"
+#include "tests/mapview/WrappedCodecs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -310,9 +311,9 @@ TEST_F(MapViewTest, ASavedPictureReplacesAFileOnlyWhenWhole)
             return found;
         };
         {
-            TestSupport::FileSizeLimit limit(4 << 10);
-            ASSERT_TRUE(limit.active());
+            FailingImageSaves failing(view, 4 << 10);
             EXPECT_FALSE(view.saveMapToImage(path));
+            ASSERT_EQ(failing.limitedSaves(), 1);
         }
         EXPECT_TRUE(TestSupport::readFile(path) == old) << "the old file is not as it was";
         EXPECT_EQ(names(), std::vector<std::string> { name });

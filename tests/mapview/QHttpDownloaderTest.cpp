@@ -204,8 +204,9 @@ TEST_F(QHttpDownloaderTest, NoFirstDataWithinTheTimeoutFails)
 }
 
 // A reply that keeps coming completes, however long it takes as a whole; one during
-// which nothing comes for the timeout fails like one that never starts, and holds up no
-// other client meanwhile.
+// which nothing comes for the timeout fails like one that never starts. While it waits for
+// more, the thread goes on: another client's reply, which comes in a moment, has arrived
+// before the stalled one is given up.
 TEST_F(QHttpDownloaderTest, SlowDataCompletesButAReplyThatStallsHalfwayFails)
 {
     Response stalling = Response::ok(QByteArray(4000, 's'));
@@ -213,30 +214,30 @@ TEST_F(QHttpDownloaderTest, SlowDataCompletesButAReplyThatStallsHalfwayFails)
     serve(stalling);
     Server other;
     ASSERT_NE(other.port(), 0);
-    other.setHandler([](const Server::Request&) {
-        Response response = Response::ok("other tile");
-        response.firstByteDelayMs = 100;
-        return response;
-    });
+    other.setHandler([](const Server::Request&) { return Response::ok("other tile"); });
     QHttpDownloader otherClient;
     int otherFinished = 0;
     QObject::connect(&otherClient, &QHttpDownloader::downloadFinished, [&otherFinished] { ++otherFinished; });
+    int otherFinishedBeforeTheStallFailed = -1;
+    QObject::connect(&downloader, &QHttpDownloader::downloadFailed,
+        [&] { otherFinishedBeforeTheStallFailed = otherFinished; });
 
-    // Far beyond the trickle's pause between pieces, however busy the machine.
-    downloader.setTimeout(1000);
+    // Far beyond the trickle's pause between pieces and the other reply's time, however
+    // busy the machine.
+    downloader.setTimeout(2000);
     downloader.downloadData(server.url("/stalls.png"));
     ASSERT_TRUE(TestSupport::waitUntil([this] { return downloader.receivedData().size() == 10; }));
     otherClient.downloadData(other.url("/meanwhile.png"));
     ASSERT_TRUE(waitForEnd(5000)) << "the stalled reply is held without end";
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(finished, 0);
-    EXPECT_TRUE(TestSupport::waitUntil([&otherFinished] { return otherFinished == 1; }));
+    EXPECT_EQ(otherFinishedBeforeTheStallFailed, 1) << "the stalled reply held the other one up";
     EXPECT_EQ(otherClient.receivedData(), "other tile");
 
     // The next request on the same client runs as usual.
     Response trickle = Response::ok(QByteArray(4000, 'y'));
     // Longer as a whole than the timeout, with short pauses.
-    trickle.pieces = 10;
+    trickle.pieces = 16;
     trickle.pieceIntervalMs = 150;
     serve(trickle);
     downloader.downloadData(server.url("/trickle"));

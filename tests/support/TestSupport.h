@@ -45,7 +45,8 @@ int swapHiddenFilesForLinks(const std::string& folder, const std::string& target
 
 // Lowers the process's file size limit to the bytes for the object's lifetime, with SIGXFSZ
 // ignored: a write past the limit then fails (EFBIG) as one on a full disk does, instead of
-// ending the process.
+// ending the process. Every thread's writes meet the limit: use it only while no other
+// thread may write.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(size_t bytes);
