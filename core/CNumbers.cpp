@@ -133,5 +133,21 @@ void appendDouble(std::string& out, double value, int decimals)
         out.append(buffer, static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length) : sizeof buffer - 1);
 }
 
+std::string formatShortest(float value)
+{
+    std::string text;
+    appendShortest(text, value);
+    return text;
+}
+
+void appendShortest(std::string& out, float value)
+{
+    // Fixed notation without a precision is the shortest that reads back; a float takes at
+    // most 39 digits before the point and 45 after it.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    out.append(buffer, result.ptr);
+}
+
 } // namespace CNumbers
 } // namespace MapCore

@@ -216,7 +216,7 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
 
     for (const auto& waypoint : track->waypoints) {
         out.text("<wpt lat=\"").number(waypoint->latitude, 8).text("\" lon=\"").number(waypoint->longitude, 8);
-        out.text("\">\n<ele>").number(waypoint->altitude, 6).text("</ele>\n");
+        out.text("\">\n<ele>").shortest(waypoint->altitude).text("</ele>\n");
         if (!waypoint->name.empty())
             out.text("<name>").escaped(waypoint->name).text("</name>\n");
         if (!waypoint->description.empty())
@@ -236,7 +236,7 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
         const TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
             out.text("<trkpt lat=\"").number(point->latitude, 8).text("\" lon=\"").number(point->longitude, 8);
-            out.text("\">\n<ele>").number(point->altitude, 6).text("</ele>\n");
+            out.text("\">\n<ele>").shortest(point->altitude).text("</ele>\n");
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
             // A point without a time, or whose step from the point before has no duration,
