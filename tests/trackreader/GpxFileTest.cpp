@@ -200,8 +200,8 @@ TEST(GpxFileTest, WriterBytes)
     const Case cases[] = {
         { "an empty track", [](GpsTrack&) {},
             head + "<metadata>\n<name></name>\n</metadata>\n<trk></trk>\n</gpx>" },
-        { "names escaped, a waypoint, a segment, points with and without time, speed (18 km/h in m/s), "
-          "course",
+        { "names escaped, a waypoint, a segment, points with and without time, speed (18 km/h in m/s) "
+          "but none for the first point, course, elevations as the shortest text that reads back",
             [](GpsTrack& t) {
                 t.name = "Tom & <Jerry>";
                 t.description = "\"quoted\" 'text'";
@@ -212,6 +212,8 @@ TEST(GpxFileTest, WriterBytes)
                     std::make_shared<TrackWayPoint>(-0.5, -179.999999999, 0.0f, 0, "", "", -1, true));
                 auto s = std::make_shared<TrackSegment>();
                 s->name = "not written";
+                s->points.push_back(
+                    std::make_shared<TrackPoint>(48.19, 16.37, 461.8f, 1375515000, 18.0f, -1, 0.0f, -1));
                 s->points.push_back(
                     std::make_shared<TrackPoint>(48.2, 16.37, 171.25f, 1375515002, 18.0f, 90, 0.0f, -1));
                 s->points.push_back(
@@ -228,6 +230,8 @@ TEST(GpxFileTest, WriterBytes)
                   "<wpt lat=\"-0.50000000\" lon=\"-180.00000000\">\n<ele>0</ele>\n</wpt>\n"
                   "<trk><name>Tom &amp; &lt;Jerry&gt;</name>\n<desc>\"quoted\" 'text'</desc>\n"
                   "<trkseg>\n"
+                  "<trkpt lat=\"48.19000000\" lon=\"16.37000000\">\n<ele>461.8</ele>\n"
+                  "<time>2013-08-03T07:30:00Z</time>\n</trkpt>\n"
                   "<trkpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.25</ele>\n"
                   "<time>2013-08-03T07:30:02Z</time>\n<speed>5.000000</speed>\n<course>90</course>\n</"
                   "trkpt>\n"
