@@ -142,10 +142,18 @@ std::string formatShortest(float value)
 
 void appendShortest(std::string& out, float value)
 {
-    // Fixed notation without a precision is the shortest that reads back; a float takes at
-    // most 39 digits before the point and 45 after it.
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    // Fixed notation without a precision is the shortest that reads back. A float takes at
+    // most 39 digits before the point and 45 after it; as a double, 62 after it.
+    char buffer[128];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    // Readers take the text as a double and round that to a float. For a rare float (one
+    // in two billion) that second rounding lands on its neighbour; the shortest text of the
+    // float as a double reads back as the float itself.
+    double back = 0;
+    std::from_chars(buffer, result.ptr, back);
+    if (static_cast<float>(back) != value && !std::isnan(value))
+        result = std::to_chars(
+            buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed);
     out.append(buffer, result.ptr);
 }
 

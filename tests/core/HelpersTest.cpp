@@ -171,6 +171,17 @@ TEST(CNumbersTest, ShortestTextReadsBackAsTheSameFloat)
         EXPECT_EQ(CNumbers::formatShortest(INFINITY), "inf");
         EXPECT_EQ(CNumbers::formatShortest(-INFINITY), "-inf");
     });
+    // The shortest text of this float, 7.038531e-26, read as a double and rounded to a float
+    // gives its neighbour: a longer text reads back as the float itself.
+    const uint32_t rareBits = 0x15ae43fd;
+    float rare;
+    std::memcpy(&rare, &rareBits, sizeof rare);
+    ASSERT_NE(static_cast<float>(CNumbers::atof("7.038531e-26")), rare);
+    EXPECT_EQ(std::strtof("7.038531e-26", nullptr), rare);
+    EXPECT_EQ(static_cast<float>(CNumbers::atof(CNumbers::formatShortest(rare))), rare)
+        << CNumbers::formatShortest(rare);
+    EXPECT_EQ(CNumbers::formatShortest(rare), "0.00000000000000000000000007038530691851209");
+
     // Floats from the smallest to the largest, a sample of every magnitude.
     for (uint32_t bits = 1; bits < 0x7f800000u; bits += 39989) {
         float value;
