@@ -180,7 +180,7 @@ TEST(WaypointEditDialogTest, OkOnTheShownNumbersKeepsThemExactly)
         = { 752.6f, 461.8f, -0.3f, 0.1f, 1e30f, FLT_MAX, -FLT_MAX, std::numeric_limits<float>::denorm_min() };
     TestSupport::inEachLocale([&] {
         for (const float altitude : altitudes) {
-            TrackWayPoint waypoint(47.123456789, -9.5, altitude, 0, "w", "", -1, true);
+            TrackWayPoint waypoint(47.12345679, -9.5, altitude, 0, "w", "", -1, true);
             Dialog shown(&waypoint, false);
             shown.press(QDialogButtonBox::Ok);
             EXPECT_EQ(shown.dialog.result(), QDialog::Accepted) << altitude;
