@@ -133,5 +133,29 @@ void appendDouble(std::string& out, double value, int decimals)
         out.append(buffer, static_cast<size_t>(length) < sizeof buffer ? static_cast<size_t>(length) : sizeof buffer - 1);
 }
 
+std::string formatShortest(float value)
+{
+    std::string text;
+    appendShortest(text, value);
+    return text;
+}
+
+void appendShortest(std::string& out, float value)
+{
+    // Fixed notation without a precision is the shortest that reads back. A float takes at
+    // most 39 digits before the point and 45 after it; as a double, 62 after it.
+    char buffer[128];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    // Readers take the text as a double and round that to a float. For a rare float (one
+    // in two billion) that second rounding lands on its neighbour; the shortest text of the
+    // float as a double reads back as the float itself.
+    double back = 0;
+    std::from_chars(buffer, result.ptr, back);
+    if (static_cast<float>(back) != value && !std::isnan(value))
+        result = std::to_chars(
+            buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed);
+    out.append(buffer, result.ptr);
+}
+
 } // namespace CNumbers
 } // namespace MapCore

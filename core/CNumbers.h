@@ -34,6 +34,16 @@ std::string formatDouble(double value, int decimals);
 // Appends what formatDouble gives, without a temporary text (for writers of long files).
 void appendDouble(std::string& out, double value, int decimals);
 
+// The shortest text that reads back as the same float, also when it is read as a double
+// and rounded to a float (as the track readers read it), with a decimal point whatever the
+// locale and without an exponent (XML Schema decimals, as track files hold, take none):
+// 461.8f gives "461.8", where the float widened to a double and printed with six decimals
+// gives "461.799988". NaN and the infinities give "nan", "inf" and "-inf".
+std::string formatShortest(float value);
+
+// Appends what formatShortest gives, without a temporary text.
+void appendShortest(std::string& out, float value);
+
 // The value of one hexadecimal digit (either case), or -1 for any other character. For
 // colour texts, which never depend on the locale either.
 inline int hexDigitValue(char c)

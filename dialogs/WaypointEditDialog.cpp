@@ -1,5 +1,6 @@
 #include "dialogs/WaypointEditDialog.h"
 
+#include "core/CNumbers.h"
 #include "dialogs/TypedCoordinate.h"
 #include "trackreader/GpsTrack.h"
 
@@ -26,11 +27,12 @@ void WaypointEditDialog::setWaypoint(MapTrack::TrackWayPoint* waypoint, bool isN
         waypoint->name = "Waypoint";
     m_ui->edtName->setText(QString::fromStdString(waypoint->name));
     m_ui->edtDescription->setText(QString::fromStdString(waypoint->description));
-    // QString::asprintf writes a decimal point whatever the locale, and every digit of a
-    // large number.
+    // No text depends on the locale: each has a decimal point and every digit of a large
+    // number. The altitude is the shortest text that reads back as the float kept (752.6,
+    // not the 752.599976 of the float widened to a double).
     m_ui->edtLat->setText(QString::asprintf("%0.8f", waypoint->latitude));
     m_ui->edtLng->setText(QString::asprintf("%0.8f", waypoint->longitude));
-    m_ui->edtAltitude->setText(QString::asprintf("%f", double(waypoint->altitude)));
+    m_ui->edtAltitude->setText(QString::fromStdString(MapCore::CNumbers::formatShortest(waypoint->altitude)));
 }
 
 void WaypointEditDialog::handleAcceptInternal()

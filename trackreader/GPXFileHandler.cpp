@@ -216,7 +216,7 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
 
     for (const auto& waypoint : track->waypoints) {
         out.text("<wpt lat=\"").number(waypoint->latitude, 8).text("\" lon=\"").number(waypoint->longitude, 8);
-        out.text("\">\n<ele>").number(waypoint->altitude, 6).text("</ele>\n");
+        out.text("\">\n<ele>").shortest(waypoint->altitude).text("</ele>\n");
         if (!waypoint->name.empty())
             out.text("<name>").escaped(waypoint->name).text("</name>\n");
         if (!waypoint->description.empty())
@@ -236,14 +236,14 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
         const TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
             out.text("<trkpt lat=\"").number(point->latitude, 8).text("\" lon=\"").number(point->longitude, 8);
-            out.text("\">\n<ele>").number(point->altitude, 6).text("</ele>\n");
+            out.text("\">\n<ele>").shortest(point->altitude).text("</ele>\n");
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
-            // A point without a time, or whose step from the point before has no duration,
-            // has no speed to tell: the statistics give it 0, which is no measurement. GPX
-            // readers take the speed in metres per second; the track's own speeds are in
-            // km/h.
-            if (point->time > 0 && TrackSegment::hasMeasuredSpeed(previous, *point))
+            // The first point, a point without a time, and one whose step from the point
+            // before has no duration have no speed to tell: the statistics give the last two
+            // 0, which is no measurement. GPX readers take the speed in metres per second;
+            // the track's own speeds are in km/h.
+            if (TrackSegment::hasMeasuredSpeed(previous, *point))
                 out.text("<speed>").number(point->speed / KMH_PER_METRE_PER_SECOND, 6).text("</speed>\n");
             previous = point.get();
             if (point->course >= 0)

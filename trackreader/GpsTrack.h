@@ -68,7 +68,9 @@ public:
     // Appends the point and adds its step to the statistics.
     void addTrackPoint(std::shared_ptr<TrackPoint> point);
     // Recomputes every statistic from the points; storeDistance and storeSpeed write the
-    // running distance and the step speed into every point after the first.
+    // running distance and the step speed into every point after the first, and distance 0
+    // and no speed (-1) into the first. The start time becomes the first time the points
+    // hold; without any it stays as it was.
     void calculateTrackMetrics(bool storeDistance, bool storeSpeed);
     // Adds the step from previous to current to the statistics.
     void updateMetrics(TrackPoint* previous, TrackPoint* current, bool storeDistance, bool storeSpeed);
@@ -79,9 +81,9 @@ public:
     // longer than MAX_STEP_SECONDS. Such a step has no speed to tell, though the statistics
     // give it 0 km/h.
     static int64_t stepSeconds(int64_t previousTime, int64_t currentTime);
-    // Whether the point's speed is a measured one: known (0 or more, not NaN), and either
-    // the point begins its segment (previous null), so that the speed came with it, or the
-    // step from previous has a duration. A stop, where time passes, measures 0 km/h.
+    // Whether the point's speed is a measured one: known (0 or more, not NaN), and the step
+    // from previous has a duration. A stop, where time passes, measures 0 km/h. The first
+    // point of a segment (previous null) has no step, and so no speed.
     static bool hasMeasuredSpeed(const TrackPoint* previous, const TrackPoint& point);
     // The time of the first point that has one; 0 when none has.
     int64_t firstKnownTime() const;

@@ -271,7 +271,7 @@ bool KMLFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
         out.text("<MultiGeometry>\n<LineString>\n<coordinates>");
         for (const auto& point : segment->points) {
             out.number(point->longitude, 8).text(",").number(point->latitude, 8).text(",");
-            out.number(point->altitude, 6).text(" ");
+            out.shortest(point->altitude).text(" ");
         }
         out.text("</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n");
     }

@@ -27,7 +27,7 @@ void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& class
     if (dt != 0)
         timedClassDistance = plus(timedClassDistance, stepDistance);
     if (duration != 0)
-        speed = static_cast<float>(classDistance / (duration / 3600.0));
+        speed = static_cast<float>(timedClassDistance / (duration / 3600.0));
 }
 
 } // namespace
@@ -44,7 +44,7 @@ int64_t TrackSegment::stepSeconds(int64_t previousTime, int64_t currentTime)
 
 bool TrackSegment::hasMeasuredSpeed(const TrackPoint* previous, const TrackPoint& point)
 {
-    return point.speed >= 0 && (!previous || stepSeconds(previous->time, point.time) != 0);
+    return previous && point.speed >= 0 && stepSeconds(previous->time, point.time) != 0;
 }
 
 int64_t TrackSegment::firstKnownTime() const
@@ -59,10 +59,21 @@ int64_t TrackSegment::firstKnownTime() const
 void TrackSegment::addTrackPoint(std::shared_ptr<TrackPoint> point)
 {
     points.push_back(std::move(point));
-    if (points.size() == 1)
+    if (points.size() == 1) {
         calculateTrackMetrics(true, true);
-    else
-        updateMetrics(points[points.size() - 2].get(), points.back().get(), true, true);
+        return;
+    }
+    const size_t last = points.size() - 1;
+    updateMetrics(points[last - 1].get(), points[last].get(), true, true);
+    // The first time after points without one starts the segment. Looking back stops at the
+    // nearest time, so each run of points without one is passed over once.
+    if (points[last]->time > 0) {
+        size_t i = last;
+        while (i > 0 && points[i - 1]->time <= 0)
+            --i;
+        if (i == 0)
+            startTime = points[last]->time;
+    }
 }
 
 void TrackSegment::calculateTrackMetrics(bool storeDistance, bool storeSpeed)
@@ -78,11 +89,18 @@ void TrackSegment::calculateTrackMetrics(bool storeDistance, bool storeSpeed)
     if (points.empty())
         return;
 
-    const TrackPoint& first = *points.front();
+    TrackPoint& first = *points.front();
     minAltitude = first.altitude;
     maxAltitude = first.altitude;
-    if (first.time > 0)
-        startTime = first.time;
+    // The first point begins the segment: no way lies behind it, and no step measures its
+    // speed (it may have been a later point before the points ahead of it were removed).
+    if (storeDistance)
+        first.distance = 0;
+    if (storeSpeed)
+        first.speed = -1;
+    const int64_t start = firstKnownTime();
+    if (start > 0)
+        startTime = start;
     for (size_t i = 1; i < points.size(); ++i)
         updateMetrics(points[i - 1].get(), points[i].get(), storeDistance, storeSpeed);
 }
@@ -130,10 +148,11 @@ void TrackSegment::updateMetrics(TrackPoint* previous, TrackPoint* current, bool
     else if (c < minAltitude)
         minAltitude = c;
 
+    // An average sets against a duration only the kilometres of the steps that have one.
     if (totalDuration != 0)
-        avgSpeed = static_cast<float>(distance / (totalDuration / 3600.0));
+        avgSpeed = static_cast<float>(timedDistance / (totalDuration / 3600.0));
     if (movingDuration != 0)
-        avgMovingSpeed = static_cast<float>(distance / (movingDuration / 3600.0));
+        avgMovingSpeed = static_cast<float>(timedDistance / (movingDuration / 3600.0));
 }
 
 void TrackSegment::getPointsAsGeoPoints(std::vector<MapCore::GeoPoint>& out) const

@@ -190,6 +190,13 @@ TrackTextWriter& TrackTextWriter::number(double value, int decimals)
     return *this;
 }
 
+TrackTextWriter& TrackTextWriter::shortest(float value)
+{
+    MapCore::CNumbers::appendShortest(m_buffer, value);
+    flushIfFull();
+    return *this;
+}
+
 TrackTextWriter& TrackTextWriter::integer(long long value)
 {
     char digits[24];

@@ -42,6 +42,9 @@ public:
     TrackTextWriter& escaped(const std::string& text);
     // printf("%.*f") with a decimal point.
     TrackTextWriter& number(double value, int decimals);
+    // The shortest text that reads back as the same float, with a decimal point and no
+    // exponent.
+    TrackTextWriter& shortest(float value);
     TrackTextWriter& integer(long long value);
 
     // Writes what is buffered and ends the replacement; true when everything was written

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <locale.h>
 #include <string>
 
@@ -128,6 +131,65 @@ TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)
             CNumbers::appendDouble(text, value, decimals);
             EXPECT_EQ(text, std::string("x") + expected) << value << " with " << decimals;
             EXPECT_EQ(CNumbers::formatDouble(value, decimals), expected);
+        }
+    }
+}
+
+// Track files and the waypoint dialog show a float as the shortest text that reads back as
+// the same float, as their readers read it (a double made a float), with a decimal point in
+// every locale and without an exponent.
+TEST(CNumbersTest, ShortestTextReadsBackAsTheSameFloat)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 461.8f, "461.8" },
+        { 752.6f, "752.6" },
+        { -12.5f, "-12.5" },
+        { 0.1f, "0.1" },
+        { 0.0f, "0" },
+        { -0.0f, "-0" },
+        { 8848.86f, "8848.86" },
+        { 16777216.0f, "16777216" },
+        { 1e7f, "10000000" },
+        { FLT_MAX, "340282346638528859811704183484516925440" },
+        { -FLT_MAX, "-340282346638528859811704183484516925440" },
+        { std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001" },
+    };
+    TestSupport::inEachLocale([&cases] {
+        for (const Case& c : cases) {
+            EXPECT_EQ(CNumbers::formatShortest(c.value), c.text);
+            std::string text = "x";
+            CNumbers::appendShortest(text, c.value);
+            EXPECT_EQ(text, std::string("x") + c.text);
+            const float back = static_cast<float>(CNumbers::atof(c.text));
+            EXPECT_EQ(std::memcmp(&back, &c.value, sizeof back), 0) << c.text;
+        }
+        EXPECT_EQ(CNumbers::formatShortest(NAN), "nan");
+        EXPECT_EQ(CNumbers::formatShortest(INFINITY), "inf");
+        EXPECT_EQ(CNumbers::formatShortest(-INFINITY), "-inf");
+    });
+    // The shortest text of this float, 7.038531e-26, read as a double and rounded to a float
+    // gives its neighbour: a longer text reads back as the float itself.
+    const uint32_t rareBits = 0x15ae43fd;
+    float rare;
+    std::memcpy(&rare, &rareBits, sizeof rare);
+    ASSERT_NE(static_cast<float>(CNumbers::atof("7.038531e-26")), rare);
+    EXPECT_EQ(std::strtof("7.038531e-26", nullptr), rare);
+    EXPECT_EQ(static_cast<float>(CNumbers::atof(CNumbers::formatShortest(rare))), rare)
+        << CNumbers::formatShortest(rare);
+    EXPECT_EQ(CNumbers::formatShortest(rare), "0.00000000000000000000000007038530691851209");
+
+    // Floats from the smallest to the largest, a sample of every magnitude.
+    for (uint32_t bits = 1; bits < 0x7f800000u; bits += 39989) {
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        for (const float sample : { value, -value }) {
+            const std::string text = CNumbers::formatShortest(sample);
+            ASSERT_EQ(static_cast<float>(CNumbers::atof(text)), sample) << text;
+            ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
         }
     }
 }

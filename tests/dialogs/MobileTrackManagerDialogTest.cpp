@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -338,6 +339,36 @@ TEST_F(MobileTrackManagerDialogTest, ImportStoresNoPointWithoutACoordinate)
         = answering(QMessageBox::No, [&] { chooseIn("btnImportTrack", { write("nothing.gpx", nothing) }); });
     EXPECT_EQ(shown.text, "Error while loading file: nothing. Do you want to cancel the import now?");
     EXPECT_EQ(storedTrackNames(database), QStringList { "recorded" });
+}
+
+// A segment whose first point has no time is stored as the statistics window shows it: it
+// starts at its first time, and its average speed counts only the steps that have a
+// duration (2.69 km in 12 minutes, not the kilometre walked before the first time too).
+TEST_F(MobileTrackManagerDialogTest, ImportStoresASegmentFromItsFirstTimeAndItsTimedSteps)
+{
+    const QString database = path("untimed-start.sqlite");
+    createOn(database);
+    const double degreesPerKm = 180.0 / M_PI / 6367.0;
+    const double kilometres[] = { 0, 1, 2.345, 3.69 };
+    const char* const times[]
+        = { nullptr, "2013-08-03T07:30:00Z", "2013-08-03T07:36:00Z", "2013-08-03T07:42:00Z" };
+    std::string text = "<gpx version=\"1.1\" creator=\"logger\"><trk><name>walk</name><trkseg>\n";
+    for (size_t i = 0; i < std::size(kilometres); ++i) {
+        text += "<trkpt lat=\"" + std::to_string(47.0 + kilometres[i] * degreesPerKm) + "\" lon=\"9.5\">";
+        if (times[i])
+            text += std::string("<time>") + times[i] + "</time>";
+        text += "</trkpt>\n";
+    }
+    text += "</trkseg></trk></gpx>";
+    chooseIn("btnImportTrack", { write("walk.gpx", text) });
+    ASSERT_EQ(rows(tracks()), QStringList { "walk" });
+
+    TrackDatabaseFixtures::RawDatabase raw(QFile::encodeName(database).toStdString());
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM TRACK_SEGMENT"), 1);
+    EXPECT_EQ(raw.integer("SELECT seg_time FROM TRACK_SEGMENT"), 1375515000);
+    EXPECT_EQ(raw.integer("SELECT seg_duration FROM TRACK_SEGMENT"), 720);
+    EXPECT_NEAR(raw.number("SELECT seg_distance FROM TRACK_SEGMENT"), 3.69, 1e-4);
+    EXPECT_NEAR(raw.number("SELECT seg_avgspeed FROM TRACK_SEGMENT"), 2.69 / 0.2, 1e-3);
 }
 
 TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCurrentTrack)

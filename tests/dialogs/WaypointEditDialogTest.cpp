@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstring>
+#include <limits>
 #include <string>
 
 // Failure messages show texts as texts.
@@ -138,6 +141,8 @@ TEST(WaypointEditDialogTest, ExistingWaypointWithoutNameKeepsItsEmptyName)
     EXPECT_EQ(waypoint.name, "");
 }
 
+// Coordinates show every digit; the altitude, a float, the shortest text that reads back as
+// the same float (752.6, not 752.599976).
 TEST(WaypointEditDialogTest, NumbersAreShownInFullWithAPointInEveryLocale)
 {
     struct Case {
@@ -150,11 +155,12 @@ TEST(WaypointEditDialogTest, NumbersAreShownInFullWithAPointInEveryLocale)
         const char* alt;
     };
     const Case cases[] = {
-        { "plain", 48.1, 9.5, 0.0f, "48.10000000", "9.50000000", "0.000000" },
-        { "negative", -33.868819, -151.209296, -12.25f, "-33.86881900", "-151.20929600", "-12.250000" },
-        { "huge altitude", 0.0, 0.0, 1e30f, "0.00000000", "0.00000000",
-          "1000000015047466219876688855040.000000" },
-        { "out of range", 200.0, 1e20, 1.5f, "200.00000000", "100000000000000000000.00000000", "1.500000" },
+        { "plain", 48.1, 9.5, 0.0f, "48.10000000", "9.50000000", "0" },
+        { "an altitude that is no sum of powers of two", 47.1, 9.5, 752.6f, "47.10000000", "9.50000000",
+            "752.6" },
+        { "negative", -33.868819, -151.209296, -12.25f, "-33.86881900", "-151.20929600", "-12.25" },
+        { "huge altitude", 0.0, 0.0, 1e30f, "0.00000000", "0.00000000", "1000000015047466219876688855040" },
+        { "out of range", 200.0, 1e20, 1.5f, "200.00000000", "100000000000000000000.00000000", "1.5" },
     };
     TestSupport::inEachLocale([&] {
         for (const Case& c : cases) {
@@ -163,6 +169,25 @@ TEST(WaypointEditDialogTest, NumbersAreShownInFullWithAPointInEveryLocale)
             EXPECT_EQ(shown.text("edtLat"), QString::fromLatin1(c.lat)) << c.name;
             EXPECT_EQ(shown.text("edtLng"), QString::fromLatin1(c.lng)) << c.name;
             EXPECT_EQ(shown.text("edtAltitude"), QString::fromLatin1(c.alt)) << c.name;
+        }
+    });
+}
+
+// OK on the fields as shown keeps the waypoint's numbers as they were, to the last bit.
+TEST(WaypointEditDialogTest, OkOnTheShownNumbersKeepsThemExactly)
+{
+    const float altitudes[]
+        = { 752.6f, 461.8f, -0.3f, 0.1f, 1e30f, FLT_MAX, -FLT_MAX, std::numeric_limits<float>::denorm_min() };
+    TestSupport::inEachLocale([&] {
+        for (const float altitude : altitudes) {
+            TrackWayPoint waypoint(47.12345679, -9.5, altitude, 0, "w", "", -1, true);
+            Dialog shown(&waypoint, false);
+            shown.press(QDialogButtonBox::Ok);
+            EXPECT_EQ(shown.dialog.result(), QDialog::Accepted) << altitude;
+            EXPECT_EQ(std::memcmp(&waypoint.altitude, &altitude, sizeof altitude), 0)
+                << shown.text("edtAltitude").toStdString() << " read back as " << waypoint.altitude;
+            EXPECT_EQ(waypoint.latitude, 47.12345679);
+            EXPECT_EQ(waypoint.longitude, -9.5);
         }
     });
 }

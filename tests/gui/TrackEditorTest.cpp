@@ -10,6 +10,7 @@
 #include "core/CoreMutex.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "gui/CustMapViewWidget.h"
@@ -23,6 +24,7 @@
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trackreader/TrackFixtures.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -43,6 +45,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 
 #include <cmath>
 #include <filesystem>
@@ -767,6 +771,65 @@ TEST_F(TrackEditorTest, EditingARealTrackKeepsEveryPointNotRemoved)
     for (const auto& item : std::filesystem::directory_iterator(dir.path()))
         files += item.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
+}
+
+// The first point of a segment has no speed. Once the editor removes the first point, an
+// untimed one or an ordinary one, the new first point keeps nothing of the step that led to
+// it: its saved point has no <speed>, and the speed curve of the edited track begins with
+// the step after it.
+TEST_F(TrackEditorTest, TheNewFirstPointAfterARemovalHasNoSpeed)
+{
+    // Four points 100 m apart going north, the last three a minute apart: 6 km/h.
+    const double step = 0.1 * 180.0 / M_PI / EARTH_RADIUS_KM;
+    start();
+    for (const bool firstTimed : { false, true }) {
+        SCOPED_TRACE(firstTimed ? "an ordinary first point" : "a first point without a time");
+        std::string text = "<gpx version=\"1.1\" creator=\"test\"><trk><name>walk</name><trkseg>\n";
+        for (int i = 0; i < 4; ++i) {
+            text += "<trkpt lat=\"" + std::to_string(47.1 + i * step) + "\" lon=\"9.5\"><ele>455</ele>";
+            if (firstTimed || i > 0)
+                text += "<time>2013-08-03T07:3" + std::to_string(i) + ":00Z</time>";
+            text += "</trkpt>\n";
+        }
+        text += "</trkseg></trk></gpx>";
+        const std::string path = dir.file("walk.gpx");
+        ASSERT_TRUE(TestSupport::writeFile(path, text));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(path), false, false));
+        form()->tracksListWidget->setCurrentRow(form()->tracksListWidget->count() - 1);
+        window->editExistingTrack();
+        ASSERT_NE(edited(), nullptr);
+        ASSERT_EQ(pointList()->count(), 4);
+        const auto& points = edited()->segments[0]->points;
+        EXPECT_NEAR(points[1]->speed, firstTimed ? 6 : 0, 0.01) << "the step to the second point";
+
+        deleteRow(pointList(), 0);
+        ASSERT_EQ(points.size(), 3u);
+
+        const QString saved = QString::fromStdString(dir.file("saved.gpx"));
+        save(saved, QMessageBox::No);
+        // A speed on the first point fails the check; the two steps carry theirs.
+        const std::string written = TestSupport::readFile(QFile::encodeName(saved).toStdString());
+        EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(written), 2u);
+
+        TrackStatisticsDialog statistics(window.get());
+        statistics.setTrack(edited());
+        const auto* plot = statistics.findChild<QwtPlot*>(QStringLiteral("plotWidget"));
+        ASSERT_NE(plot, nullptr);
+        std::vector<QPointF> speeds;
+        for (QwtPlotItem* item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            auto* curve = static_cast<QwtPlotCurve*>(item);
+            if (curve->title().text() == QLatin1String("Speed")) {
+                for (size_t i = 0; i < curve->dataSize(); ++i)
+                    speeds.push_back(curve->sample(static_cast<int>(i)));
+            }
+        }
+        ASSERT_EQ(speeds.size(), 2u);
+        for (size_t i = 0; i < speeds.size(); ++i) {
+            EXPECT_NEAR(speeds[i].x(), 0.1 * (i + 1), 1e-4) << i;
+            EXPECT_NEAR(speeds[i].y(), 6, 0.01) << i;
+        }
+        cancel(QMessageBox::Yes);
+    }
 }
 
 // A listed track leaves the list while it is edited; stopping returns it as its file holds

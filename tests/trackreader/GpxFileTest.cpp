@@ -200,8 +200,8 @@ TEST(GpxFileTest, WriterBytes)
     const Case cases[] = {
         { "an empty track", [](GpsTrack&) {},
             head + "<metadata>\n<name></name>\n</metadata>\n<trk></trk>\n</gpx>" },
-        { "names escaped, a waypoint, a segment, points with and without time, speed (18 km/h in m/s), "
-          "course",
+        { "names escaped, a waypoint, a segment, points with and without time, speed (18 km/h in m/s) "
+          "but none for the first point, course, elevations as the shortest text that reads back",
             [](GpsTrack& t) {
                 t.name = "Tom & <Jerry>";
                 t.description = "\"quoted\" 'text'";
@@ -213,6 +213,8 @@ TEST(GpxFileTest, WriterBytes)
                 auto s = std::make_shared<TrackSegment>();
                 s->name = "not written";
                 s->points.push_back(
+                    std::make_shared<TrackPoint>(48.19, 16.37, 461.8f, 1375515000, 18.0f, -1, 0.0f, -1));
+                s->points.push_back(
                     std::make_shared<TrackPoint>(48.2, 16.37, 171.25f, 1375515002, 18.0f, 90, 0.0f, -1));
                 s->points.push_back(
                     std::make_shared<TrackPoint>(1.000000006, 2, -3.5f, 0, -1.0f, -1, 0.0f, -1));
@@ -222,18 +224,20 @@ TEST(GpxFileTest, WriterBytes)
             },
             head
                 + "<metadata>\n<name>Tom &amp; &lt;Jerry&gt;</name>\n</metadata>\n"
-                  "<wpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.500000</ele>\n"
+                  "<wpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.5</ele>\n"
                   "<name>Caf\xC3\xA9 &amp; "
                   "Bar</name>\n<desc>a&lt;b</desc>\n<time>2013-08-03T07:30:00Z</time>\n</wpt>\n"
-                  "<wpt lat=\"-0.50000000\" lon=\"-180.00000000\">\n<ele>0.000000</ele>\n</wpt>\n"
+                  "<wpt lat=\"-0.50000000\" lon=\"-180.00000000\">\n<ele>0</ele>\n</wpt>\n"
                   "<trk><name>Tom &amp; &lt;Jerry&gt;</name>\n<desc>\"quoted\" 'text'</desc>\n"
                   "<trkseg>\n"
-                  "<trkpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.250000</ele>\n"
+                  "<trkpt lat=\"48.19000000\" lon=\"16.37000000\">\n<ele>461.8</ele>\n"
+                  "<time>2013-08-03T07:30:00Z</time>\n</trkpt>\n"
+                  "<trkpt lat=\"48.20000000\" lon=\"16.37000000\">\n<ele>171.25</ele>\n"
                   "<time>2013-08-03T07:30:02Z</time>\n<speed>5.000000</speed>\n<course>90</course>\n</"
                   "trkpt>\n"
-                  "<trkpt lat=\"1.00000001\" lon=\"2.00000000\">\n<ele>-3.500000</ele>\n</trkpt>\n"
+                  "<trkpt lat=\"1.00000001\" lon=\"2.00000000\">\n<ele>-3.5</ele>\n</trkpt>\n"
                   "<trkpt lat=\"0.00000000\" "
-                  "lon=\"0.00000000\">\n<ele>0.000000</ele>\n<course>0</course>\n</trkpt>\n"
+                  "lon=\"0.00000000\">\n<ele>0</ele>\n<course>0</course>\n</trkpt>\n"
                   "</trkseg>\n<trkseg>\n</trkseg>\n</trk>\n</gpx>" },
         { "a speed only with a time and a step that has a duration, as the editor's statistics leave "
           "them",
@@ -246,10 +250,10 @@ TEST(GpxFileTest, WriterBytes)
             },
             head
                 + "<metadata>\n<name></name>\n</metadata>\n<trk><trkseg>\n"
-                  "<trkpt lat=\"1.00000000\" lon=\"2.00000000\">\n<ele>0.000000</ele>\n</trkpt>\n"
-                  "<trkpt lat=\"3.00000000\" lon=\"4.00000000\">\n<ele>0.000000</ele>\n<course>45</course>\n"
+                  "<trkpt lat=\"1.00000000\" lon=\"2.00000000\">\n<ele>0</ele>\n</trkpt>\n"
+                  "<trkpt lat=\"3.00000000\" lon=\"4.00000000\">\n<ele>0</ele>\n<course>45</course>\n"
                   "</trkpt>\n"
-                  "<trkpt lat=\"5.00000000\" lon=\"6.00000000\">\n<ele>0.000000</ele>\n"
+                  "<trkpt lat=\"5.00000000\" lon=\"6.00000000\">\n<ele>0</ele>\n"
                   "<time>2013-08-03T07:30:02Z</time>\n</trkpt>\n"
                   "</trkseg>\n</trk>\n</gpx>" },
     };
@@ -391,6 +395,47 @@ TEST(GpxFileTest, RoundTripKeepsPointsNamesAndTimes)
         EXPECT_NEAR(after[i]->longitude, before[i]->longitude, 5e-9) << i;
         EXPECT_EQ(after[i]->altitude, before[i]->altitude) << i;
         EXPECT_EQ(after[i]->time, before[i]->time) << i;
+    }
+}
+
+// An elevation is saved as it was read: the shortest text that reads back as the same
+// float, for points and waypoints, in GPX and in KML (which holds no waypoints).
+TEST(GpxFileTest, ElevationsAreSavedAsTheyWereRead)
+{
+    TestSupport::TempDir dir;
+    const char* const elevations[] = { "461.8", "752.6", "-0.3", "8848.86", "0.1" };
+    std::string body
+        = "<wpt lat=\"47.1\" lon=\"9.5\"><ele>752.6</ele><name>Hut</name></wpt>\n<trk><trkseg>\n";
+    for (const char* elevation : elevations)
+        body += std::string("<trkpt lat=\"47.1\" lon=\"9.5\"><ele>") + elevation + "</ele></trkpt>\n";
+    body += "</trkseg></trk>\n";
+    const auto read = openText(dir, "read.gpx", gpx(body));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->segments.size(), 1u);
+    ASSERT_EQ(read->segments[0]->points.size(), std::size(elevations));
+
+    for (const char* name : { "saved.gpx", "saved.kml" }) {
+        SCOPED_TRACE(name);
+        const bool isGpx = std::string(name) == "saved.gpx";
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, read.get()));
+        const std::string text = TestSupport::readFile(path);
+        for (const char* elevation : elevations)
+            EXPECT_NE(text.find(isGpx ? std::string("<ele>") + elevation + "</ele>"
+                                      : std::string(",") + elevation + " "),
+                std::string::npos)
+                << elevation;
+        const auto back = TrackManager::openFile(path);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->segments.size(), 1u);
+        ASSERT_EQ(back->segments[0]->points.size(), std::size(elevations));
+        for (size_t i = 0; i < std::size(elevations); ++i)
+            EXPECT_EQ(back->segments[0]->points[i]->altitude, read->segments[0]->points[i]->altitude) << i;
+        if (isGpx) {
+            EXPECT_NE(text.find("<ele>752.6</ele>\n<name>Hut</name>"), std::string::npos);
+            ASSERT_EQ(back->waypoints.size(), 1u);
+            EXPECT_EQ(back->waypoints[0]->altitude, 752.6f);
+        }
     }
 }
 

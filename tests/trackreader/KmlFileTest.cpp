@@ -299,8 +299,8 @@ TEST(KmlFileTest, WriterBytes)
             head
                 + "<name>Ski &amp; &lt;Snow&gt;</name>\n<description>d &gt; c</description>\n"
                   "<Placemark>\n<name>Morning &amp; run</name>\n<description>&lt;i&gt;</description>\n"
-                  "<MultiGeometry>\n<LineString>\n<coordinates>10.50000000,47.20000000,500.000000 "
-                  "-10.60000000,-47.30000000,-0.250000 "
+                  "<MultiGeometry>\n<LineString>\n<coordinates>10.50000000,47.20000000,500 "
+                  "-10.60000000,-47.30000000,-0.25 "
                   "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n"
                   "<Placemark>\n<MultiGeometry>\n<LineString>\n<coordinates></coordinates>\n</LineString>\n"
                   "</MultiGeometry>\n</Placemark>\n</Folder>\n</Document>\n</kml>" },

@@ -425,8 +425,9 @@ TEST(TrackDatabaseTracksTest, NaNAndInfiniteNumbersAreStoredAsNull)
     RawDatabase raw(db.path);
     EXPECT_EQ(raw.texts("SELECT quote(poi_alt) || ' ' || quote(poi_lon) FROM POI"),
         std::vector<std::string> { "NULL NULL" });
+    // The first point begins its segment and has no speed.
     EXPECT_EQ(raw.texts("SELECT quote(tp_speed) || ' ' || quote(tp_lat) FROM TRACK_POINT ORDER BY tp_id"),
-        (std::vector<std::string> { "12.5 47.1", "NULL 47.1001", "12.5 NULL" }));
+        (std::vector<std::string> { "-1 47.1", "NULL 47.1001", "12.5 NULL" }));
     EXPECT_EQ(
         raw.texts("SELECT quote(seg_avgspeed) FROM TRACK_SEGMENT"), std::vector<std::string> { "NULL" });
 

@@ -179,6 +179,17 @@ TEST(TrackModelTest, SegmentStatistics)
                 EXPECT_EQ(s.timedDistance, 0) << "no average counts these steps";
                 EXPECT_EQ(s.timedFlatDistance, 0);
             } },
+        { "a first point without a time: the start and the averages come from the timed steps",
+            { fix(-tenKm, 0, 5, 0), fix(0, 0, 5, 1000), fix(tenKm, 0, 5, 4600) },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.startTime, 1000);
+                EXPECT_NEAR(s.distance, 20, 1e-3);
+                EXPECT_NEAR(s.timedDistance, 10, 1e-4);
+                EXPECT_EQ(s.totalDuration, 3600);
+                EXPECT_NEAR(s.avgSpeed, 10, 1e-4);
+                EXPECT_NEAR(s.avgMovingSpeed, 10, 1e-4);
+                EXPECT_NEAR(s.flatSpeed, 10, 1e-4);
+            } },
         { "times compared on their low 32 bits",
             { fix(0, 0, 5, 5), fix(tenKm, 0, 5, (int64_t(1) << 32) + 65) },
             [](const TrackSegment& s) { EXPECT_EQ(s.totalDuration, 60); } },
@@ -210,22 +221,41 @@ TEST(TrackModelTest, SegmentStatistics)
     }
 }
 
-TEST(TrackModelTest, RecomputationKeepsStartTimeWithoutAFirstTimeAndStoresOnRequest)
+// The segment starts at the first time it holds, also behind points without one; without
+// any time the start stays as it was. The first point begins the segment: no way behind it,
+// no step to measure a speed on, whatever it held before (a later point whose predecessors
+// were removed).
+TEST(TrackModelTest, RecomputationStartsAtTheFirstTimeAndStoresOnRequest)
 {
+    TrackSegment untimed;
+    untimed.startTime = 77;
+    untimed.points = { fix(0, 0, 1, 0), fix(0, 0.1, 2, 0) };
+    untimed.calculateTrackMetrics(true, true);
+    EXPECT_EQ(untimed.startTime, 77);
+
     TrackSegment segment;
     segment.startTime = 77;
     segment.points = { fix(0, 0, 1, 0), fix(0, 0.1, 2, 60), fix(0, 0.2, 3, 120) };
+    segment.points[0]->distance = 5;
+    segment.points[0]->speed = 12;
     segment.calculateTrackMetrics(false, false);
-    EXPECT_EQ(segment.startTime, 77);
+    EXPECT_EQ(segment.startTime, 60);
     EXPECT_EQ(segment.points[1]->distance, 0) << "storeDistance off";
     EXPECT_EQ(segment.points[1]->speed, -1) << "storeSpeed off";
+    EXPECT_EQ(segment.points[0]->distance, 5);
+    EXPECT_EQ(segment.points[0]->speed, 12);
 
     segment.calculateTrackMetrics(true, true);
-    EXPECT_EQ(segment.points[0]->distance, 0) << "the first point is not touched";
-    EXPECT_EQ(segment.points[0]->speed, -1);
+    EXPECT_EQ(segment.points[0]->distance, 0);
+    EXPECT_EQ(segment.points[0]->speed, -1) << "the first point has no speed";
     EXPECT_EQ(segment.points[2]->distance, segment.distance);
     EXPECT_EQ(segment.points[1]->speed, 0) << "the step from a point without a time has no duration";
     EXPECT_GT(segment.points[2]->speed, 0);
+
+    // Only a step that has a duration measures a speed; the first point has no step.
+    EXPECT_FALSE(TrackSegment::hasMeasuredSpeed(nullptr, *fix(0, 0, 1, 60)));
+    EXPECT_FALSE(TrackSegment::hasMeasuredSpeed(segment.points[0].get(), *segment.points[1]));
+    EXPECT_TRUE(TrackSegment::hasMeasuredSpeed(segment.points[1].get(), *segment.points[2]));
 }
 
 TEST(TrackModelTest, AddingPointsOneByOneEqualsRecomputation)
@@ -236,11 +266,15 @@ TEST(TrackModelTest, AddingPointsOneByOneEqualsRecomputation)
         const double lat = 47.0 + 0.001 * i + 0.0003 * std::sin(i);
         const double lon = 9.5 + 0.0007 * i;
         const float alt = static_cast<float>(500 + 30 * std::sin(i * 0.7));
-        const int64_t time = 1375515000 + 3 * i + (i == 20 ? 90000 : 0) + (i > 20 ? 90000 : 0);
+        // Points without a time first and in between, a pause longer than a step counts.
+        const int64_t time = i < 3 || (i >= 30 && i < 33)
+            ? 0
+            : 1375515000 + 3 * i + (i == 20 ? 90000 : 0) + (i > 20 ? 90000 : 0);
         incremental.addTrackPoint(fix(lat, lon, alt, time));
         copies.push_back(fix(lat, lon, alt, time));
     }
     const TrackSegment full = segmentOf(copies);
+    EXPECT_EQ(incremental.startTime, 1375515009);
     EXPECT_EQ(statisticsOf(incremental), statisticsOf(full));
     for (size_t i = 0; i < copies.size(); ++i) {
         EXPECT_EQ(incremental.points[i]->distance, full.points[i]->distance) << i;
