@@ -1,5 +1,6 @@
 #include "dialogs/EditOnlineMapsDBDialog.h"
 
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/UserAgentField.h"
 #include "mapview/DownloadMapSource.h"
@@ -118,7 +119,7 @@ void EditOnlineMapsDBDialog::listBoxRowChanged(int row)
 
 void EditOnlineMapsDBDialog::btnSaveChangesPressed()
 {
-    const int row = m_ui->listWidget->currentRow();
+    const int row = m_ui->listWidget->highlightedRow();
     MapGenerator::DownloadMapSource* source = sourceOfRow(row);
     if (!source || !m_trackManager || !acceptUserAgentField(m_ui->edtUserAgent))
         return;
@@ -149,7 +150,9 @@ void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
 
 void EditOnlineMapsDBDialog::listBoxRemoveSelected()
 {
-    const MapGenerator::DownloadMapSource* source = sourceOfRow(m_ui->listWidget->currentRow());
+    // A list that gets the focus back makes its first row current without highlighting it:
+    // only a highlighted row is deleted.
+    const MapGenerator::DownloadMapSource* source = sourceOfRow(m_ui->listWidget->highlightedRow());
     if (!source || !m_trackManager)
         return;
     if (readOnly()) {
@@ -159,8 +162,11 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
         return;
     }
     const int64_t id = source->recordId;
-    const auto answer = QMessageBox::question(this, tr("Question"),
-        tr("Do you really want to delete the selected map entry?"), QMessageBox::Yes | QMessageBox::No);
+    QMessageBox question(
+        QMessageBox::Question, tr("Question"), QString(), QMessageBox::Yes | QMessageBox::No, this);
+    setPlainTextWithinScreen(question,
+        tr("Do you really want to delete the map entry \"%1\"?").arg(QString::fromStdString(source->name)));
+    const auto answer = question.exec();
     if (answer != QMessageBox::Yes)
         return;
     m_trackManager->removeOnlineMapFromDB(id);

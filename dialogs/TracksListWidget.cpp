@@ -8,6 +8,12 @@ TracksListWidget::TracksListWidget(QWidget* parent)
 {
 }
 
+int TracksListWidget::highlightedRow() const
+{
+    const QListWidgetItem* item = currentItem();
+    return item && item->isSelected() ? row(item) : -1;
+}
+
 void TracksListWidget::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete) {

@@ -20,6 +20,12 @@ public:
     // there is nothing for a menu to act on.
     void setMenuBelowRows(bool menuBelowRows) { m_menuBelowRows = menuBelowRows; }
 
+    // The current row while it is selected, which is the row the list highlights; -1 when
+    // there is none or the current row is not selected (a Ctrl+click has deselected it, or
+    // the list made its first row current on receiving the focus). What acts on "the
+    // selected row" acts on this one.
+    int highlightedRow() const;
+
 signals:
     void sig_removeSelectedItem();
     // The pressed point in global screen coordinates, ready for a popup menu.

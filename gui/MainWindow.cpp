@@ -269,7 +269,7 @@ void MainWindow::actionSettingsPressed()
     form->mapView->getTrackManager()->updateDefaultTrackColorAndWidth(settings->trackColor.red(),
         settings->trackColor.green(), settings->trackColor.blue(), settings->trackColor.alpha(),
         static_cast<float>(settings->trackWidth));
-    tracksListViewSelectedRowChanged(form->tracksListWidget->currentRow());
+    showSelectedTrack();
     form->mapView->handleSettingsChanged();
 }
 

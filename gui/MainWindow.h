@@ -273,9 +273,12 @@ private:
     void showWebServiceFinished(const QString& headline, const QString& courtesy);
     // Offers a place as a new waypoint of the edited track; nothing while none is edited.
     void addPlaceAsWaypoint(const MapAddons::LocationQueryItem& place);
-    // The shown track of the tracks list's current row; null when the row is no valid
-    // index into the shown tracks.
-    std::shared_ptr<MapTrack::GpsTrack> currentTrack() const;
+    // The shown track of the row the tracks list highlights; null when no row is
+    // highlighted (none is current, or the current one is not selected).
+    std::shared_ptr<MapTrack::GpsTrack> selectedTrack() const;
+    // Strokes every shown track in the track colour and the track of the highlighted row,
+    // if any, in the selected colour, all at the listed width; the map is redrawn.
+    void showSelectedTrack();
     // Centres the map; nothing while no map is open.
     void centerMap(double latitude, double longitude);
     // The view's centre and zoom level while it shows a map; null without one, so that the

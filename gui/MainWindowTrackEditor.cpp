@@ -182,7 +182,7 @@ void MainWindow::createTrackListViewSelectedRowChanged(int) { }
 void MainWindow::createTrackListViewRemoveSelectedTrack()
 {
     const auto track = editedTrack();
-    const int row = form->editTrackListWidget->currentRow();
+    const int row = form->editTrackListWidget->highlightedRow();
     if (!track)
         return;
     auto& points = track->segments.front()->points;
@@ -254,7 +254,7 @@ void MainWindow::createTrackWaypointListViewSelectedRowChanged(int) { }
 void MainWindow::createTrackWaypointListViewRemoveSelectedTrack()
 {
     const auto track = editedTrack();
-    const int row = form->editWaypointListWidget->currentRow();
+    const int row = form->editWaypointListWidget->highlightedRow();
     if (!track || !isRowOf(row, track->waypoints.size()))
         return;
     track->waypoints.erase(track->waypoints.begin() + row);
@@ -364,7 +364,7 @@ bool MainWindow::askToStopEditing()
 
 void MainWindow::editExistingTrack()
 {
-    const auto track = currentTrack();
+    const auto track = selectedTrack();
     if (!track || editedTrack())
         return;
     tracksListViewRemoveSelectedTrack();

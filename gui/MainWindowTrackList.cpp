@@ -25,6 +25,7 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
@@ -61,6 +62,8 @@ void MainWindow::connectTrackList()
         form->tracksListWidget, &QListWidget::doubleClicked, this, &MainWindow::tracksListViewDoubleClicked);
     connect(form->tracksListWidget, &QListWidget::currentRowChanged, this,
         &MainWindow::tracksListViewSelectedRowChanged);
+    // A Ctrl+click deselects the row without making another one current.
+    connect(form->tracksListWidget, &QListWidget::itemSelectionChanged, this, &MainWindow::showSelectedTrack);
     connect(form->tracksListWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &MainWindow::tracksListViewRemoveSelectedTrack);
     connect(form->tracksListWidget, &TracksListWidget::sig_rightMouseButtonPressed, this,
@@ -83,8 +86,17 @@ void MainWindow::actionOpenTrackFromFile()
 
 void MainWindow::openRecentTrack()
 {
-    if (const auto* action = qobject_cast<QAction*>(sender()))
-        openTrackFile(action->data().toString(), true, true);
+    const auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString path = action->data().toString();
+    if (openTrackFile(path, true, true) || QFileInfo::exists(path))
+        return;
+    // A file deleted or renamed since has no place among the recent tracks; one that is
+    // there but cannot be read keeps its entry.
+    settings->recentTracks.removeAll(path);
+    settings->saveSettings();
+    updateRecentTracksMenu();
 }
 
 bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems)
@@ -93,9 +105,15 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
     bool noLineInPlacemarks = false;
     const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &noLineInPlacemarks);
     if (!track) {
-        if (doAlertOnError && damage.damaged)
+        if (!doAlertOnError)
+            return false;
+        if (damage.damaged)
             warnDamagedTrackFile(this, fileName, damage, false);
-        else if (doAlertOnError)
+        else if (!QFileInfo::exists(fileName))
+            showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
+                tr("The track file \"%1\" could not be opened: the file does not exist.")
+                    .arg(QDir::toNativeSeparators(fileName)));
+        else
             QMessageBox::warning(this, tr("Error"), tr("Error loading track!"), QMessageBox::Ok);
         return false;
     }
@@ -145,9 +163,9 @@ void MainWindow::addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track)
     form->tracksListWidget->addItem(QString::fromStdString(track->name));
 }
 
-std::shared_ptr<MapTrack::GpsTrack> MainWindow::currentTrack() const
+std::shared_ptr<MapTrack::GpsTrack> MainWindow::selectedTrack() const
 {
-    const int row = form->tracksListWidget->currentRow();
+    const int row = form->tracksListWidget->highlightedRow();
     if (row < 0 || static_cast<size_t>(row) >= shownTracks.size())
         return nullptr;
     return shownTracks[static_cast<size_t>(row)];
@@ -155,8 +173,8 @@ std::shared_ptr<MapTrack::GpsTrack> MainWindow::currentTrack() const
 
 void MainWindow::tracksListViewDoubleClicked(QModelIndex)
 {
-    // The current row, which a double click has made the clicked one.
-    const auto track = currentTrack();
+    // The highlighted row, which a double click has made the clicked one.
+    const auto track = selectedTrack();
     if (!track || track->segments.empty())
         return;
     TrackStatisticsDialog dialog(this);
@@ -170,8 +188,16 @@ float MainWindow::listedTrackWidth() const
     return static_cast<float>(settings->trackWidth * MapCore::MapSettings::getScaleFactor());
 }
 
-void MainWindow::tracksListViewSelectedRowChanged(int row)
+void MainWindow::tracksListViewSelectedRowChanged(int)
 {
+    // The list is asked instead of the row it reports: a removal reports the next row while
+    // the removed one is still listed, and the current row need not be selected.
+    showSelectedTrack();
+}
+
+void MainWindow::showSelectedTrack()
+{
+    const int row = form->tracksListWidget->highlightedRow();
     const float width = listedTrackWidth();
     MapGenerator::OverlayController* controller = form->mapView->getOverlayController();
     {
@@ -191,14 +217,17 @@ void MainWindow::tracksListViewSelectedRowChanged(int row)
 
 void MainWindow::tracksListViewRemoveSelectedTrack()
 {
-    const int row = form->tracksListWidget->currentRow();
-    const auto track = currentTrack();
+    const int row = form->tracksListWidget->highlightedRow();
+    const auto track = selectedTrack();
     if (!track)
         return;
     form->mapView->getTrackManager()->removeTrack(track);
+    // The list highlights the next row while the removed one is still listed, so the shown
+    // tracks keep it until the row has gone; then the map shows the row highlighted now.
+    delete form->tracksListWidget->takeItem(row);
     shownTracks.erase(shownTracks.begin() + row);
     trackPaints.erase(trackPaints.begin() + row);
-    delete form->tracksListWidget->takeItem(row);
+    showSelectedTrack();
 
     // The remembered tracks keep one entry per listed track opened from a file: the
     // track's own path goes once no more listed tracks than entries remain with it.
@@ -214,7 +243,7 @@ void MainWindow::tracksListViewRemoveSelectedTrack()
 
 void MainWindow::trackListRightMouseButtonPressed(QPoint position)
 {
-    if (form->tracksListWidget->currentRow() < 0 || form->dockWidgetTrackEdit->isVisible())
+    if (form->tracksListWidget->highlightedRow() < 0 || form->dockWidgetTrackEdit->isVisible())
         return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -228,7 +257,7 @@ void MainWindow::trackListRightMouseButtonPressed(QPoint position)
 
 void MainWindow::gotoTrackStart()
 {
-    const auto track = currentTrack();
+    const auto track = selectedTrack();
     if (!track || track->segments.empty() || track->segments.front()->points.empty())
         return;
     const auto& first = track->segments.front()->points.front();

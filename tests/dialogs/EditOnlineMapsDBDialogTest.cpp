@@ -274,7 +274,7 @@ TEST_F(EditOnlineMapsDBDialogTest, DeleteAsksForTheCurrentRowOnlyAndEqualNamesAr
     clickRow(*dialog, 2);
     ASSERT_TRUE(pressDelete(*dialog, QMessageBox::No, &shown));
     EXPECT_EQ(shown.title, "Question");
-    EXPECT_EQ(shown.text, "Do you really want to delete the selected map entry?");
+    EXPECT_EQ(shown.text, "Do you really want to delete the map entry \"Same\"?");
     EXPECT_EQ(stored().size(), 3u);
 
     clickRow(*dialog, 2);
@@ -282,6 +282,44 @@ TEST_F(EditOnlineMapsDBDialogTest, DeleteAsksForTheCurrentRowOnlyAndEqualNamesAr
     EXPECT_EQ(rows(*dialog), (QStringList { "Other", "Same" }));
     ASSERT_EQ(stored().size(), 2u);
     EXPECT_EQ(stored()[1]->urlTemplate, "https://127.0.0.1:1/first") << "the chosen one of the two went";
+}
+
+// After a deletion no row is highlighted, and further presses of Delete ask nothing and
+// delete nothing, though the list, given the focus back, makes its first row current; nor
+// does a row deselected by Ctrl+click go, or take the form's changes. The question names
+// the entry.
+TEST_F(EditOnlineMapsDBDialogTest, DeleteActsOnlyOnTheHighlightedRowAndNamesIt)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 1, 2, "", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 1, 2, "", "png" },
+        { "Gamma", "https://127.0.0.1:1/g", 1, 2, "", "png" },
+        { "Delta", "https://127.0.0.1:1/d", 1, 2, "", "png" } });
+    auto dialog = openDialog();
+    clickRow(*dialog, 1);
+    ModalAnswers::ShownMessage shown;
+    ASSERT_TRUE(pressDelete(*dialog, QMessageBox::Yes, &shown));
+    EXPECT_EQ(shown.text, "Do you really want to delete the map entry \"Beta\"?");
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    const QStringList left { "Alpha", "Delta", "Gamma" };
+    ASSERT_EQ(rows(*dialog), left);
+    EXPECT_EQ(list(*dialog)->highlightedRow(), -1);
+
+    for (int press = 0; press < 4; ++press) {
+        SCOPED_TRACE(press);
+        EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes, &shown));
+        EXPECT_EQ(rows(*dialog), left);
+        EXPECT_EQ(stored().size(), 3u);
+    }
+
+    clickRow(*dialog, 0);
+    DialogWidgets::clickRow(list(*dialog), 0, Qt::ControlModifier);
+    ASSERT_EQ(list(*dialog)->currentRow(), 0);
+    ASSERT_EQ(list(*dialog)->highlightedRow(), -1);
+    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes, &shown));
+    setText(*dialog, "edtMapName", "Changed");
+    press(*dialog, "btnSaveChanges");
+    EXPECT_EQ(rows(*dialog), left);
+    EXPECT_EQ(stored()[0]->name, "Alpha");
 }
 
 TEST_F(EditOnlineMapsDBDialogTest, ZoomLevelsStayWithinTheFieldsAndRefuseWhatIsNoNumber)

@@ -9,7 +9,9 @@
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "graphics/AGGPaint.h"
+#include "mapview/ListOverlay.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/Polyline.h"
 #include "renderer/MapJobProcessor.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
@@ -115,6 +117,33 @@ protected:
     QPoint centreOfRow(int row) const { return list()->visualItemRect(list()->item(row)).center(); }
 
     TracksListWidget* list() const { return form()->tracksListWidget; }
+
+    // The names of the tracks whose lines the map strokes in the selected colour, in the
+    // order of the shown tracks: read from the lines of each track's overlay, which are
+    // what the map draws.
+    QStringList drawnAsSelected() const
+    {
+        QStringList names;
+        const auto& overlays = map()->getTrackManager()->shownTracks;
+        for (const auto& track : window->getShownTracks()) {
+            const auto overlay = overlays.find(track);
+            if (overlay == overlays.end())
+                continue;
+            for (const auto& item : overlay->second->m_items) {
+                const auto line = std::dynamic_pointer_cast<MapGenerator::Polyline>(item);
+                if (line && lineColourOf(*line->m_paint) == settings()->selectedTrackColor) {
+                    names << QString::fromStdString(track->name);
+                    break;
+                }
+            }
+        }
+        return names;
+    }
+
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, centreOfRow(row));
+    }
 
     TestSupport::TempDir folder;
 };
@@ -253,7 +282,9 @@ TEST_F(TrackListTest, BadTrackFiles)
         { "broken.gpx", "Warning", damaged.arg("broken.gpx", "unclosed token at line 1.") },
         { "broken.kmz", "Error", loadError },
         { "notes.txt", "Error", loadError },
-        { "removed.gpx", "Error", loadError },
+        { "removed.gpx", "Error",
+            QStringLiteral("The track file \"%1\" could not be opened: the file does not exist.")
+                .arg(QDir::toNativeSeparators(QString::fromStdString(folder.file("removed.gpx")))) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -838,6 +869,129 @@ TEST_F(TrackListTest, TheContextMenuActsOnTheRowItWasOpenedOn)
     EXPECT_EQ(menus().size(), menusBefore);
     EXPECT_EQ(list()->currentRow(), 1);
     EXPECT_EQ(list()->selectedItems().size(), 1);
+}
+
+// The track the map draws as selected is the row the list highlights, or none: after a
+// removal by the Delete key (the next row is highlighted), after a Ctrl+click has deselected
+// the row (then Delete removes nothing), after "Stop editing" and after Save with Yes.
+TEST_F(TrackListTest, TheMapDrawsTheHighlightedRowAsSelected)
+{
+    start(false);
+    QStringList paths;
+    for (const char* name : { "one.gpx", "two.gpx", "three.gpx" }) {
+        paths << writeWalk(name);
+        ASSERT_TRUE(window->openTrackFile(paths.back(), true, true));
+    }
+    EXPECT_EQ(drawnAsSelected(), QStringList());
+
+    clickRow(0);
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "one" }));
+    QTest::keyClick(list(), Qt::Key_Delete);
+    ASSERT_EQ(listedNames(list()), QStringList({ "two", "three" }));
+    EXPECT_EQ(list()->highlightedRow(), 0);
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "two" }));
+    EXPECT_EQ(map()->getTrackManager()->shownTracks.size(), 2u);
+
+    // Deselected by Ctrl+click: nothing is drawn as selected and Delete removes nothing.
+    clickRow(0, Qt::ControlModifier);
+    ASSERT_EQ(list()->currentRow(), 0);
+    ASSERT_EQ(list()->highlightedRow(), -1);
+    EXPECT_EQ(drawnAsSelected(), QStringList());
+    QTest::keyClick(list(), Qt::Key_Delete);
+    EXPECT_EQ(listedNames(list()), QStringList({ "two", "three" }));
+    EXPECT_EQ(map()->getTrackManager()->shownTracks.size(), 2u);
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ paths[1], paths[2] }));
+    clickRow(0, Qt::ControlModifier);
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "two" })) << "selected again";
+
+    // The last row removed: the row before it is highlighted.
+    clickRow(1);
+    QTest::keyClick(list(), Qt::Key_Delete);
+    ASSERT_EQ(listedNames(list()), QStringList({ "two" }));
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "two" }));
+
+    // Edited from the context menu, the track leaves the list and the next row is drawn as
+    // selected; "Stop editing" lists the track again at the end and keeps that row.
+    ASSERT_TRUE(window->openTrackFile(paths[2], true, true));
+    ASSERT_TRUE(window->openTrackFile(paths[0], true, true));
+    const auto editFromMenu = [&](int row) {
+        clickRow(row);
+        PopupWatcher popup(QStringLiteral("Edit track and waypoints"));
+        QTest::mousePress(list()->viewport(), Qt::RightButton, {}, centreOfRow(row));
+        ASSERT_TRUE(waitFor([&] { return popup.opened; }, 5000));
+        ASSERT_TRUE(map()->getTrackManager()->editedTrack);
+    };
+    editFromMenu(0);
+    ASSERT_EQ(listedNames(list()), QStringList({ "three", "one" }));
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "three" }));
+    {
+        BoxAnswers boxes({ QMessageBox::Yes });
+        QTest::mouseClick(form()->btnCancelCreateTrack, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+    }
+    ASSERT_EQ(listedNames(list()), QStringList({ "three", "one", "two" }));
+    EXPECT_EQ(list()->highlightedRow(), 0);
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "three" }));
+
+    // Saved with Yes: the saved file is listed at the end; the highlighted row stays drawn.
+    editFromMenu(1);
+    ASSERT_EQ(listedNames(list()), QStringList({ "three", "two" }));
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "two" }));
+    {
+        FileChoice choice(QString::fromStdString(folder.file("saved.gpx")));
+        BoxAnswers boxes({ QMessageBox::Yes });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(choice.answered());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+    }
+    ASSERT_FALSE(map()->getTrackManager()->editedTrack);
+    ASSERT_EQ(listedNames(list()), QStringList({ "three", "two", "saved" }));
+    EXPECT_EQ(list()->highlightedRow(), 1);
+    EXPECT_EQ(drawnAsSelected(), QStringList({ "two" }));
+}
+
+// A recent track file that has been deleted or renamed: the box names the file and says
+// what failed, and its entry leaves the submenu and the stored recent tracks. A recent file
+// that is there but broken keeps its entry.
+TEST_F(TrackListTest, ARecentTrackFileThatIsGoneLeavesTheRecentTracks)
+{
+    start(false);
+    const QString gone = writeWalk("gone.gpx"), broken = writeWalk("broken.gpx"),
+                  kept = writeWalk("kept.gpx");
+    for (const QString& path : { gone, broken, kept })
+        ASSERT_TRUE(window->openTrackFile(path, true, true));
+    ASSERT_EQ(settings()->recentTracks, QStringList({ kept, broken, gone }));
+    ASSERT_TRUE(QFile::remove(gone));
+    ASSERT_TRUE(TestSupport::writeFile(QFile::encodeName(broken).toStdString(), "<gpx><trk>"));
+    const auto entries = [&] {
+        QStringList texts;
+        for (QAction* action : form()->menuRecent_tracks->actions())
+            texts << action->text();
+        return texts;
+    };
+    ASSERT_EQ(entries(), QStringList({ "kept.gpx", "broken.gpx", "gone.gpx" }));
+
+    {
+        BoxAnswers boxes;
+        form()->menuRecent_tracks->actions().at(2)->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[0].text,
+            QStringLiteral("The track file \"%1\" could not be opened: the file does not exist.")
+                .arg(QDir::toNativeSeparators(gone)));
+    }
+    EXPECT_EQ(settings()->recentTracks, QStringList({ kept, broken }));
+    EXPECT_EQ(openStore().value("recentTracks").toStringList(), QStringList({ kept, broken })) << "stored";
+    EXPECT_EQ(entries(), QStringList({ "kept.gpx", "broken.gpx" }));
+    EXPECT_EQ(list()->count(), 3) << "the listed tracks stay";
+
+    {
+        BoxAnswers boxes;
+        form()->menuRecent_tracks->actions().at(1)->trigger();
+        EXPECT_EQ(boxes.shown.size(), 1u);
+    }
+    EXPECT_EQ(settings()->recentTracks, QStringList({ kept, broken }));
+    EXPECT_EQ(entries(), QStringList({ "kept.gpx", "broken.gpx" }));
 }
 
 } // namespace

@@ -335,10 +335,17 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     EXPECT_EQ(rows(pointList()).size(), 3);
     EXPECT_EQ(distance(), QStringLiteral("3.00 km"));
 
-    // No current row: Delete does nothing.
+    // No current row, or the current one deselected by Ctrl+click: Delete does nothing.
     pointList()->setCurrentRow(-1);
     QTest::keyClick(pointList(), Qt::Key_Delete);
     EXPECT_EQ(points.size(), 3u);
+    const QPoint second = pointList()->visualItemRect(pointList()->item(1)).center();
+    QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    ASSERT_EQ(pointList()->currentRow(), 1);
+    QTest::keyClick(pointList(), Qt::Key_Delete);
+    EXPECT_EQ(points.size(), 3u);
+    EXPECT_EQ(pointList()->count(), 3);
 
     // The context menu's entries, in order; "Remove all track points" empties the segment.
     PopupWatcher popup(QStringLiteral("Remove all track points"));
@@ -424,6 +431,13 @@ TEST_F(TrackEditorTest, WaypointsGoThroughTheWaypointDialog)
     EXPECT_EQ(rows(waypointList()), QStringList({ "Waypoint" }));
     EXPECT_EQ(waypointList()->currentRow(), 0);
     EXPECT_EQ(tracks()->editedOverlay->m_items.size(), 2u);
+
+    // Deselected by Ctrl+click, the current row stays: Delete removes nothing.
+    QTest::mouseClick(waypointList()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        waypointList()->visualItemRect(waypointList()->item(0)).center());
+    ASSERT_EQ(waypointList()->currentRow(), 0);
+    QTest::keyClick(waypointList(), Qt::Key_Delete);
+    EXPECT_EQ(edited()->waypoints.size(), 1u);
 
     deleteRow(waypointList(), 0);
     EXPECT_TRUE(edited()->waypoints.empty());
