@@ -86,7 +86,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     // Text belongs to the innermost known element only.
     m_text.clear();
 
-    // A coordinate that is missing or not one whole number stays NaN: such a point or
+    // A coordinate that is missing or not wholly one number stays NaN: such a point or
     // waypoint has no position and is left out when it ends.
     double latitude = std::nan("");
     double longitude = std::nan("");
@@ -94,9 +94,9 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
         for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2) {
             const char* value = attributes[i + 1];
             if (std::strcmp(attributes[i], "lat") == 0)
-                MapCore::CNumbers::parseWholeNumber(value, std::strlen(value), latitude);
+                MapCore::CNumbers::parseWholeTextAsNumber(value, std::strlen(value), latitude);
             else if (std::strcmp(attributes[i], "lon") == 0)
-                MapCore::CNumbers::parseWholeNumber(value, std::strlen(value), longitude);
+                MapCore::CNumbers::parseWholeTextAsNumber(value, std::strlen(value), longitude);
         }
     }
 

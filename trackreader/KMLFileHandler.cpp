@@ -218,7 +218,7 @@ void KMLFileHandler::CoordinateReader::endValue()
 {
     // Every comma ends a value, an empty one too.
     Value value { std::nan(""), MapCore::CNumbers::atof(m_value) };
-    MapCore::CNumbers::parseWholeNumber(m_value, value.coordinate);
+    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value.coordinate);
     m_values.push_back(value);
     m_value.clear();
 }

@@ -54,7 +54,7 @@ private:
     // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as
     // it arrives: tuples are separated by white space, a token of 3n comma-separated values
     // gives n points, one of two values a point at altitude 0, any other token is skipped
-    // whole. A tuple whose longitude or latitude is not one whole number gives no point.
+    // whole. A tuple whose longitude or latitude is not wholly one number gives no point.
     class CoordinateReader {
     public:
         // Begins a line: no tuple read yet.

@@ -458,7 +458,7 @@ TEST(BadTrackFilesTest, ALinkSwappedInBeforeTheFileIsWrittenIsNotWrittenThrough)
     }
 }
 
-// A coordinate is read only from text that is one whole number: a point or waypoint whose
+// A coordinate is read only from text that is wholly one number: a point or waypoint whose
 // latitude or longitude is missing, empty, text, a decimal comma or hexadecimal is left
 // out, instead of standing at 0 or at the number its text begins with. The middle of three
 // points takes each text as its latitude, then as its longitude; the segment keeps the
