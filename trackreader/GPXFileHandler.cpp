@@ -192,7 +192,7 @@ void GPXFileHandler::applyText(int parent, int top)
             track->name = text;
         else if (top == DESC)
             track->description = text;
-    } else if (parent == TRKPT && currentPoint) {
+    } else if ((parent == TRKPT || parent == RTEPT) && currentPoint) {
         if (top == TIME)
             currentPoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
         else if (top == ELE)

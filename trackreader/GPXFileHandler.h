@@ -21,7 +21,7 @@ public:
     // The track of the file, named after the file unless it names its track or route; an
     // empty pointer when the file cannot be read, or is malformed before anything complete.
     // A file that breaks off later gives what was complete before, and says so in damage
-    // where given.
+    // where given. Track and route points alike take their elevation and time.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr);
     // Writes the track; false when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);
