@@ -41,7 +41,20 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
     GPXFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
-    return TrackXml::parsedTrack(parser, parser.parseFile(path), handler.track, damage);
+    const TrackXml::ParseResult result = parser.parseFile(path);
+    if (result == TrackXml::ParseResult::Broken)
+        handler.keepOpenSegment();
+    return TrackXml::parsedTrack(parser, result, handler.track, damage);
+}
+
+void GPXFileHandler::keepOpenSegment()
+{
+    // The points whose end tag was read are complete; the one at the break is not, and
+    // stays out. A segment the break left without a point adds nothing.
+    if (currentSegment && !currentSegment->points.empty())
+        track->segments.push_back(currentSegment);
+    currentSegment.reset();
+    currentPoint.reset();
 }
 
 void GPXFileHandler::start_element(void* userData, const char* name, const char** attributes)

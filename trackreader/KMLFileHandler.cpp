@@ -5,6 +5,7 @@
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,6 +70,8 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
     } else {
         result = parser.parseFile(path);
     }
+    if (result == TrackXml::ParseResult::Broken)
+        handler.keepOpenPlacemark();
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
         *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
@@ -136,21 +139,7 @@ void KMLFileHandler::endElement(const char* name)
     int top;
     const bool paired = topPair(parent, top);
     if (code == PLACEMARK) {
-        if (m_inPlacemark) {
-            m_placemarkRead = true;
-            m_lineRead = m_lineRead || m_placemarkGaveLine;
-        }
-        // The lines join the track once their Placemark is complete, under its name.
-        for (const auto& line : m_placemarkLines) {
-            if (m_placemarkNamed)
-                line->name = m_placemarkName;
-            if (m_placemarkDescribed)
-                line->description = m_placemarkDescription;
-            track->segments.push_back(line);
-        }
-        m_placemarkLines.clear();
-        m_inPlacemark = false;
-        currentSegment.reset();
+        endPlacemark();
     } else if (code == LINESTRING) {
         if (currentSegment) {
             // A line without tuples is an empty segment as written here; one whose tuples
@@ -173,6 +162,41 @@ void KMLFileHandler::endElement(const char* name)
     }
     m_text.clear();
     pop();
+}
+
+void KMLFileHandler::endPlacemark()
+{
+    if (m_inPlacemark) {
+        m_placemarkRead = true;
+        m_lineRead = m_lineRead || m_placemarkGaveLine;
+    }
+    // The lines join the track once their Placemark is complete, under its name.
+    for (const auto& line : m_placemarkLines) {
+        if (m_placemarkNamed)
+            line->name = m_placemarkName;
+        if (m_placemarkDescribed)
+            line->description = m_placemarkDescription;
+        track->segments.push_back(line);
+    }
+    m_placemarkLines.clear();
+    m_inPlacemark = false;
+    currentSegment.reset();
+}
+
+void KMLFileHandler::keepOpenPlacemark()
+{
+    // A tuple joins the open line as soon as a separator follows it; the one at the break
+    // may have been shortened by the cut and is never finished. Of the Placemark the break
+    // left open, a line without a point adds nothing.
+    if (currentSegment)
+        m_placemarkLines.push_back(currentSegment);
+    currentSegment.reset();
+    m_placemarkLines.erase(std::remove_if(m_placemarkLines.begin(), m_placemarkLines.end(),
+                               [](const auto& line) { return line->points.empty(); }),
+        m_placemarkLines.end());
+    m_placemarkGaveLine = !m_placemarkLines.empty();
+    if (m_inPlacemark)
+        endPlacemark();
 }
 
 void KMLFileHandler::data(const char* text, int length)

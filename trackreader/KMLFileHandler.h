@@ -26,12 +26,13 @@ public:
     KMLFileHandler();
 
     // The track of a KML file, or of the first entry of a KMZ archive (by a ".kmz" name in
-    // any case); an empty pointer when it cannot be read, or is malformed before anything
-    // complete. A document that breaks off gives what was complete before, and says so in
-    // damage where given. noLineInPlacemarks, where given, tells whether the document holds
-    // Placemarks and none of them gave a line: one with a point, or one that gives no tuple
-    // at all, as an empty segment is written. Points, polygons, a gx:Track and lines of only
-    // unusable tuples are no line.
+    // any case); an empty pointer when it cannot be read, or is malformed before any point
+    // is complete. A document that breaks off gives what was complete before, the points
+    // of the line open at the break too, and says so in damage where given.
+    // noLineInPlacemarks, where given, tells whether the document holds Placemarks and none
+    // of them gave a line: one with a point, or one that gives no tuple at all, as an empty
+    // segment is written. Points, polygons, a gx:Track and lines of only unusable tuples are
+    // no line.
     static std::shared_ptr<GpsTrack> loadFile(
         const std::string& path, TrackFileDamage* damage = nullptr, bool* noLineInPlacemarks = nullptr);
     // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
@@ -87,6 +88,11 @@ private:
 
     void startElement(const char* name);
     void endElement(const char* name);
+    // The open Placemark's lines join the track under its name.
+    void endPlacemark();
+    // After a break: the Placemark left open joins the track with those of its lines, the
+    // open one too, that hold points.
+    void keepOpenPlacemark();
     void data(const char* text, int length);
     bool topPair(int& parent, int& top) const;
     void pop()

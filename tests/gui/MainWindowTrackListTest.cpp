@@ -321,9 +321,10 @@ void writeKmz(const std::string& path, const std::string& text)
 
 // A damaged track file, cut short or with garbage in its first, a middle or its last track
 // line, is said in a box that names the file and the line. What was read before the damage
-// is listed, drawn and remembered; a file damaged in its first or only line has nothing
-// before the damage, is said so and is neither listed nor remembered. An intact file shows no
-// box. The same through the recent tracks; the next start reloads them silently.
+// is listed, drawn and remembered, the complete first point of a line the file is cut in
+// too; a file with garbage in its first or only line has nothing before the damage, is said
+// so and is neither listed nor remembered. An intact file shows no box. The same through the
+// recent tracks; the next start reloads them silently.
 TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
 {
     struct Case {
@@ -379,8 +380,10 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
                 form()->actionOpenTrack->trigger();
                 ASSERT_TRUE(choice.answered());
             }
-            const size_t listedLines
-                = damagedTextLine == 0 ? static_cast<size_t>(c.lines) : static_cast<size_t>(c.damagedLine);
+            const bool cut = std::string(c.damage) == "cut";
+            const size_t listedLines = damagedTextLine == 0
+                ? static_cast<size_t>(c.lines)
+                : static_cast<size_t>(c.damagedLine) + (cut ? 1 : 0);
             if (damagedTextLine == 0) {
                 EXPECT_TRUE(boxes.shown.empty());
             } else {
@@ -408,8 +411,8 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
             EXPECT_EQ(list()->item(list()->count() - 1)->text(), path.section('/', -1).section('.', 0, 0));
             const auto& track = *window->getShownTracks().back();
             ASSERT_EQ(track.segments.size(), listedLines);
-            for (const auto& segment : track.segments)
-                EXPECT_EQ(segment->points.size(), 3u);
+            for (size_t s = 0; s < listedLines; ++s)
+                EXPECT_EQ(track.segments[s]->points.size(), cut && s + 1 == listedLines ? 1u : 3u);
             EXPECT_EQ(map()->getTrackManager()->shownTracks.count(window->getShownTracks().back()), 1u);
             EXPECT_EQ(settings()->loadedTracks, paths);
             if (damagedTextLine > 0)
@@ -437,6 +440,8 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
     // Remembered tracks come back without a word, damaged or not; a file that has become
     // unreadable since is passed over, also without a word.
     stop();
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("cut-only.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47"));
+    paths.removeAll(QString::fromStdString(folder.file("cut-only.gpx")));
     const QStringList remembered = QStringList(paths) << QString::fromStdString(folder.file("cut-only.gpx"));
     store({ { "loadedTracks", remembered } });
     BoxAnswers boxes;

@@ -157,8 +157,10 @@ TEST(GpxFileTest, ReadingTable)
             [](const GpsTrack& t) {
                 ASSERT_EQ(t.waypoints.size(), 1u);
                 EXPECT_EQ(t.waypoints[0]->name, "Kept");
-                ASSERT_EQ(t.segments.size(), 1u) << "the open segment is dropped";
+                ASSERT_EQ(t.segments.size(), 2u) << "the open segment is kept";
                 EXPECT_EQ(t.segments[0]->points.size(), 1u);
+                ASSERT_EQ(t.segments[1]->points.size(), 1u) << "with its complete points only";
+                EXPECT_EQ(t.segments[1]->points[0]->latitude, 2);
             } },
     };
     for (const Case& c : cases) {

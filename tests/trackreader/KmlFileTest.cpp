@@ -170,11 +170,14 @@ TEST(KmlFileTest, ReadingTable)
                 EXPECT_EQ(points[1]->altitude, 0);
                 EXPECT_EQ(points[2]->altitude, 3);
             } },
-        { "a file that breaks off inside a placemark keeps the complete ones",
+        { "a file that breaks off inside a placemark keeps its complete line",
             "<kml><Document>" + placemark(line("1,2,3 4,5,6")) + "<Placemark>" + line("7,8,9") + "<name>cut",
             [](const GpsTrack& t) {
-                ASSERT_EQ(t.segments.size(), 1u);
+                ASSERT_EQ(t.segments.size(), 2u);
                 EXPECT_EQ(t.segments[0]->points.size(), 2u);
+                ASSERT_EQ(t.segments[1]->points.size(), 1u);
+                EXPECT_EQ(t.segments[1]->points[0]->latitude, 8);
+                EXPECT_EQ(t.segments[1]->name, "Segment 1") << "the name at the break is not complete";
             } },
     };
     for (const Case& c : cases) {
