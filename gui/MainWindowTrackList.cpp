@@ -91,10 +91,15 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
 {
     MapTrack::TrackFileDamage damage;
     bool noLineInPlacemarks = false;
-    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &noLineInPlacemarks);
+    bool noKmlInArchive = false;
+    const auto track = MapTrack::TrackManager::openFile(
+        enginePath(fileName), &damage, &noLineInPlacemarks, &noKmlInArchive);
     if (!track) {
         if (doAlertOnError && damage.damaged)
             warnDamagedTrackFile(this, fileName, damage, false);
+        else if (doAlertOnError && noKmlInArchive)
+            showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
+                tr("The KMZ file \"%1\" holds no KML document.").arg(QFileInfo(fileName).fileName()));
         else if (doAlertOnError)
             QMessageBox::warning(this, tr("Error"), tr("Error loading track!"), QMessageBox::Ok);
         return false;

@@ -32,6 +32,30 @@ bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The archive's KML document: its first entry whose name ends in ".kml", or "doc.kml" where
+// the archive holds it beside others (images and icons often come first). False when
+// there is none.
+bool findKmlEntry(MapCore::ZipArchiveReader& archive, MapCore::ZipArchiveReader::EntryStat& found)
+{
+    bool any = false;
+    MapCore::ZipArchiveReader::EntryStat entry;
+    for (size_t index = 0; index < archive.entryCount(); ++index) {
+        if (!archive.entryStat(index, entry) || MapCore::ZipArchiveReader::isDirectory(entry)
+            || !pathEndsWith(entry.name, ".kml"))
+            continue;
+        // The name compared without regard to case, as the ending is.
+        if (entry.name.size() == std::strlen(KMLFileHandler::KMZ_ENTRY_NAME)
+            && pathEndsWith(entry.name, KMLFileHandler::KMZ_ENTRY_NAME)) {
+            found = entry;
+            return true;
+        }
+        if (!any)
+            found = entry;
+        any = true;
+    }
+    return any;
+}
+
 } // namespace
 
 std::string stripCData(const std::string& text)
@@ -50,21 +74,29 @@ std::string stripCData(const std::string& text)
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
 std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
-    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks)
+    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks, bool* noKmlInArchive)
 {
     if (noLineInPlacemarks)
         *noLineInPlacemarks = false;
+    if (noKmlInArchive)
+        *noKmlInArchive = false;
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
     TrackXml::ParseResult result;
     if (endsWithKmz(path)) {
-        // The document is the archive's first entry, read in memory only.
+        // The document is read in memory only.
         MapCore::ZipArchiveReader archive;
+        if (!archive.open(path))
+            return nullptr;
         MapCore::ZipArchiveReader::EntryStat entry;
+        if (!findKmlEntry(archive, entry)) {
+            if (noKmlInArchive)
+                *noKmlInArchive = true;
+            return nullptr;
+        }
         std::string document;
-        if (!archive.open(path) || !archive.entryStat(0, entry)
-            || !archive.extractToMemory(0, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
+        if (!archive.extractToMemory(entry.index, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
             return nullptr;
         result = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
     } else {

@@ -221,14 +221,24 @@ TEST_F(TrackListTest, NamesEndingsAndTheSameFileTwice)
     EXPECT_EQ(window->getShownTracks().size(), 5u);
 }
 
+// Writes a ZIP archive holding text as its one entry: by default a KMZ's document.
+void writeKmz(const std::string& path, const std::string& text, const char* entry = "doc.kml")
+{
+    MapCore::ZipFileWriter zip;
+    ASSERT_TRUE(zip.open(path) && zip.beginEntry(entry, text.size()) && zip.write(text.data(), text.size())
+        && zip.close());
+}
+
 // Files that are empty, broken, of another kind or gone: told so, nothing listed, the
 // settings as they were; at start-up they are skipped without a word. An empty or cut XML
-// file is a damaged one, said with the line where it ends.
+// file is a damaged one, said with the line where it ends; a KMZ archive without a KML
+// document is said as such.
 TEST_F(TrackListTest, BadTrackFiles)
 {
     ASSERT_TRUE(TestSupport::writeFile(folder.file("empty.gpx"), ""));
     ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47"));
     ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.kmz"), "PK\x03\x04 not really"));
+    writeKmz(folder.file("icons.kmz"), "\x89PNG\r\n\x1a\n", "files/icon.png");
     ASSERT_TRUE(TestSupport::writeFile(folder.file("notes.txt"), WALK_GPX));
     const QString good = writeWalk("good.gpx");
     store({ { "loadedTracks", QStringList { QString::fromStdString(folder.file("empty.gpx")), good } } });
@@ -252,6 +262,7 @@ TEST_F(TrackListTest, BadTrackFiles)
         { "empty.gpx", "Warning", damaged.arg("empty.gpx", "no element found at line 1.") },
         { "broken.gpx", "Warning", damaged.arg("broken.gpx", "unclosed token at line 1.") },
         { "broken.kmz", "Error", loadError },
+        { "icons.kmz", "Error", "The KMZ file \"icons.kmz\" holds no KML document." },
         { "notes.txt", "Error", loadError },
         { "removed.gpx", "Error", loadError },
     };
@@ -309,14 +320,6 @@ std::string joined(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
-}
-
-// Writes a KMZ archive holding text as its document.
-void writeKmz(const std::string& path, const std::string& text)
-{
-    MapCore::ZipFileWriter zip;
-    ASSERT_TRUE(zip.open(path) && zip.beginEntry("doc.kml", text.size())
-        && zip.write(text.data(), text.size()) && zip.close());
 }
 
 // A damaged track file, cut short or with garbage in its first, a middle or its last track
