@@ -323,11 +323,7 @@ TEST_F(MobileTrackManagerDialogTest, ImportOfAFileCutInsideItsOnlySegmentStoresT
         << shown[0].text.toStdString();
     EXPECT_EQ(rows(tracks()), QStringList { "logger" });
 
-    const auto stored = storedTracks(database);
-    ASSERT_EQ(stored.size(), 1u);
-    MapTrack::TrackManager reader(nullptr);
-    ASSERT_TRUE(reader.initializeDatabase(QFile::encodeName(database).toStdString()));
-    const auto logger = reader.getFullTrackFromDB(stored[0]->dbRowId);
+    const auto logger = onlyStoredTrack(database);
     ASSERT_TRUE(logger);
     ASSERT_EQ(logger->segments.size(), 1u);
     const auto& points = logger->segments[0]->points;
@@ -359,11 +355,7 @@ TEST_F(MobileTrackManagerDialogTest, ImportStoresNoPointWithoutACoordinate)
 </trkseg></trk></gpx>)";
     chooseIn("btnImportTrack", { write("recorded.gpx", recorded) });
     ASSERT_EQ(rows(tracks()), QStringList { "recorded" });
-    const auto stored = storedTracks(database);
-    ASSERT_EQ(stored.size(), 1u);
-    MapTrack::TrackManager reader(nullptr);
-    ASSERT_TRUE(reader.initializeDatabase(QFile::encodeName(database).toStdString()));
-    const auto track = reader.getFullTrackFromDB(stored[0]->dbRowId);
+    const auto track = onlyStoredTrack(database);
     ASSERT_TRUE(track);
     ASSERT_EQ(track->segments.size(), 1u);
     const auto& points = track->segments[0]->points;
