@@ -164,13 +164,14 @@ TEST(BadTrackFilesTest, MalformedDocuments)
 // told.
 TEST(BadTrackFilesTest, AFileCutInsideItsOpenPartKeepsWhatWasComplete)
 {
-    const std::string gpxPoints = "<gpx version=\"1.1\">\n<trk><name>Logger</name><trkseg>\n"
+    const std::string trackStart = "<trk><name>Logger</name><trkseg>";
+    const std::string gpxPoints = "<gpx version=\"1.1\">\n" + trackStart + "\n"
                                   "<trkpt lat=\"47.1\" lon=\"9.5\"><ele>450.5</ele>"
                                   "<time>2014-07-14T06:00:10Z</time></trkpt>\n"
                                   "<trkpt lat=\"47.2\" lon=\"9.6\"><ele>461.8</ele>"
                                   "<time>2014-07-14T06:00:20Z</time></trkpt>\n";
     std::string routePoints = gpxPoints;
-    routePoints.replace(routePoints.find("<trk><name>Logger</name><trkseg>"), 32, "<rte><name>Plan</name>");
+    routePoints.replace(routePoints.find(trackStart), trackStart.size(), "<rte><name>Plan</name>");
     for (size_t at; (at = routePoints.find("trkpt")) != std::string::npos;)
         routePoints.replace(at, 5, "rtept");
     const std::string kmlTuples = "<kml><Document><Placemark><name>Logger</name>\n<LineString><coordinates>\n"
