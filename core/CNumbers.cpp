@@ -51,7 +51,7 @@ double atof(const char* text)
     return strtod(text, nullptr);
 }
 
-bool parseWholeNumber(const char* text, size_t length, double& value)
+bool parseWholeTextAsNumber(const char* text, size_t length, double& value)
 {
     if (!text)
         return false;

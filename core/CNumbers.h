@@ -17,15 +17,16 @@ double strtod(const char* text, char** end);
 double atof(const char* text);
 inline double atof(const std::string& text) { return atof(text.c_str()); }
 
-// Reads text that is one whole decimal number and nothing else, as coordinates are written
-// in track files and service replies: surrounding white space, an optional sign, digits
-// with at most one decimal point (at least one digit), an optional exponent. Anything
-// else (empty text, "undefined", a decimal comma, hexadecimal, "nan", "inf", trailing
-// text) or a result that is not finite gives false and leaves value unchanged.
-bool parseWholeNumber(const char* text, size_t length, double& value);
-inline bool parseWholeNumber(const std::string& text, double& value)
+// Reads the text as one decimal number, true only when the whole text is that number, as
+// coordinates are written in track files and service replies: surrounding white space, an
+// optional sign, digits with at most one decimal point (at least one digit), an optional
+// exponent. Anything else (empty text, "undefined", a decimal comma, hexadecimal, "nan",
+// "inf", trailing text) or a result that is not finite gives false and leaves value
+// unchanged.
+bool parseWholeTextAsNumber(const char* text, size_t length, double& value);
+inline bool parseWholeTextAsNumber(const std::string& text, double& value)
 {
-    return parseWholeNumber(text.data(), text.size(), value);
+    return parseWholeTextAsNumber(text.data(), text.size(), value);
 }
 
 // printf("%f")-style formatting with a decimal point whatever the locale.

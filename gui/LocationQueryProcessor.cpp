@@ -40,7 +40,7 @@ const Json::Value* member(const Json::Value& object, const char* name)
     return object.find(name, name + std::strlen(name));
 }
 
-// Degrees from a coordinate value: a text that is one whole number in the service's notation
+// Degrees from a coordinate value: a text that is wholly one number in the service's notation
 // (a decimal point, no comma, nothing around it but white space) or a JSON number, and within
 // the limit in either direction. False for anything else, which leaves value unchanged.
 bool coordinate(const Json::Value* value, double limit, double& degrees)
@@ -49,7 +49,7 @@ bool coordinate(const Json::Value* value, double limit, double& degrees)
     if (!value)
         return false;
     if (value->isString()) {
-        if (!MapCore::CNumbers::parseWholeNumber(value->asString(), read))
+        if (!MapCore::CNumbers::parseWholeTextAsNumber(value->asString(), read))
             return false;
     } else if (value->isNumeric()) {
         read = value->asDouble();

@@ -103,12 +103,17 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
 {
     MapTrack::TrackFileDamage damage;
     bool noLineInPlacemarks = false;
-    const auto track = MapTrack::TrackManager::openFile(enginePath(fileName), &damage, &noLineInPlacemarks);
+    bool noKmlInArchive = false;
+    const auto track = MapTrack::TrackManager::openFile(
+        enginePath(fileName), &damage, &noLineInPlacemarks, &noKmlInArchive);
     if (!track) {
         if (!doAlertOnError)
             return false;
         if (damage.damaged)
             warnDamagedTrackFile(this, fileName, damage, false);
+        else if (noKmlInArchive)
+            showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
+                tr("The KMZ file \"%1\" holds no KML document.").arg(QFileInfo(fileName).fileName()));
         else if (!QFileInfo::exists(fileName))
             showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
                 tr("The track file \"%1\" could not be opened: the file does not exist.")

@@ -41,7 +41,20 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
     GPXFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
-    return TrackXml::parsedTrack(parser, parser.parseFile(path), handler.track, damage);
+    const TrackXml::ParseResult result = parser.parseFile(path);
+    if (result == TrackXml::ParseResult::Broken)
+        handler.keepOpenSegment();
+    return TrackXml::parsedTrack(parser, result, handler.track, damage);
+}
+
+void GPXFileHandler::keepOpenSegment()
+{
+    // The points whose end tag was read are complete; the one at the break is not, and
+    // stays out. A segment the break left without a point adds nothing.
+    if (currentSegment && !currentSegment->points.empty())
+        track->segments.push_back(currentSegment);
+    currentSegment.reset();
+    currentPoint.reset();
 }
 
 void GPXFileHandler::start_element(void* userData, const char* name, const char** attributes)
@@ -86,7 +99,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     // Text belongs to the innermost known element only.
     m_text.clear();
 
-    // A coordinate that is missing or not one whole number stays NaN: such a point or
+    // A coordinate that is missing or not wholly one number stays NaN: such a point or
     // waypoint has no position and is left out when it ends.
     double latitude = std::nan("");
     double longitude = std::nan("");
@@ -94,9 +107,9 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
         for (size_t i = 0; attributes[i] && attributes[i + 1]; i += 2) {
             const char* value = attributes[i + 1];
             if (std::strcmp(attributes[i], "lat") == 0)
-                MapCore::CNumbers::parseWholeNumber(value, std::strlen(value), latitude);
+                MapCore::CNumbers::parseWholeTextAsNumber(value, std::strlen(value), latitude);
             else if (std::strcmp(attributes[i], "lon") == 0)
-                MapCore::CNumbers::parseWholeNumber(value, std::strlen(value), longitude);
+                MapCore::CNumbers::parseWholeTextAsNumber(value, std::strlen(value), longitude);
         }
     }
 
@@ -192,7 +205,7 @@ void GPXFileHandler::applyText(int parent, int top)
             track->name = text;
         else if (top == DESC)
             track->description = text;
-    } else if (parent == TRKPT && currentPoint) {
+    } else if ((parent == TRKPT || parent == RTEPT) && currentPoint) {
         if (top == TIME)
             currentPoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
         else if (top == ELE)

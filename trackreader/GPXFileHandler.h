@@ -19,9 +19,10 @@ public:
     GPXFileHandler();
 
     // The track of the file, named after the file unless it names its track or route; an
-    // empty pointer when the file cannot be read, or is malformed before anything complete.
-    // A file that breaks off later gives what was complete before, and says so in damage
-    // where given.
+    // empty pointer when the file cannot be read, or is malformed before any point or
+    // waypoint is complete. A file that breaks off gives what was complete before, the
+    // points of the segment or route open at the break too, and says so in damage where
+    // given. Track and route points alike take their elevation and time.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr);
     // Writes the track; false when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);
@@ -40,6 +41,9 @@ public:
     TrackXml::ParseState parseState;
 
 private:
+    // After a break: the segment or route left open joins the track with the points
+    // completed in it.
+    void keepOpenSegment();
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
     // The innermost code and its parent; false when fewer than two are open.

@@ -5,6 +5,7 @@
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,30 @@ bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The archive's KML document: its first entry whose name ends in ".kml", or "doc.kml" where
+// the archive holds it beside others (images and icons often come first). False when
+// there is none.
+bool findKmlEntry(MapCore::ZipArchiveReader& archive, MapCore::ZipArchiveReader::EntryStat& found)
+{
+    bool any = false;
+    MapCore::ZipArchiveReader::EntryStat entry;
+    for (size_t index = 0; index < archive.entryCount(); ++index) {
+        if (!archive.entryStat(index, entry) || MapCore::ZipArchiveReader::isDirectory(entry)
+            || !pathEndsWith(entry.name, ".kml"))
+            continue;
+        // The name compared without regard to case, as the ending is.
+        if (entry.name.size() == std::strlen(KMLFileHandler::KMZ_ENTRY_NAME)
+            && pathEndsWith(entry.name, KMLFileHandler::KMZ_ENTRY_NAME)) {
+            found = entry;
+            return true;
+        }
+        if (!any)
+            found = entry;
+        any = true;
+    }
+    return any;
+}
+
 } // namespace
 
 std::string stripCData(const std::string& text)
@@ -49,26 +74,36 @@ std::string stripCData(const std::string& text)
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
 
 std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
-    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks)
+    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks, bool* noKmlInArchive)
 {
     if (noLineInPlacemarks)
         *noLineInPlacemarks = false;
+    if (noKmlInArchive)
+        *noKmlInArchive = false;
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     TrackXml::Parser parser(handler);
     TrackXml::ParseResult result;
     if (endsWithKmz(path)) {
-        // The document is the archive's first entry, read in memory only.
+        // The document is read in memory only.
         MapCore::ZipArchiveReader archive;
+        if (!archive.open(path))
+            return nullptr;
         MapCore::ZipArchiveReader::EntryStat entry;
+        if (!findKmlEntry(archive, entry)) {
+            if (noKmlInArchive)
+                *noKmlInArchive = true;
+            return nullptr;
+        }
         std::string document;
-        if (!archive.open(path) || !archive.entryStat(0, entry)
-            || !archive.extractToMemory(0, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
+        if (!archive.extractToMemory(entry.index, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
             return nullptr;
         result = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
     } else {
         result = parser.parseFile(path);
     }
+    if (result == TrackXml::ParseResult::Broken)
+        handler.keepOpenPlacemark();
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
         *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
@@ -136,21 +171,7 @@ void KMLFileHandler::endElement(const char* name)
     int top;
     const bool paired = topPair(parent, top);
     if (code == PLACEMARK) {
-        if (m_inPlacemark) {
-            m_placemarkRead = true;
-            m_lineRead = m_lineRead || m_placemarkGaveLine;
-        }
-        // The lines join the track once their Placemark is complete, under its name.
-        for (const auto& line : m_placemarkLines) {
-            if (m_placemarkNamed)
-                line->name = m_placemarkName;
-            if (m_placemarkDescribed)
-                line->description = m_placemarkDescription;
-            track->segments.push_back(line);
-        }
-        m_placemarkLines.clear();
-        m_inPlacemark = false;
-        currentSegment.reset();
+        endPlacemark();
     } else if (code == LINESTRING) {
         if (currentSegment) {
             // A line without tuples is an empty segment as written here; one whose tuples
@@ -173,6 +194,41 @@ void KMLFileHandler::endElement(const char* name)
     }
     m_text.clear();
     pop();
+}
+
+void KMLFileHandler::endPlacemark()
+{
+    if (m_inPlacemark) {
+        m_placemarkRead = true;
+        m_lineRead = m_lineRead || m_placemarkGaveLine;
+    }
+    // The lines join the track once their Placemark is complete, under its name.
+    for (const auto& line : m_placemarkLines) {
+        if (m_placemarkNamed)
+            line->name = m_placemarkName;
+        if (m_placemarkDescribed)
+            line->description = m_placemarkDescription;
+        track->segments.push_back(line);
+    }
+    m_placemarkLines.clear();
+    m_inPlacemark = false;
+    currentSegment.reset();
+}
+
+void KMLFileHandler::keepOpenPlacemark()
+{
+    // A tuple joins the open line as soon as a separator follows it; the one at the break
+    // may have been shortened by the cut and is never finished. Of the Placemark the break
+    // left open, a line without a point adds nothing.
+    if (currentSegment)
+        m_placemarkLines.push_back(currentSegment);
+    currentSegment.reset();
+    m_placemarkLines.erase(std::remove_if(m_placemarkLines.begin(), m_placemarkLines.end(),
+                               [](const auto& line) { return line->points.empty(); }),
+        m_placemarkLines.end());
+    m_placemarkGaveLine = !m_placemarkLines.empty();
+    if (m_inPlacemark)
+        endPlacemark();
 }
 
 void KMLFileHandler::data(const char* text, int length)
@@ -218,7 +274,7 @@ void KMLFileHandler::CoordinateReader::endValue()
 {
     // Every comma ends a value, an empty one too.
     Value value { std::nan(""), MapCore::CNumbers::atof(m_value) };
-    MapCore::CNumbers::parseWholeNumber(m_value, value.coordinate);
+    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value.coordinate);
     m_values.push_back(value);
     m_value.clear();
 }

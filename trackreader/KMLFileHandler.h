@@ -20,20 +20,23 @@ public:
     // Element codes of the element stack.
     enum Element { PLACEMARK = 0, NAME = 1, DESCRIPTION = 2, MULTIGEOMETRY = 3, LINESTRING = 4, COORDINATES = 5 };
 
-    // The entry a KMZ archive written here holds.
+    // The entry a KMZ archive written here holds, and the one read where an archive holds
+    // several KML documents.
     static const char* const KMZ_ENTRY_NAME;
 
     KMLFileHandler();
 
-    // The track of a KML file, or of the first entry of a KMZ archive (by a ".kmz" name in
-    // any case); an empty pointer when it cannot be read, or is malformed before anything
-    // complete. A document that breaks off gives what was complete before, and says so in
-    // damage where given. noLineInPlacemarks, where given, tells whether the document holds
-    // Placemarks and none of them gave a line: one with a point, or one that gives no tuple
-    // at all, as an empty segment is written. Points, polygons, a gx:Track and lines of only
-    // unusable tuples are no line.
-    static std::shared_ptr<GpsTrack> loadFile(
-        const std::string& path, TrackFileDamage* damage = nullptr, bool* noLineInPlacemarks = nullptr);
+    // The track of a KML file, or of the KML document of a KMZ archive (by a ".kmz" name in
+    // any case); an empty pointer when it cannot be read, or is malformed before any point
+    // is complete. A document that breaks off gives what was complete before, the points
+    // of the line open at the break too, and says so in damage where given.
+    // noLineInPlacemarks, where given, tells whether the document holds Placemarks and none
+    // of them gave a line: one with a point, or one that gives no tuple at all, as an empty
+    // segment is written. Points, polygons, a gx:Track and lines of only unusable tuples are
+    // no line. noKmlInArchive, where given, tells a KMZ archive that opened but holds no KML
+    // document.
+    static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr,
+        bool* noLineInPlacemarks = nullptr, bool* noKmlInArchive = nullptr);
     // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
     // when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);
@@ -54,7 +57,7 @@ private:
     // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as
     // it arrives: tuples are separated by white space, a token of 3n comma-separated values
     // gives n points, one of two values a point at altitude 0, any other token is skipped
-    // whole. A tuple whose longitude or latitude is not one whole number gives no point.
+    // whole. A tuple whose longitude or latitude is not wholly one number gives no point.
     class CoordinateReader {
     public:
         // Begins a line: no tuple read yet.
@@ -87,6 +90,11 @@ private:
 
     void startElement(const char* name);
     void endElement(const char* name);
+    // The open Placemark's lines join the track under its name.
+    void endPlacemark();
+    // After a break: the Placemark left open joins the track with those of its lines, the
+    // open one too, that hold points.
+    void keepOpenPlacemark();
     void data(const char* text, int length);
     bool topPair(int& parent, int& top) const;
     void pop()

@@ -61,9 +61,10 @@ public:
     // gives what was read before the damage, which damage, where given, describes (also when
     // nothing before it was complete). noLineInPlacemarks, where given, tells a KML file
     // whose Placemarks give no line the reader reads (only points, polygons, gx:Track); false
-    // for GPX and for a KML without Placemarks.
-    static std::shared_ptr<GpsTrack> openFile(
-        const std::string& path, TrackFileDamage* damage = nullptr, bool* noLineInPlacemarks = nullptr);
+    // for GPX and for a KML without Placemarks. noKmlInArchive, where given, tells a KMZ
+    // archive without a KML document.
+    static std::shared_ptr<GpsTrack> openFile(const std::string& path, TrackFileDamage* damage = nullptr,
+        bool* noLineInPlacemarks = nullptr, bool* noKmlInArchive = nullptr);
     // Writes the track as GPX (".gpx") or KML (".kml", and ".kmz" as a ZIP archive); false
     // for another ending or a failed write.
     static bool exportTrackToFile(const std::string& path, GpsTrack* track);

@@ -21,19 +21,21 @@ TrackFormat formatOf(const std::string& path)
 } // namespace
 
 std::shared_ptr<GpsTrack> TrackManager::openFile(
-    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks)
+    const std::string& path, TrackFileDamage* damage, bool* noLineInPlacemarks, bool* noKmlInArchive)
 {
     if (damage)
         *damage = TrackFileDamage();
     if (noLineInPlacemarks)
         *noLineInPlacemarks = false;
+    if (noKmlInArchive)
+        *noKmlInArchive = false;
     std::shared_ptr<GpsTrack> track;
     switch (formatOf(path)) {
     case TrackFormat::Gpx:
         track = GPXFileHandler::loadFile(path, damage);
         break;
     case TrackFormat::Kml:
-        track = KMLFileHandler::loadFile(path, damage, noLineInPlacemarks);
+        track = KMLFileHandler::loadFile(path, damage, noLineInPlacemarks, noKmlInArchive);
         break;
     case TrackFormat::Unknown:
         break;

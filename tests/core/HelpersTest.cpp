@@ -89,7 +89,7 @@ TEST(CNumbersTest, AtofGivesWhatStrtodGivesInTheCLocale)
     freelocale(c);
 }
 
-TEST(CNumbersTest, WholeNumbersOnly)
+TEST(CNumbersTest, OnlyTextThatIsWhollyOneNumberIsRead)
 {
     struct Case {
         const char* text;
@@ -109,14 +109,14 @@ TEST(CNumbersTest, WholeNumbersOnly)
     };
     for (const Case& c : cases) {
         double value = -12345.0;
-        EXPECT_EQ(CNumbers::parseWholeNumber(std::string(c.text), value), c.accepted) << '"' << c.text << '"';
+        EXPECT_EQ(CNumbers::parseWholeTextAsNumber(std::string(c.text), value), c.accepted) << '"' << c.text << '"';
         EXPECT_EQ(value, c.accepted ? c.value : -12345.0) << '"' << c.text << '"';
     }
     // Only the given length counts, and a null text is no number.
     double value = 0;
-    EXPECT_TRUE(CNumbers::parseWholeNumber("12.5xyz", 4, value));
+    EXPECT_TRUE(CNumbers::parseWholeTextAsNumber("12.5xyz", 4, value));
     EXPECT_EQ(value, 12.5);
-    EXPECT_FALSE(CNumbers::parseWholeNumber(nullptr, 0, value));
+    EXPECT_FALSE(CNumbers::parseWholeTextAsNumber(nullptr, 0, value));
 }
 
 TEST(CNumbersTest, AppendDoubleWritesWhatPrintfWritesInTheCLocale)

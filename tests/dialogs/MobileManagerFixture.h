@@ -202,6 +202,19 @@ protected:
         return listed;
     }
 
+    // The one track the database holds, with its segments, points and waypoints; null
+    // unless it holds exactly one.
+    static std::shared_ptr<MapTrack::GpsTrack> onlyStoredTrack(const QString& database)
+    {
+        const auto listed = storedTracks(database);
+        EXPECT_EQ(listed.size(), 1u);
+        if (listed.size() != 1)
+            return nullptr;
+        MapTrack::TrackManager reader(nullptr);
+        EXPECT_TRUE(reader.initializeDatabase(QFile::encodeName(database).toStdString()));
+        return reader.getFullTrackFromDB(listed[0]->dbRowId);
+    }
+
     static QStringList storedTrackNames(const QString& database)
     {
         QStringList names;

@@ -301,6 +301,44 @@ TEST_F(MobileTrackManagerDialogTest, ImportOfADamagedFileSaysSoAndStoresWhatWasR
     EXPECT_EQ(rows(waypoints()), (QStringList { "Castle", "Fish & Chips" }));
 }
 
+// A file cut inside its only segment, as a logger leaves it when its power fails, is
+// imported with the points completed before the cut, as opening it lists them, and the
+// damage is said.
+TEST_F(MobileTrackManagerDialogTest, ImportOfAFileCutInsideItsOnlySegmentStoresThePointsBeforeTheCut)
+{
+    const QString database = path("cut.sqlite");
+    createOn(database);
+    std::string cut = gpxTrack("logger", 5);
+    // Inside the fifth point's elevation.
+    cut.resize(cut.rfind("<ele>") + 6);
+
+    std::vector<ModalAnswers::ShownMessage> shown;
+    ModalAnswer<QMessageBox> box([&](QMessageBox* message) {
+        shown.emplace_back();
+        ModalAnswers::pressButton(
+            message, message->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No, &shown.back());
+    });
+    chooseIn("btnImportTrack", { write("logger.gpx", cut) });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("The track file \"logger.gpx\" is damaged and was only partly read: "))
+        << shown[0].text.toStdString();
+    EXPECT_EQ(rows(tracks()), QStringList { "logger" });
+
+    const auto logger = onlyStoredTrack(database);
+    ASSERT_TRUE(logger);
+    ASSERT_EQ(logger->segments.size(), 1u);
+    const auto& points = logger->segments[0]->points;
+    ASSERT_EQ(points.size(), 4u);
+    for (size_t p = 0; p < points.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_NEAR(points[p]->latitude, 47.13 + p * 0.001, 1e-9);
+        EXPECT_NEAR(points[p]->longitude, 9.51 + p * 0.001, 1e-9);
+        EXPECT_EQ(points[p]->altitude, 450.0f + p);
+        // 07:00:00 UTC of 3 August 2013, then one a minute.
+        EXPECT_EQ(points[p]->time, 1375513200 + 60 * static_cast<int64_t>(p));
+    }
+}
+
 // A file that gives some points no position, as one phone app writes "undefined", is
 // imported without them: no point or waypoint is stored at 0,0. A file of nothing else is
 // reported as one without points.
@@ -318,11 +356,7 @@ TEST_F(MobileTrackManagerDialogTest, ImportStoresNoPointWithoutACoordinate)
 </trkseg></trk></gpx>)";
     chooseIn("btnImportTrack", { write("recorded.gpx", recorded) });
     ASSERT_EQ(rows(tracks()), QStringList { "recorded" });
-    const auto stored = storedTracks(database);
-    ASSERT_EQ(stored.size(), 1u);
-    MapTrack::TrackManager reader(nullptr);
-    ASSERT_TRUE(reader.initializeDatabase(QFile::encodeName(database).toStdString()));
-    const auto track = reader.getFullTrackFromDB(stored[0]->dbRowId);
+    const auto track = onlyStoredTrack(database);
     ASSERT_TRUE(track);
     ASSERT_EQ(track->segments.size(), 1u);
     const auto& points = track->segments[0]->points;

@@ -1244,3 +1244,44 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
     ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(saved, shown.get()));
     EXPECT_EQ(TrackFixtures::expectSpeedsInMetresPerSecond(TestSupport::readFile(saved)), speeds.size());
 }
+
+// A planned route read from GPX shows the elevations and times its points give, as a track
+// does, and keeps them when saved.
+TEST(TrackStatisticsDialogTest, ARouteShowsItsElevationsAndTimesAndKeepsThemWhenSaved)
+{
+    TestSupport::TempDir dir;
+    const std::string route = "<gpx version=\"1.1\"><rte><name>Planned</name>"
+                              "<rtept lat=\"47.11\" lon=\"9.58\"><ele>500.5</ele><time>2013-08-03T07:30:00Z</time></rtept>"
+                              "<rtept lat=\"47.12\" lon=\"9.58\"><ele>620</ele><time>2013-08-03T07:40:00Z</time></rtept>"
+                              "<rtept lat=\"47.13\" lon=\"9.58\"><ele>580</ele><time>2013-08-03T07:50:00Z</time></rtept>"
+                              "</rte></gpx>";
+    const auto track = TrackFixtures::openText(dir, "planned.gpx", route);
+    ASSERT_NE(track, nullptr);
+    const float altitudes[] = { 500.5f, 620.0f, 580.0f };
+    // 07:30 UTC of 3 August 2013, then every ten minutes.
+    const int64_t times[] = { 1375515000, 1375515600, 1375516200 };
+
+    UnitsScope units(true);
+    {
+        Window window(track);
+        EXPECT_EQ(window.value(NAME), "Planned");
+        EXPECT_EQ(leadingNumber(window.value(MIN_ALTITUDE)), 500.5) << window.value(MIN_ALTITUDE).toStdString();
+        EXPECT_EQ(leadingNumber(window.value(MAX_ALTITUDE)), 620.0) << window.value(MAX_ALTITUDE).toStdString();
+        EXPECT_EQ(window.value(DURATION), "00:20:00");
+        const std::vector<QPointF> curve = window.samples("Altitude");
+        ASSERT_EQ(curve.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(curve[i].y(), altitudes[i]) << i;
+    }
+
+    const std::string saved = dir.file("saved.gpx");
+    ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(saved, track.get()));
+    const auto back = MapTrack::TrackManager::openFile(saved);
+    ASSERT_NE(back, nullptr);
+    const auto points = TrackFixtures::allPoints(*back);
+    ASSERT_EQ(points.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(points[i]->altitude, altitudes[i]) << i;
+        EXPECT_EQ(points[i]->time, times[i]) << i;
+    }
+}

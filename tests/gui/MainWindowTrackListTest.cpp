@@ -250,14 +250,24 @@ TEST_F(TrackListTest, NamesEndingsAndTheSameFileTwice)
     EXPECT_EQ(window->getShownTracks().size(), 5u);
 }
 
+// Writes a ZIP archive holding text as its one entry: by default a KMZ's document.
+void writeKmz(const std::string& path, const std::string& text, const char* entry = "doc.kml")
+{
+    MapCore::ZipFileWriter zip;
+    ASSERT_TRUE(zip.open(path) && zip.beginEntry(entry, text.size()) && zip.write(text.data(), text.size())
+        && zip.close());
+}
+
 // Files that are empty, broken, of another kind or gone: told so, nothing listed, the
 // settings as they were; at start-up they are skipped without a word. An empty or cut XML
-// file is a damaged one, said with the line where it ends.
+// file is a damaged one, said with the line where it ends; a KMZ archive without a KML
+// document is said as such.
 TEST_F(TrackListTest, BadTrackFiles)
 {
     ASSERT_TRUE(TestSupport::writeFile(folder.file("empty.gpx"), ""));
     ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47"));
     ASSERT_TRUE(TestSupport::writeFile(folder.file("broken.kmz"), "PK\x03\x04 not really"));
+    writeKmz(folder.file("icons.kmz"), "\x89PNG\r\n\x1a\n", "files/icon.png");
     ASSERT_TRUE(TestSupport::writeFile(folder.file("notes.txt"), WALK_GPX));
     const QString good = writeWalk("good.gpx");
     store({ { "loadedTracks", QStringList { QString::fromStdString(folder.file("empty.gpx")), good } } });
@@ -281,6 +291,7 @@ TEST_F(TrackListTest, BadTrackFiles)
         { "empty.gpx", "Warning", damaged.arg("empty.gpx", "no element found at line 1.") },
         { "broken.gpx", "Warning", damaged.arg("broken.gpx", "unclosed token at line 1.") },
         { "broken.kmz", "Error", loadError },
+        { "icons.kmz", "Error", "The KMZ file \"icons.kmz\" holds no KML document." },
         { "notes.txt", "Error", loadError },
         { "removed.gpx", "Error",
             QStringLiteral("The track file \"%1\" could not be opened: the file does not exist.")
@@ -342,19 +353,12 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// Writes a KMZ archive holding text as its document.
-void writeKmz(const std::string& path, const std::string& text)
-{
-    MapCore::ZipFileWriter zip;
-    ASSERT_TRUE(zip.open(path) && zip.beginEntry("doc.kml", text.size())
-        && zip.write(text.data(), text.size()) && zip.close());
-}
-
 // A damaged track file, cut short or with garbage in its first, a middle or its last track
 // line, is said in a box that names the file and the line. What was read before the damage
-// is listed, drawn and remembered; a file damaged in its first or only line has nothing
-// before the damage, is said so and is neither listed nor remembered. An intact file shows no
-// box. The same through the recent tracks; the next start reloads them silently.
+// is listed, drawn and remembered, the complete first point of a line the file is cut in
+// too; a file with garbage in its first or only line has nothing before the damage, is said
+// so and is neither listed nor remembered. An intact file shows no box. The same through the
+// recent tracks; the next start reloads them silently.
 TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
 {
     struct Case {
@@ -410,8 +414,10 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
                 form()->actionOpenTrack->trigger();
                 ASSERT_TRUE(choice.answered());
             }
-            const size_t listedLines
-                = damagedTextLine == 0 ? static_cast<size_t>(c.lines) : static_cast<size_t>(c.damagedLine);
+            const bool cut = std::string(c.damage) == "cut";
+            const size_t listedLines = damagedTextLine == 0
+                ? static_cast<size_t>(c.lines)
+                : static_cast<size_t>(c.damagedLine) + (cut ? 1 : 0);
             if (damagedTextLine == 0) {
                 EXPECT_TRUE(boxes.shown.empty());
             } else {
@@ -439,8 +445,8 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
             EXPECT_EQ(list()->item(list()->count() - 1)->text(), path.section('/', -1).section('.', 0, 0));
             const auto& track = *window->getShownTracks().back();
             ASSERT_EQ(track.segments.size(), listedLines);
-            for (const auto& segment : track.segments)
-                EXPECT_EQ(segment->points.size(), 3u);
+            for (size_t s = 0; s < listedLines; ++s)
+                EXPECT_EQ(track.segments[s]->points.size(), cut && s + 1 == listedLines ? 1u : 3u);
             EXPECT_EQ(map()->getTrackManager()->shownTracks.count(window->getShownTracks().back()), 1u);
             EXPECT_EQ(settings()->loadedTracks, paths);
             if (damagedTextLine > 0)
@@ -468,6 +474,8 @@ TEST_F(TrackListTest, DamagedTrackFilesAreSaidAndListedInPart)
     // Remembered tracks come back without a word, damaged or not; a file that has become
     // unreadable since is passed over, also without a word.
     stop();
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("cut-only.gpx"), "<gpx><trk><trkseg><trkpt lat=\"47"));
+    paths.removeAll(QString::fromStdString(folder.file("cut-only.gpx")));
     const QStringList remembered = QStringList(paths) << QString::fromStdString(folder.file("cut-only.gpx"));
     store({ { "loadedTracks", remembered } });
     BoxAnswers boxes;

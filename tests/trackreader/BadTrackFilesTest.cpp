@@ -113,8 +113,8 @@ TEST(BadTrackFilesTest, MalformedDocuments)
         { "an empty file", "", "", SIZE_MAX },
         { "no XML", "GPX 1.1 lat=1 lon=2\n", "\x89PNG\r\n\x1a\n\0\0\0", SIZE_MAX },
         { "only white space", "   \n\n", "\t", SIZE_MAX },
-        { "cut off before anything complete", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>",
-            "<kml><Placemark><LineString><coordinates>2,1,0 4,3", SIZE_MAX },
+        { "cut off before anything complete", "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"",
+            "<kml><Placemark><LineString><coordinates>2,1,0", SIZE_MAX },
         { "cut off after a complete part", std::string(COMPLETE_GPX) + "<trk><trkseg><trkpt lat=\"3\"",
             std::string(COMPLETE_KML) + "<Placemark><LineString><coordinates>4,3,0", 1 },
         { "garbage after a complete part", std::string(COMPLETE_GPX) + "<<<>>>&&&",
@@ -153,6 +153,68 @@ TEST(BadTrackFilesTest, MalformedDocuments)
                 EXPECT_EQ(points[0]->latitude, 1);
                 EXPECT_EQ(points[0]->longitude, 2);
             }
+        }
+    }
+}
+
+// A file that breaks off, as a logger leaves it when its power fails, keeps what it gave
+// inside the segment, route or line open at the break: every GPX point whose end tag was
+// read, every KML tuple followed by a separator, with their values. The point or tuple at
+// the break is left out (a cut may have shortened its last number), and the damage is
+// told.
+TEST(BadTrackFilesTest, AFileCutInsideItsOpenPartKeepsWhatWasComplete)
+{
+    const std::string trackStart = "<trk><name>Logger</name><trkseg>";
+    const std::string gpxPoints = "<gpx version=\"1.1\">\n" + trackStart + "\n"
+                                  "<trkpt lat=\"47.1\" lon=\"9.5\"><ele>450.5</ele>"
+                                  "<time>2014-07-14T06:00:10Z</time></trkpt>\n"
+                                  "<trkpt lat=\"47.2\" lon=\"9.6\"><ele>461.8</ele>"
+                                  "<time>2014-07-14T06:00:20Z</time></trkpt>\n";
+    std::string routePoints = gpxPoints;
+    routePoints.replace(routePoints.find(trackStart), trackStart.size(), "<rte><name>Plan</name>");
+    for (size_t at; (at = routePoints.find("trkpt")) != std::string::npos;)
+        routePoints.replace(at, 5, "rtept");
+    const std::string kmlTuples = "<kml><Document><Placemark><name>Logger</name>\n<LineString><coordinates>\n"
+                                  "9.5,47.1,450.5 9.6,47.2,461.8\n";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        const char* trackName;
+        bool timed;
+    };
+    const Case cases[] = {
+        { "GPX cut inside a point of the open trkseg", "log.gpx", gpxPoints + "<trkpt lat=\"47.3\" lon=\"9.", "Logger",
+            true },
+        { "GPX cut inside a time", "log.gpx",
+            gpxPoints + "<trkpt lat=\"47.3\" lon=\"9.7\"><ele>470</ele><time>2014-07-14T06:0", "Logger", true },
+        { "GPX cut inside a rte", "plan.gpx", routePoints + "<rtept lat=\"47.3\" lon=\"9.7\"><e", "Plan", true },
+        { "KML cut after its LineString", "log.kml", kmlTuples + "</coordinates></LineString>\n", "log.kml", false },
+        { "KML cut inside a number of the coordinates", "log.kml", kmlTuples + "9.7,47.3,47", "log.kml", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        TrackFileDamage damage;
+        const auto track = openText(dir, c.file, c.text, &damage);
+        EXPECT_TRUE(damage.damaged);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->name, c.trackName);
+        ASSERT_EQ(track->segments.size(), 1u);
+        const auto& points = track->segments[0]->points;
+        ASSERT_EQ(points.size(), 2u);
+        const double latitudes[] = { 47.1, 47.2 };
+        const double longitudes[] = { 9.5, 9.6 };
+        const float altitudes[] = { 450.5f, 461.8f };
+        const int64_t times[] = { 1405317610, 1405317620 };
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(points[i]->latitude, latitudes[i]);
+            EXPECT_EQ(points[i]->longitude, longitudes[i]);
+            EXPECT_EQ(points[i]->altitude, altitudes[i]);
+            EXPECT_EQ(points[i]->time, c.timed ? times[i] : 0);
+        }
+        if (std::string(c.file) == "log.kml") {
+            EXPECT_EQ(track->segments[0]->name, "Logger") << "the open Placemark's name";
         }
     }
 }
@@ -458,7 +520,7 @@ TEST(BadTrackFilesTest, ALinkSwappedInBeforeTheFileIsWrittenIsNotWrittenThrough)
     }
 }
 
-// A coordinate is read only from text that is one whole number: a point or waypoint whose
+// A coordinate is read only from text that is wholly one number: a point or waypoint whose
 // latitude or longitude is missing, empty, text, a decimal comma or hexadecimal is left
 // out, instead of standing at 0 or at the number its text begins with. The middle of three
 // points takes each text as its latitude, then as its longitude; the segment keeps the

@@ -56,8 +56,10 @@ TEST(GpxFileTest, ReadingTable)
                 ASSERT_EQ(t.segments.size(), 2u);
                 EXPECT_EQ(t.segments[0]->name, "");
                 ASSERT_EQ(t.segments[0]->points.size(), 3u);
-                EXPECT_EQ(t.segments[0]->points[0]->altitude, 0) << "route points take no elevation";
-                EXPECT_EQ(t.segments[0]->points[0]->time, 0) << "nor a time";
+                EXPECT_EQ(t.segments[0]->points[0]->altitude, 900) << "route points take their elevation";
+                EXPECT_EQ(t.segments[0]->points[0]->time, 1375515000) << "and their time";
+                EXPECT_EQ(t.segments[0]->points[1]->altitude, 0);
+                EXPECT_EQ(t.segments[0]->points[1]->time, 0);
                 EXPECT_EQ(t.segments[1]->name, "Segment 1");
                 EXPECT_EQ(t.name, "Plan");
                 EXPECT_EQ(t.description, "Via the pass");
@@ -155,8 +157,10 @@ TEST(GpxFileTest, ReadingTable)
             [](const GpsTrack& t) {
                 ASSERT_EQ(t.waypoints.size(), 1u);
                 EXPECT_EQ(t.waypoints[0]->name, "Kept");
-                ASSERT_EQ(t.segments.size(), 1u) << "the open segment is dropped";
+                ASSERT_EQ(t.segments.size(), 2u) << "the open segment is kept";
                 EXPECT_EQ(t.segments[0]->points.size(), 1u);
+                ASSERT_EQ(t.segments[1]->points.size(), 1u) << "with its complete points only";
+                EXPECT_EQ(t.segments[1]->points[0]->latitude, 2);
             } },
     };
     for (const Case& c : cases) {

@@ -170,11 +170,14 @@ TEST(KmlFileTest, ReadingTable)
                 EXPECT_EQ(points[1]->altitude, 0);
                 EXPECT_EQ(points[2]->altitude, 3);
             } },
-        { "a file that breaks off inside a placemark keeps the complete ones",
+        { "a file that breaks off inside a placemark keeps its complete line",
             "<kml><Document>" + placemark(line("1,2,3 4,5,6")) + "<Placemark>" + line("7,8,9") + "<name>cut",
             [](const GpsTrack& t) {
-                ASSERT_EQ(t.segments.size(), 1u);
+                ASSERT_EQ(t.segments.size(), 2u);
                 EXPECT_EQ(t.segments[0]->points.size(), 2u);
+                ASSERT_EQ(t.segments[1]->points.size(), 1u);
+                EXPECT_EQ(t.segments[1]->points[0]->latitude, 8);
+                EXPECT_EQ(t.segments[1]->name, "Segment 1") << "the name at the break is not complete";
             } },
     };
     for (const Case& c : cases) {
@@ -388,29 +391,42 @@ TEST(KmlFileTest, KmzWithoutZip64Records)
     EXPECT_EQ(TestSupport::readFile(unpacked), TestSupport::readFile(dir.file("plain.kml")));
 }
 
+// A KMZ is read from its KML document: the first entry whose name ends in ".kml", or the one
+// named "doc.kml" where there are several, whatever comes before it. An archive without
+// one is told apart from one that cannot be read.
 TEST(KmlFileTest, KmzArchives)
 {
     TestSupport::TempDir dir;
     const std::string first = kml(placemark("<name>first</name>" + line("1,2,3")));
     const std::string second = kml(placemark("<name>second</name>" + line("4,5,6")));
+    const std::string png = "\x89PNG\r\n\x1a\n";
     struct Case {
         const char* name;
         std::vector<ZipFixtures::Entry> entries;
         const char* expectedName; // null: no track
+        bool noKml;
     };
     const Case cases[] = {
-        { "the first entry, even when more KML follows", { file("a/first.kml", first), file("doc.kml", second) }, "first" },
-        { "an entry name holding \"..\" is read in memory only", { file("../../escape.kml", first) }, "first" },
-        { "an empty archive", {}, nullptr },
-        { "an empty first entry", { file("doc.kml", ""), file("other.kml", second) }, nullptr },
-        { "a first entry that is no XML", { file("doc.kml", "PK\x03\x04 not xml") }, nullptr },
+        { "an image first, then the KML", { file("files/icon.png", png), file("route.kml", first) }, "first", false },
+        { "doc.kml after another KML", { file("a/first.kml", first), file("doc.kml", second) }, "second", false },
+        { "doc.kml in any case", { file("other.kml", first), file("Doc.KML", second) }, "second", false },
+        { "the first KML where none is doc.kml", { file("first.kml", first), file("b/doc.kml", second) }, "first", false },
+        { "an ending in upper case", { file("readme.txt", "text"), file("ROUTE.KML", first) }, "first", false },
+        { "a folder named like a KML", { ZipFixtures::folder("old.kml/"), file("route.kml", first) }, "first", false },
+        { "an entry name holding \"..\" is read in memory only", { file("../../escape.kml", first) }, "first", false },
+        { "no KML entry", { file("files/icon.png", png), file("route.kml.txt", first) }, nullptr, true },
+        { "an empty archive", {}, nullptr, true },
+        { "an empty KML entry", { file("doc.kml", ""), file("other.kml", second) }, nullptr, false },
+        { "a KML entry that is no XML", { file("doc.kml", "PK\x03\x04 not xml") }, nullptr, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TempDir inner;
         const std::string path = inner.file("archive.kmz");
         ASSERT_TRUE(ZipFixtures::writeZip(path, c.entries));
-        const auto track = TrackManager::openFile(path);
+        bool noKml = !c.noKml;
+        const auto track = TrackManager::openFile(path, nullptr, nullptr, &noKml);
+        EXPECT_EQ(noKml, c.noKml);
         if (!c.expectedName) {
             EXPECT_EQ(track, nullptr);
         } else {
@@ -426,7 +442,10 @@ TEST(KmlFileTest, KmzArchives)
         EXPECT_EQ(files, 1u);
     }
     // A file that is no ZIP archive, KML text under a .kmz name among them.
-    EXPECT_EQ(openText(dir, "plain.kmz", first), nullptr);
+    ASSERT_TRUE(TestSupport::writeFile(dir.file("plain.kmz"), first));
+    bool noKml = true;
+    EXPECT_EQ(TrackManager::openFile(dir.file("plain.kmz"), nullptr, nullptr, &noKml), nullptr);
+    EXPECT_FALSE(noKml) << "not an archive at all";
     EXPECT_EQ(openText(dir, "empty.kmz", ""), nullptr);
     EXPECT_EQ(TrackManager::openFile(dir.file("missing.kmz")), nullptr);
 }
