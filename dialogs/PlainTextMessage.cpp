@@ -78,17 +78,22 @@ QString textWithin(const QString& text, const QFont& font, int width, int maxLin
     return lines.join(QLatin1Char('\n'));
 }
 
-void setPlainTextWithinScreen(QMessageBox& box, const QString& text)
+QString textWithinScreen(const QMessageBox& box, const QString& text, const QFont& font)
 {
     const QScreen* screen = box.screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const QFontMetrics metrics(box.font());
-    box.setTextFormat(Qt::PlainText);
+    const QFontMetrics metrics(font);
     // The toolkit wraps a text that stands as it is at word boundaries and up to half the
     // screen's width, which can take more lines than the measure here: a third of the
     // height leaves room for that.
-    box.setText(textWithin(text, box.font(), std::min(available.width() / 3, MAX_LINE_WIDTH),
-        available.height() / 3 / std::max(metrics.lineSpacing(), 1)));
+    return textWithin(text, font, std::min(available.width() / 3, MAX_LINE_WIDTH),
+        available.height() / 3 / std::max(metrics.lineSpacing(), 1));
+}
+
+void setPlainTextWithinScreen(QMessageBox& box, const QString& text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(textWithinScreen(box, text, box.font()));
 }
 
 void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)

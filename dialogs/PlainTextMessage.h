@@ -17,6 +17,10 @@ void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString
 // shows at once, and the box with its buttons stays on the screen.
 void setPlainTextWithinScreen(QMessageBox& box, const QString& text);
 
+// The text as setPlainTextWithinScreen shows it in the box, measured in the given font: a
+// part of a rich text set in bold takes wider lines than the box's own font.
+QString textWithinScreen(const QMessageBox& box, const QString& text, const QFont& font);
+
 // The text as it stands when it fits in maxLines lines of at most width pixels in the font
 // (broken at word boundaries, or anywhere in a word longer than a line); else its beginning
 // that fits, broken into such lines joined by line feeds, the last ending with "…". Only

@@ -63,8 +63,8 @@ bool coordinate(const Json::Value* value, double limit, double& degrees)
 }
 
 // The place an object describes; null when its position is missing, holds no number or lies
-// off the globe, as such a place would send the map somewhere the service never named. A
-// "display_name" that is no text counts as missing.
+// off the globe, as such a place would send the map somewhere the service never named, and
+// null when its "display_name" is missing or no text, as it would be listed as a blank row.
 std::shared_ptr<LocationQueryItem> placeOf(const Json::Value& object)
 {
     double latitude = 0;
@@ -73,8 +73,9 @@ std::shared_ptr<LocationQueryItem> placeOf(const Json::Value& object)
         || !coordinate(member(object, "lon"), MapCore::CoordinatesUtil::LONGITUDE_MAX, longitude))
         return nullptr;
     const Json::Value* name = member(object, "display_name");
-    auto item
-        = std::make_shared<LocationQueryItem>(name && name->isString() ? name->asString() : std::string());
+    if (!name || !name->isString())
+        return nullptr;
+    auto item = std::make_shared<LocationQueryItem>(name->asString());
     item->position = MapCore::GeoPoint(latitude, longitude);
     return item;
 }
@@ -86,9 +87,6 @@ bool LocationQueryProcessor::parseNominatimReverseJSON(const char* text, Locatio
     Json::Value root;
     if (!parseJson(text, root) || !root.isObject())
         return false;
-    const Json::Value* name = member(root, "display_name");
-    if (!name || !name->isString())
-        return true;
     if (auto place = placeOf(root))
         items.push_back(std::move(place));
     return true;

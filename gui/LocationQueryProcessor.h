@@ -11,8 +11,8 @@ namespace MapAddons {
 // reverse. A place is kept only with its position: "lat" and "lon" each a text that is
 // one whole number with a decimal point (as the service sends them) or a JSON number,
 // within the globe's limits; a place whose position is missing, holds anything else or
-// lies off the globe is left out. A "display_name" that is no text counts as missing.
-// Nothing throws.
+// lies off the globe is left out, and so is a place whose "display_name" is missing or no
+// text. Nothing throws.
 class LocationQueryProcessor {
 public:
     // A reverse-geocoding reply: one object with "display_name", "lat" and "lon". Appends
@@ -20,8 +20,7 @@ public:
     // answer where it knows no place, an object with an "error" member).
     bool parseNominatimReverseJSON(const char* text, LocationQueryItems& items) const;
     // A place-search reply: an array of such objects. Appends one place per object that
-    // has a position, in reply order; an object without a name gives a place with an
-    // empty name.
+    // has a name and a position, in reply order.
     bool parseNominatimSearchQueryJSON(const char* text, LocationQueryItems& items) const;
 };
 

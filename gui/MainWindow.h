@@ -91,12 +91,13 @@ public:
     // between pieces; for requests started from now on.
     void setWebRequestTimeout(int milliseconds) { webRequestTimeoutMs = milliseconds; }
     // Reads an elevation reply for positionsSent positions and gives its heights to the
-    // edited track's points (or its waypoints), listing the points again. False, with
-    // nothing changed and the service's message (when it gives one) in message, when the
-    // reply is not a profile of one height per position; true with nothing changed while
-    // no track is edited.
+    // edited track's points (or its waypoints) in order, or the one height to the item in
+    // row when row is not -1, listing the points again. False, with nothing changed and the
+    // service's message (when it gives one) in message, when the reply is not a profile of
+    // one height per position or gave no item a height a place on Earth has, and while no
+    // track is edited.
     bool applyElevationReply(
-        const QByteArray& body, bool toWaypoints, size_t positionsSent, QString& message);
+        const QByteArray& body, bool toWaypoints, size_t positionsSent, int row, QString& message);
 
 public slots:
     void test_loadMapDelayed();
@@ -201,13 +202,16 @@ public slots:
     void getElevationDataForAllPoints();
     void getElevationDataForSelectedWaypoint();
     void getElevationDataForAllWaypoints();
-    // Send the elevation request for a coordinate list ("lat,lng,lat,lng,...").
-    void elevation_downloadForTrackPoint(QString coordinates);
-    void elevation_downloadForWaypoint(QString coordinates);
+    // Send the elevation request for a coordinate list ("lat,lng,lat,lng,..."): the
+    // positions of the whole list in order, or with a row the one position of that row.
+    void elevation_downloadForTrackPoint(QString coordinates, int row = -1);
+    void elevation_downloadForWaypoint(QString coordinates, int row = -1);
     void elevation_downloadFinishedTrackPoints();
     void elevation_downloadFinishedWayPoints();
     void elevation_downloadFailed();
-    // Opens the route options window with the edited points as its anchor points.
+    // Opens the route options window for the edited track, with its points as the anchor
+    // points. The window belongs to that track: the route slots below work only while it
+    // is edited, and leaving the editor closes the window.
     void actionCreateRoute();
     void route_setCurrentPointsAsAnchorPoints();
     // Puts the anchor points back as the edited points.
@@ -269,7 +273,14 @@ private:
     // The failure box, after the busy dialog has gone, with the service's message when
     // there is one.
     void webRequestFailed(const QString& serviceMessage = QString());
-    // The finished box: the headline in bold, then the service's credit.
+    // The edited track when it is the one the route options window was opened for; else
+    // null, with the window closed.
+    std::shared_ptr<MapTrack::GpsTrack> routeOptionsTrack();
+    // Closes the route options window, which then holds no anchor points and belongs to no
+    // track; its options are kept.
+    void closeRouteOptions();
+    // The finished box: the headline (plain text, cut to what fits the screen) in bold,
+    // then the service's credit.
     void showWebServiceFinished(const QString& headline, const QString& courtesy);
     // Offers a place as a new waypoint of the edited track; nothing while none is edited.
     void addPlaceAsWaypoint(const MapAddons::LocationQueryItem& place);
@@ -294,10 +305,15 @@ private:
     MapAddons::LocationQueryItems searchResults;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
     RouteCreateDialog* routeCreateDialog = nullptr;
+    // The edited track the route options window was opened for.
+    std::weak_ptr<MapTrack::GpsTrack> routeTrack;
     QHttpDownloader* webClient = nullptr;
     QProgressDialog* busyDialog = nullptr;
     // The positions the running elevation request sent: its reply must hold one height each.
     size_t elevationPositionsSent = 0;
+    // The row whose single position the running elevation request sent; -1 when it sent
+    // the positions of the whole list.
+    int elevationRow = -1;
     // Not positive: the client's own default.
     int webRequestTimeoutMs = 0;
     MobileTrackManagerDialog* mobileTrackManager = nullptr;

@@ -126,6 +126,7 @@ void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
 
 void MainWindow::cleanupTrackEditing()
 {
+    closeRouteOptions();
     form->mapView->stopTrackEditingMode();
     form->editTrackListWidget->clear();
     form->editWaypointListWidget->clear();

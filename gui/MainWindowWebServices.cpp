@@ -66,19 +66,21 @@ QByteArray formBody(const QUrlQuery& query)
     return url.toEncoded(QUrl::FullyEncoded);
 }
 
-// Gives the heights, one per position sent, to the objects in order; the height of a
-// single position goes to the current row instead (the request of one selected point), and
-// nowhere when there is none. Heights the service has no data for change nothing.
+// Gives the heights, one per position sent, to the items in order; or, when the single
+// position sent was the item in row, its height to that item. Heights no place on Earth has
+// change nothing. True when a height was given to an item.
 template <class Item>
-void applyHeights(const std::vector<float>& heights, std::vector<std::shared_ptr<Item>>& items, int currentRow)
+bool applyHeights(const std::vector<float>& heights, std::vector<std::shared_ptr<Item>>& items, int row)
 {
+    bool applied = false;
     for (size_t j = 0; j < heights.size(); ++j) {
-        if (!(heights[j] > MapAddons::NO_ELEVATION_DATA))
+        const int target = row >= 0 ? row : static_cast<int>(j);
+        if (!MapAddons::isHeightOnEarth(heights[j]) || !isRowOf(target, items.size()))
             continue;
-        const int target = heights.size() == 1 ? currentRow : static_cast<int>(j);
-        if (isRowOf(target, items.size()))
-            items[static_cast<size_t>(target)]->altitude = heights[j];
+        items[static_cast<size_t>(target)]->altitude = heights[j];
+        applied = true;
     }
+    return applied;
 }
 
 QString elevationUrl(const CGlobalSettings& settings)
@@ -122,7 +124,7 @@ void MainWindow::getElevationDataForSelectedTrackpoint()
     if (!isRowOf(row, points.size()))
         return;
     const TrackPoint& point = *points[static_cast<size_t>(row)];
-    elevation_downloadForTrackPoint(coordinatePair(point.latitude, point.longitude));
+    elevation_downloadForTrackPoint(coordinatePair(point.latitude, point.longitude), row);
 }
 
 void MainWindow::getElevationDataForAllPoints()
@@ -145,7 +147,7 @@ void MainWindow::getElevationDataForSelectedWaypoint()
     if (!isRowOf(row, track->waypoints.size()))
         return;
     const MapTrack::TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];
-    elevation_downloadForWaypoint(coordinatePair(waypoint.latitude, waypoint.longitude));
+    elevation_downloadForWaypoint(coordinatePair(waypoint.latitude, waypoint.longitude), row);
 }
 
 void MainWindow::getElevationDataForAllWaypoints()
@@ -159,17 +161,19 @@ void MainWindow::getElevationDataForAllWaypoints()
     elevation_downloadForWaypoint(pairs.join(QLatin1Char(',')));
 }
 
-void MainWindow::elevation_downloadForTrackPoint(QString coordinates)
+void MainWindow::elevation_downloadForTrackPoint(QString coordinates, int row)
 {
     elevationPositionsSent = positionsIn(coordinates);
+    elevationRow = row;
     sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
         elevationLabel(),
         &MainWindow::elevation_downloadFinishedTrackPoints, &MainWindow::elevation_downloadFailed);
 }
 
-void MainWindow::elevation_downloadForWaypoint(QString coordinates)
+void MainWindow::elevation_downloadForWaypoint(QString coordinates, int row)
 {
     elevationPositionsSent = positionsIn(coordinates);
+    elevationRow = row;
     sendWebRequest(elevationUrl(*settings), elevationBody(coordinates),
         elevationLabel(),
         &MainWindow::elevation_downloadFinishedWayPoints, &MainWindow::elevation_downloadFailed);
@@ -231,21 +235,21 @@ void MainWindow::releaseWebClient()
 }
 
 bool MainWindow::applyElevationReply(
-    const QByteArray& body, bool toWaypoints, size_t positionsSent, QString& message)
+    const QByteArray& body, bool toWaypoints, size_t positionsSent, int row, QString& message)
 {
     std::vector<float> heights;
     if (!MapAddons::readElevationProfile(body, positionsSent, heights, message))
         return false;
     const auto track = editedTrack();
     if (!track)
-        return true;
+        return false;
     if (toWaypoints) {
         // The waypoint list shows names only: nothing to list again, no distance changed.
-        applyHeights(heights, track->waypoints, form->editWaypointListWidget->currentRow());
-        return true;
+        return applyHeights(heights, track->waypoints, row);
     }
     auto& points = track->segments.front()->points;
-    applyHeights(heights, points, form->editTrackListWidget->currentRow());
+    if (!applyHeights(heights, points, row))
+        return false;
     form->editTrackListWidget->clear();
     form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(points));
     updateTrackEditingStats();
@@ -268,7 +272,7 @@ void MainWindow::elevationReplyArrived(bool toWaypoints)
     if (!takeWebReply(body))
         return;
     QString message;
-    const bool applied = applyElevationReply(body, toWaypoints, elevationPositionsSent, message);
+    const bool applied = applyElevationReply(body, toWaypoints, elevationPositionsSent, elevationRow, message);
     hideProgressDialog();
     if (!applied) {
         webRequestFailed(message);
@@ -297,7 +301,9 @@ void MainWindow::actionCreateRoute()
     }
     if (!routeCreateDialog) {
         routeCreateDialog = new RouteCreateDialog(this);
-        routeCreateDialog->setWindowFlags(dialogWindowFlags());
+        // A tool window of the main window, which stays above it while the user adds points
+        // on the map and while requests come and go.
+        routeCreateDialog->setWindowFlags((dialogWindowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
         connect(routeCreateDialog, &RouteCreateDialog::route_startRouteCalculation, this,
             &MainWindow::route_startRouteCalculation);
         connect(routeCreateDialog, &RouteCreateDialog::route_resetTrackPoints, this,
@@ -305,23 +311,44 @@ void MainWindow::actionCreateRoute()
         connect(routeCreateDialog, &RouteCreateDialog::route_setCurrentPointsAsAnchorPoints, this,
             &MainWindow::route_setCurrentPointsAsAnchorPoints);
     }
+    routeTrack = track;
     routeCreateDialog->setOriginalTrackPoints(points);
     routeCreateDialog->show();
     routeCreateDialog->raise();
 }
 
-void MainWindow::route_setCurrentPointsAsAnchorPoints()
+std::shared_ptr<MapTrack::GpsTrack> MainWindow::routeOptionsTrack()
 {
     const auto track = editedTrack();
-    if (!track || !routeCreateDialog)
+    if (routeCreateDialog && track && track == routeTrack.lock())
+        return track;
+    closeRouteOptions();
+    return nullptr;
+}
+
+void MainWindow::closeRouteOptions()
+{
+    routeTrack.reset();
+    if (!routeCreateDialog)
+        return;
+    // The anchors are points of a track no longer edited: they go with the window.
+    routeCreateDialog->setOriginalTrackPoints({});
+    if (routeCreateDialog->isVisible())
+        routeCreateDialog->close();
+}
+
+void MainWindow::route_setCurrentPointsAsAnchorPoints()
+{
+    const auto track = routeOptionsTrack();
+    if (!track)
         return;
     routeCreateDialog->setOriginalTrackPoints(track->segments.front()->points);
 }
 
 void MainWindow::route_resetTrackPoints()
 {
-    const auto track = editedTrack();
-    if (!track || !routeCreateDialog)
+    const auto track = routeOptionsTrack();
+    if (!track)
         return;
     // Copied first: the anchors may be the very points that are removed now.
     const std::vector<std::shared_ptr<TrackPoint>> anchors = routeCreateDialog->anchorPoints;
@@ -335,7 +362,7 @@ void MainWindow::route_resetTrackPoints()
 
 void MainWindow::route_startRouteCalculation(QString url)
 {
-    if (!editedTrack() || !routeCreateDialog)
+    if (!routeOptionsTrack())
         return;
     const auto& anchors = routeCreateDialog->anchorPoints;
     if (anchors.size() < MIN_ROUTE_POINTS || anchors.size() > MAX_ROUTE_POINTS) {
@@ -361,7 +388,7 @@ void MainWindow::route_downloadFinished()
     std::vector<MapCore::GeoPoint> shape;
     QString message;
     const bool read = MapAddons::readDirectionsRoute(body, shape, message);
-    const auto track = editedTrack();
+    const auto track = routeOptionsTrack();
     if (!read || !track) {
         hideProgressDialog();
         if (!read)
@@ -379,8 +406,7 @@ void MainWindow::route_downloadFinished()
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     updateTrackEditingStats();
     hideProgressDialog();
-    // The server's words are shown as text, never as markup.
-    const QString said = message.isEmpty() ? QString() : QLatin1Char(' ') + message.toHtmlEscaped();
+    const QString said = message.isEmpty() ? QString() : QLatin1Char(' ') + message;
     showWebServiceFinished(tr("Finished route calculation%1.").arg(said), tr("Directions Courtesy of "));
 }
 
@@ -409,10 +435,16 @@ void MainWindow::webRequestFailed(const QString& serviceMessage)
 
 void MainWindow::showWebServiceFinished(const QString& headline, const QString& courtesy)
 {
-    const QString text = QStringLiteral("<p><b>%1</b></p><p>%2<a href=\"%3\" target=\"_blank\">MapQuest</a></p>")
-                             .arg(headline, courtesy, QLatin1String(SERVICE_WEBSITE));
-    QMessageBox box(QMessageBox::Information, tr("Finished"), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, tr("Finished"), QString(), QMessageBox::Ok, this);
+    // The headline may carry the service's words: shown as text, never as markup, and cut to
+    // what fits the screen in the bold lines it takes, each kept as its own line.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QString shown
+        = textWithinScreen(box, headline, bold).toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
     box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<p><b>%1</b></p><p>%2<a href=\"%3\" target=\"_blank\">MapQuest</a></p>")
+                    .arg(shown, courtesy, QLatin1String(SERVICE_WEBSITE)));
     box.exec();
 }
 

@@ -15,9 +15,13 @@
 
 namespace MapAddons {
 
-// The service's height for a position without elevation data; this value and any below
-// it say nothing about the ground.
-constexpr float NO_ELEVATION_DATA = -32768.0f;
+// Whether a height the service sent is one that a place on Earth has: from the deepest sea
+// floor to above the highest summit. Anything else says nothing about the ground, as the
+// service's -32768 for a position without elevation data says nothing.
+constexpr bool isHeightOnEarth(float metres)
+{
+    return metres >= -11000.0f && metres <= 9000.0f;
+}
 
 // An elevation profile for positionsSent positions: an object whose "info", when there is
 // one, is an object with the number "statuscode" 0, and whose "elevationProfile" is an array

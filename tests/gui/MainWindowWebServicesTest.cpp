@@ -7,6 +7,7 @@
 
 #include "dialogs/RouteCreateDialog.h"
 #include "dialogs/TracksListWidget.h"
+#include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
@@ -205,13 +206,14 @@ TEST_F(MainWindowWebServicesTest, HeightsForEveryPointOfARealTrackLandInOrder)
     edit(all);
 
     // The server answers each position with a height made from its index and coordinates,
-    // so that a height in the wrong place or for the wrong position shows.
+    // so that a height in the wrong place or for the wrong position shows; all of them
+    // heights a place on Earth has.
     server.setHandler([](const Server::Request& request) {
         const QStringList numbers
             = QUrlQuery(QString::fromLatin1(request.body.mid(1))).queryItemValue(QStringLiteral("latLngCollection")).split(',');
         std::vector<QByteArray> heights;
         for (int i = 0; i + 1 < numbers.size(); i += 2)
-            heights.push_back(QByteArray::number(i / 2 * 1000 + std::round(numbers[i].toDouble() * 10 - 470)));
+            heights.push_back(QByteArray::number(i / 2 * 10 + std::round(numbers[i].toDouble() * 10 - 470)));
         return Server::Response::ok(elevationReply(heights), "application/json");
     });
     window->getElevationDataForAllPoints();
@@ -245,7 +247,7 @@ TEST_F(MainWindowWebServicesTest, HeightsForEveryPointOfARealTrackLandInOrder)
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(points()[i], all[i]) << "the same point objects";
         const double sentLatitude = QString::number(all[i]->latitude, 'f', 6).toDouble();
-        EXPECT_FLOAT_EQ(all[i]->altitude, float(i * 1000 + std::round(sentLatitude * 10 - 470))) << i;
+        EXPECT_FLOAT_EQ(all[i]->altitude, float(i * 10 + std::round(sentLatitude * 10 - 470))) << i;
     }
     ASSERT_EQ(pointList()->count(), int(all.size()));
     EXPECT_EQ(pointList()->item(308)->text(),
@@ -272,22 +274,34 @@ TEST_F(MainWindowWebServicesTest, HeightsForPointsFollowTheReplyAndTheCurrentRow
         const char* sent;
         std::vector<QByteArray> heights; // empty text: an entry without "height"
         std::vector<float> altitudes;    // from 5, 6, 7, ...
+        bool finished;                   // else the failure box
     };
+    const std::vector<std::pair<double, double>> three = { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } };
+    const char* const threeSent = "47.100000,9.500000,47.200000,9.600000,47.300000,9.700000";
     const Case cases[] = {
-        { "all of three points", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
-            "47.100000,9.500000,47.200000,9.600000,47.300000,9.700000", { "455", "460.5", "1200" },
-            { 455.0f, 460.5f, 1200.0f } },
-        { "the selected point", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, 1, true, "47.200000,9.600000",
-            { "999" }, { 5.0f, 999.0f, 7.0f } },
+        { "all of three points", three, -1, false, threeSent, { "455", "460.5", "1200" },
+            { 455.0f, 460.5f, 1200.0f }, true },
+        { "the selected point", three, 1, true, "47.200000,9.600000", { "999" }, { 5.0f, 999.0f, 7.0f }, true },
         { "one point, all points, current row", { { 47.1, 9.5 } }, 0, false, "47.100000,9.500000", { "321" },
-            { 321.0f } },
+            { 321.0f }, true },
+        // The one position sent was the whole list's: its height goes to that point.
         { "one point, all points, no current row", { { 47.1, 9.5 } }, -1, false, "47.100000,9.500000", { "321" },
-            { 5.0f } },
-        { "no data and just above it", { { 47.1, 9.5 }, { 47.2, 9.6 }, { 47.3, 9.7 } }, -1, false,
-            "47.100000,9.500000,47.200000,9.600000,47.300000,9.700000", { "-32768", "-32767.5", "-40000" },
-            { 5.0f, -32767.5f, 7.0f } },
-        // An empty list is sent as well; the item then has no "=".
-        { "no points", {}, -1, false, nullptr, {}, {} },
+            { 321.0f }, true },
+        { "no data beside a height", three, -1, false, threeSent, { "-32768", "612", "-32768" }, { 5.0f, 612.0f, 7.0f },
+            true },
+        // Heights no place on Earth has count as no data; the bounds themselves are heights.
+        { "beyond the deepest sea and the highest summit", three, -1, false, threeSent,
+            { "-11000", "9000", "1e30" }, { -11000.0f, 9000.0f, 7.0f }, true },
+        { "just beyond the bounds", three, -1, false, threeSent, { "-11000.5", "9000.5", "-32767.5" },
+            { 5.0f, 6.0f, 7.0f }, false },
+        { "nothing but no data", three, -1, false, threeSent, { "-32768", "-32768", "-40000" }, { 5.0f, 6.0f, 7.0f },
+            false },
+        { "the selected point below the sea floor", three, 2, true, "47.300000,9.700000", { "-12000.5" },
+            { 5.0f, 6.0f, 7.0f }, false },
+        { "one point, a height of 1e30", { { 47.1, 9.5 } }, -1, false, "47.100000,9.500000", { "1e30" }, { 5.0f },
+            false },
+        // An empty list is sent as well; the item then has no "=". No height came back.
+        { "no points", {}, -1, false, nullptr, {}, {}, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +322,34 @@ TEST_F(MainWindowWebServicesTest, HeightsForPointsFollowTheReplyAndTheCurrentRow
         EXPECT_EQ(server.requests().back().body,
             c.sent ? "?latLngCollection=" + QByteArray(c.sent) : QByteArray("?latLngCollection"));
         EXPECT_EQ(altitudes(), c.altitudes);
-        EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Finished"));
+        if (!c.positions.empty()) {
+            EXPECT_EQ(pointList()->item(0)->text(),
+                QString::asprintf("Lon: 9.500000, Lat: 47.100000, Alt: %0.2f", double(c.altitudes[0])));
+        }
+        const ModalAnswers::ShownMessage& box = boxes->shown.back();
+        if (c.finished) {
+            EXPECT_EQ(box.title, QStringLiteral("Finished"));
+        } else {
+            EXPECT_EQ(box.title, QStringLiteral("Error"));
+            EXPECT_EQ(box.text, FAILURE);
+        }
+        window->cleanupTrackEditing();
+    }
+
+    // Waypoints follow the same rules: "for all waypoints" on a single one gives it the
+    // height without a current row, and a reply of no data is a failure.
+    for (const bool noData : { false, true }) {
+        SCOPED_TRACE(noData ? "a waypoint, no data" : "a waypoint");
+        auto castle = std::make_shared<TrackWayPoint>(47.05, 9.45, 1.0f, 0, "Castle", "", -1, true);
+        edit({ point(47.1, 9.5) }, { castle });
+        form()->editWaypointListWidget->setCurrentRow(-1);
+        serve(elevationReply({ noData ? "-32768" : "640" }));
+        const size_t before = boxes->shown.size();
+        window->getElevationDataForAllWaypoints();
+        ASSERT_TRUE(ended(before + 1));
+        EXPECT_EQ(server.requests().back().body, QByteArray("?latLngCollection=47.050000,9.450000"));
+        EXPECT_EQ(castle->altitude, noData ? 1.0f : 640.0f);
+        EXPECT_EQ(boxes->shown.back().title, noData ? QStringLiteral("Error") : QStringLiteral("Finished"));
         window->cleanupTrackEditing();
     }
 }
@@ -451,6 +492,84 @@ TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsThe
         EXPECT_FALSE(message.contains(KEY) || message.contains(QLatin1String("secret"))) << message;
 }
 
+// The route options window works on the track it was opened for: leaving the editor
+// closes it, and neither its Calculate nor its Reset reaches the next track's points.
+TEST_F(MainWindowWebServicesTest, TheRouteOptionsWindowBelongsToTheTrackItWasOpenedFor)
+{
+    map()->getMapViewPosition()->setZoomLevel(12);
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.52));
+    const auto clickMap = [this](const std::vector<QPoint>& pixels) {
+        for (const QPoint& pixel : pixels)
+            QTest::mouseClick(map(), Qt::LeftButton, Qt::NoModifier, pixel);
+    };
+    const auto sentPoints = [](const Server::Request& request) {
+        QStringList positions;
+        for (const auto& item : formItems(request.body))
+            positions << item.first + QLatin1Char('=') + item.second;
+        return positions;
+    };
+    const auto pointsNow = [this] {
+        QStringList positions;
+        for (const auto& p : points())
+            positions << QString::asprintf("%f,%f", p->latitude, p->longitude);
+        return positions;
+    };
+
+    // Track A, three points, and the window opened for it.
+    form()->actionTrack_Create->trigger();
+    clickMap({ QPoint(100, 100), QPoint(200, 150), QPoint(300, 120) });
+    ASSERT_EQ(points().size(), 3u);
+    const auto trackA = points();
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->anchorPoints, trackA);
+    EXPECT_EQ(options->parentWidget(), window.get());
+    EXPECT_EQ(options->windowType(), Qt::Tool) << "kept above the main window";
+
+    // "Stop editing", Yes: the window closes and lets go of A's points.
+    boxes->answer = QMessageBox::Yes;
+    QTest::mouseClick(form()->btnCancelCreateTrack, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !edited(); }));
+    boxes->answer = QMessageBox::Ok;
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(options->anchorPoints.empty());
+
+    // Track B, two points. Brought forward as it was, the window neither sends A's points nor
+    // puts them back into B.
+    form()->actionTrack_Create->trigger();
+    clickMap({ QPoint(400, 300), QPoint(500, 350) });
+    ASSERT_EQ(points().size(), 2u);
+    const QStringList trackB = pointsNow();
+    const auto trackBPoints = points();
+    serve(R"({"route":{"shape":{"shapePoints":[10,10,11,11,12,12,13,13]}}})");
+    options->show();
+    pressIn(options, "btnCalculate");
+    TestSupport::processEventsFor(300);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_FALSE(window->getWebClient());
+    pressIn(options, "btnReset");
+    EXPECT_EQ(pointsNow(), trackB);
+    EXPECT_FALSE(options->isVisible());
+
+    // Opened for B, it computes with B's points, and its Reset brings back B's points.
+    ASSERT_EQ(openRouteOptions(), options);
+    EXPECT_EQ(options->anchorPoints, trackBPoints);
+    const size_t shown = boxes->shown.size();
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(shown + 1));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(sentPoints(server.requests().back()),
+        QStringList({ "from=" + trackB[0], "to=" + trackB[1] }));
+    EXPECT_EQ(pointsNow(),
+        QStringList({ "10.000000,10.000000", "11.000000,11.000000", "12.000000,12.000000", "13.000000,13.000000" }));
+    pressIn(options, "btnReset");
+    EXPECT_EQ(points(), trackBPoints);
+    EXPECT_EQ(pointList()->count(), 2);
+    EXPECT_TRUE(options->isVisible());
+    window->cleanupTrackEditing();
+    EXPECT_FALSE(options->isVisible());
+}
+
 TEST_F(MainWindowWebServicesTest, ServerMessagesAreShownAsText)
 {
     edit({ point(47.1, 9.5), point(47.2, 9.6) });
@@ -480,6 +599,49 @@ TEST_F(MainWindowWebServicesTest, ServerMessagesAreShownAsText)
         ASSERT_TRUE(ended(before + 1));
         EXPECT_TRUE(boxes->shown.back().text.contains(QLatin1String(c.headline))) << boxes->shown.back().text;
         EXPECT_FALSE(boxes->shown.back().text.contains(QLatin1String("<b>Closed")));
+        pressIn(options, "btnReset");
+    }
+}
+
+// A message of megabytes shows at once, cut to its beginning, in a box that stays on the
+// screen with its link and its button.
+TEST_F(MainWindowWebServicesTest, ALongServerMessageIsShownWithinTheScreen)
+{
+    edit({ point(47.1, 9.5), point(47.2, 9.6) });
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    QString words;
+    while (words.size() < 2 * 1024 * 1024)
+        words += QStringLiteral("Rheinstrasse %1 is closed & ").arg(words.size());
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {
+        { "2 MB of words", words },
+        { "8 kB without a space", QString(8 * 1024, QLatin1Char('W')) },
+        { "8 kB of lines", QStringLiteral("Vaduz\n").repeated(8 * 1024 / 6) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.2,9.6]}},"info":{"messages":[")"
+            + c.message.toUtf8().replace('\n', "\\n") + R"("]}})");
+        const size_t before = boxes->shown.size();
+        pressIn(options, "btnCalculate");
+        ASSERT_TRUE(ended(before + 1));
+        const ModalAnswers::ShownMessage& box = boxes->shown.back();
+        EXPECT_EQ(box.title, QStringLiteral("Finished"));
+        // Broken into lines of their own, which join to the message's beginning.
+        const QString joined = QString(box.text).remove(QLatin1String("<br>"));
+        EXPECT_TRUE(joined.startsWith(
+            "<p><b>Finished route calculation " + c.message.left(40).remove(QLatin1Char('\n')).toHtmlEscaped()))
+            << box.text.left(300);
+        EXPECT_TRUE(box.text.contains(QString(QChar(0x2026)) + "</b></p>")) << box.text.left(300);
+        EXPECT_TRUE(box.text.contains(QLatin1String("Directions Courtesy of <a href=")));
+        EXPECT_LT(box.text.size(), 6000);
+        EXPECT_TRUE(box.screen.contains(box.frame)) << box.frame.width() << "x" << box.frame.height();
+        EXPECT_LE(box.frame.height(), box.screen.height() * 3 / 4);
+        ASSERT_EQ(box.buttonRects.size(), 1);
+        EXPECT_TRUE(box.screen.contains(box.buttonRects.front()));
         pressIn(options, "btnReset");
     }
 }
