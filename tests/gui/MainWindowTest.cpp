@@ -607,6 +607,78 @@ TEST_F(MainWindowTest, OnlineMapChooserConfirmedAtOnceOpensTheRememberedTemplate
     EXPECT_EQ(openStore().value("lastOnlineMapUrl").toString(), remembered);
 }
 
+// Choosing another online source keeps the place and the zoom level shown, also where no
+// position was stored to start from; Exit stores the place shown over the online source,
+// and the next start shows it there.
+TEST_F(MainWindowTest, AnotherOnlineSourceKeepsThePlaceAndExitStoresIt)
+{
+    Server other;
+    ASSERT_NE(other.port(), 0);
+    other.setHandler([tile = solidTile()](const Server::Request&) { return Server::Response::ok(tile); });
+    const QString otherTemplate = other.url(QStringLiteral("/other/%z/%x/%y.png"));
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+
+    const struct {
+        const char* name;
+        QString urlTemplate;
+        Server* server;
+        MapCore::GeoPoint centre;
+        uint8_t zoom;
+    } switches[] = {
+        { "to the other source", otherTemplate, &other, MapCore::GeoPoint(47.1410, 9.5209), 13 },
+        { "back", onlineTemplate(), &server, MapCore::GeoPoint(47.0550, 9.4990), 15 },
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.name);
+        map()->getMapViewPosition()->setZoomLevel(s.zoom);
+        map()->getMapViewPosition()->setCenter(s.centre);
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        const auto before = map()->getMapViewPosition()->getMapPosition();
+        s.server->resetCounts();
+        {
+            ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+                dialog->findChild<QLineEdit*>("edtMapUrl")->setText(s.urlTemplate);
+                pressDialogButton(dialog, QDialogButtonBox::Ok);
+            });
+            window->getForm()->actionOnline_map->trigger();
+            ASSERT_TRUE(answer.answered());
+        }
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        EXPECT_EQ(QString::fromStdString(map()->getMapPath()), s.urlTemplate);
+        const auto after = map()->getMapViewPosition()->getMapPosition();
+        EXPECT_EQ(after->zoomLevel, s.zoom);
+        EXPECT_NEAR(after->geoPoint.latitude, before->geoPoint.latitude, 1e-9);
+        EXPECT_NEAR(after->geoPoint.longitude, before->geoPoint.longitude, 1e-9);
+        // The new source is asked for the tiles of that place only.
+        EXPECT_GT(s.server->requestCount(), 0);
+        for (const auto& request : s.server->requests())
+            EXPECT_EQ(request.path.split('/').value(2), QByteArray::number(s.zoom)) << request.path.constData();
+    }
+
+    const auto shown = map()->getMapViewPosition()->getMapPosition();
+    QTimer::singleShot(0, window->getForm()->actionExit, &QAction::trigger);
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] { QApplication::exit(1); });
+    failsafe.start(10000);
+    ASSERT_EQ(QApplication::exec(), 0);
+    stop();
+    QSettings stored = openStore();
+    EXPECT_TRUE(stored.value("positionIsDefined").toBool());
+    EXPECT_EQ(stored.value("mapLatitude").toDouble(), shown->geoPoint.latitude);
+    EXPECT_EQ(stored.value("mapLongitude").toDouble(), shown->geoPoint.longitude);
+    EXPECT_EQ(stored.value("mapZoom").toInt(), 15);
+
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), onlineTemplate());
+    const auto restored = map()->getMapViewPosition()->getMapPosition();
+    EXPECT_EQ(restored->zoomLevel, 15);
+    EXPECT_NEAR(restored->geoPoint.latitude, shown->geoPoint.latitude, 1e-9);
+    EXPECT_NEAR(restored->geoPoint.longitude, shown->geoPoint.longitude, 1e-9);
+}
+
 TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
 {
     TESSALINE_REQUIRE_TESTDATA();
