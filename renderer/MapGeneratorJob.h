@@ -18,7 +18,8 @@ namespace MapGenerator {
 // job's identity for every map source, a raster one too: a tile made at one scale factor is
 // never taken from a cache for another. The disk cache's index keeps nothing of a job but
 // its tile and hash code, so the size enters the hash code; a job without a size (0, as one
-// rebuilt from that index) has the hash code of the four other parts alone.
+// rebuilt from that index) has the hash code of the four other parts alone. The map view's
+// jobs always carry their size, so no entry stored for a job without one is taken for them.
 class MapGeneratorJob {
 public:
     static constexpr int NO_TILE_SIZE = 0;
@@ -43,10 +44,11 @@ public:
 
     // The order of the tile caches: by hash code as a signed integer first (the order in
     // which the disk cache writes its index), then by the whole job: tile, map source, theme
-    // identity and text scale, debug settings, tile size. Hash codes collide (the same tile at the text
-    // scales 1.0 and 1.5 may share one), and two jobs that would draw different tiles must
-    // never be one cache entry. An absent part sorts first, so a job rebuilt from nothing but
-    // a tile and a stored hash code comes first among the jobs of that hash code and tile.
+    // identity and text scale, tile size, debug settings. Hash codes collide (the same tile
+    // at the text scales 1.0 and 1.5 may share one), and two jobs that would draw different
+    // tiles must never be one cache entry. An absent part (a size of 0 too) sorts first, so a
+    // job rebuilt from nothing but a tile and a stored hash code comes first among the jobs of
+    // that hash code and tile.
     struct s_MapGeneratorJobComparator {
         bool operator()(
             const std::shared_ptr<MapGeneratorJob>& a, const std::shared_ptr<MapGeneratorJob>& b) const;

@@ -111,6 +111,25 @@ protected:
 
     CustMapViewWidget* map() const { return window->getForm()->mapView; }
 
+    // The store holds the position as the one the next start opens at.
+    static void expectStoredPosition(const MapCore::MapPosition& position)
+    {
+        QSettings stored = openStore();
+        EXPECT_TRUE(stored.value("positionIsDefined").toBool());
+        EXPECT_EQ(stored.value("mapLatitude").toDouble(), position.geoPoint.latitude);
+        EXPECT_EQ(stored.value("mapLongitude").toDouble(), position.geoPoint.longitude);
+        EXPECT_EQ(stored.value("mapZoom").toInt(), position.zoomLevel);
+    }
+
+    // The map is at the position.
+    void expectShown(const MapCore::MapPosition& position) const
+    {
+        const auto shown = map()->getMapViewPosition()->getMapPosition();
+        EXPECT_EQ(shown->zoomLevel, position.zoomLevel);
+        EXPECT_NEAR(shown->geoPoint.latitude, position.geoPoint.latitude, 1e-9);
+        EXPECT_NEAR(shown->geoPoint.longitude, position.geoPoint.longitude, 1e-9);
+    }
+
     Server server;
     std::unique_ptr<MainWindow> window;
 };
@@ -203,11 +222,9 @@ TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
     window->getForm()->dockWidgetSearch->hide();
     stop();
 
+    ASSERT_EQ(shown->zoomLevel, 15);
+    expectStoredPosition(*shown);
     QSettings stored = openStore();
-    EXPECT_TRUE(stored.value("positionIsDefined").toBool());
-    EXPECT_EQ(stored.value("mapLatitude").toDouble(), shown->geoPoint.latitude);
-    EXPECT_EQ(stored.value("mapLongitude").toDouble(), shown->geoPoint.longitude);
-    EXPECT_EQ(stored.value("mapZoom").toInt(), 15);
     EXPECT_TRUE(stored.value("hideSearchDockWidget").toBool());
     EXPECT_FALSE(stored.value("hideTrackDockWidget").toBool());
     EXPECT_FALSE(stored.value("windowState").toByteArray().isEmpty());
@@ -223,10 +240,7 @@ TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
     EXPECT_EQ(form->edtLongitude->text(), QString::number(shown->geoPoint.longitude, 'g', 11));
     window->show();
     ASSERT_TRUE(waitUntilSettled(*map()));
-    const auto restored = map()->getMapViewPosition()->getMapPosition();
-    EXPECT_EQ(restored->zoomLevel, 15);
-    EXPECT_NEAR(restored->geoPoint.latitude, shown->geoPoint.latitude, 1e-9);
-    EXPECT_NEAR(restored->geoPoint.longitude, shown->geoPoint.longitude, 1e-9);
+    expectShown(*shown);
 
     // Showing the docks again is stored as well.
     window->getForm()->dockWidgetSearch->show();
@@ -646,10 +660,8 @@ TEST_F(MainWindowTest, AnotherOnlineSourceKeepsThePlaceAndExitStoresIt)
         }
         ASSERT_TRUE(waitUntilSettled(*map()));
         EXPECT_EQ(QString::fromStdString(map()->getMapPath()), s.urlTemplate);
-        const auto after = map()->getMapViewPosition()->getMapPosition();
-        EXPECT_EQ(after->zoomLevel, s.zoom);
-        EXPECT_NEAR(after->geoPoint.latitude, before->geoPoint.latitude, 1e-9);
-        EXPECT_NEAR(after->geoPoint.longitude, before->geoPoint.longitude, 1e-9);
+        ASSERT_EQ(before->zoomLevel, s.zoom);
+        expectShown(*before);
         // The new source is asked for the tiles of that place only.
         EXPECT_GT(s.server->requestCount(), 0);
         for (const auto& request : s.server->requests())
@@ -664,19 +676,12 @@ TEST_F(MainWindowTest, AnotherOnlineSourceKeepsThePlaceAndExitStoresIt)
     failsafe.start(10000);
     ASSERT_EQ(QApplication::exec(), 0);
     stop();
-    QSettings stored = openStore();
-    EXPECT_TRUE(stored.value("positionIsDefined").toBool());
-    EXPECT_EQ(stored.value("mapLatitude").toDouble(), shown->geoPoint.latitude);
-    EXPECT_EQ(stored.value("mapLongitude").toDouble(), shown->geoPoint.longitude);
-    EXPECT_EQ(stored.value("mapZoom").toInt(), 15);
+    expectStoredPosition(*shown);
 
     start();
     ASSERT_TRUE(waitUntilSettled(*map()));
     EXPECT_EQ(QString::fromStdString(map()->getMapPath()), onlineTemplate());
-    const auto restored = map()->getMapViewPosition()->getMapPosition();
-    EXPECT_EQ(restored->zoomLevel, 15);
-    EXPECT_NEAR(restored->geoPoint.latitude, shown->geoPoint.latitude, 1e-9);
-    EXPECT_NEAR(restored->geoPoint.longitude, shown->geoPoint.longitude, 1e-9);
+    expectShown(*shown);
 }
 
 TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
