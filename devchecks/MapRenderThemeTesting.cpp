@@ -107,7 +107,7 @@ void MapRenderThemeTesting::testTileRendere()
     auto debugSettings = std::make_shared<MapGenerator::DebugSettings>(true, true, true);
 
     auto job = std::make_shared<MapGenerator::MapGeneratorJob>(
-        tile, m_paths.mapFile, jobParameters, debugSettings);
+        tile, m_paths.mapFile, jobParameters, debugSettings, tileSize);
     databaseRenderer->executeJob(job, bitmap);
 
     QImage image(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(),

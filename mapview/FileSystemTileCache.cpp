@@ -89,7 +89,8 @@ std::shared_ptr<MapGeneratorJob> restoredJob(std::shared_ptr<MapCore::Tile> tile
 
 bool isRestoredForm(const MapGeneratorJob& job)
 {
-    return !job.jobParameters && !job.debugSettings && job.mapSourceId.empty();
+    return !job.jobParameters && !job.debugSettings && job.mapSourceId.empty()
+        && job.tileSize == MapGeneratorJob::NO_TILE_SIZE;
 }
 
 bool sameTile(const MapGeneratorJob& a, const MapGeneratorJob& b)

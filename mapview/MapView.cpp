@@ -371,7 +371,6 @@ void MapView::redraw()
     m_jobQueue->removeLeastPriorityJobs(JOBS_KEPT_PER_REDRAW);
     const auto position = m_mapViewPosition->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
-    const auto jobParameters = getJobParameters();
 
     if (!m_mapPath.empty()) {
         long long left;
@@ -389,13 +388,12 @@ void MapView::redraw()
 
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
-                auto tile = std::make_shared<MapCore::Tile>(column, row, zoom);
-                auto job = std::make_shared<MapGeneratorJob>(tile, m_mapSourceId, jobParameters, m_debugSettings);
+                const auto job = createTileJob(MapCore::Tile(column, row, zoom));
                 // Tiles on disk are read and decoded by the worker: the disk cache's lock
                 // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
                 if (m_inMemoryTileCache->containsKey(job) && (bitmap = m_inMemoryTileCache->get(job)))
-                    m_frameBuffer->drawBitmap(*tile, bitmap);
+                    m_frameBuffer->drawBitmap(*job->tile, bitmap);
                 else
                     m_jobQueue->addJob(job);
             }
@@ -453,6 +451,12 @@ std::shared_ptr<JobParameters> MapView::getJobParameters()
 {
     CoreMutexLocker locker(m_lock);
     return m_jobParameters;
+}
+
+std::shared_ptr<MapGeneratorJob> MapView::createTileJob(const MapCore::Tile& tile)
+{
+    return std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(tile), m_mapSourceId,
+        getJobParameters(), m_debugSettings, MapCore::MapSettings::getTileSizeScaledInt());
 }
 
 int MapView::getLoadedMapType()

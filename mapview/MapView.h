@@ -145,6 +145,9 @@ public:
     // The theme identity and text scale of new tile jobs; any thread.
     std::shared_ptr<JobParameters> getJobParameters();
     std::shared_ptr<DebugSettings> getDebugSettings() const { return m_debugSettings; }
+    // The job the view's redraw makes for the tile now: the map source, theme and text
+    // scale, debug settings and tile size in force; any thread.
+    std::shared_ptr<MapGeneratorJob> createTileJob(const MapCore::Tile& tile);
     const std::string& getMapPath() const { return m_mapPath; }
     // The map source identity of the view's tile jobs: for a vector map file or an SQLite
     // tile file its path, size and modification time when it was opened, for an online map

@@ -143,7 +143,7 @@ std::shared_ptr<AGGBitmap> TessalineMapRenderer::renderTile(
 {
     MapCore::CoreMutexLocker locker(m_lock);
     auto job = std::make_shared<MapGeneratorJob>(
-        std::make_shared<MapCore::Tile>(column, row, zoom), MAP_SOURCE, m_jobParameters, m_debugSettings);
+        std::make_shared<MapCore::Tile>(column, row, zoom), MAP_SOURCE, m_jobParameters, m_debugSettings, size);
     auto bitmap = std::make_shared<AGGBitmap>(size, size, 4);
     // A new bitmap's pixels are undefined: a tile that is not produced gets the picture
     // that the map view shows for it.

@@ -12,25 +12,28 @@
 namespace MapGenerator {
 
 MapGeneratorJob::MapGeneratorJob(std::shared_ptr<MapCore::Tile> tile, const std::string& mapSourceId,
-    std::shared_ptr<JobParameters> jobParameters, std::shared_ptr<DebugSettings> debugSettings)
+    std::shared_ptr<JobParameters> jobParameters, std::shared_ptr<DebugSettings> debugSettings, int tileSize)
     : debugSettings(std::move(debugSettings))
     , jobParameters(std::move(jobParameters))
     , tile(std::move(tile))
     , mapSourceId(mapSourceId)
+    , tileSize(tileSize)
 {
-    hashCode = calcHashCode(
-        this->tile.get(), this->mapSourceId, this->jobParameters.get(), this->debugSettings.get());
+    hashCode = calcHashCode(this->tile.get(), this->mapSourceId, this->jobParameters.get(),
+        this->debugSettings.get(), this->tileSize);
 }
 
 int32_t MapGeneratorJob::calcHashCode(const MapCore::Tile* tile, const std::string& mapSourceId,
-    const JobParameters* jobParameters, const DebugSettings* debugSettings)
+    const JobParameters* jobParameters, const DebugSettings* debugSettings, int tileSize)
 {
-    return MapCore::EngineHash(1)
-        .add(debugSettings ? debugSettings->hashCode : 0)
+    MapCore::EngineHash hash(1);
+    hash.add(debugSettings ? debugSettings->hashCode : 0)
         .add(jobParameters ? jobParameters->hashCode : 0)
         .addText(mapSourceId)
-        .add(tile ? tile->hashCode() : 0)
-        .value();
+        .add(tile ? tile->hashCode() : 0);
+    if (tileSize != NO_TILE_SIZE)
+        hash.add(tileSize);
+    return hash.value();
 }
 
 std::string MapGeneratorJob::fileSourceId(const std::string& path)
@@ -68,7 +71,7 @@ bool MapGeneratorJob::operator==(const MapGeneratorJob& other) const
             return false;
     }
 
-    if (mapSourceId != other.mapSourceId)
+    if (mapSourceId != other.mapSourceId || tileSize != other.tileSize)
         return false;
 
     if (tile || other.tile) {
@@ -154,6 +157,8 @@ bool MapGeneratorJob::s_MapGeneratorJobComparator::operator()(
         return c < 0;
     if (const int c = orderParameters(a->jobParameters.get(), b->jobParameters.get()))
         return c < 0;
+    if (a->tileSize != b->tileSize)
+        return a->tileSize < b->tileSize;
     return orderDebugSettings(a->debugSettings.get(), b->debugSettings.get()) < 0;
 }
 

@@ -188,8 +188,7 @@ void CloseWithTilesWaitingForTheDisk(benchmark::State& state, TileFormat format)
         for (size_t i = 0; bytes < pendingBytes; ++i) {
             auto& image = tiles[i % tiles.size()];
             const MapCore::Tile tile(static_cast<long long>(i % 256), static_cast<long long>(i / 256), ZOOM);
-            auto job = std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(tile), view.getMapSourceId(),
-                view.getJobParameters(), view.getDebugSettings());
+            auto job = view.createTileJob(tile);
             worker->downloadedJob(job, image.data(), static_cast<int>(image.size()));
             waiting.push_back(tile);
             bytes += image.size();

@@ -93,9 +93,8 @@ bool coversTheView(TestMapView& view)
     FrameBuffer::getViewOrigin(*position, view.getWidth(), view.getHeight(), left, top);
     for (long long row = top / 256; row <= (top + view.getHeight()) / 256; ++row)
         for (long long column = left / 256; column <= (left + view.getWidth()) / 256; ++column)
-            if (!view.getMemoryTileCache()->containsKey(std::make_shared<MapGeneratorJob>(
-                    std::make_shared<MapCore::Tile>(column, row, position->zoomLevel), view.getMapSourceId(),
-                    view.getJobParameters(), view.getDebugSettings())))
+            if (!view.getMemoryTileCache()->containsKey(
+                    view.createTileJob(MapCore::Tile(column, row, position->zoomLevel))))
                 return false;
     return true;
 }
@@ -126,8 +125,7 @@ void BM_ComposeFrame(benchmark::State& state)
     std::vector<std::shared_ptr<MapGeneratorJob>> jobs;
     for (long long row = top / 256; row <= (top + 1080) / 256; ++row)
         for (long long column = left / 256; column <= (left + 1920) / 256; ++column)
-            jobs.push_back(std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(column, row, 14),
-                view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings()));
+            jobs.push_back(view.createTileJob(MapCore::Tile(column, row, 14)));
     for (const auto& job : jobs) {
         if (!memory->containsKey(job)) {
             state.SkipWithError("a visible tile is not in the memory cache");

@@ -170,8 +170,7 @@ void ReplyToScreen(benchmark::State& state)
         return;
     }
     QByteArray png = encodeTile(CENTRE_X, CENTRE_Y);
-    auto job = std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(CENTRE_X, CENTRE_Y, ZOOM),
-        view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings());
+    auto job = view.createTileJob(MapCore::Tile(CENTRE_X, CENTRE_Y, ZOOM));
     view.getMemoryTileCache()->clear();
     worker->downloadedJob(job, reinterpret_cast<unsigned char*>(png.data()), png.size());
     if (!view.getMemoryTileCache()->containsKey(job)) {

@@ -111,6 +111,25 @@ protected:
 
     CustMapViewWidget* map() const { return window->getForm()->mapView; }
 
+    // The store holds the position as the one the next start opens at.
+    static void expectStoredPosition(const MapCore::MapPosition& position)
+    {
+        QSettings stored = openStore();
+        EXPECT_TRUE(stored.value("positionIsDefined").toBool());
+        EXPECT_EQ(stored.value("mapLatitude").toDouble(), position.geoPoint.latitude);
+        EXPECT_EQ(stored.value("mapLongitude").toDouble(), position.geoPoint.longitude);
+        EXPECT_EQ(stored.value("mapZoom").toInt(), position.zoomLevel);
+    }
+
+    // The map is at the position.
+    void expectShown(const MapCore::MapPosition& position) const
+    {
+        const auto shown = map()->getMapViewPosition()->getMapPosition();
+        EXPECT_EQ(shown->zoomLevel, position.zoomLevel);
+        EXPECT_NEAR(shown->geoPoint.latitude, position.geoPoint.latitude, 1e-9);
+        EXPECT_NEAR(shown->geoPoint.longitude, position.geoPoint.longitude, 1e-9);
+    }
+
     Server server;
     std::unique_ptr<MainWindow> window;
 };
@@ -203,11 +222,9 @@ TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
     window->getForm()->dockWidgetSearch->hide();
     stop();
 
+    ASSERT_EQ(shown->zoomLevel, 15);
+    expectStoredPosition(*shown);
     QSettings stored = openStore();
-    EXPECT_TRUE(stored.value("positionIsDefined").toBool());
-    EXPECT_EQ(stored.value("mapLatitude").toDouble(), shown->geoPoint.latitude);
-    EXPECT_EQ(stored.value("mapLongitude").toDouble(), shown->geoPoint.longitude);
-    EXPECT_EQ(stored.value("mapZoom").toInt(), 15);
     EXPECT_TRUE(stored.value("hideSearchDockWidget").toBool());
     EXPECT_FALSE(stored.value("hideTrackDockWidget").toBool());
     EXPECT_FALSE(stored.value("windowState").toByteArray().isEmpty());
@@ -223,10 +240,7 @@ TEST_F(MainWindowTest, ShutdownStoresWhatTheNextStartRestores)
     EXPECT_EQ(form->edtLongitude->text(), QString::number(shown->geoPoint.longitude, 'g', 11));
     window->show();
     ASSERT_TRUE(waitUntilSettled(*map()));
-    const auto restored = map()->getMapViewPosition()->getMapPosition();
-    EXPECT_EQ(restored->zoomLevel, 15);
-    EXPECT_NEAR(restored->geoPoint.latitude, shown->geoPoint.latitude, 1e-9);
-    EXPECT_NEAR(restored->geoPoint.longitude, shown->geoPoint.longitude, 1e-9);
+    expectShown(*shown);
 
     // Showing the docks again is stored as well.
     window->getForm()->dockWidgetSearch->show();
@@ -605,6 +619,69 @@ TEST_F(MainWindowTest, OnlineMapChooserConfirmedAtOnceOpensTheRememberedTemplate
     ASSERT_TRUE(waitUntilSettled(*map()));
     EXPECT_EQ(QString::fromStdString(map()->getMapPath()), remembered);
     EXPECT_EQ(openStore().value("lastOnlineMapUrl").toString(), remembered);
+}
+
+// Choosing another online source keeps the place and the zoom level shown, also where no
+// position was stored to start from; Exit stores the place shown over the online source,
+// and the next start shows it there.
+TEST_F(MainWindowTest, AnotherOnlineSourceKeepsThePlaceAndExitStoresIt)
+{
+    Server other;
+    ASSERT_NE(other.port(), 0);
+    other.setHandler([tile = solidTile()](const Server::Request&) { return Server::Response::ok(tile); });
+    const QString otherTemplate = other.url(QStringLiteral("/other/%z/%x/%y.png"));
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+
+    const struct {
+        const char* name;
+        QString urlTemplate;
+        Server* server;
+        MapCore::GeoPoint centre;
+        uint8_t zoom;
+    } switches[] = {
+        { "to the other source", otherTemplate, &other, MapCore::GeoPoint(47.1410, 9.5209), 13 },
+        { "back", onlineTemplate(), &server, MapCore::GeoPoint(47.0550, 9.4990), 15 },
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.name);
+        map()->getMapViewPosition()->setZoomLevel(s.zoom);
+        map()->getMapViewPosition()->setCenter(s.centre);
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        const auto before = map()->getMapViewPosition()->getMapPosition();
+        s.server->resetCounts();
+        {
+            ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+                dialog->findChild<QLineEdit*>("edtMapUrl")->setText(s.urlTemplate);
+                pressDialogButton(dialog, QDialogButtonBox::Ok);
+            });
+            window->getForm()->actionOnline_map->trigger();
+            ASSERT_TRUE(answer.answered());
+        }
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        EXPECT_EQ(QString::fromStdString(map()->getMapPath()), s.urlTemplate);
+        ASSERT_EQ(before->zoomLevel, s.zoom);
+        expectShown(*before);
+        // The new source is asked for the tiles of that place only.
+        EXPECT_GT(s.server->requestCount(), 0);
+        for (const auto& request : s.server->requests())
+            EXPECT_EQ(request.path.split('/').value(2), QByteArray::number(s.zoom)) << request.path.constData();
+    }
+
+    const auto shown = map()->getMapViewPosition()->getMapPosition();
+    QTimer::singleShot(0, window->getForm()->actionExit, &QAction::trigger);
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [] { QApplication::exit(1); });
+    failsafe.start(10000);
+    ASSERT_EQ(QApplication::exec(), 0);
+    stop();
+    expectStoredPosition(*shown);
+
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), onlineTemplate());
+    expectShown(*shown);
 }
 
 TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)

@@ -234,8 +234,7 @@ TEST_F(MapViewTest, TwoJobsForOneTileAreProducedOnce)
         = std::make_shared<Tile>(MercatorProjection::longitudeToTileX(position->geoPoint.longitude, 15),
             MercatorProjection::latitudeToTileY(position->geoPoint.latitude, 15), 15);
     for (int i = 0; i < 2; ++i)
-        view.getJobQueue()->addJob(std::make_shared<MapGeneratorJob>(
-            tile, view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings()));
+        view.getJobQueue()->addJob(view.createTileJob(*tile));
     EXPECT_EQ(view.getJobQueue()->size(), 2u);
     view.getMapWorker()->proceed();
     ASSERT_TRUE(view.waitUntilIdle());
@@ -479,8 +478,7 @@ TEST_F(MapViewTest, ThemeChangeClearsBothCaches)
     const Tile middle(MercatorProjection::longitudeToTileX(position->geoPoint.longitude, position->zoomLevel),
         MercatorProjection::latitudeToTileY(position->geoPoint.latitude, position->zoomLevel),
         position->zoomLevel);
-    auto oldJob = std::make_shared<MapGeneratorJob>(
-        std::make_shared<Tile>(middle), view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings());
+    auto oldJob = view.createTileJob(middle);
     ASSERT_TRUE(view.getMemoryTileCache()->containsKey(oldJob));
     ASSERT_TRUE(view.getDiskTileCache()->containsKey(oldJob));
 

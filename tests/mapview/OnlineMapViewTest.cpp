@@ -228,7 +228,7 @@ TEST_F(OnlineMapViewTest, ShowsAndCachesEveryTileThenRestartsFromDisk)
             SCOPED_TRACE(tilePath(placed.tile).toStdString());
             expectedPaths.insert(tilePath(placed.tile));
             EXPECT_EQ(differingPixels(view, picture, placed, tileImage(placed.tile)), 0u);
-            EXPECT_TRUE(view.getMemoryTileCache()->containsKey(jobFor(view, placed.tile)));
+            EXPECT_TRUE(view.getMemoryTileCache()->containsKey(view.createTileJob(placed.tile)));
             EXPECT_TRUE(std::filesystem::exists(FileSystemTileCache::tileFilePath(folder, placed.tile)));
         }
         std::multiset<QByteArray> requested;
@@ -310,7 +310,7 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
     const std::string folder = diskCacheFolder(*view);
     const auto allCached = [&view](const std::vector<MapCore::Tile>& tiles) {
         return std::all_of(tiles.begin(), tiles.end(), [&view](const MapCore::Tile& tile) {
-            return view->getMemoryTileCache()->containsKey(jobFor(*view, tile));
+            return view->getMemoryTileCache()->containsKey(view->createTileJob(tile));
         });
     };
     const auto allOnDisk = [&folder](const std::vector<MapCore::Tile>& tiles) {
@@ -360,7 +360,7 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
     ASSERT_TRUE(
         restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
     for (const auto& tile : downloaded)
-        EXPECT_TRUE(restarted.getDiskTileCache()->containsKey(jobFor(restarted, tile)))
+        EXPECT_TRUE(restarted.getDiskTileCache()->containsKey(restarted.createTileJob(tile)))
             << tilePath(tile).constData();
 }
 
@@ -407,7 +407,7 @@ TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskAsTheyCame)
         worker->awaitPausing();
         for (const auto& c : cases) {
             std::string bytes = c.image;
-            worker->downloadedJob(jobFor(view, c.tile), reinterpret_cast<unsigned char*>(&bytes[0]),
+            worker->downloadedJob(view.createTileJob(c.tile), reinterpret_cast<unsigned char*>(&bytes[0]),
                 static_cast<int>(bytes.size()));
         }
         for (const auto& c : cases)
@@ -421,7 +421,7 @@ TEST_F(OnlineMapViewTest, TilesWaitingAtTheCloseReachTheDiskAsTheyCame)
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(restarted.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
     for (const auto& c : cases) {
-        const auto bitmap = restarted.getDiskTileCache()->get(jobFor(restarted, c.tile));
+        const auto bitmap = restarted.getDiskTileCache()->get(restarted.createTileJob(c.tile));
         ASSERT_TRUE(bitmap) << c.name;
         EXPECT_EQ(bitmap->getWidth(), 256) << c.name;
         EXPECT_EQ(TileJobs::uniformValue(*bitmap), RasterTiles::memoryPixel(c.argb)) << c.name;
@@ -484,8 +484,8 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
                 differingPixels(view, picture, placed, isFailing ? backgroundTile() : tileImage(placed.tile)),
                 0u)
                 << placed.tile.tileX << "/" << placed.tile.tileY;
-            EXPECT_EQ(view.getMemoryTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
-            EXPECT_EQ(view.getDiskTileCache()->containsKey(jobFor(view, placed.tile)), !isFailing);
+            EXPECT_EQ(view.getMemoryTileCache()->containsKey(view.createTileJob(placed.tile)), !isFailing);
+            EXPECT_EQ(view.getDiskTileCache()->containsKey(view.createTileJob(placed.tile)), !isFailing);
         }
 
         *failingNow = false;
@@ -533,7 +533,7 @@ TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
     for (int i = 0; i < DownloadMapRenderer::CHANNEL_COUNT; ++i)
         stalledPaths.insert(server->requests()[size_t(i)].path);
     const auto cached = [&view](const MapCore::Tile& tile) {
-        return view.getMemoryTileCache()->containsKey(jobFor(view, tile));
+        return view.getMemoryTileCache()->containsKey(view.createTileJob(tile));
     };
     // Generous for a busy machine; the stalled channels come free after 1.5 s.
     ASSERT_TRUE(TestSupport::waitUntil(

@@ -9,7 +9,6 @@
 #include "core/MercatorProjection.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
-#include "renderer/MapGeneratorJob.h"
 #include "tests/mapview/RasterTiles.h"
 #include "tests/mapview/TestMapView.h"
 #include "tests/renderer/RenderEnvironment.h"
@@ -106,13 +105,6 @@ protected:
     {
         return RasterTiles::differingTilePixels(
             picture.data(), view.getWidth(), view.getHeight(), image, placed.left, placed.top);
-    }
-
-    // The job that the view's redraw makes for the tile.
-    static std::shared_ptr<MapGenerator::MapGeneratorJob> jobFor(TestMapView& view, const MapCore::Tile& tile)
-    {
-        return std::make_shared<MapGenerator::MapGeneratorJob>(std::make_shared<MapCore::Tile>(tile),
-            view.getMapSourceId(), view.getJobParameters(), view.getDebugSettings());
     }
 
     // Waits, running the event loop for the replies, until the view has nothing left to do.

@@ -15,6 +15,46 @@ namespace {
 class SQLiteMapViewTest : public RasterViewFixture {
 protected:
     static std::string tileFile() { return TestSupport::testDataPath("raster/liechtenstein-z8-14.sqlitedb"); }
+
+    // The 3 × 3 tiles around (x, y) in one colour; a large extra row far away makes the file
+    // larger.
+    static bool writeTiles(
+        const std::string& to, long long x, long long y, uint8_t zoom, uint32_t argb, bool extraTile = false)
+    {
+        std::vector<RasterTiles::StoredTile> rows;
+        for (long long dy = -1; dy <= 1; ++dy)
+            for (long long dx = -1; dx <= 1; ++dx)
+                rows.push_back({ x + dx, y + dy, 17 - zoom, RasterTiles::png(256, 256, argb) });
+        if (extraTile)
+            rows.push_back({ 0, 0, 17 - zoom, std::string(3 * 4096, 'x') });
+        return RasterTiles::writeTileFile(to, rows);
+    }
+
+    // Whether every tile the view shows has the colour.
+    static bool showsOnly(TestMapView& view, uint32_t argb)
+    {
+        const auto picture = frontPixels(view);
+        const QImage tile = RasterTiles::decode(RasterTiles::png(256, 256, argb));
+        size_t differing = 0;
+        for (const auto& placed : visibleTiles(view))
+            differing += differingPixels(view, picture, placed, tile);
+        return differing == 0;
+    }
+
+    // Paints every tile that the disk cache holds for the tile file in the colour, at the
+    // size the cache made them, so that a tile it gives back shows as such; the count.
+    size_t paintCachedTiles(const std::string& path, uint32_t argb, int size) const
+    {
+        namespace fs = std::filesystem;
+        const std::string folder
+            = cacheFolder.path() + "/" + std::to_string(MapView::computeMapIdentifier(path));
+        size_t painted = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".tile"
+                && TestSupport::writeFile(entry.path().string(), RasterTiles::png(size, size, argb)))
+                ++painted;
+        return painted;
+    }
 };
 
 // At every zoom level of the file, a view large enough for all its tiles shows each of
@@ -126,39 +166,20 @@ TEST_F(SQLiteMapViewTest, ATileFileSavedOverTheOpenOneIsDrawnAnew)
     const long long x = 8800;
     const long long y = 5370;
     const uint8_t zoom = 14;
-    // The 3 × 3 tiles around (x, y) in one colour; a large extra row far away makes the file
-    // larger.
-    const auto writeTiles = [&](const std::string& to, uint32_t argb, bool extraTile) {
-        std::vector<RasterTiles::StoredTile> rows;
-        for (long long dy = -1; dy <= 1; ++dy)
-            for (long long dx = -1; dx <= 1; ++dx)
-                rows.push_back({ x + dx, y + dy, 17 - zoom, RasterTiles::png(256, 256, argb) });
-        if (extraTile)
-            rows.push_back({ 0, 0, 17 - zoom, std::string(3 * 4096, 'x') });
-        return RasterTiles::writeTileFile(to, rows);
-    };
     // A new file made beside it and copied over it, as a user saves the new month's map.
     const auto saveOver = [&](uint32_t argb, bool extraTile, fs::file_time_type modified) {
         const std::string made = dir.file("new.sqlitedb");
         fs::remove(made);
-        ASSERT_TRUE(writeTiles(made, argb, extraTile));
+        ASSERT_TRUE(writeTiles(made, x, y, zoom, argb, extraTile));
         fs::copy_file(made, path, fs::copy_options::overwrite_existing);
         fs::last_write_time(path, modified);
-    };
-    const auto showsOnly = [&](TestMapView& view, uint32_t argb) {
-        const auto picture = frontPixels(view);
-        const QImage tile = RasterTiles::decode(RasterTiles::png(256, 256, argb));
-        size_t differing = 0;
-        for (const auto& placed : visibleTiles(view))
-            differing += differingPixels(view, picture, placed, tile);
-        return differing == 0;
     };
     const uint32_t red = 0xFFCC0000;
     const uint32_t green = 0xFF00AA00;
     const uint32_t blue = 0xFF0000DD;
     const uint32_t yellow = 0xFFEEDD00;
     startAtTile(x, y, zoom);
-    ASSERT_TRUE(writeTiles(path, red, false));
+    ASSERT_TRUE(writeTiles(path, x, y, zoom, red));
     {
         TestMapView view(512, 512);
         ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
@@ -167,15 +188,7 @@ TEST_F(SQLiteMapViewTest, ATileFileSavedOverTheOpenOneIsDrawnAnew)
     }
 
     // The cached tiles are painted green: a green tile is one the disk cache gave.
-    const std::string folder = cacheFolder.path() + "/" + std::to_string(MapView::computeMapIdentifier(path));
-    size_t cachedTiles = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".tile") {
-            ASSERT_TRUE(TestSupport::writeFile(entry.path().string(), RasterTiles::png(256, 256, green)));
-            ++cachedTiles;
-        }
-    }
-    ASSERT_EQ(cachedTiles, 9u);
+    ASSERT_EQ(paintCachedTiles(path, green, 256), 9u);
     {
         TestMapView view(512, 512);
         ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
@@ -198,6 +211,42 @@ TEST_F(SQLiteMapViewTest, ATileFileSavedOverTheOpenOneIsDrawnAnew)
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
     ASSERT_TRUE(waitUntilIdle(view));
     EXPECT_TRUE(showsOnly(view, yellow)) << "a tile of the old file came back when it was opened again";
+}
+
+// Tiles made at one scale factor are not taken from the disk cache at another: after a run
+// at factor 0.1, a run at factor 1 shows the file's own tiles, not the small cached ones
+// enlarged.
+TEST_F(SQLiteMapViewTest, TilesCachedAtAnotherScaleFactorAreMadeAnew)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.file("region.sqlitedb");
+    const long long x = 8800;
+    const long long y = 5370;
+    const uint8_t zoom = 14;
+    const uint32_t red = 0xFFCC0000;
+    const uint32_t green = 0xFF00AA00;
+    ASSERT_TRUE(writeTiles(path, x, y, zoom, red));
+    struct FactorOne {
+        ~FactorOne() { MapCore::MapSettings::setScaleFactor(1.0f); }
+    } restore;
+
+    MapCore::MapSettings::setScaleFactor(0.1f);
+    ASSERT_EQ(MapCore::MapSettings::getTileSizeScaledInt(), 25);
+    startAtTile(x, y, zoom);
+    {
+        TestMapView view(512, 512);
+        ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+        ASSERT_TRUE(waitUntilIdle(view));
+    }
+    // A green tile is one the disk cache gave.
+    ASSERT_EQ(paintCachedTiles(path, green, 25), 9u);
+
+    MapCore::MapSettings::setScaleFactor(1.0f);
+    startAtTile(x, y, zoom);
+    TestMapView view(512, 512);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, path));
+    ASSERT_TRUE(waitUntilIdle(view));
+    EXPECT_TRUE(showsOnly(view, red)) << "a tile made at factor 0.1 was shown at factor 1";
 }
 
 } // namespace

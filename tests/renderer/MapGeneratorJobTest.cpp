@@ -124,6 +124,52 @@ TEST(MapGeneratorJobTest, HashTakesEveryFieldInOrder)
     EXPECT_EQ(job.hashCode, expected);
 }
 
+// The tile size is part of a job for every kind of map source: the same tile of the same
+// source made at another size is another job, with another hash code (which is all the
+// disk cache's index keeps of it) and another cache entry.
+TEST(MapGeneratorJobTest, JobsAtAnotherTileSizeAreOtherJobs)
+{
+    auto debug = std::make_shared<DebugSettings>(false, false, false);
+    auto parameters = std::make_shared<JobParameters>(theme("/themes/a.xml"), 1.0f);
+    const struct {
+        const char* kind;
+        std::string mapSourceId;
+        std::shared_ptr<JobParameters> parameters;
+    } sources[] = {
+        { "vector map file", "/maps/a.map|4096|1700000000.000000000", parameters },
+        { "SQLite tile file", "/maps/a.sqlitedb|8192|1700000000.000000000", nullptr },
+        { "online source", "http://127.0.0.1:8080/%z/%x/%y.png", nullptr },
+    };
+    auto t = tile(8800, 5370, 14);
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.kind);
+        const auto at = [&](int size) {
+            return std::make_shared<MapGeneratorJob>(t, source.mapSourceId, source.parameters, debug, size);
+        };
+        const auto normal = at(256);
+        const auto small = at(25);
+        EXPECT_EQ(normal->hashCode,
+            MapCore::EngineHash(1)
+                .add(debug->hashCode)
+                .add(source.parameters ? source.parameters->hashCode : 0)
+                .addText(source.mapSourceId)
+                .add(t->hashCode())
+                .add(256)
+                .value());
+        EXPECT_NE(normal->hashCode, small->hashCode);
+        EXPECT_FALSE(*normal == *small);
+        EXPECT_TRUE(*normal == *at(256));
+
+        // Also where the hash codes meet, the caches keep the two apart.
+        small->hashCode = normal->hashCode;
+        std::map<std::shared_ptr<MapGeneratorJob>, int, MapGeneratorJob::s_MapGeneratorJobComparator> cache;
+        cache[normal] = 1;
+        cache[small] = 2;
+        EXPECT_EQ(cache.size(), 2u);
+        EXPECT_EQ(cache[at(256)], 1);
+    }
+}
+
 // A map file's identity is the file as it is: saved over with another size or at another
 // time (also within the same second) it is another identity, and so another job hash; the
 // file as it was has its identity again.
