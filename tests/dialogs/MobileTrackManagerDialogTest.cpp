@@ -219,9 +219,12 @@ TEST_F(MobileTrackManagerDialogTest, SaveDialogsProposeWhatIsSavedBesideTheLastT
     // proposed.
     auto proposal = [&](QListWidget* list, int row) {
         ModalAnswers::ShownFileDialog shown;
+        // A proposal of an existing file brings the dialog's own question first: No to it.
+        ModalAnswer<QMessageBox> replace([](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::No); });
         ModalAnswer<QFileDialog> saver([&](QFileDialog* files) { ModalAnswers::acceptProposal(files, &shown); });
         rightClick(list, "Export selected...", row);
         EXPECT_TRUE(saver.answered());
+        EXPECT_FALSE(replace.answered()) << "an existing file was proposed";
         return QDir(shown.directory).canonicalPath() + "/" + shown.proposedName;
     };
     const QString folder = QDir(tracksFolder).canonicalPath();
