@@ -1,5 +1,6 @@
 #include "dialogs/FileDialogStart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -43,6 +44,37 @@ QString atPath(const QString& path)
     if (endsWithSeparator(path) || isStandardFolder(path))
         return QDir::homePath();
     return QFileInfo(info.absolutePath()).isDir() ? path : QDir::homePath();
+}
+
+QString folderOf(const QString& remembered)
+{
+    const QFileInfo info(remembered);
+    return inFolder(remembered.isEmpty() || info.isDir() ? remembered : info.absolutePath());
+}
+
+QString forSaving(const QString& remembered, const QString& fileName)
+{
+    return QDir(folderOf(remembered)).filePath(fileName);
+}
+
+QString forSavingTrack(const QString& remembered, const std::string& trackName)
+{
+    const QString otherwise = QCoreApplication::translate("FileDialogStart", "Track");
+    return forSaving(remembered, fileNameOf(QString::fromStdString(trackName), otherwise) + QStringLiteral(".gpx"));
+}
+
+QString fileNameOf(const QString& name, const QString& otherwise)
+{
+    QString stem = name.trimmed();
+    for (QChar& c : stem) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    int dots = 0;
+    while (dots < stem.size() && stem[dots] == QLatin1Char('.'))
+        ++dots;
+    stem = stem.mid(dots).trimmed();
+    return stem.isEmpty() ? otherwise : stem;
 }
 
 } // namespace FileDialogStart

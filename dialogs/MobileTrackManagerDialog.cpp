@@ -5,6 +5,7 @@
 #include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
+#include "dialogs/KmlWaypointsQuestion.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "mapview/MapView.h"
@@ -33,6 +34,9 @@ const char* const USAGE_PAGE = "http://www.tessaline.org/mobiledbmanager";
 const char* const TRACK_FILE_FILTER
     = "GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)";
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
+// What a new database is named with when its name was typed without a suffix: one that the
+// filter above lists.
+const char* const DATABASE_SUFFIX = "sqlite";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
 // Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
@@ -43,21 +47,6 @@ const int64_t LAST_NAMEABLE_SECOND = std::numeric_limits<qint64>::max() / 1000 -
 std::string filePath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-// A track's name as the name of one file in the export folder: no separator, no control
-// character, and not hidden; empty when nothing is left of it.
-QString fileStemOf(const std::string& trackName)
-{
-    QString stem = QString::fromStdString(trackName);
-    for (QChar& c : stem) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
-    }
-    int dots = 0;
-    while (dots < stem.size() && stem[dots] == QLatin1Char('.'))
-        ++dots;
-    return stem.mid(dots).trimmed();
 }
 
 // The toolkit's single-line input with the window flags of the application's small
@@ -178,7 +167,11 @@ void MobileTrackManagerDialog::reloadTrackList()
     names.reserve(m_tracks.size());
     for (const auto& track : m_tracks)
         names.push_back(QString::fromStdString(track->name));
-    fillList(*m_ui->listTracks, names, remembered);
+    fillList(*m_ui->listTracks, names, -1);
+    // The row that was current (the one after a deleted track, say) becomes current again,
+    // and the waypoint list follows it.
+    if (remembered >= 0 && remembered < m_ui->listTracks->count())
+        m_ui->listTracks->setCurrentRow(remembered);
 }
 
 int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
@@ -277,11 +270,16 @@ void MobileTrackManagerDialog::btnOpenFilePressed()
 
 void MobileTrackManagerDialog::btnCreateNewDBPressed()
 {
-    // The file comes into being when the track manager opens it.
-    const QString path = QFileDialog::getSaveFileName(this, tr("Create Tessaline Map database"),
+    QString path = QFileDialog::getSaveFileName(this, tr("Create Tessaline Map database"),
         FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER));
-    if (!path.isEmpty())
-        openTessalineMapDatabase(path);
+    if (path.isEmpty())
+        return;
+    // A name typed without a suffix gets one, so that "Open file" lists the database. A
+    // database already there under that name is opened, not replaced.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".") + QLatin1String(DATABASE_SUFFIX);
+    // The file comes into being when the track manager opens it.
+    openTessalineMapDatabase(path);
 }
 
 void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
@@ -521,15 +519,18 @@ void MobileTrackManagerDialog::slot_addEmptyTrack()
 
 QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const MapTrack::GpsTrack& track)
 {
+    // Named after the time the track started: its own, else the first its points hold (0
+    // and less stand for an unknown time).
+    const auto nameable = [](int64_t time) { return time > 0 && time <= LAST_NAMEABLE_SECOND; };
+    int64_t time = track.time;
+    for (auto segment = track.segments.begin(); !nameable(time) && segment != track.segments.end(); ++segment)
+        time = (*segment)->firstKnownTime();
     QString name;
-    if (track.time >= -LAST_NAMEABLE_SECOND && track.time <= LAST_NAMEABLE_SECOND)
-        name = QDateTime::fromMSecsSinceEpoch(qint64(track.time) * 1000)
-                   .toString(QLatin1String(EXPORT_NAME_PATTERN));
+    if (nameable(time))
+        name = QDateTime::fromMSecsSinceEpoch(qint64(time) * 1000).toString(QLatin1String(EXPORT_NAME_PATTERN));
     // Without a time to name it, the file is named after the track, else after its row.
     if (name.isEmpty())
-        name = fileStemOf(track.name);
-    if (name.isEmpty())
-        name = QString::number(track.dbRowId);
+        name = FileDialogStart::fileNameOf(QString::fromStdString(track.name), QString::number(track.dbRowId));
     const QString stem = folder + name;
     QString path = stem + QStringLiteral(".gpx");
     for (int number = 2; QFileInfo::exists(path); ++number)
@@ -547,29 +548,46 @@ void MobileTrackManagerDialog::slot_exportTracks()
     // The track as stored, written to the path; a failure is reported and the export goes on.
     auto exportTrack
         = [this](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
-              if (!track || !MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
-                  warn(tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name)
-                      + tr(" to ") + path);
+              if (track && MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
+                  return true;
+              warn(tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
+                  + path);
+              return false;
           };
 
     if (targets.size() == 1) {
-        const QString path = QFileDialog::getSaveFileName(
-            this, tr("Save track to file"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("(*.gpx)"));
-        if (!path.isEmpty())
-            exportTrack(targets.front(),
-                m_trackManager->getFullTrackFromDB(m_tracks[targets.front()]->dbRowId), path);
+        // Proposed under the track's own name, never under the name of the last file opened.
+        const MapTrack::GpsTrack& listed = *m_tracks[targets.front()];
+        const QString path = QFileDialog::getSaveFileName(this, tr("Save track to file"),
+            FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr("(*.gpx)"));
+        if (path.isEmpty())
+            return;
+        const auto track = m_trackManager->getFullTrackFromDB(listed.dbRowId);
+        if (track && !savingWithoutWaypointsConfirmed(this, *track, path))
+            return;
+        if (exportTrack(targets.front(), track, path))
+            rememberSavedTo(path);
         return;
     }
     QString folder = QFileDialog::getExistingDirectory(this, tr("Select a target folder"),
-        FileDialogStart::atPath(m_settings->lastTrackDir), QFileDialog::ShowDirsOnly);
+        FileDialogStart::folderOf(m_settings->lastTrackDir), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     folder = CGlobalSettings::checkPathEndsWithSeparator(folder);
+    bool written = false;
     for (size_t entry : targets) {
-        // Each file is named after the time stored with its track.
         const auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId);
-        exportTrack(entry, track, freeExportPath(folder, track ? *track : *m_tracks[entry]));
+        written |= exportTrack(entry, track, freeExportPath(folder, track ? *track : *m_tracks[entry]));
     }
+    if (written)
+        rememberSavedTo(folder);
+}
+
+void MobileTrackManagerDialog::rememberSavedTo(const QString& path)
+{
+    // The next save dialog starts where this one saved.
+    m_settings->lastTrackDir = path;
+    m_settings->saveSettings();
 }
 
 void MobileTrackManagerDialog::listTracksRemovePressed()
@@ -647,14 +665,18 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
         warn(tr("Select at least one waypoint."));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Save waypoints to file"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("(*.gpx)"));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save waypoints to file"),
+        FileDialogStart::forSaving(m_settings->lastTrackDir, tr("Waypoints") + ".gpx"), tr("(*.gpx)"));
     if (path.isEmpty())
         return;
     MapTrack::GpsTrack track;
     for (size_t entry : targets)
         track.waypoints.push_back(m_waypoints[entry]);
-    if (!MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
+    if (!savingWithoutWaypointsConfirmed(this, track, path))
+        return;
+    if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
+        rememberSavedTo(path);
+    else
         warn(tr("Error while exporting waypoints to ") + path);
 }
 

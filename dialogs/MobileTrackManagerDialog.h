@@ -117,10 +117,12 @@ private:
     bool refusedAsReadOnly();
     // Asks the question in a "Warning" box; true for Yes.
     bool deletionConfirmed(const QString& question);
-    // The file name a folder export writes a track to: its start time, or for a corrupt
-    // time its name or else its row id, numbered when a file of that name exists already,
-    // so nothing is overwritten.
+    // The file name a folder export writes a track to: its start time (its own, else the
+    // first time its points hold), without one its name or else its row id, numbered when a
+    // file of that name exists already, so nothing is overwritten.
     static QString freeExportPath(const QString& folder, const MapTrack::GpsTrack& track);
+    // Remembers the file or folder just written to as where the next track dialog starts.
+    void rememberSavedTo(const QString& path);
     // Reads one file to import; null, after the user was asked whether to stop, when it
     // cannot be read, is too large, or (with requireContent) holds no point and no
     // waypoint. cancel is set when the user chose to stop. A damaged file that still gives

@@ -9,6 +9,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "dialogs/FileDialogStart.h"
+#include "dialogs/KmlWaypointsQuestion.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "graphics/AGGBitmap.h"
@@ -318,15 +319,21 @@ void MainWindow::btnSaveTrackPressed()
     const auto track = editedTrack();
     if (!track)
         return;
-    const QString start = track->filePath.empty() ? settings->lastTrackDir : QString::fromStdString(track->filePath);
-    const QString path
-        = QFileDialog::getSaveFileName(this, tr("Save track"), FileDialogStart::atPath(start), tr("(*.gpx)"));
-    if (path.isEmpty())
+    // A track from a file is proposed under its own path; any other under its own name in
+    // the folder of the last track file, never under that file's name.
+    const QString start = track->filePath.empty()
+        ? FileDialogStart::forSavingTrack(settings->lastTrackDir, track->name)
+        : FileDialogStart::atPath(QFile::decodeName(QByteArray::fromStdString(track->filePath)));
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
+    if (path.isEmpty() || !savingWithoutWaypointsConfirmed(this, *track, path))
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
         QMessageBox::warning(this, tr("Error"), tr("Error while saving track."), QMessageBox::Ok);
         return;
     }
+    // The next save dialog starts where this one saved.
+    settings->lastTrackDir = path;
+    settings->saveSettings();
     const auto answer = QMessageBox::question(this, tr("Question"),
         tr("Successfully saved track to file. Do you want to close the track edit mode now?"),
         QMessageBox::Yes | QMessageBox::No);

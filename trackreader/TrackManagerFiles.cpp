@@ -58,4 +58,9 @@ bool TrackManager::exportTrackToFile(const std::string& path, GpsTrack* track)
     return false;
 }
 
+bool TrackManager::exportKeepsWaypoints(const std::string& path)
+{
+    return formatOf(path) != TrackFormat::Kml;
+}
+
 } // namespace MapTrack

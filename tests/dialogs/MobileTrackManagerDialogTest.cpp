@@ -25,6 +25,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 using DialogWidgets::child;
 using DialogWidgets::press;
@@ -177,6 +178,131 @@ TEST_F(MobileTrackManagerDialogTest, DatabaseDialogsOpenInTheHomeFolderWhenTheDo
     }
     // The hidden folders of the toolkit's test mode aside, the home folder stays empty.
     EXPECT_EQ(QDir(homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// "Create new" with a name typed without a suffix makes the database under the suffix that
+// "Open file" lists; a name with a listed suffix stays as typed.
+TEST_F(MobileTrackManagerDialogTest, CreateNewGivesANameWithoutSuffixTheDatabaseSuffix)
+{
+    const std::vector<std::pair<std::string, std::string>> cases {
+        { "mydb", "mydb.sqlite" },
+        { "phone.db", "phone.db" },
+        { "tracks.sqlite", "tracks.sqlite" },
+    };
+    for (const auto& [typed, made] : cases) {
+        SCOPED_TRACE(typed);
+        createOn(path(typed));
+        EXPECT_TRUE(QFileInfo(path(made)).isFile());
+        if (typed != made) {
+            EXPECT_FALSE(QFileInfo::exists(path(typed)));
+        }
+        EXPECT_TRUE(child<QGroupBox>(*dialog, "groupBoxTracks")->isEnabled()) << "the database is open";
+        EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), path(made));
+    }
+}
+
+// With victim.gpx the last track file opened, every save dialog starts in its folder under the
+// name of what it saves (a track's name made safe for a file name, "Waypoints" for waypoints):
+// Return on the proposal writes that file and leaves victim.gpx as it was. After a save, the
+// next dialog starts in the folder just used.
+TEST_F(MobileTrackManagerDialogTest, SaveDialogsProposeWhatIsSavedBesideTheLastTrackFile)
+{
+    const QString tracksFolder = path("tracks");
+    ASSERT_TRUE(QDir().mkpath(tracksFolder));
+    const QString victim = tracksFolder + "/victim.gpx";
+    ASSERT_TRUE(TestSupport::writeFile(victim.toStdString(), gpxTrack("victim", 3)));
+    // What opening it left in the settings.
+    SettingsStore::write({ { "lastTrackDir", victim } });
+    openOn(seeded({ "andorra-ride", " .hidden/ride ", "" }));
+    ASSERT_EQ(rows(tracks()), (QStringList { "", " .hidden/ride ", "andorra-ride" }));
+
+    // Presses Return on what the save dialog that the list's menu opens proposes; where it
+    // proposed.
+    auto proposal = [&](QListWidget* list, int row) {
+        ModalAnswers::ShownFileDialog shown;
+        // A proposal of an existing file brings the dialog's own question first: No to it.
+        ModalAnswer<QMessageBox> replace([](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::No); });
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) { ModalAnswers::acceptProposal(files, &shown); });
+        rightClick(list, "Export selected...", row);
+        EXPECT_TRUE(saver.answered());
+        EXPECT_FALSE(replace.answered()) << "an existing file was proposed";
+        return QDir(shown.directory).canonicalPath() + "/" + shown.proposedName;
+    };
+    const QString folder = QDir(tracksFolder).canonicalPath();
+    const std::vector<std::pair<int, QString>> trackProposals {
+        { 2, "andorra-ride.gpx" },
+        { 1, "hidden_ride.gpx" },
+        { 0, "Track.gpx" },
+    };
+    for (const auto& [row, name] : trackProposals) {
+        SCOPED_TRACE(name.toStdString());
+        clickRow(tracks(), row);
+        EXPECT_EQ(proposal(tracks(), row), folder + "/" + name);
+        const auto written = MapTrack::TrackManager::openFile(QFile::encodeName(folder + "/" + name).toStdString());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->segments.at(0)->points.size(), 3u);
+    }
+    EXPECT_EQ(TestSupport::readFile(victim.toStdString()), gpxTrack("victim", 3)) << "victim.gpx untouched";
+
+    clickRow(tracks(), 2);
+    clickRow(waypoints(), 0);
+    EXPECT_EQ(proposal(waypoints(), 0), folder + "/Waypoints.gpx");
+    EXPECT_TRUE(QFileInfo(folder + "/Waypoints.gpx").isFile());
+
+    // Saved elsewhere: the next dialog, also at the next start, starts there.
+    const QString elsewhere = path("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(exportedThroughSaveDialog(tracks(), 2, "Save track to file", elsewhere + "/ride.gpx"));
+    EXPECT_EQ(SettingsStore::value("lastTrackDir").toString(), elsewhere + "/ride.gpx");
+    EXPECT_EQ(proposal(waypoints(), 0), QDir(elsewhere).canonicalPath() + "/Waypoints.gpx");
+}
+
+// KML holds lines only: saving a track with waypoints, or waypoints, as KML or KMZ asks
+// first; No writes nothing, Yes writes the line without the waypoints.
+TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
+{
+    openOn(seeded({ "walk" }));
+    clickRow(tracks(), 0);
+    for (const char* name : { "walk.kml", "walk.kmz" }) {
+        SCOPED_TRACE(name);
+        const QString file = path(name);
+        const auto shown = answering(QMessageBox::No,
+            [&] { EXPECT_FALSE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", file)); });
+        EXPECT_EQ(shown.title, "Question");
+        EXPECT_EQ(shown.text,
+            QString("A KML file holds track lines only: the 2 waypoints will not be kept in \"%1\". Save "
+                    "without them?")
+                .arg(name));
+        EXPECT_FALSE(QFileInfo::exists(file));
+
+        std::shared_ptr<MapTrack::GpsTrack> written;
+        answering(QMessageBox::Yes,
+            [&] { written = exportedThroughSaveDialog(tracks(), 0, "Save track to file", file); });
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->segments.at(0)->points.size(), 3u);
+        EXPECT_TRUE(written->waypoints.empty());
+    }
+
+    clickRow(waypoints(), 1);
+    const auto shown = answering(QMessageBox::No,
+        [&] { exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.kml")); });
+    EXPECT_EQ(shown.text,
+        "A KML file holds track lines only: the waypoint will not be kept in \"places.kml\". Save without it?");
+    EXPECT_FALSE(QFileInfo::exists(path("places.kml")));
+}
+
+// After a track is deleted the next row is highlighted, and the waypoint list shows its
+// waypoints.
+TEST_F(MobileTrackManagerDialogTest, AfterADeletionTheWaypointsOfTheHighlightedRowAreListed)
+{
+    openOn(seeded({ "c", "b", "a" }));
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1" }));
+    answering(QMessageBox::Yes, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); });
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "c" }));
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 0 });
+    EXPECT_EQ(tracks()->currentRow(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
 }
 
 TEST_F(MobileTrackManagerDialogTest, ImportAsksOnceForAnUnreadableFileAndYesStopsIt)
@@ -433,15 +559,29 @@ TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCu
     EXPECT_EQ(storedTrackNames(database), QStringList { "target" }) << "the file's track is not stored";
 }
 
-TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOverwrites)
+// A folder export names each file after its track's time, else after the first time the
+// track's points hold (in any segment), else after the track's name; a name already taken is
+// numbered, so no file is overwritten.
+TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesForTheirTracksAndNeverOverwrites)
 {
     const QString database = path("times.sqlite");
+    const int64_t own = 1401603300;
+    const int64_t firstPointTime = 1375515000;
     {
         MapTrack::TrackManager writer(nullptr);
         ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
-        for (int64_t time : { int64_t(-1), int64_t(-1), int64_t(1401603300) }) {
-            auto track = TrackDatabaseFixtures::makeTrack("t" + std::to_string(time), 0, 1, 2);
+        // Name, time of the track, the times of its two segments' two points each.
+        const std::vector<std::tuple<std::string, int64_t, std::vector<int64_t>>> stored {
+            { "own time", own, { 0, 0, firstPointTime, firstPointTime + 10 } },
+            { "points' time", -1, { 0, 0, firstPointTime, firstPointTime + 10 } },
+            { "Evening ride", -1, { 0, 0, 0, 0 } },
+            { "Evening ride", -1, { 0, 0, 0, 0 } },
+        };
+        for (const auto& [name, time, pointTimes] : stored) {
+            auto track = TrackDatabaseFixtures::makeTrack(name, 0, 2, 2);
             track->time = time;
+            for (size_t p = 0; p < pointTimes.size(); ++p)
+                track->segments[p / 2]->points[p % 2]->time = pointTimes[p];
             ASSERT_GE(writer.addTrackToDB(track, false, false), 0);
         }
     }
@@ -451,13 +591,11 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOv
     auto nameOf = [](int64_t time) {
         return QDateTime::fromMSecsSinceEpoch(time * 1000).toString("yyyy-MM-dd hh_mm_ss");
     };
-    const QString unset = nameOf(-1);
-    const QString set = nameOf(1401603300);
     // A file there before the export stays as it was.
-    ASSERT_TRUE(TestSupport::writeFile((target + "/" + set + ".gpx").toStdString(), "older file"));
+    ASSERT_TRUE(TestSupport::writeFile((target + "/" + nameOf(own) + ".gpx").toStdString(), "older file"));
 
     rightClick(tracks(), "Select all");
-    ASSERT_EQ(selectedRows(tracks()).size(), 3u);
+    ASSERT_EQ(selectedRows(tracks()).size(), 4u);
     ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
         EXPECT_EQ(files->windowTitle(), "Select a target folder");
         EXPECT_TRUE(files->testOption(QFileDialog::ShowDirsOnly)) << "folders only";
@@ -466,19 +604,29 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesByTrackTimeAndNeverOv
     rightClick(tracks(), "Export selected...");
     ASSERT_TRUE(chooser.answered());
 
-    QStringList written = QDir(target).entryList(QDir::Files, QDir::Name);
-    QStringList expected { set + ".gpx", set + " (2).gpx", unset + ".gpx", unset + " (2).gpx" };
+    const QStringList exported { nameOf(own) + " (2).gpx", nameOf(firstPointTime) + ".gpx", "Evening ride.gpx",
+        "Evening ride (2).gpx" };
+    QStringList expected = exported;
+    expected.append(nameOf(own) + ".gpx");
     expected.sort();
-    EXPECT_EQ(written, expected);
-    EXPECT_EQ(TestSupport::readFile((target + "/" + set + ".gpx").toStdString()), "older file");
-    for (const QString& name :
-        { QString(unset + ".gpx"), QString(unset + " (2).gpx"), QString(set + " (2).gpx") }) {
+    EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(TestSupport::readFile((target + "/" + nameOf(own) + ".gpx").toStdString()), "older file");
+    for (const QString& name : exported) {
         const auto read
             = MapTrack::TrackManager::openFile(QFile::encodeName(target + "/" + name).toStdString());
         ASSERT_TRUE(read) << name.toStdString();
-        ASSERT_EQ(read->segments.size(), 1u);
-        EXPECT_EQ(read->segments[0]->points.size(), 2u);
+        ASSERT_EQ(read->segments.size(), 2u);
+        EXPECT_EQ(read->segments[1]->points.size(), 2u);
     }
+    // The next folder export starts in the folder just written to.
+    QString startedIn;
+    ModalAnswer<QFileDialog> again([&](QFileDialog* files) {
+        startedIn = files->directory().absolutePath();
+        ModalAnswers::cancel(files);
+    });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(again.answered());
+    EXPECT_EQ(QDir(startedIn).canonicalPath(), QDir(target).canonicalPath());
 }
 
 namespace {
@@ -529,6 +677,9 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesTracksWithACorruptTimeByNa
         for (const auto& [name, time] : stored) {
             auto track = TrackDatabaseFixtures::makeTrack(name, 0, 1, 2);
             track->time = time;
+            // Nor do the points hold a time to name the file by.
+            for (const auto& point : track->segments[0]->points)
+                point->time = 0;
             rowIds.push_back(writer.addTrackToDB(track, false, false));
             ASSERT_GE(rowIds.back(), 0);
         }

@@ -497,6 +497,93 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
     EXPECT_EQ(TrackManager::openFile(path.toStdString())->segments.at(0)->points.size(), 3u);
 }
 
+// The editor's Save proposes the track's own file for a track from a file, and for any
+// other track its name in the folder of the last track file, never that file's name; after
+// a save, the folder just used.
+TEST_F(TrackEditorTest, SaveProposesWhatIsSavedAndStartsWhereTheLastSaveWent)
+{
+    start();
+    const QString walk = writeWalk(2);
+    ASSERT_TRUE(window->openTrackFile(walk, true, true));
+    const QString folder = QDir(QString::fromStdString(dir.path())).canonicalPath();
+    // Presses Save and Escape in the dialog; the path the dialog proposed.
+    const auto proposed = [this] {
+        ModalAnswers::ShownFileDialog shown;
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
+            shown = { d->directory().absolutePath(),
+                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text() };
+            ModalAnswers::cancel(d);
+        });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered());
+        return QDir(shown.directory).canonicalPath() + "/" + shown.proposedName;
+    };
+
+    form()->actionTrack_Create->trigger();
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    EXPECT_EQ(proposed(), folder + "/Track.gpx");
+    const QString elsewhere = QString::fromStdString(dir.file("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    save(elsewhere + "/new.gpx", QMessageBox::No);
+    EXPECT_EQ(proposed(), QDir(elsewhere).canonicalPath() + "/Track.gpx");
+    cancel(QMessageBox::Yes);
+    EXPECT_TRUE(QFileInfo(walk).isFile());
+
+    // The listed track of walk.gpx, and a track by its name alone (as from the track
+    // database).
+    QListWidget* list = form()->tracksListWidget;
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    window->editExistingTrack();
+    ASSERT_TRUE(edited());
+    EXPECT_EQ(proposed(), folder + "/walk.gpx");
+    edited()->filePath.clear();
+    edited()->name = "Evening / ride";
+    EXPECT_EQ(proposed(), QDir(elsewhere).canonicalPath() + "/Evening _ ride.gpx");
+}
+
+// KML holds lines only: saving an edited track with waypoints as KML or KMZ asks first. No
+// writes nothing and editing goes on without another box; Yes writes the line and then
+// asks the usual question.
+TEST_F(TrackEditorTest, SavingWaypointsAsKmlAsksFirstAndNoWritesNothing)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    emit map()->sig_addTrackpoint(47.2, 9.6);
+    addWaypoint(47.15, 9.55, QStringLiteral("Middle"));
+    for (const char* name : { "kept.kml", "kept.kmz" }) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString(dir.file(name));
+        {
+            MainWindowRun::BoxAnswers boxes({ QMessageBox::No });
+            ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+            QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+            ASSERT_TRUE(panel.answered());
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Question"));
+            EXPECT_EQ(boxes.shown[0].text,
+                QString("A KML file holds track lines only: the waypoint will not be kept in \"%1\". Save without "
+                        "it?")
+                    .arg(name));
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(edited());
+        }
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes, QMessageBox::No });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(panel.answered());
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].text,
+            QStringLiteral("Successfully saved track to file. Do you want to close the track edit mode now?"));
+        const auto saved = TrackManager::openFile(path.toStdString());
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->segments.at(0)->points.size(), 2u);
+        EXPECT_TRUE(saved->waypoints.empty());
+        EXPECT_EQ(edited()->waypoints.size(), 1u) << "the edited track keeps its waypoint";
+    }
+}
+
 // What the editor saves is listed when opened again, in every format: a new track without a
 // point, and a track of an empty and a full segment. Each is saved with "Yes", so the saved
 // file joins the list straight after the question, without another box.
@@ -655,13 +742,22 @@ TEST_F(TrackEditorTest, ATrackClickedOnTheRealMapIsSavedInEveryFormat)
     const auto track = edited();
     for (const char* name : { "clicked.gpx", "clicked.kml", "clicked.kmz" }) {
         const QString path = QString::fromStdString(dir.file(name));
-        save(path, QMessageBox::No);
+        const bool gpx = std::string(name).find(".gpx") != std::string::npos;
+        {
+            // KML keeps the line, not the waypoints, and says so first: Yes, then No to
+            // stopping.
+            MainWindowRun::BoxAnswers boxes(gpx ? std::vector { QMessageBox::No }
+                                                : std::vector { QMessageBox::Yes, QMessageBox::No });
+            ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+            QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+            ASSERT_TRUE(panel.answered());
+            EXPECT_EQ(boxes.shown.size(), gpx ? 1u : 2u);
+        }
         const auto reread = TrackManager::openFile(path.toStdString());
         ASSERT_TRUE(reread) << name;
-        if (std::string(name).find(".gpx") != std::string::npos) {
+        if (gpx) {
             expectSameContent(*track, *reread, name);
         } else {
-            // KML keeps the line, not the waypoints.
             GpsTrack linesOnly;
             linesOnly.segments = track->segments;
             expectSameContent(linesOnly, *reread, name);
