@@ -371,6 +371,8 @@ void MapView::redraw()
     m_jobQueue->removeLeastPriorityJobs(JOBS_KEPT_PER_REDRAW);
     const auto position = m_mapViewPosition->getMapPosition();
     const int tileSize = MapCore::MapSettings::getTileSizeScaledInt();
+    // Read once: every job of one redraw is made with the same theme and size.
+    const auto jobParameters = getJobParameters();
 
     if (!m_mapPath.empty()) {
         long long left;
@@ -388,7 +390,7 @@ void MapView::redraw()
 
         for (long long row = firstRow; row <= lastRow; ++row) {
             for (long long column = firstColumn; column <= lastColumn; ++column) {
-                const auto job = createTileJob(MapCore::Tile(column, row, zoom));
+                const auto job = makeTileJob(MapCore::Tile(column, row, zoom), jobParameters, tileSize);
                 // Tiles on disk are read and decoded by the worker: the disk cache's lock
                 // is held while it writes a tile, and the caller must not wait for that.
                 std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
@@ -455,8 +457,14 @@ std::shared_ptr<JobParameters> MapView::getJobParameters()
 
 std::shared_ptr<MapGeneratorJob> MapView::createTileJob(const MapCore::Tile& tile)
 {
-    return std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(tile), m_mapSourceId,
-        getJobParameters(), m_debugSettings, MapCore::MapSettings::getTileSizeScaledInt());
+    return makeTileJob(tile, getJobParameters(), MapCore::MapSettings::getTileSizeScaledInt());
+}
+
+std::shared_ptr<MapGeneratorJob> MapView::makeTileJob(
+    const MapCore::Tile& tile, std::shared_ptr<JobParameters> jobParameters, int tileSize) const
+{
+    return std::make_shared<MapGeneratorJob>(
+        std::make_shared<MapCore::Tile>(tile), m_mapSourceId, std::move(jobParameters), m_debugSettings, tileSize);
 }
 
 int MapView::getLoadedMapType()

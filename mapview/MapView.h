@@ -241,6 +241,9 @@ private:
     static std::shared_ptr<DownloadMapSource> onlineSourceFor(const std::string& urlTemplate);
     // The map source identity of tile jobs for the map of the type at the path.
     static std::string mapSourceIdFor(int type, const std::string& path);
+    // The job for the tile with the theme parameters and tile size given (createTileJob).
+    std::shared_ptr<MapGeneratorJob> makeTileJob(
+        const MapCore::Tile& tile, std::shared_ptr<JobParameters> jobParameters, int tileSize) const;
     // Pauses the threads that could work with the old map's state, waits until each has
     // paused, empties the job queue and lets them go on.
     void pauseClearAndProceed();
