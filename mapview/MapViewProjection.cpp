@@ -40,8 +40,7 @@ MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y, const MapCore::Map
     const auto pixel = mapPixel(x, y, position, tileSize);
     if (!pixel)
         return MapCore::GeoPoint(0, 0);
-    return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(pixel->y, position.zoomLevel, tileSize),
-        MercatorProjection::pixelXToLongitude(pixel->x, position.zoomLevel, tileSize));
+    return geoPointOf(*pixel, position.zoomLevel, tileSize);
 }
 
 std::optional<MapCore::GeoPoint> MapViewProjection::fromPixelsOnMap(int x, int y)
@@ -51,7 +50,13 @@ std::optional<MapCore::GeoPoint> MapViewProjection::fromPixelsOnMap(int x, int y
     const auto pixel = mapPixel(x, y, *position, tileSize);
     if (!pixel || !MercatorProjection::isPixelOnMap(pixel->x, pixel->y, position->zoomLevel, tileSize))
         return std::nullopt;
-    return fromPixels(x, y, *position);
+    return geoPointOf(*pixel, position->zoomLevel, tileSize);
+}
+
+MapCore::GeoPoint MapViewProjection::geoPointOf(const MapCore::Point& pixel, uint8_t zoom, int tileSize)
+{
+    return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(pixel.y, zoom, tileSize),
+        MercatorProjection::pixelXToLongitude(pixel.x, zoom, tileSize));
 }
 
 std::optional<MapCore::Point> MapViewProjection::mapPixel(

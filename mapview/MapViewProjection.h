@@ -36,6 +36,8 @@ public:
 private:
     // The map pixel under a view pixel at a position; none for a view without size.
     std::optional<MapCore::Point> mapPixel(int x, int y, const MapCore::MapPosition& position, int tileSize) const;
+    // The place of a map pixel (0 for either coordinate off the map).
+    static MapCore::GeoPoint geoPointOf(const MapCore::Point& pixel, uint8_t zoom, int tileSize);
     // The whole degrees of the coordinate between the view's top left corner and (x, y),
     // both taken at one snapshot of the position; 0 for a view without size.
     double span(double (*coordinate)(const MapCore::GeoPoint&), int x, int y);
