@@ -175,7 +175,6 @@ public slots:
     // The line width of listed tracks: "trackWidth" times the map scale factor.
     float listedTrackWidth() const;
     void tracksListViewDoubleClicked(QModelIndex idx);
-    void tracksListViewSelectedRowChanged(int row);
     void tracksListViewRemoveSelectedTrack();
     void trackListRightMouseButtonPressed(QPoint position);
     void gotoTrackStart();

@@ -60,9 +60,9 @@ void MainWindow::connectTrackList()
     connect(form->btnLoadTrackFromFile, &QPushButton::pressed, this, &MainWindow::actionOpenTrackFromFile);
     connect(
         form->tracksListWidget, &QListWidget::doubleClicked, this, &MainWindow::tracksListViewDoubleClicked);
-    connect(form->tracksListWidget, &QListWidget::currentRowChanged, this,
-        &MainWindow::tracksListViewSelectedRowChanged);
-    // A Ctrl+click deselects the row without making another one current.
+    // The map shows the highlighted row as selected: a click changes the current row, a
+    // Ctrl+click deselects the row without making another one current.
+    connect(form->tracksListWidget, &QListWidget::currentRowChanged, this, &MainWindow::showSelectedTrack);
     connect(form->tracksListWidget, &QListWidget::itemSelectionChanged, this, &MainWindow::showSelectedTrack);
     connect(form->tracksListWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &MainWindow::tracksListViewRemoveSelectedTrack);
@@ -193,15 +193,10 @@ float MainWindow::listedTrackWidth() const
     return static_cast<float>(settings->trackWidth * MapCore::MapSettings::getScaleFactor());
 }
 
-void MainWindow::tracksListViewSelectedRowChanged(int)
+void MainWindow::showSelectedTrack()
 {
     // The list is asked instead of the row it reports: a removal reports the next row while
     // the removed one is still listed, and the current row need not be selected.
-    showSelectedTrack();
-}
-
-void MainWindow::showSelectedTrack()
-{
     const int row = form->tracksListWidget->highlightedRow();
     const float width = listedTrackWidth();
     MapGenerator::OverlayController* controller = form->mapView->getOverlayController();
