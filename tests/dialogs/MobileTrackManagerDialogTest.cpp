@@ -894,7 +894,9 @@ TEST_F(MobileTrackManagerDialogTest, TheMenusActOnTheRowTheyWereOpenedOn)
 
 // A current row that Ctrl+click has deselected is no longer highlighted: every command on
 // "the selected" track or waypoint then says that nothing is selected, and opens, deletes
-// and renames nothing.
+// and renames nothing. Export, rename and edit are called as the menus call them: no
+// gesture reaches their entries with the row still deselected, since a right click on a row
+// highlights it.
 TEST_F(MobileTrackManagerDialogTest, CommandsOnADeselectedCurrentRowSayThatNothingIsSelected)
 {
     const QString database = seeded({ "c", "b", "a" });
