@@ -483,7 +483,7 @@ void MobileTrackManagerDialog::listWaypointsDoubleClicked(QModelIndex)
 
 void MobileTrackManagerDialog::listTracksCurrentRowChanged(int)
 {
-    reloadWaypoints();
+    followHighlightedTrack();
 }
 
 void MobileTrackManagerDialog::listWaypointsCurrentRowChanged(int) { }
