@@ -25,7 +25,6 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -98,6 +97,8 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
     connect(m_ui->listTracks, &QListWidget::doubleClicked, this, &Self::listTracksDoubleClicked);
     connect(m_ui->listWaypoints, &QListWidget::doubleClicked, this, &Self::listWaypointsDoubleClicked);
     connect(m_ui->listTracks, &QListWidget::currentRowChanged, this, &Self::listTracksCurrentRowChanged);
+    // A Ctrl+click deselects or selects the current row without moving it.
+    connect(m_ui->listTracks, &QListWidget::itemSelectionChanged, this, &Self::followHighlightedTrack);
     connect(
         m_ui->listWaypoints, &QListWidget::currentRowChanged, this, &Self::listWaypointsCurrentRowChanged);
 
@@ -123,24 +124,13 @@ std::vector<size_t> MobileTrackManagerDialog::selectedEntries(const QListWidget&
     return selected;
 }
 
-std::vector<size_t> MobileTrackManagerDialog::targetEntries(const QListWidget& list, size_t entries)
+bool MobileTrackManagerDialog::highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry)
 {
-    std::vector<size_t> targets = selectedEntries(list, entries);
-    const int current = list.currentRow();
-    if (targets.empty() && current >= 0 && size_t(current) < entries)
-        targets.push_back(size_t(current));
-    return targets;
-}
-
-bool MobileTrackManagerDialog::singleTarget(const QListWidget& list, size_t entries, size_t* entry)
-{
-    const std::vector<size_t> targets = targetEntries(list, entries);
-    if (targets.empty())
+    // Rows are filled in vector order, so a row is its entry's index.
+    const int row = list.highlightedRow();
+    if (row < 0 || size_t(row) >= entries)
         return false;
-    const int current = list.currentRow();
-    const bool currentIsTarget
-        = current >= 0 && std::find(targets.begin(), targets.end(), size_t(current)) != targets.end();
-    *entry = currentIsTarget ? size_t(current) : targets.front();
+    *entry = size_t(row);
     return true;
 }
 
@@ -158,7 +148,8 @@ void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QSt
 
 void MobileTrackManagerDialog::reloadTrackList()
 {
-    const int remembered = m_ui->listTracks->currentRow();
+    // A current row the user deselected is not made the highlighted one by a reload.
+    const int remembered = m_ui->listTracks->highlightedRow();
     m_ui->listTracks->clear();
     m_tracks.clear();
     if (m_trackManager)
@@ -168,10 +159,11 @@ void MobileTrackManagerDialog::reloadTrackList()
     for (const auto& track : m_tracks)
         names.push_back(QString::fromStdString(track->name));
     fillList(*m_ui->listTracks, names, -1);
-    // The row that was current (the one after a deleted track, say) becomes current again,
-    // and the waypoint list follows it.
+    // The row that was highlighted (the one after a deleted track, say) is highlighted again,
+    // and the waypoint list follows it; with none left there, it lists none.
     if (remembered >= 0 && remembered < m_ui->listTracks->count())
         m_ui->listTracks->setCurrentRow(remembered);
+    followHighlightedTrack();
 }
 
 int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
@@ -180,24 +172,33 @@ int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
         *ok = true;
         return -1;
     }
-    const int row = m_ui->listTracks->currentRow();
-    if (row < 0 || size_t(row) >= m_tracks.size()) {
-        *ok = false;
-        return 0;
-    }
-    *ok = true;
-    return m_tracks[size_t(row)]->dbRowId;
+    size_t entry = 0;
+    *ok = highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry);
+    return *ok ? m_tracks[entry]->dbRowId : 0;
+}
+
+void MobileTrackManagerDialog::followHighlightedTrack()
+{
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointsTrackId)
+        reloadWaypoints();
 }
 
 void MobileTrackManagerDialog::reloadWaypoints()
 {
-    const int remembered = m_ui->listWaypoints->currentRow();
-    m_ui->listWaypoints->clear();
-    m_waypoints.clear();
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
+    // The highlighted waypoint is selected again when the same waypoints are listed anew
+    // (after an edit, say); another track's waypoints start with none selected.
+    const int remembered
+        = ok && m_waypointsTrackId == trackId ? m_ui->listWaypoints->highlightedRow() : -1;
+    m_ui->listWaypoints->clear();
+    m_waypoints.clear();
+    m_waypointsTrackId.reset();
     if (!ok || !m_trackManager)
         return;
+    m_waypointsTrackId = trackId;
     m_trackManager->getWaypointsFromDB(m_waypoints, false, trackId);
     std::vector<QString> names;
     names.reserve(m_waypoints.size());
@@ -254,6 +255,15 @@ bool MobileTrackManagerDialog::refusedAsReadOnly()
     return true;
 }
 
+bool MobileTrackManagerDialog::waypointTargetChosen(int64_t* trackId)
+{
+    bool ok = false;
+    *trackId = getCurrentTrackId(&ok);
+    if (!ok)
+        warn(tr("Select one track."));
+    return ok && m_trackManager;
+}
+
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 {
     return QMessageBox::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No)
@@ -289,6 +299,7 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
     m_ui->cbxShowBookmarks->setChecked(false);
     m_tracks.clear();
     m_waypoints.clear();
+    m_waypointsTrackId.reset();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
     if (!m_trackManager->initializeDatabase(filePath(path))) {
@@ -350,11 +361,8 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
 
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
 {
-    if (refusedAsReadOnly())
-        return;
-    bool ok = false;
-    const int64_t trackId = getCurrentTrackId(&ok);
-    if (!ok || !m_trackManager)
+    int64_t trackId = 0;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
         return;
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
@@ -455,10 +463,8 @@ void MobileTrackManagerDialog::listWaypointsRightMouseButtonPressed(QPoint posit
     QMenu menu(this);
     if (m_ui->listWaypoints->selectedItems().size() == 1)
         menu.addAction(tr("Edit waypoint"), this, &MobileTrackManagerDialog::slot_editWaypoint);
-    bool ok = false;
-    getCurrentTrackId(&ok);
-    if (ok)
-        menu.addAction(tr("Add new waypoint"), this, &MobileTrackManagerDialog::slot_addWaypoint);
+    // Offered without a highlighted track too, to say that one is needed.
+    menu.addAction(tr("Add new waypoint"), this, &MobileTrackManagerDialog::slot_addWaypoint);
     menu.addAction(tr("Select all"), m_ui->listWaypoints, &QListWidget::selectAll);
     menu.addAction(tr("Export selected..."), this, &MobileTrackManagerDialog::slot_exportWaypoints);
     menu.addAction(tr("Remove selected..."), this, &MobileTrackManagerDialog::listWaypointsRemovePressed);
@@ -477,7 +483,7 @@ void MobileTrackManagerDialog::listWaypointsDoubleClicked(QModelIndex)
 
 void MobileTrackManagerDialog::listTracksCurrentRowChanged(int)
 {
-    reloadWaypoints();
+    followHighlightedTrack();
 }
 
 void MobileTrackManagerDialog::listWaypointsCurrentRowChanged(int) { }
@@ -489,7 +495,7 @@ void MobileTrackManagerDialog::slot_renameTrack()
     if (refusedAsReadOnly())
         return;
     size_t entry = 0;
-    if (!singleTarget(*m_ui->listTracks, m_tracks.size(), &entry)) {
+    if (!highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry)) {
         warn(tr("Select one track."));
         return;
     }
@@ -499,8 +505,7 @@ void MobileTrackManagerDialog::slot_renameTrack()
         return;
     track->name = name.toStdString();
     m_trackManager->updateTrackInDB(track->dbRowId, track->name, track->description);
-    // The renamed row becomes current, so that the reload selects it again.
-    m_ui->listTracks->setCurrentRow(int(entry));
+    // The renamed row, highlighted, is highlighted again by the reload.
     reloadTrackList();
 }
 
@@ -540,7 +545,7 @@ QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const Ma
 
 void MobileTrackManagerDialog::slot_exportTracks()
 {
-    const std::vector<size_t> targets = targetEntries(*m_ui->listTracks, m_tracks.size());
+    const std::vector<size_t> targets = selectedEntries(*m_ui->listTracks, m_tracks.size());
     if (targets.empty() || !m_trackManager) {
         warn(tr("Select at least one track."));
         return;
@@ -594,11 +599,15 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
-    // Asked even when nothing is selected; then nothing is deleted.
+    const std::vector<size_t> selected = selectedEntries(*m_ui->listTracks, m_tracks.size());
+    if (selected.empty()) {
+        warn(tr("Select at least one track."));
+        return;
+    }
     if (!deletionConfirmed(tr("Do you really want to delete the selected tracks? This cannot be undone.")))
         return;
     if (m_trackManager) {
-        for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size()))
+        for (size_t entry : selected)
             m_trackManager->deleteTrackFromDB(m_tracks[entry]->dbRowId);
     }
     reloadTrackList();
@@ -620,7 +629,7 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     if (refusedAsReadOnly())
         return;
     size_t entry = 0;
-    if (!singleTarget(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
+    if (!highlightedEntry(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
         warn(tr("Select one waypoint."));
         return;
     }
@@ -630,17 +639,14 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     if (!accepted || !m_trackManager)
         return;
     m_trackManager->updateWaypointInDB(waypoint);
-    m_ui->listWaypoints->setCurrentRow(int(entry));
+    // The edited row, highlighted, is selected again by the reload.
     reloadWaypoints();
 }
 
 void MobileTrackManagerDialog::slot_addWaypoint()
 {
-    if (refusedAsReadOnly())
-        return;
-    bool ok = false;
-    const int64_t trackId = getCurrentTrackId(&ok);
-    if (!ok || !m_trackManager)
+    int64_t trackId = 0;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
         return;
     // The snapshot's centre reads as 0 where it is not a number or out of range.
     MapCore::GeoPoint centre;
@@ -660,7 +666,7 @@ void MobileTrackManagerDialog::slot_addWaypoint()
 
 void MobileTrackManagerDialog::slot_exportWaypoints()
 {
-    const std::vector<size_t> targets = targetEntries(*m_ui->listWaypoints, m_waypoints.size());
+    const std::vector<size_t> targets = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
     if (targets.empty()) {
         warn(tr("Select at least one waypoint."));
         return;
@@ -684,10 +690,15 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
+    const std::vector<size_t> selected = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
+    if (selected.empty()) {
+        warn(tr("Select at least one waypoint."));
+        return;
+    }
     if (!deletionConfirmed(tr("Do you really want to delete the selected waypoints? This cannot be undone.")))
         return;
     if (m_trackManager) {
-        for (size_t entry : selectedEntries(*m_ui->listWaypoints, m_waypoints.size()))
+        for (size_t entry : selected)
             m_trackManager->deleteWaypointFromDB(m_waypoints[entry]->dbRowId);
     }
     reloadWaypoints();

@@ -531,16 +531,12 @@ TEST_F(MobileTrackManagerDialogTest, ImportStoresASegmentFromItsFirstTimeAndItsT
     EXPECT_NEAR(raw.number("SELECT seg_avgspeed FROM TRACK_SEGMENT"), 2.69 / 0.2, 1e-3);
 }
 
-TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCurrentTrack)
+TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheHighlightedTrack)
 {
     const QString database = seeded({ "target" });
     openOn(database);
-    // Without a current track there is no target: nothing is asked.
-    {
-        ModalAnswer<QFileDialog> none([](QFileDialog* files) { ModalAnswers::cancel(files); });
-        press(*dialog, "btnImportWaypoints");
-        EXPECT_FALSE(none.answered());
-    }
+    // Without a highlighted track there is no target: said so, and no file asked for.
+    EXPECT_EQ(onlySaid([&] { press(*dialog, "btnImportWaypoints"); }).text, "Select one track.");
 
     clickRow(tracks(), 0);
     ASSERT_EQ(rows(waypoints()).size(), 2);
@@ -896,6 +892,137 @@ TEST_F(MobileTrackManagerDialogTest, TheMenusActOnTheRowTheyWereOpenedOn)
     EXPECT_EQ(rows(tracks()), QStringList { "first" });
 }
 
+// A current row that Ctrl+click has deselected is no longer highlighted: every command on
+// "the selected" track or waypoint then says that nothing is selected, and opens, deletes
+// and renames nothing. Export, rename and edit are called as the menus call them: no
+// gesture reaches their entries with the row still deselected, since a right click on a row
+// highlights it.
+TEST_F(MobileTrackManagerDialogTest, CommandsOnADeselectedCurrentRowSayThatNothingIsSelected)
+{
+    const QString database = seeded({ "c", "b", "a" });
+    openOn(database);
+    const auto deselectTrack = [&] {
+        clickRow(tracks(), 1);
+        clickRow(tracks(), 1, Qt::ControlModifier);
+    };
+    const auto deselectWaypoint = [&] {
+        clickRow(tracks(), 1);
+        clickRow(waypoints(), 0);
+        clickRow(waypoints(), 0, Qt::ControlModifier);
+    };
+    const auto belowRows = [](QListWidget* list) { return QPoint(10, list->viewport()->height() - 5); };
+    struct Case {
+        const char* name;
+        std::function<void()> deselect;
+        std::function<void()> command;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "Delete in the tracks", deselectTrack, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); },
+            "Select at least one track." },
+        { "Remove selected... of the tracks", deselectTrack,
+            [&] { rightClickAt(tracks(), belowRows(tracks()), "Remove selected..."); },
+            "Select at least one track." },
+        { "Export selected... of the tracks", deselectTrack, [&] { dialog->slot_exportTracks(); },
+            "Select at least one track." },
+        { "Rename", deselectTrack, [&] { dialog->slot_renameTrack(); }, "Select one track." },
+        { "Import waypoints", deselectTrack, [&] { press(*dialog, "btnImportWaypoints"); },
+            "Select one track." },
+        { "Add new waypoint", deselectTrack,
+            [&] { rightClickAt(waypoints(), belowRows(waypoints()), "Add new waypoint"); },
+            "Select one track." },
+        { "Delete in the waypoints", deselectWaypoint, [&] { QTest::keyClick(waypoints(), Qt::Key_Delete); },
+            "Select at least one waypoint." },
+        { "Remove selected... of the waypoints", deselectWaypoint,
+            [&] { rightClickAt(waypoints(), belowRows(waypoints()), "Remove selected..."); },
+            "Select at least one waypoint." },
+        { "Export selected... of the waypoints", deselectWaypoint, [&] { dialog->slot_exportWaypoints(); },
+            "Select at least one waypoint." },
+        { "Edit waypoint", deselectWaypoint, [&] { dialog->slot_editWaypoint(); }, "Select one waypoint." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.deselect();
+        const auto shown = onlySaid(c.command);
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, c.said);
+        EXPECT_EQ(storedTrackNames(database), (QStringList { "a", "b", "c" }));
+    }
+    MapTrack::TrackManager reader(nullptr);
+    ASSERT_TRUE(reader.initializeDatabase(database.toStdString()));
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+    ASSERT_TRUE(reader.getWaypointsFromDB(stored, false, storedTracks(database)[1]->dbRowId));
+    EXPECT_EQ(stored.size(), 2u) << "no waypoint added or deleted";
+}
+
+// The waypoint list shows the waypoints of the highlighted track row, and none while no row
+// is highlighted: after a Ctrl+click, a Ctrl+arrow that moves only the current row, the list
+// taking the focus, or the removal of the last row. What is selected there belongs to that
+// track alone.
+TEST_F(MobileTrackManagerDialogTest, TheWaypointListFollowsTheHighlightedTrackRow)
+{
+    openOn(seeded({ "c", "b", "a" }));
+    const QStringList ofA { "a waypoint 0", "a waypoint 1" };
+    const QStringList ofB { "b waypoint 0", "b waypoint 1" };
+    const QStringList ofC { "c waypoint 0", "c waypoint 1" };
+
+    // Taken by Tab, the list makes its first row current, not selected.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    child<QCheckBox>(*dialog, "cbxShowBookmarks")->setFocus();
+    for (int tabs = 0; tabs < 20 && !tracks()->hasFocus() && QApplication::focusWidget(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(tracks()->hasFocus());
+    ASSERT_EQ(tracks()->currentRow(), 0);
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    clickRow(tracks(), 0);
+    EXPECT_EQ(rows(waypoints()), ofA);
+    clickRow(tracks(), 0, Qt::ControlModifier);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    clickRow(tracks(), 1);
+    EXPECT_EQ(rows(waypoints()), ofB);
+    QTest::keyClick(tracks(), Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(tracks()->currentRow(), 2);
+    EXPECT_TRUE(rows(waypoints()).isEmpty()) << "the current row is not selected";
+    QTest::keyClick(tracks(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(rows(waypoints()), ofC) << "selecting all highlights the current row";
+
+    // The selection growing around the highlighted row keeps the waypoints selected.
+    clickRow(tracks(), 1);
+    clickRow(waypoints(), 0);
+    clickRow(waypoints(), 1, Qt::ShiftModifier);
+    rightClick(tracks(), "Select all", 1);
+    ASSERT_EQ(selectedRows(tracks()), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(rows(waypoints()), ofB);
+    EXPECT_EQ(selectedRows(waypoints()), (std::vector<int> { 0, 1 }));
+
+    // Another track's waypoints start with none selected, so nothing of them is removed.
+    clickRow(tracks(), 0);
+    clickRow(waypoints(), 1);
+    clickRow(tracks(), 2);
+    EXPECT_EQ(rows(waypoints()), ofC);
+    EXPECT_TRUE(selectedRows(waypoints()).empty());
+    EXPECT_EQ(onlySaid([&] { QTest::keyClick(waypoints(), Qt::Key_Delete); }).text,
+        "Select at least one waypoint.");
+    EXPECT_EQ(rows(waypoints()), ofC);
+
+    // The last row removed: none left at its number, none highlighted, no waypoints.
+    answering(QMessageBox::Yes, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); });
+    EXPECT_EQ(rows(tracks()), (QStringList { "a", "b" }));
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    // A reload does not highlight a row the user deselected.
+    clickRow(tracks(), 0);
+    clickRow(tracks(), 0, Qt::ControlModifier);
+    chooseIn("btnImportTrack", { write("walk.gpx", gpxTrack("walk", 3)) });
+    EXPECT_EQ(rows(tracks()), (QStringList { "walk", "a", "b" }));
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+}
+
 TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards)
 {
     const QString database = seeded({ "d", "c", "b", "a" });
@@ -911,18 +1038,20 @@ TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards
     EXPECT_EQ(storedTrackNames(database), (QStringList { "a", "", "c", "d" })) << "an empty name is stored";
     EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
 
-    // Nothing selected: asked all the same, and Yes deletes nothing.
+    // Nothing selected: said so instead of asking, and nothing deleted.
     tracks()->clearSelection();
-    auto shown = answering(QMessageBox::Yes, [&] {
+    auto shown = onlySaid([&] {
         tracks()->setFocus();
         QTest::keyClick(tracks(), Qt::Key_Delete);
     });
-    EXPECT_EQ(shown.title, "Warning");
-    EXPECT_EQ(shown.text, "Do you really want to delete the selected tracks? This cannot be undone.");
+    EXPECT_EQ(shown.title, "Error");
+    EXPECT_EQ(shown.text, "Select at least one track.");
     EXPECT_EQ(storedTrackNames(database).size(), 4);
 
     clickRow(tracks(), 2);
-    answering(QMessageBox::No, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    shown = answering(QMessageBox::No, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    EXPECT_EQ(shown.title, "Warning");
+    EXPECT_EQ(shown.text, "Do you really want to delete the selected tracks? This cannot be undone.");
     EXPECT_EQ(storedTrackNames(database).size(), 4);
     answering(QMessageBox::Yes, [&] { rightClick(tracks(), "Remove selected...", 2); });
     EXPECT_EQ(rows(tracks()), (QStringList { "a", "", "d" }));
@@ -960,7 +1089,9 @@ TEST_F(MobileTrackManagerDialogTest, BookmarksModeDisablesTracksAndAddsBookmarks
     ASSERT_TRUE(map.openWithoutMap(MapCore::GeoPoint(47.16, 9.55), 12));
     const QString database = seeded({ "track" });
     openOn(database, &map);
+    // Bookmarks need no track: the current one is deselected.
     clickRow(tracks(), 0);
+    clickRow(tracks(), 0, Qt::ControlModifier);
     auto* bookmarks = child<QCheckBox>(*dialog, "cbxShowBookmarks");
     QTest::mouseClick(bookmarks, Qt::LeftButton);
     ASSERT_TRUE(bookmarks->isChecked());
@@ -990,13 +1121,15 @@ TEST_F(MobileTrackManagerDialogTest, BookmarksModeDisablesTracksAndAddsBookmarks
     EXPECT_NEAR(stored[0]->longitude, centre.longitude, 1e-7);
     EXPECT_NEAR(stored[0]->latitude, 47.16, 1e-3);
 
-    // Imported waypoints become bookmarks too; unchecking shows the track's waypoints again.
+    // Imported waypoints become bookmarks too; unchecking shows the highlighted track's
+    // waypoints again, none while no track is highlighted.
     chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 2, true)) });
     EXPECT_EQ(rows(waypoints()), (QStringList { "Summit", "Castle", "Fish & Chips" }));
     QTest::mouseClick(bookmarks, Qt::LeftButton);
     EXPECT_TRUE(child<QGroupBox>(*dialog, "groupBoxTracks")->isEnabled());
-    EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1" }))
-        << "of the current track";
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    clickRow(tracks(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1" }));
 }
 
 TEST_F(MobileTrackManagerDialogTest, ButtonsActOnThePressAndShowTheSelectionOnTheMap)
