@@ -685,10 +685,15 @@ TEST_F(MainWindowWebServicesTest, RemovedPointsLeaveTheRoutePointsUntilARouteIsI
     const auto two = points();
     EXPECT_EQ(options->anchorPoints, two);
 
-    serve(R"({"route":{"shape":{"shapePoints":[10,10,11,11,12,12]}}})");
+    // The route starts where the first point lies; removing that route point still changes
+    // nothing.
+    const QByteArray start = QByteArray::number(two[0]->latitude, 'g', 17) + ','
+        + QByteArray::number(two[0]->longitude, 'g', 17);
+    serve(R"({"route":{"shape":{"shapePoints":[)" + start + R"(,11,11,12,12]}}})");
     pressIn(options, "btnCalculate");
     ASSERT_TRUE(ended(1));
     ASSERT_EQ(points().size(), 3u);
+    ASSERT_EQ(positionsOf({ points()[0] }), positionsOf({ two[0] }));
     deletePointRow(0);
     EXPECT_EQ(options->anchorPoints, two);
     clickMap({ QPoint(300, 120) });
