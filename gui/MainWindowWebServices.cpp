@@ -291,6 +291,7 @@ void MainWindow::actionCreateRoute()
     const auto track = editedTrack();
     if (!track)
         return;
+    // Open for this track already, the window keeps the points the user set.
     if (routeCreateDialog && routeCreateDialog->isVisible() && routeOptionsTrack()) {
         routeCreateDialog->raise();
         return;

@@ -1,9 +1,10 @@
 // The track editor's elevation and directions requests through the real window against a
 // loopback server: the requests' URLs, headers and bodies, heights landing on points and
 // waypoints (every point of a real track included), a route replacing the edited points
-// and the route options window's anchors bringing them back, the busy dialog and its
-// Cancel, superseded requests, every kind of bad reply, the messages shown, and the
-// service key, which comes from the settings and never reaches the log.
+// and the route options window's anchors (the points the user set, added and removed)
+// bringing them back, the busy dialog and its Cancel, superseded requests, every kind of
+// bad reply, the messages shown, and the service key, which comes from the settings and
+// never reaches the log.
 
 #include "dialogs/RouteCreateDialog.h"
 #include "dialogs/TracksListWidget.h"
