@@ -163,6 +163,7 @@ void MainWindow::slot_addTrackpoint(double lat, double lng)
     form->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(MapCore::GeoPoint(lat, lng), 0);
     form->editTrackListWidget->addItem(trackPointRow(*point));
     updateTrackEditingStats();
+    routeOptionsPointAdded(point);
 }
 
 void MainWindow::createTrackListViewDoubleClicked(QModelIndex idx)
@@ -190,15 +191,26 @@ void MainWindow::createTrackListViewRemoveSelectedTrack()
     auto& points = track->segments.front()->points;
     if (!isRowOf(row, points.size()))
         return;
+    const auto removed = points[static_cast<size_t>(row)];
     points.erase(points.begin() + row);
     form->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
     delete form->editTrackListWidget->takeItem(row);
     if (row > 0)
         form->editTrackListWidget->setCurrentRow(row - 1);
     updateTrackEditingStats();
+    routeOptionsPointsRemoved({ removed });
 }
 
 void MainWindow::createTrackListRemoveAllPointsPressed()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    routeOptionsPointsRemoved(track->segments.front()->points);
+    removeAllEditedPoints();
+}
+
+void MainWindow::removeAllEditedPoints()
 {
     const auto track = editedTrack();
     if (!track)
