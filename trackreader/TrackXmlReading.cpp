@@ -1,16 +1,28 @@
 #include "trackreader/TrackXmlReading.h"
 
+#include "core/CNumbers.h"
 #include "trackreader/GpsTrack.h"
 
 #include <QtGlobal>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace MapTrack {
 namespace TrackXml {
+
+float elevationFromText(const char* text, size_t length)
+{
+    double value = 0;
+    if (!MapCore::CNumbers::parseWholeTextAsNumber(text, length, value))
+        return std::numeric_limits<float>::quiet_NaN();
+    const auto elevation = static_cast<float>(value);
+    return std::isfinite(elevation) ? elevation : std::numeric_limits<float>::quiet_NaN();
+}
 
 bool ParseState::enterElement()
 {

@@ -38,6 +38,12 @@ inline std::vector<std::shared_ptr<MapTrack::TrackPoint>> allPoints(const MapTra
     return points;
 }
 
+// The same elevation within the tolerance, or none (NaN) on both sides.
+inline bool sameElevation(float read, float original, float tolerance = 0)
+{
+    return std::isnan(original) ? std::isnan(read) : std::fabs(read - original) <= tolerance;
+}
+
 // One way of writing the times of a track: the clock times 06:00:10, 06:00:20, 06:01:10 and
 // 06:02:00 UTC of 14 July 2014, each text naming the same instant.
 struct TimeStyle {
