@@ -25,8 +25,8 @@ class TrackSegment;
 // the window, the axes' included, has a decimal point and no group separator, whatever the
 // user's locale. The pointer over the plot reads out the track point nearest to it on the
 // horizontal axis: its distance or elapsed time as the axis reads it, its altitude where it
-// has an elevation and its speed where it has one, with their units. The opener creates one per use, calls setTrack, runs it modally
-// and destroys it. GUI thread only.
+// has an elevation and its speed where it has one, with their units. The opener creates
+// one per use, calls setTrack, runs it modally and destroys it. GUI thread only.
 class TrackStatisticsDialog : public QDialog {
     Q_OBJECT
 

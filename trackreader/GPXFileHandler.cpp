@@ -116,11 +116,13 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     switch (code) {
     case WPT:
         // Without an <ele> that gives one, a waypoint or point has no elevation.
-        currentWaypoint = std::make_shared<TrackWayPoint>(latitude, longitude, NO_ELEVATION, 0, "", "", -1, true);
+        currentWaypoint
+            = std::make_shared<TrackWayPoint>(latitude, longitude, NO_ELEVATION, 0, "", "", -1, true);
         break;
     case TRKPT:
     case RTEPT:
-        currentPoint = std::make_shared<TrackPoint>(latitude, longitude, NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1);
+        currentPoint
+            = std::make_shared<TrackPoint>(latitude, longitude, NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1);
         break;
     case TRKSEG:
         currentSegment = TrackXml::newNumberedSegment(*track);

@@ -21,8 +21,8 @@ float plus(float sum, double kilometres)
 
 // Adds one step to the distance, duration and speed of one altitude class; timedDistance
 // is the part of its kilometres that has a duration.
-void addToClass(int64_t dt, double stepDistance, double timedDistance, int64_t& duration, float& classDistance,
-    float& timedClassDistance, float& speed)
+void addToClass(int64_t dt, double stepDistance, double timedDistance, int64_t& duration,
+    float& classDistance, float& timedClassDistance, float& speed)
 {
     duration += dt;
     classDistance = plus(classDistance, stepDistance);

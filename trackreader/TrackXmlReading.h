@@ -38,7 +38,10 @@ inline bool isValidPosition(double latitude, double longitude)
 // as coordinates are; anything else (empty, white space only, "12 m", "512,5", "nan", a
 // number beyond a float's range) is no elevation, NaN.
 float elevationFromText(const char* text, size_t length);
-inline float elevationFromText(const std::string& text) { return elevationFromText(text.data(), text.size()); }
+inline float elevationFromText(const std::string& text)
+{
+    return elevationFromText(text.data(), text.size());
+}
 
 // The parse state every handler keeps beside its own: its parser and the element depth.
 struct ParseState {

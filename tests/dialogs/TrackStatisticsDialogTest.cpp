@@ -416,7 +416,8 @@ void expectShownElevations(const std::shared_ptr<GpsTrack>& track, const ShownEl
 // The window shows the same of a track as read, after a GPX and a KML save reopened, and
 // after the track database stored it and gave it back: the database holds NULL for each
 // point without an elevation, and the segments' stored ascent and descent are the window's.
-void expectElevationsThroughSavesAndDatabase(const std::shared_ptr<GpsTrack>& read, const ShownElevations& expected)
+void expectElevationsThroughSavesAndDatabase(
+    const std::shared_ptr<GpsTrack>& read, const ShownElevations& expected)
 {
     ASSERT_NE(read, nullptr);
     {
@@ -448,7 +449,8 @@ void expectElevationsThroughSavesAndDatabase(const std::shared_ptr<GpsTrack>& re
     EXPECT_NEAR(raw.number("SELECT total(seg_ascent) FROM TRACK_SEGMENT"), ascent, 1e-3);
     EXPECT_NEAR(raw.number("SELECT total(seg_descent) FROM TRACK_SEGMENT"), descent, 1e-3);
     if (expected.allFlat) {
-        EXPECT_EQ(raw.texts("SELECT DISTINCT quote(seg_ascent) || ' ' || quote(seg_descent) FROM TRACK_SEGMENT"),
+        EXPECT_EQ(
+            raw.texts("SELECT DISTINCT quote(seg_ascent) || ' ' || quote(seg_descent) FROM TRACK_SEGMENT"),
             std::vector<std::string> { "0 0" });
     }
     expectShownElevations(db.manager.getFullTrackFromDB(id), expected);
@@ -1223,8 +1225,9 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
             2 },
     };
     // Without an elevation these rows measure nothing and stay empty.
-    const int elevationRows[] = { MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS, ASCENT_TIME, DESCENT_TIME, FLAT_TIME,
-        ASCENT_DISTANCE, DESCENT_DISTANCE, FLAT_DISTANCE, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
+    const int elevationRows[]
+        = { MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS, ASCENT_TIME, DESCENT_TIME, FLAT_TIME, ASCENT_DISTANCE,
+              DESCENT_DISTANCE, FLAT_DISTANCE, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window window(c.track);
@@ -1255,7 +1258,8 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
             // Against time (the first round) a track without times has no point to place, and
             // the altitude curve only points that have an elevation.
             const bool againstTime = round == 0;
-            EXPECT_EQ(window.curve("Altitude")->dataSize(), (againstTime && !c.knownStart) || !elevations ? 0u : count);
+            EXPECT_EQ(window.curve("Altitude")->dataSize(),
+                (againstTime && !c.knownStart) || !elevations ? 0u : count);
             EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), c.speeds > 0);
             if (c.speeds > 0) {
                 EXPECT_EQ(window.curve("Speed")->dataSize(), c.speeds);
@@ -1329,7 +1333,8 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
     // One altitude sample per point that has an elevation (the route's have none), in
     // order; the distance axis ends at the whole distance, the time axis at the whole
     // duration.
-    all.erase(std::remove_if(all.begin(), all.end(), [](const TrackPoint* point) { return std::isnan(point->altitude); }),
+    all.erase(std::remove_if(all.begin(), all.end(),
+                  [](const TrackPoint* point) { return std::isnan(point->altitude); }),
         all.end());
     const std::vector<QPointF> altitude = window.samples("Altitude");
     ASSERT_EQ(altitude.size(), all.size());
@@ -1402,8 +1407,8 @@ TEST(TrackStatisticsDialogTest, ARouteShowsItsElevationsAndTimesAndKeepsThemWhen
 TEST(TrackStatisticsDialogTest, PointsWithoutAnElevationAreNotAtSeaLevel)
 {
     TestSupport::TempDir dir;
-    const std::vector<std::pair<int, QString>> atThousand { { MIN_ALTITUDE, "1000m" }, { MAX_ALTITUDE, "1000m" },
-        { GAIN, "0m" }, { LOSS, "0m" } };
+    const std::vector<std::pair<int, QString>> atThousand { { MIN_ALTITUDE, "1000m" },
+        { MAX_ALTITUDE, "1000m" }, { GAIN, "0m" }, { LOSS, "0m" } };
     const std::vector<std::pair<int, QString>> atHundredForty { { MIN_ALTITUDE, "140m" },
         { MAX_ALTITUDE, "140m" }, { GAIN, "0m" }, { LOSS, "0m" } };
     const struct {
@@ -1440,7 +1445,8 @@ TEST(TrackStatisticsDialogTest, TheReadOutOverAPointWithoutAnElevationHasNoAltit
 
     window.hoverCanvas(window.canvasPixel(points[3]->distance));
     EXPECT_EQ(window.readOuts(),
-        std::vector<std::string> { "Distance: " + window.dialog.convertKMToImperialIfNecessary(points[3]->distance, false).toStdString()
+        std::vector<std::string> { "Distance: "
+            + window.dialog.convertKMToImperialIfNecessary(points[3]->distance, false).toStdString()
             + "\nSpeed: " + speed.toStdString() });
     window.hoverCanvas(window.canvasPixel(points[2]->distance));
     const std::vector<std::string> beside = window.readOuts();
@@ -1449,7 +1455,8 @@ TEST(TrackStatisticsDialogTest, TheReadOutOverAPointWithoutAnElevationHasNoAltit
 
     window.clickTimeCheckBox();
     window.hoverCanvas(window.canvasPixel(30000));
-    EXPECT_EQ(window.readOuts(), std::vector<std::string> { "Time: 00:00:30\nSpeed: " + speed.toStdString() });
+    EXPECT_EQ(
+        window.readOuts(), std::vector<std::string> { "Time: 00:00:30\nSpeed: " + speed.toStdString() });
 }
 
 // The drive's route gives no elevations: the lowest point is the drive's, at 460 m.

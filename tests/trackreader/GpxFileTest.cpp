@@ -181,19 +181,36 @@ TEST(GpxFileTest, AnElevationIsOneWholeNumberOrNone)
         const char* ele; // null: no <ele> element
         float altitude;
     } cases[] = {
-        { nullptr, none }, { "", none }, { " \n\t ", none }, { "12 m", none }, { "512,5", none },
-        { "nan", none }, { "inf", none }, { "1e999", none }, { "0x1F", none }, { "1.2.3", none },
-        { "0", 0.0f }, { "-0.3", -0.3f }, { " 455.5\n", 455.5f }, { "+1e3", 1000.0f }, { "8848.86", 8848.86f },
+        { nullptr, none },
+        { "", none },
+        { " \n\t ", none },
+        { "12 m", none },
+        { "512,5", none },
+        { "nan", none },
+        { "inf", none },
+        { "1e999", none },
+        { "0x1F", none },
+        { "1.2.3", none },
+        { "0", 0.0f },
+        { "-0.3", -0.3f },
+        { " 455.5\n", 455.5f },
+        { "+1e3", 1000.0f },
+        { "8848.86", 8848.86f },
     };
     for (const auto& c : cases) {
         const std::string label = c.ele ? std::string("\"") + c.ele + "\"" : std::string("no <ele>");
         SCOPED_TRACE(label);
         const std::string ele = c.ele ? std::string("<ele>") + c.ele + "</ele>" : std::string();
         const auto track = openText(dir, "elevation.gpx",
-            gpx("<wpt lat=\"47.1\" lon=\"9.5\">" + ele + "<name>W</name></wpt>"
-                "<rte><rtept lat=\"47.1\" lon=\"9.5\">" + ele + "</rtept></rte>"
-                "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">" + ele + "<time>2013-08-03T07:30:00Z</time>"
-                "</trkpt></trkseg></trk>"));
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\">" + ele
+                + "<name>W</name></wpt>"
+                  "<rte><rtept lat=\"47.1\" lon=\"9.5\">"
+                + ele
+                + "</rtept></rte>"
+                  "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">"
+                + ele
+                + "<time>2013-08-03T07:30:00Z</time>"
+                  "</trkpt></trkseg></trk>"));
         ASSERT_NE(track, nullptr);
         ASSERT_EQ(track->waypoints.size(), 1u);
         const auto points = allPoints(*track);
@@ -301,10 +318,7 @@ TEST(GpxFileTest, WriterBytes)
             [](GpsTrack& t) {
                 t.waypoints.push_back(
                     std::make_shared<TrackWayPoint>(1, 2, NO_ELEVATION, 0, "Hut", "", -1, true));
-                auto s = std::make_shared<TrackSegment>();
-                s->points.push_back(std::make_shared<TrackPoint>(1, 2, NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1));
-                s->points.push_back(std::make_shared<TrackPoint>(3, 4, 0.0f, 0, -1.0f, -1, 0.0f, -1));
-                t.segments.push_back(s);
+                t.segments.push_back(TrackFixtures::noElevationThenZero(1, 2, 3, 4));
             },
             head
                 + "<metadata>\n<name></name>\n</metadata>\n"

@@ -206,9 +206,15 @@ TEST(KmlFileTest, AnElevationIsOneWholeNumberOrNone)
         const char* tuple;
         float altitude;
     } cases[] = {
-        { "9.5,47.1", NO_ELEVATION }, { "9.5,47.1,", NO_ELEVATION }, { "9.5,47.1,,", NO_ELEVATION },
-        { "9.5,47.1,12m", NO_ELEVATION }, { "9.5,47.1,nan", NO_ELEVATION }, { "9.5,47.1,1e999", NO_ELEVATION },
-        { "9.5,47.1,0x10", NO_ELEVATION }, { "9.5,47.1,0", 0.0f }, { "9.5,47.1,-12.5", -12.5f },
+        { "9.5,47.1", NO_ELEVATION },
+        { "9.5,47.1,", NO_ELEVATION },
+        { "9.5,47.1,,", NO_ELEVATION },
+        { "9.5,47.1,12m", NO_ELEVATION },
+        { "9.5,47.1,nan", NO_ELEVATION },
+        { "9.5,47.1,1e999", NO_ELEVATION },
+        { "9.5,47.1,0x10", NO_ELEVATION },
+        { "9.5,47.1,0", 0.0f },
+        { "9.5,47.1,-12.5", -12.5f },
         { "9.5,47.1,1e3", 1000.0f },
     };
     for (const auto& c : cases) {
@@ -342,15 +348,13 @@ TEST(KmlFileTest, WriterBytes)
                   "</MultiGeometry>\n</Placemark>\n</Folder>\n</Document>\n</kml>" },
         { "a point without an elevation is a tuple of two values",
             [](GpsTrack& t) {
-                auto s = std::make_shared<TrackSegment>();
-                s->points.push_back(std::make_shared<TrackPoint>(47.2, 10.5, NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1));
-                s->points.push_back(std::make_shared<TrackPoint>(47.3, 10.6, 0.0f, 0, -1.0f, -1, 0.0f, -1));
-                t.segments.push_back(s);
+                t.segments.push_back(TrackFixtures::noElevationThenZero(47.2, 10.5, 47.3, 10.6));
             },
             head
                 + "<Placemark>\n<MultiGeometry>\n<LineString>\n<coordinates>10.50000000,47.20000000 "
                   "10.60000000,47.30000000,0 "
-                  "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n</Folder>\n</Document>\n</kml>" },
+                  "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n"
+                  "</Folder>\n</Document>\n</kml>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

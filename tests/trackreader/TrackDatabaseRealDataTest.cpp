@@ -50,7 +50,8 @@ void expectSameTrack(const GpsTrack& read, const GpsTrack& original, bool withPo
             EXPECT_EQ(a.description, b.description);
             EXPECT_NEAR(a.latitude, b.latitude, COORDINATE_TOLERANCE);
             EXPECT_NEAR(a.longitude, b.longitude, COORDINATE_TOLERANCE);
-            EXPECT_TRUE(TrackFixtures::sameElevation(a.altitude, b.altitude)) << a.altitude << " " << b.altitude;
+            EXPECT_TRUE(TrackFixtures::sameElevation(a.altitude, b.altitude))
+                << a.altitude << " " << b.altitude;
             EXPECT_EQ(a.time, b.time);
             EXPECT_EQ(a.visible, b.visible);
             EXPECT_EQ(a.type, b.type);
@@ -78,7 +79,8 @@ void expectSameTrack(const GpsTrack& read, const GpsTrack& original, bool withPo
             const TrackPoint& y = *b.points[p];
             EXPECT_NEAR(x.latitude, y.latitude, COORDINATE_TOLERANCE) << "point " << p;
             EXPECT_NEAR(x.longitude, y.longitude, COORDINATE_TOLERANCE) << "point " << p;
-            EXPECT_TRUE(TrackFixtures::sameElevation(x.altitude, y.altitude)) << "point " << p << ": " << x.altitude << " " << y.altitude;
+            EXPECT_TRUE(TrackFixtures::sameElevation(x.altitude, y.altitude))
+                << "point " << p << ": " << x.altitude << " " << y.altitude;
             EXPECT_EQ(x.time, y.time) << "point " << p;
             expectStoredNumber(x.speed, y.speed);
             EXPECT_EQ(x.course, y.course) << "point " << p;
