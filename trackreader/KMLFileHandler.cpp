@@ -293,11 +293,11 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
         for (size_t i = 0; i < m_values.size(); i += tuple) {
             const double longitude = m_values[i];
             const double latitude = m_values[i + 1];
-            const auto altitude = static_cast<float>(tuple == 3 ? m_values[i + 2] : NO_ELEVATION);
+            const float altitude = tuple == 3 ? TrackXml::elevationOfNumber(m_values[i + 2]) : NO_ELEVATION;
             if (!TrackXml::isValidPosition(latitude, longitude))
                 continue;
-            segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude,
-                std::isfinite(altitude) ? altitude : NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1));
+            segment.points.push_back(
+                std::make_shared<TrackPoint>(latitude, longitude, altitude, 0, -1.0f, -1, 0.0f, -1));
         }
     }
     m_values.clear();

@@ -5,23 +5,27 @@
 
 #include <QtGlobal>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 namespace MapTrack {
 namespace TrackXml {
 
+float elevationOfNumber(double value)
+{
+    // Tested before the conversion: a double beyond a float's range has no float value.
+    return std::fabs(value) <= FLT_MAX ? static_cast<float>(value) : NO_ELEVATION;
+}
+
 float elevationFromText(const char* text, size_t length)
 {
     double value = 0;
-    if (!MapCore::CNumbers::parseWholeTextAsNumber(text, length, value))
-        return std::numeric_limits<float>::quiet_NaN();
-    const auto elevation = static_cast<float>(value);
-    return std::isfinite(elevation) ? elevation : std::numeric_limits<float>::quiet_NaN();
+    return MapCore::CNumbers::parseWholeTextAsNumber(text, length, value) ? elevationOfNumber(value)
+                                                                          : NO_ELEVATION;
 }
 
 bool ParseState::enterElement()

@@ -38,6 +38,8 @@ inline bool isValidPosition(double latitude, double longitude)
 // as coordinates are; anything else (empty, white space only, "12 m", "512,5", "nan", a
 // number beyond a float's range) is no elevation, NaN.
 float elevationFromText(const char* text, size_t length);
+// The number as an elevation: NaN (none) when it is not finite or beyond a float's range.
+float elevationOfNumber(double value);
 inline float elevationFromText(const std::string& text)
 {
     return elevationFromText(text.data(), text.size());

@@ -189,6 +189,7 @@ TEST(GpxFileTest, AnElevationIsOneWholeNumberOrNone)
         { "nan", none },
         { "inf", none },
         { "1e999", none },
+        { "-1e300", none },
         { "0x1F", none },
         { "1.2.3", none },
         { "0", 0.0f },

@@ -212,6 +212,7 @@ TEST(KmlFileTest, AnElevationIsOneWholeNumberOrNone)
         { "9.5,47.1,12m", NO_ELEVATION },
         { "9.5,47.1,nan", NO_ELEVATION },
         { "9.5,47.1,1e999", NO_ELEVATION },
+        { "9.5,47.1,1e300", NO_ELEVATION },
         { "9.5,47.1,0x10", NO_ELEVATION },
         { "9.5,47.1,0", 0.0f },
         { "9.5,47.1,-12.5", -12.5f },
