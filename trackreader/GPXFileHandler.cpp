@@ -25,11 +25,11 @@ int elementCode(const char* name)
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 10);
 }
 
-// An elevation as the file gives it; one that is not finite counts as absent (0).
-float elevationOf(const std::string& text)
+// The <ele> line of a point or waypoint; none for one without an elevation.
+void writeElevation(TrackTextWriter& out, float altitude)
 {
-    const double value = MapCore::CNumbers::atof(text);
-    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+    if (!std::isnan(altitude))
+        out.text("<ele>").shortest(altitude).text("</ele>\n");
 }
 
 } // namespace
@@ -115,11 +115,14 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
 
     switch (code) {
     case WPT:
-        currentWaypoint = std::make_shared<TrackWayPoint>(latitude, longitude, 0.0f, 0, "", "", -1, true);
+        // Without an <ele> that gives one, a waypoint or point has no elevation.
+        currentWaypoint
+            = std::make_shared<TrackWayPoint>(latitude, longitude, NO_ELEVATION, 0, "", "", -1, true);
         break;
     case TRKPT:
     case RTEPT:
-        currentPoint = std::make_shared<TrackPoint>(latitude, longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+        currentPoint
+            = std::make_shared<TrackPoint>(latitude, longitude, NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1);
         break;
     case TRKSEG:
         currentSegment = TrackXml::newNumberedSegment(*track);
@@ -189,7 +192,7 @@ void GPXFileHandler::applyText(int parent, int top)
             currentWaypoint->name = text;
             break;
         case ELE:
-            currentWaypoint->altitude = elevationOf(text);
+            currentWaypoint->altitude = TrackXml::elevationFromText(text);
             break;
         case TIME:
             currentWaypoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
@@ -209,7 +212,7 @@ void GPXFileHandler::applyText(int parent, int top)
         if (top == TIME)
             currentPoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
         else if (top == ELE)
-            currentPoint->altitude = elevationOf(text);
+            currentPoint->altitude = TrackXml::elevationFromText(text);
     }
 }
 
@@ -229,7 +232,8 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
 
     for (const auto& waypoint : track->waypoints) {
         out.text("<wpt lat=\"").number(waypoint->latitude, 8).text("\" lon=\"").number(waypoint->longitude, 8);
-        out.text("\">\n<ele>").shortest(waypoint->altitude).text("</ele>\n");
+        out.text("\">\n");
+        writeElevation(out, waypoint->altitude);
         if (!waypoint->name.empty())
             out.text("<name>").escaped(waypoint->name).text("</name>\n");
         if (!waypoint->description.empty())
@@ -249,7 +253,8 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
         const TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
             out.text("<trkpt lat=\"").number(point->latitude, 8).text("\" lon=\"").number(point->longitude, 8);
-            out.text("\">\n<ele>").shortest(point->altitude).text("</ele>\n");
+            out.text("\">\n");
+            writeElevation(out, point->altitude);
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
             // The first point, a point without a time, and one whose step from the point

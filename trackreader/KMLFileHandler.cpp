@@ -273,8 +273,8 @@ void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment) { endToken(
 void KMLFileHandler::CoordinateReader::endValue()
 {
     // Every comma ends a value, an empty one too.
-    Value value { std::nan(""), MapCore::CNumbers::atof(m_value) };
-    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value.coordinate);
+    double value = std::nan("");
+    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value);
     m_values.push_back(value);
     m_value.clear();
 }
@@ -286,17 +286,18 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
         endValue();
     if (!m_values.empty() || m_spoiled)
         m_tupleSeen = true;
-    // Two values are a position without altitude, which a point holds as 0.
+    // Two values are a position without elevation; so is a third value that is not wholly
+    // one number.
     const size_t tuple = m_values.size() == 2 ? 2 : 3;
     if (!m_spoiled && m_values.size() % tuple == 0) {
         for (size_t i = 0; i < m_values.size(); i += tuple) {
-            const double longitude = m_values[i].coordinate;
-            const double latitude = m_values[i + 1].coordinate;
-            const double altitude = tuple == 3 ? m_values[i + 2].altitude : 0.0;
+            const double longitude = m_values[i];
+            const double latitude = m_values[i + 1];
+            const float altitude = tuple == 3 ? TrackXml::elevationOfNumber(m_values[i + 2]) : NO_ELEVATION;
             if (!TrackXml::isValidPosition(latitude, longitude))
                 continue;
-            segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude,
-                std::isfinite(altitude) ? static_cast<float>(altitude) : 0.0f, 0, -1.0f, -1, 0.0f, -1));
+            segment.points.push_back(
+                std::make_shared<TrackPoint>(latitude, longitude, altitude, 0, -1.0f, -1, 0.0f, -1));
         }
     }
     m_values.clear();
@@ -326,8 +327,11 @@ bool KMLFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
             out.text("<description>").escaped(segment->description).text("</description>\n");
         out.text("<MultiGeometry>\n<LineString>\n<coordinates>");
         for (const auto& point : segment->points) {
-            out.number(point->longitude, 8).text(",").number(point->latitude, 8).text(",");
-            out.shortest(point->altitude).text(" ");
+            out.number(point->longitude, 8).text(",").number(point->latitude, 8);
+            // A point without an elevation is a tuple of two values.
+            if (!std::isnan(point->altitude))
+                out.text(",").shortest(point->altitude);
+            out.text(" ");
         }
         out.text("</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n");
     }

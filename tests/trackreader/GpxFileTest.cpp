@@ -58,7 +58,7 @@ TEST(GpxFileTest, ReadingTable)
                 ASSERT_EQ(t.segments[0]->points.size(), 3u);
                 EXPECT_EQ(t.segments[0]->points[0]->altitude, 900) << "route points take their elevation";
                 EXPECT_EQ(t.segments[0]->points[0]->time, 1375515000) << "and their time";
-                EXPECT_EQ(t.segments[0]->points[1]->altitude, 0);
+                EXPECT_TRUE(std::isnan(t.segments[0]->points[1]->altitude)) << "none given";
                 EXPECT_EQ(t.segments[0]->points[1]->time, 0);
                 EXPECT_EQ(t.segments[1]->name, "Segment 1");
                 EXPECT_EQ(t.name, "Plan");
@@ -74,7 +74,7 @@ TEST(GpxFileTest, ReadingTable)
                 const TrackPoint& bare = *t.segments[0]->points[0];
                 EXPECT_EQ(bare.latitude, -33.5);
                 EXPECT_EQ(bare.longitude, 151.25);
-                EXPECT_EQ(bare.altitude, 0);
+                EXPECT_TRUE(std::isnan(bare.altitude));
                 EXPECT_EQ(bare.time, 0);
                 EXPECT_EQ(bare.speed, -1);
                 EXPECT_EQ(bare.course, -1);
@@ -148,7 +148,7 @@ TEST(GpxFileTest, ReadingTable)
                 const auto points = allPoints(t);
                 ASSERT_EQ(points.size(), 1u) << "a text that is no number is no position";
                 EXPECT_EQ(points[0]->latitude, 12.5);
-                EXPECT_EQ(points[0]->altitude, 0) << "an elevation that is no finite number counts as none";
+                EXPECT_TRUE(std::isnan(points[0]->altitude)) << "an elevation that is no number is none";
             } },
         { "a file that breaks off inside a trkseg",
             std::string(GPX_START)
@@ -168,6 +168,61 @@ TEST(GpxFileTest, ReadingTable)
         const auto track = openText(dir, "Test.gpx", c.text);
         ASSERT_NE(track, nullptr);
         c.check(*track);
+    }
+}
+
+// An elevation is what the file gives as one whole number, for track points, route points
+// and waypoints alike; anything else is none, never 0 m.
+TEST(GpxFileTest, AnElevationIsOneWholeNumberOrNone)
+{
+    TestSupport::TempDir dir;
+    const float none = NO_ELEVATION;
+    const struct {
+        const char* ele; // null: no <ele> element
+        float altitude;
+    } cases[] = {
+        { nullptr, none },
+        { "", none },
+        { " \n\t ", none },
+        { "12 m", none },
+        { "512,5", none },
+        { "nan", none },
+        { "inf", none },
+        { "1e999", none },
+        { "-1e300", none },
+        { "0x1F", none },
+        { "1.2.3", none },
+        { "0", 0.0f },
+        { "-0.3", -0.3f },
+        { " 455.5\n", 455.5f },
+        { "+1e3", 1000.0f },
+        { "8848.86", 8848.86f },
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.ele ? std::string("\"") + c.ele + "\"" : std::string("no <ele>");
+        SCOPED_TRACE(label);
+        const std::string ele = c.ele ? std::string("<ele>") + c.ele + "</ele>" : std::string();
+        const auto track = openText(dir, "elevation.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\">" + ele
+                + "<name>W</name></wpt>"
+                  "<rte><rtept lat=\"47.1\" lon=\"9.5\">"
+                + ele
+                + "</rtept></rte>"
+                  "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">"
+                + ele
+                + "<time>2013-08-03T07:30:00Z</time>"
+                  "</trkpt></trkseg></trk>"));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->waypoints.size(), 1u);
+        const auto points = allPoints(*track);
+        ASSERT_EQ(points.size(), 2u);
+        const float read[] = { track->waypoints[0]->altitude, points[0]->altitude, points[1]->altitude };
+        for (float altitude : read) {
+            if (std::isnan(c.altitude))
+                EXPECT_TRUE(std::isnan(altitude)) << altitude;
+            else
+                EXPECT_EQ(altitude, c.altitude);
+        }
     }
 }
 
@@ -259,6 +314,18 @@ TEST(GpxFileTest, WriterBytes)
                   "</trkpt>\n"
                   "<trkpt lat=\"5.00000000\" lon=\"6.00000000\">\n<ele>0</ele>\n"
                   "<time>2013-08-03T07:30:02Z</time>\n</trkpt>\n"
+                  "</trkseg>\n</trk>\n</gpx>" },
+        { "no <ele> for a waypoint or point without an elevation",
+            [](GpsTrack& t) {
+                t.waypoints.push_back(
+                    std::make_shared<TrackWayPoint>(1, 2, NO_ELEVATION, 0, "Hut", "", -1, true));
+                t.segments.push_back(TrackFixtures::noElevationThenZero(1, 2, 3, 4));
+            },
+            head
+                + "<metadata>\n<name></name>\n</metadata>\n"
+                  "<wpt lat=\"1.00000000\" lon=\"2.00000000\">\n<name>Hut</name>\n</wpt>\n<trk><trkseg>\n"
+                  "<trkpt lat=\"1.00000000\" lon=\"2.00000000\">\n</trkpt>\n"
+                  "<trkpt lat=\"3.00000000\" lon=\"4.00000000\">\n<ele>0</ele>\n</trkpt>\n"
                   "</trkseg>\n</trk>\n</gpx>" },
     };
     for (const Case& c : cases) {
