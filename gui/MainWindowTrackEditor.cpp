@@ -50,6 +50,16 @@ std::shared_ptr<MapGenerator::AGGBitmap> editedWaypointIcon()
     return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
 }
 
+// An entry that acts on the list's highlighted row is offered disabled while the list has
+// none, and follows the list while its menu is open.
+void enableWhileHighlighted(QAction* entry, TracksListWidget* list)
+{
+    const auto follow = [entry, list] { entry->setEnabled(list->highlightedRow() >= 0); };
+    follow();
+    QObject::connect(list, &QListWidget::currentRowChanged, entry, follow);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, entry, follow);
+}
+
 } // namespace
 
 void MainWindow::connectTrackEditor()
@@ -225,8 +235,9 @@ void MainWindow::createTrackListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
     menu.addAction(tr("Show track point in map"), this, &MainWindow::createTrackListShowTrackpointInMapPressed);
-    menu.addAction(
-        tr("Get altitude from DEM for selected point"), this, &MainWindow::getElevationDataForSelectedTrackpoint);
+    enableWhileHighlighted(menu.addAction(tr("Get altitude from DEM for selected point"), this,
+                               &MainWindow::getElevationDataForSelectedTrackpoint),
+        form->editTrackListWidget);
     menu.addAction(tr("Get altitude from DEM for all points"), this, &MainWindow::getElevationDataForAllPoints);
     menu.addAction(tr("Remove track point"), this, &MainWindow::createTrackListViewRemoveSelectedTrack);
     menu.addAction(tr("Remove all track points"), this, &MainWindow::createTrackListRemoveAllPointsPressed);
@@ -282,8 +293,9 @@ void MainWindow::createTrackWaypointListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
     menu.addAction(tr("Show waypoint in map"), this, &MainWindow::createTrackWaypointListShowWaypointInMapPressed);
-    menu.addAction(tr("Get altitude from DEM for selected waypoint"), this,
-        &MainWindow::getElevationDataForSelectedWaypoint);
+    enableWhileHighlighted(menu.addAction(tr("Get altitude from DEM for selected waypoint"), this,
+                               &MainWindow::getElevationDataForSelectedWaypoint),
+        form->editWaypointListWidget);
     menu.addAction(
         tr("Get altitude from DEM for all waypoints"), this, &MainWindow::getElevationDataForAllWaypoints);
     menu.addAction(tr("Remove waypoint"), this, &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);

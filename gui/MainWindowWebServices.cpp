@@ -120,7 +120,7 @@ void MainWindow::getElevationDataForSelectedTrackpoint()
     if (!track)
         return;
     const auto& points = track->segments.front()->points;
-    const int row = form->editTrackListWidget->currentRow();
+    const int row = form->editTrackListWidget->highlightedRow();
     if (!isRowOf(row, points.size()))
         return;
     const TrackPoint& point = *points[static_cast<size_t>(row)];
@@ -143,7 +143,7 @@ void MainWindow::getElevationDataForSelectedWaypoint()
     const auto track = editedTrack();
     if (!track)
         return;
-    const int row = form->editWaypointListWidget->currentRow();
+    const int row = form->editWaypointListWidget->highlightedRow();
     if (!isRowOf(row, track->waypoints.size()))
         return;
     const MapTrack::TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];

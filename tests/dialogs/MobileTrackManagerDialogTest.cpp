@@ -1348,12 +1348,16 @@ TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)
     const auto stored = TrackDatabaseFixtures::wholeContent(database.toStdString());
     int current = -2;
     QString shownName = "not shown";
+    ModalAnswers::ShownMessage saved;
     ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(box));
         QApplication::processEvents();
         current = child<TracksListWidget>(*box, "listWidget")->currentRow();
         shownName = child<QLineEdit>(*box, "edtMapName")->text();
         DialogWidgets::typeText(*box, "edtMapName", "Typed name");
+        // Nothing chosen: saving says so and stores nothing.
+        ModalAnswer<QMessageBox> nothingChosen(
+            [&](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &saved); });
         press(*box, "btnSaveChanges");
         box->reject();
     });
@@ -1361,6 +1365,7 @@ TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)
     ASSERT_TRUE(editor.answered());
     EXPECT_EQ(current, -1);
     EXPECT_EQ(shownName, "");
+    EXPECT_TRUE(saved.text.startsWith("No map is selected.")) << saved.text.toStdString();
     EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), stored);
 }
 

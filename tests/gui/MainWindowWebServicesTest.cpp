@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 // Failure messages show texts as texts.
@@ -413,7 +414,8 @@ TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoin
     {
         PopupWatcher popup(QStringLiteral("Get altitude from DEM for all points"));
         emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
-        EXPECT_TRUE(popup.entries.contains(QStringLiteral("Get altitude from DEM for selected point")));
+        EXPECT_TRUE(popup.entries.contains(QStringLiteral("Get altitude from DEM for selected point (off)")))
+            << "no row is highlighted";
     }
     ASSERT_TRUE(ended(1));
     EXPECT_EQ(altitudes(), std::vector<float>({ 100.0f, 200.0f }));
@@ -460,6 +462,62 @@ TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoin
     EXPECT_FALSE(window->getWebClient());
     TestSupport::processEventsFor(100);
     EXPECT_EQ(server.requests().size(), asked);
+}
+
+// "... for selected point" and "... for selected waypoint" act on the highlighted row: while
+// a Ctrl+click has deselected the current row they are offered disabled and send nothing;
+// highlighted again, the row's position is sent and its height lands there.
+TEST_F(MainWindowWebServicesTest, TheSelectedEntriesAreOffWhileNoRowIsHighlighted)
+{
+    auto castle = std::make_shared<TrackWayPoint>(47.05, 9.45, 1.0f, 0, "Castle", "", -1, true);
+    auto bridge = std::make_shared<TrackWayPoint>(47.06, 9.46, 2.0f, 0, "Bridge", "", -1, true);
+    edit({ point(47.1, 9.5, 5), point(47.2, 9.6, 6) }, { castle, bridge });
+    struct Case {
+        const char* entry;
+        TracksListWidget* list;
+        std::function<float()> altitude;
+    };
+    const Case cases[] = {
+        { "Get altitude from DEM for selected point", pointList(), [this] { return points()[1]->altitude; } },
+        { "Get altitude from DEM for selected waypoint", form()->editWaypointListWidget,
+            [bridge] { return bridge->altitude; } },
+    };
+    size_t boxesShown = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString entry = QString::fromLatin1(c.entry);
+        const QPoint second = c.list->visualItemRect(c.list->item(1)).center();
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        ASSERT_EQ(c.list->currentRow(), 1);
+        ASSERT_EQ(c.list->highlightedRow(), -1);
+        serve(elevationReply({ "777" }));
+        const size_t asked = server.requests().size();
+        {
+            PopupWatcher popup(entry);
+            emit c.list->sig_rightMouseButtonPressed(c.list->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(popup.entries.contains(entry + QStringLiteral(" (off)"))) << popup.entries.join('|');
+        }
+        EXPECT_FALSE(window->getWebClient());
+        EXPECT_FALSE(window->getBusyDialog());
+        TestSupport::processEventsFor(100);
+        EXPECT_EQ(server.requests().size(), asked);
+        EXPECT_EQ(boxes->shown.size(), boxesShown);
+        EXPECT_NE(c.altitude(), 777.0f);
+
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        ASSERT_EQ(c.list->highlightedRow(), 1);
+        {
+            PopupWatcher popup(entry);
+            emit c.list->sig_rightMouseButtonPressed(c.list->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(popup.entries.contains(entry)) << popup.entries.join('|');
+        }
+        ASSERT_TRUE(ended(++boxesShown));
+        EXPECT_EQ(server.requests().back().body,
+            c.list == pointList() ? QByteArray("?latLngCollection=47.200000,9.600000")
+                                  : QByteArray("?latLngCollection=47.060000,9.460000"));
+        EXPECT_EQ(c.altitude(), 777.0f);
+    }
 }
 
 TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsTheAnchorsBack)

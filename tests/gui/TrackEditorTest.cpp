@@ -347,11 +347,12 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     EXPECT_EQ(points.size(), 3u);
     EXPECT_EQ(pointList()->count(), 3);
 
-    // The context menu's entries, in order; "Remove all track points" empties the segment.
+    // The context menu's entries, in order, the one for the selected point off while no row
+    // is highlighted; "Remove all track points" empties the segment.
     PopupWatcher popup(QStringLiteral("Remove all track points"));
     emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(popup.entries,
-        QStringList({ "Show track point in map", "Get altitude from DEM for selected point",
+        QStringList({ "Show track point in map", "Get altitude from DEM for selected point (off)",
             "Get altitude from DEM for all points", "Remove track point", "Remove all track points" }));
     EXPECT_TRUE(points.empty());
     EXPECT_EQ(pointList()->count(), 0);
