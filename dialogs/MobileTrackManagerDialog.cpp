@@ -30,12 +30,8 @@
 namespace {
 
 const char* const USAGE_PAGE = "http://www.tessaline.org/mobiledbmanager";
-const char* const TRACK_FILE_FILTER
-    = "GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)";
+using FileDialogStart::TRACK_FILE_FILTER;
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
-// What a new database is named with when its name was typed without a suffix: one that the
-// filter above lists.
-const char* const DATABASE_SUFFIX = "sqlite";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
 // Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
@@ -284,10 +280,9 @@ void MobileTrackManagerDialog::btnCreateNewDBPressed()
         FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER));
     if (path.isEmpty())
         return;
-    // A name typed without a suffix gets one, so that "Open file" lists the database. A
-    // database already there under that name is opened, not replaced.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".") + QLatin1String(DATABASE_SUFFIX);
+    // A name typed without a suffix the filter lists gets one, so that "Open file" lists the
+    // database. A database already there under that name is opened, not replaced.
+    path = FileDialogStart::withListedSuffix(path, tr(DATABASE_FILTER));
     // The file comes into being when the track manager opens it.
     openTessalineMapDatabase(path);
 }
@@ -533,9 +528,13 @@ QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const Ma
     QString name;
     if (nameable(time))
         name = QDateTime::fromMSecsSinceEpoch(qint64(time) * 1000).toString(QLatin1String(EXPORT_NAME_PATTERN));
-    // Without a time to name it, the file is named after the track, else after its row.
-    if (name.isEmpty())
+    // Without a time to name it, the file is named after the track, else after its row. A
+    // track named after its file ("ride.gpx") gives no second suffix.
+    if (name.isEmpty()) {
         name = FileDialogStart::fileNameOf(QString::fromStdString(track.name), QString::number(track.dbRowId));
+        if (FileDialogStart::hasListedSuffix(name, QLatin1String(TRACK_FILE_FILTER)))
+            name.truncate(name.lastIndexOf(QLatin1Char('.')));
+    }
     const QString stem = folder + name;
     QString path = stem + QStringLiteral(".gpx");
     for (int number = 2; QFileInfo::exists(path); ++number)
@@ -563,8 +562,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (targets.size() == 1) {
         // Proposed under the track's own name, never under the name of the last file opened.
         const MapTrack::GpsTrack& listed = *m_tracks[targets.front()];
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save track to file"),
-            FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr("(*.gpx)"));
+        const QString path = FileDialogStart::fileToWrite(this, tr("Save track to file"),
+            FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr(TRACK_FILE_FILTER));
         if (path.isEmpty())
             return;
         const auto track = m_trackManager->getFullTrackFromDB(listed.dbRowId);
@@ -671,8 +670,8 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
         warn(tr("Select at least one waypoint."));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save waypoints to file"),
-        FileDialogStart::forSaving(m_settings->lastTrackDir, tr("Waypoints") + ".gpx"), tr("(*.gpx)"));
+    const QString path = FileDialogStart::fileToWrite(this, tr("Save waypoints to file"),
+        FileDialogStart::forSaving(m_settings->lastTrackDir, tr("Waypoints") + ".gpx"), tr(TRACK_FILE_FILTER));
     if (path.isEmpty())
         return;
     MapTrack::GpsTrack track;

@@ -348,7 +348,8 @@ void MainWindow::btnSaveTrackPressed()
     const QString start = track->filePath.empty()
         ? FileDialogStart::forSavingTrack(settings->lastTrackDir, track->name)
         : FileDialogStart::atPath(QFile::decodeName(QByteArray::fromStdString(track->filePath)));
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
+    const QString path
+        = FileDialogStart::fileToWrite(this, tr("Save track"), start, tr(FileDialogStart::TRACK_FILE_FILTER));
     if (path.isEmpty() || !savingWithoutWaypointsConfirmed(this, *track, path))
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {

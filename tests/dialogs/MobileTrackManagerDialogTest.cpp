@@ -180,13 +180,16 @@ TEST_F(MobileTrackManagerDialogTest, DatabaseDialogsOpenInTheHomeFolderWhenTheDo
     EXPECT_EQ(QDir(homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// "Create new" with a name typed without a suffix makes the database under the suffix that
-// "Open file" lists; a name with a listed suffix stays as typed.
+// "Create new" with a name typed without a suffix that "Open file" lists (one of another
+// kind counts as none) makes the database under the first it lists; a name with a listed
+// suffix, in any case, stays as typed.
 TEST_F(MobileTrackManagerDialogTest, CreateNewGivesANameWithoutSuffixTheDatabaseSuffix)
 {
     const std::vector<std::pair<std::string, std::string>> cases {
         { "mydb", "mydb.sqlite" },
+        { "alps.2024", "alps.2024.sqlite" },
         { "phone.db", "phone.db" },
+        { "Phone.DB", "Phone.DB" },
         { "tracks.sqlite", "tracks.sqlite" },
     };
     for (const auto& [typed, made] : cases) {
@@ -255,6 +258,110 @@ TEST_F(MobileTrackManagerDialogTest, SaveDialogsProposeWhatIsSavedBesideTheLastT
     ASSERT_TRUE(exportedThroughSaveDialog(tracks(), 2, "Save track to file", elsewhere + "/ride.gpx"));
     EXPECT_EQ(SettingsStore::value("lastTrackDir").toString(), elsewhere + "/ride.gpx");
     EXPECT_EQ(proposal(waypoints(), 0), QDir(elsewhere).canonicalPath() + "/Waypoints.gpx");
+}
+
+// A name typed in an export's save dialog without a track file's suffix (gpx, kml or kmz,
+// in any case; "ride.2024" has none) is written with the first its filter lists. Before a
+// file is replaced, the question names the file written.
+TEST_F(MobileTrackManagerDialogTest, ExportedNamesWithoutATrackSuffixGetOne)
+{
+    openOn(seeded({ "walk" }));
+    clickRow(tracks(), 0);
+    clickRow(waypoints(), 0);
+    struct Case {
+        QListWidget* list;
+        const char* title;
+        std::string typed;
+        std::string written;
+    };
+    const Case cases[] = {
+        { tracks(), "Save track to file", "ride", "ride.gpx" },
+        { tracks(), "Save track to file", "ride.2024", "ride.2024.gpx" },
+        { tracks(), "Save track to file", "Ride.GPX", "Ride.GPX" },
+        { waypoints(), "Save waypoints to file", "places", "places.gpx" },
+        { waypoints(), "Save waypoints to file", "places.v2", "places.v2.gpx" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList filters;
+        ModalAnswers::ShownMessage message;
+        ModalAnswer<QMessageBox> box([&](QMessageBox* shown) {
+            ModalAnswers::pressButton(
+                shown, shown->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No, &message);
+        });
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
+            EXPECT_EQ(files->windowTitle(), c.title);
+            filters = files->nameFilters();
+            ModalAnswers::chooseFiles(files, { path(c.typed) });
+        });
+        rightClick(c.list, "Export selected...", 0);
+        ASSERT_TRUE(saver.answered());
+        EXPECT_FALSE(box.answered()) << message.text.toStdString();
+        EXPECT_EQ(filters,
+            QStringList({ "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
+        const auto written = MapTrack::TrackManager::openFile(folder.file(c.written));
+        ASSERT_TRUE(written);
+        if (c.list == tracks()) {
+            EXPECT_EQ(written->segments.at(0)->points.size(), 3u);
+        } else {
+            ASSERT_EQ(written->waypoints.size(), 1u);
+            EXPECT_EQ(written->waypoints[0]->name, "walk waypoint 0");
+        }
+        if (c.typed != c.written) {
+            EXPECT_FALSE(QFileInfo::exists(path(c.typed)));
+        }
+    }
+
+    // "ride" again, over ride.gpx: No keeps the file as it was, Yes replaces it.
+    write("ride.gpx", "old content");
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        const auto asked = answering(
+            answer, [&] { exportedThroughSaveDialog(tracks(), 0, "Save track to file", path("ride")); });
+        EXPECT_EQ(asked.title, "Save track to file");
+        EXPECT_EQ(asked.text, "ride.gpx already exists.\nDo you want to replace it?");
+        EXPECT_EQ(TestSupport::readFile(folder.file("ride.gpx")) == "old content", answer == QMessageBox::No);
+    }
+    const auto replaced = MapTrack::TrackManager::openFile(folder.file("ride.gpx"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->name, "walk");
+}
+
+// A track read from a file without a name of its own is named after the file ("ride.gpx"):
+// its export proposes that name, not "ride.gpx.gpx", and a folder export without times to
+// name the files by writes it under that name too. A name such as "v1.2" keeps its ".2".
+TEST_F(MobileTrackManagerDialogTest, ATrackNamedAfterItsFileIsProposedWithoutASecondSuffix)
+{
+    const QString out = path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    SettingsStore::write({ { "lastTrackDir", out } });
+    createOn(path("imported.sqlite"));
+    const auto untimed = [](const std::string& name) {
+        return "<gpx version=\"1.1\" creator=\"test\"><trk>" + name
+            + "<trkseg><trkpt lat=\"47.13\" lon=\"9.51\"/><trkpt lat=\"47.14\" lon=\"9.52\"/></trkseg></trk></gpx>";
+    };
+    chooseIn("btnImportTrack", { write("ride.gpx", untimed("")), write("version.gpx", untimed("<name>v1.2</name>")) });
+    ASSERT_EQ(rows(tracks()), (QStringList { "v1.2", "ride.gpx" }));
+
+    for (const auto& [row, name] : std::vector<std::pair<int, QString>> { { 1, "ride.gpx" }, { 0, "v1.2.gpx" } }) {
+        SCOPED_TRACE(name.toStdString());
+        clickRow(tracks(), row);
+        ModalAnswers::ShownFileDialog shown;
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) { ModalAnswers::acceptProposal(files, &shown); });
+        rightClick(tracks(), "Export selected...", row);
+        ASSERT_TRUE(saver.answered());
+        EXPECT_EQ(shown.proposedName, name);
+        const auto written = MapTrack::TrackManager::openFile(QFile::encodeName(out + "/" + name).toStdString());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->segments.at(0)->points.size(), 2u);
+    }
+
+    const QString all = path("all");
+    ASSERT_TRUE(QDir().mkpath(all));
+    rightClick(tracks(), "Select all");
+    ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { all }); });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(chooser.answered());
+    EXPECT_EQ(QDir(all).entryList(QDir::Files, QDir::Name), (QStringList { "ride.gpx", "v1.2.gpx" }));
 }
 
 // KML holds lines only: saving a track with waypoints, or waypoints, as KML or KMZ asks
@@ -726,8 +833,8 @@ TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrS
     EXPECT_EQ(exported->waypoints[0]->name, "walk waypoint 1");
     EXPECT_NEAR(exported->waypoints[0]->latitude, 47.141, 1e-9);
 
-    // A name of no track format is written by no writer: said so, and no file appears.
-    const QString unwritable = path("places.txt");
+    // A folder that is not there cannot be written into: said so, and no file appears.
+    const QString unwritable = path("missing/places.gpx");
     ModalAnswers::ShownMessage failure;
     std::optional<ModalAnswer<QMessageBox>> failed;
     ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
@@ -759,36 +866,16 @@ TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTh
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->name, "c");
 
-    // Over an existing file: the replacement is written beside it and renamed over it, and a
-    // write that fails leaves the old file as it was.
+    // Over an existing file, after Yes to the question: the replacement is written beside it
+    // and renamed over it.
     const QString older = write("older.gpx", "old content");
-    const QString notes = write("notes.txt", "keep me");
-    for (const QString& over : { older, notes }) {
-        SCOPED_TRACE(over.toStdString());
-        ModalAnswers::ShownMessage failure;
-        std::optional<ModalAnswer<QMessageBox>> failed;
-        ModalAnswer<QFileDialog> replacing([&](QFileDialog* files) {
-            ModalAnswer<QMessageBox> confirm(
-                [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Yes); });
-            ModalAnswers::chooseFiles(files, { over });
-            EXPECT_TRUE(confirm.answered());
-            failed.emplace(
-                [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &failure); });
-        });
-        rightClick(tracks(), "Export selected...", 2);
-        ASSERT_TRUE(replacing.answered());
-        if (over == notes) {
-            ASSERT_TRUE(failed->answered());
-            EXPECT_EQ(failure.text, "Error while exporting track c to " + notes);
-            EXPECT_EQ(TestSupport::readFile(notes.toStdString()), "keep me");
-        } else {
-            EXPECT_FALSE(failed->answered());
-            const auto replaced = MapTrack::TrackManager::openFile(older.toStdString());
-            ASSERT_TRUE(replaced);
-            EXPECT_EQ(replaced->name, "c");
-        }
-    }
-    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 4)
+    const auto replacing = answering(QMessageBox::Yes,
+        [&] { EXPECT_TRUE(exportedThroughSaveDialog(tracks(), 2, "Save track to file", older)); });
+    EXPECT_EQ(replacing.text, "older.gpx already exists.\nDo you want to replace it?");
+    const auto replaced = MapTrack::TrackManager::openFile(older.toStdString());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->name, "c");
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 3)
         << "no temporary file left beside them";
 
     const QStringList entries = rightClick(tracks(), "", 2);

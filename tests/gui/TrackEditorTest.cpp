@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -187,22 +188,19 @@ protected:
     // with the button; the message shown, if any, goes to shown.
     void save(const QString& path, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage* shown = nullptr)
     {
-        // The panel itself first asks before replacing a file; the window's box comes once
-        // the panel has closed.
+        // Once the panel has closed, the window asks before it replaces a file: Yes to that.
         const bool exists = QFile::exists(path);
-        std::optional<ModalAnswer<QMessageBox>> box;
-        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
-            {
-                ModalAnswer<QMessageBox> replace(
-                    [](QMessageBox* b) { ModalAnswers::pressButton(b, QMessageBox::Yes); });
-                ModalAnswers::chooseFiles(d, { path });
-                EXPECT_EQ(replace.answered(), exists);
-            }
-            box.emplace([&](QMessageBox* b) { ModalAnswers::pressButton(b, answer, shown); });
-        });
+        MainWindowRun::BoxAnswers boxes(
+            exists ? std::vector { QMessageBox::Yes, answer } : std::vector { answer });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
         QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
         EXPECT_TRUE(panel.answered());
-        EXPECT_TRUE(box && box->answered());
+        ASSERT_EQ(boxes.shown.size(), exists ? 2u : 1u);
+        if (exists) {
+            EXPECT_EQ(boxes.shown[0].text, QFileInfo(path).fileName() + " already exists.\nDo you want to replace it?");
+        }
+        if (shown)
+            *shown = boxes.shown.back();
     }
 
     // Presses "Stop editing" and answers the question.
@@ -467,12 +465,6 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
         EXPECT_EQ(shown.icon, QMessageBox::Warning);
         EXPECT_TRUE(std::filesystem::is_empty(locked));
     }
-    // A name the track files do not know fails the same way, on any machine.
-    {
-        ModalAnswers::ShownMessage shown;
-        save(QString::fromStdString(dir.file("track.txt")), QMessageBox::Ok, &shown);
-        EXPECT_EQ(shown.text, QStringLiteral("Error while saving track."));
-    }
     ASSERT_TRUE(edited());
     EXPECT_EQ(edited()->segments[0]->points.size(), 2u);
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isVisible());
@@ -496,6 +488,71 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
     EXPECT_EQ(edited(), nullptr);
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
     EXPECT_EQ(TrackManager::openFile(path.toStdString())->segments.at(0)->points.size(), 3u);
+}
+
+// A name typed without a track file's suffix (gpx, kml or kmz, in any case) is saved with
+// the first the panel's filter lists, or with the filter chosen in the panel; before it
+// replaces a file, the window asks about that file by its full name.
+TEST_F(TrackEditorTest, ANameWithoutATrackSuffixIsSavedWithOne)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    emit map()->sig_addTrackpoint(47.2, 9.6);
+    const QString folder = QString::fromStdString(dir.path());
+    struct Case {
+        const char* typed;
+        int filterDowns; // presses of Down in the panel's list of filters
+        const char* written;
+    };
+    const Case cases[] = {
+        { "ride", 0, "ride.gpx" },
+        { "ride.2024", 0, "ride.2024.gpx" },
+        { "Loop.KMZ", 0, "Loop.KMZ" },
+        { "line", 2, "line.kml" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList filters;
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::No });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
+            filters = d->nameFilters();
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int down = 0; types && down < c.filterDowns; ++down)
+                QTest::keyClick(types, Qt::Key_Down);
+            ModalAnswers::chooseFiles(d, { folder + "/" + c.typed });
+        });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(panel.answered());
+        EXPECT_EQ(filters,
+            QStringList({ "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text,
+            QStringLiteral("Successfully saved track to file. Do you want to close the track edit mode now?"));
+        const auto saved = TrackManager::openFile(QFile::encodeName(folder + "/" + c.written).toStdString());
+        ASSERT_TRUE(saved) << c.written;
+        EXPECT_EQ(saved->segments.at(0)->points.size(), 2u);
+        if (QString(c.typed) != c.written) {
+            EXPECT_FALSE(QFileInfo::exists(folder + "/" + c.typed));
+        }
+    }
+
+    // "ride" again, with ride.gpx there: the question names ride.gpx; No keeps the file as
+    // it was and asks nothing more, Yes replaces it.
+    emit map()->sig_addTrackpoint(47.3, 9.7);
+    const QString ride = folder + "/ride.gpx";
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        MainWindowRun::BoxAnswers boxes({ answer, QMessageBox::No });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { folder + "/ride" }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(panel.answered());
+        ASSERT_EQ(boxes.shown.size(), answer == QMessageBox::Yes ? 2u : 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save track"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("ride.gpx already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(TrackManager::openFile(ride.toStdString())->segments.at(0)->points.size(),
+            answer == QMessageBox::Yes ? 3u : 2u);
+    }
+    EXPECT_TRUE(edited());
 }
 
 // The editor's Save proposes the track's own file for a track from a file, and for any
