@@ -17,7 +17,10 @@ namespace {
 // The widest a file name shows in the question, in pixels.
 constexpr int MAX_NAME_WIDTH = 400;
 
-QString tr(const char* text) { return QCoreApplication::translate("SaveDropsQuestion", text); }
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SaveDropsQuestion", text);
+}
 
 // The names of the passed-over kinds, by their bit.
 const char* const PASSED_OVER_NAMES[MapTrack::PASSED_OVER_KIND_COUNT] = {
@@ -39,7 +42,8 @@ bool isTrackSourceFile(const MapTrack::GpsTrack& track, const QString& path)
 {
     if (track.filePath.empty())
         return false;
-    const QString source = QFileInfo(QFile::decodeName(QByteArray::fromStdString(track.filePath))).canonicalFilePath();
+    const QString source
+        = QFileInfo(QFile::decodeName(QByteArray::fromStdString(track.filePath))).canonicalFilePath();
     return !source.isEmpty() && source == QFileInfo(path).canonicalFilePath();
 }
 
@@ -90,7 +94,8 @@ bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const 
     if (dropped.isEmpty())
         return true;
 
-    QMessageBox box(QMessageBox::Question, tr("Question"), QString(), QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(
+        QMessageBox::Question, tr("Question"), QString(), QMessageBox::Yes | QMessageBox::No, parent);
     // The list shows whole; a file name of any length takes one line's room.
     const QString shownName = QFontMetrics(box.font()).elidedText(fileName, Qt::ElideMiddle, MAX_NAME_WIDTH);
     const QString bullet = QStringLiteral("\n\u2022 ");

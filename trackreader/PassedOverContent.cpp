@@ -1,7 +1,6 @@
 #include "trackreader/PassedOverContent.h"
 
 #include <cctype>
-#include <cstring>
 #include <strings.h>
 
 namespace MapTrack {
@@ -14,10 +13,16 @@ unsigned passedOverKindOf(const char* name)
     };
     // Names are compared without regard to case, as the readers compare theirs.
     static const Kind kinds[] = {
-        { "extensions", PASSED_OVER_EXTENSIONS }, { "extendeddata", PASSED_OVER_EXTENSIONS },
-        { "cmt", PASSED_OVER_COMMENTS }, { "sym", PASSED_OVER_SYMBOLS }, { "sat", PASSED_OVER_SATELLITES },
-        { "fix", PASSED_OVER_SATELLITES }, { "hdop", PASSED_OVER_SATELLITES }, { "vdop", PASSED_OVER_SATELLITES },
-        { "pdop", PASSED_OVER_SATELLITES }, { "speed", 0 },
+        { "extensions", PASSED_OVER_EXTENSIONS },
+        { "extendeddata", PASSED_OVER_EXTENSIONS },
+        { "cmt", PASSED_OVER_COMMENTS },
+        { "sym", PASSED_OVER_SYMBOLS },
+        { "sat", PASSED_OVER_SATELLITES },
+        { "fix", PASSED_OVER_SATELLITES },
+        { "hdop", PASSED_OVER_SATELLITES },
+        { "vdop", PASSED_OVER_SATELLITES },
+        { "pdop", PASSED_OVER_SATELLITES },
+        { "speed", 0 },
     };
     for (const Kind& kind : kinds) {
         if (::strcasecmp(name, kind.name) == 0)

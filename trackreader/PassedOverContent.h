@@ -8,16 +8,16 @@ namespace MapTrack {
 // Kinds of content a reader passed over: the track does not hold them, so a save over the
 // file it was read from loses them. GpsTrack::passedOver holds a set of them.
 enum PassedOver : unsigned {
-    PASSED_OVER_TRACKS = 1u << 0,         // a second track, merged into the first
-    PASSED_OVER_ROUTES = 1u << 1,         // a route, read as a segment of the track
-    PASSED_OVER_NAMES = 1u << 2,          // names and descriptions of further tracks and routes
-    PASSED_OVER_EXTENSIONS = 1u << 3,     // extensions (heart rate, cadence...), extended data
-    PASSED_OVER_COMMENTS = 1u << 4,       // comments of points and waypoints
-    PASSED_OVER_SYMBOLS = 1u << 5,        // symbols of points and waypoints
-    PASSED_OVER_SATELLITES = 1u << 6,     // satellites, fix type and dilution of precision
-    PASSED_OVER_DETAILS = 1u << 7,        // any other element of a point, waypoint or track
+    PASSED_OVER_TRACKS = 1u << 0, // a second track, merged into the first
+    PASSED_OVER_ROUTES = 1u << 1, // a route, read as a segment of the track
+    PASSED_OVER_NAMES = 1u << 2, // names and descriptions of further tracks and routes
+    PASSED_OVER_EXTENSIONS = 1u << 3, // extensions (heart rate, cadence...), extended data
+    PASSED_OVER_COMMENTS = 1u << 4, // comments of points and waypoints
+    PASSED_OVER_SYMBOLS = 1u << 5, // symbols of points and waypoints
+    PASSED_OVER_SATELLITES = 1u << 6, // satellites, fix type and dilution of precision
+    PASSED_OVER_DETAILS = 1u << 7, // any other element of a point, waypoint or track
     PASSED_OVER_TIME_FRACTIONS = 1u << 8, // fractions of a second in times
-    PASSED_OVER_PLACEMARKS = 1u << 9,     // placemarks without a line (points, polygons)
+    PASSED_OVER_PLACEMARKS = 1u << 9, // placemarks without a line (points, polygons)
 };
 // The number of kinds: bits 0 to PASSED_OVER_KIND_COUNT - 1.
 constexpr unsigned PASSED_OVER_KIND_COUNT = 10;
