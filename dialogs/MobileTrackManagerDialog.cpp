@@ -5,7 +5,7 @@
 #include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
-#include "dialogs/KmlWaypointsQuestion.h"
+#include "dialogs/SaveDropsQuestion.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "mapview/MapView.h"
@@ -567,7 +567,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
         if (path.isEmpty())
             return;
         const auto track = m_trackManager->getFullTrackFromDB(listed.dbRowId);
-        if (track && !savingWithoutWaypointsConfirmed(this, *track, path))
+        if (track && !saveDropsConfirmed(this, *track, path))
             return;
         if (exportTrack(targets.front(), track, path))
             rememberSavedTo(path);
@@ -677,7 +677,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
     MapTrack::GpsTrack track;
     for (size_t entry : targets)
         track.waypoints.push_back(m_waypoints[entry]);
-    if (!savingWithoutWaypointsConfirmed(this, track, path))
+    if (!saveDropsConfirmed(this, track, path))
         return;
     if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
         rememberSavedTo(path);

@@ -9,7 +9,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "dialogs/FileDialogStart.h"
-#include "dialogs/KmlWaypointsQuestion.h"
+#include "dialogs/SaveDropsQuestion.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "graphics/AGGBitmap.h"
@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -128,6 +127,7 @@ void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
     edited->description = track->description;
     edited->name = track->name;
     edited->filePath = track->filePath;
+    edited->passedOver = track->passedOver;
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
 
     listEditedWaypoints();
@@ -350,12 +350,15 @@ void MainWindow::btnSaveTrackPressed()
         : FileDialogStart::atPath(QFile::decodeName(QByteArray::fromStdString(track->filePath)));
     const QString path
         = FileDialogStart::fileToWrite(this, tr("Save track"), start, tr(FileDialogStart::TRACK_FILE_FILTER));
-    if (path.isEmpty() || !savingWithoutWaypointsConfirmed(this, *track, path))
+    if (path.isEmpty() || !saveDropsConfirmed(this, *track, path))
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
         QMessageBox::warning(this, tr("Error"), tr("Error while saving track."), QMessageBox::Ok);
         return;
     }
+    // The file now holds what the track holds, no more.
+    if (isTrackSourceFile(*track, path))
+        track->passedOver = 0;
     // The next save dialog starts where this one saved.
     settings->lastTrackDir = path;
     settings->saveSettings();

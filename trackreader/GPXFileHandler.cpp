@@ -44,6 +44,7 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
     const TrackXml::ParseResult result = parser.parseFile(path);
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenSegment();
+    handler.track->passedOver = handler.m_passedOver.kinds;
     return TrackXml::parsedTrack(parser, result, handler.track, damage);
 }
 
@@ -94,6 +95,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     if (!parseState.enterElement())
         return;
     const int code = elementCode(name);
+    notePassedOver(name, code);
     if (code < 0)
         return;
     // Text belongs to the innermost known element only.
@@ -136,9 +138,50 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     elementStack.push_back(code);
 }
 
+void GPXFileHandler::notePassedOver(const char* name, int code)
+{
+    const bool container = code == WPT || code == TRKPT || code == RTEPT || code == TRK || code == RTE || code == TRKSEG;
+    const int parent = m_passedOver.open(container ? code : -1);
+    unsigned& kinds = m_passedOver.kinds;
+    if (code == RTE)
+        kinds |= PASSED_OVER_ROUTES;
+    if (code == TRK && (m_seen & (1u << TRK)))
+        kinds |= PASSED_OVER_TRACKS;
+    if (code == TRK)
+        m_seen |= 1u << TRK;
+    // What each container's children give the track; the rest is passed over.
+    switch (parent) {
+    case WPT:
+        if (code == NAME || code == ELE || code == TIME || code == DESC)
+            return;
+        break;
+    case TRKPT:
+    case RTEPT:
+        if (code == ELE || code == TIME)
+            return;
+        break;
+    case TRK:
+        if (code == NAME || code == DESC || code == TRKSEG)
+            return;
+        break;
+    case RTE:
+        if (code == NAME || code == DESC || code == RTEPT)
+            return;
+        break;
+    case TRKSEG:
+        if (code == TRKPT)
+            return;
+        break;
+    default:
+        return;
+    }
+    kinds |= passedOverKindOf(name);
+}
+
 void GPXFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
@@ -186,6 +229,8 @@ void GPXFileHandler::applyText(int parent, int top)
 {
     const std::string& text = m_text.text();
     TimeUtilities timeUtilities;
+    if (top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT) && timeTextHasFraction(text))
+        m_passedOver.kinds |= PASSED_OVER_TIME_FRACTIONS;
     if (parent == WPT && currentWaypoint) {
         switch (top) {
         case NAME:
@@ -204,6 +249,12 @@ void GPXFileHandler::applyText(int parent, int top)
             break;
         }
     } else if (parent == TRK || parent == RTE) {
+        // One track keeps one name and description: those of the last track or route.
+        if (top == NAME || top == DESC) {
+            if (m_seen & (1u << top))
+                m_passedOver.kinds |= PASSED_OVER_NAMES;
+            m_seen |= 1u << top;
+        }
         if (top == NAME)
             track->name = text;
         else if (top == DESC)

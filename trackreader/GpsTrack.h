@@ -164,6 +164,8 @@ public:
     std::string name;
     std::string description;
     std::string filePath;
+    // What the reader of filePath passed over there: a set of PassedOver kinds.
+    unsigned passedOver = 0;
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
     std::vector<std::shared_ptr<TrackSegment>> segments;
     int64_t dbRowId = -1;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 namespace MapTrack {
 
@@ -26,6 +27,17 @@ int elementCode(const char* name)
     char lower[16];
     const size_t length = TrackXml::lowerElementName(name, lower, sizeof lower);
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 6);
+}
+
+// What a child element of a Placemark holds that the track does not: 0 for what is read, or
+// only shapes how the line is drawn.
+unsigned passedOverInPlacemark(const char* name)
+{
+    if (::strcasecmp(name, "extendeddata") == 0)
+        return PASSED_OVER_EXTENSIONS;
+    if (::strcasecmp(name, "timestamp") == 0 || ::strcasecmp(name, "timespan") == 0)
+        return PASSED_OVER_DETAILS;
+    return 0;
 }
 
 bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
@@ -104,6 +116,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
     }
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenPlacemark();
+    handler.track->passedOver = handler.m_passedOver.kinds;
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
         *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
@@ -142,6 +155,8 @@ void KMLFileHandler::startElement(const char* name)
     if (!parseState.enterElement())
         return;
     const int code = elementCode(name);
+    if (m_passedOver.open(code == PLACEMARK ? PLACEMARK : -1) == PLACEMARK)
+        m_passedOver.kinds |= passedOverInPlacemark(name);
     if (code < 0)
         return;
     m_text.clear();
@@ -164,6 +179,7 @@ void KMLFileHandler::startElement(const char* name)
 void KMLFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
@@ -199,6 +215,8 @@ void KMLFileHandler::endElement(const char* name)
 void KMLFileHandler::endPlacemark()
 {
     if (m_inPlacemark) {
+        if (!m_placemarkGaveLine)
+            m_passedOver.kinds |= PASSED_OVER_PLACEMARKS;
         m_placemarkRead = true;
         m_lineRead = m_lineRead || m_placemarkGaveLine;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trackreader/GpsTrack.h"
+#include "trackreader/PassedOverContent.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <cstddef>
@@ -100,6 +101,7 @@ private:
 
     TrackXml::TextGatherer m_text;
     CoordinateReader m_coordinates;
+    PassedOverWatch m_passedOver;
     // The open Placemark: whether there is one, its name and description as far as read,
     // and its lines, which join the track when it ends; whether one of them is a line to
     // list. Then whether any Placemark ended, and any with such a line.

@@ -364,9 +364,10 @@ TEST_F(MobileTrackManagerDialogTest, ATrackNamedAfterItsFileIsProposedWithoutASe
     EXPECT_EQ(QDir(all).entryList(QDir::Files, QDir::Name), (QStringList { "ride.gpx", "v1.2.gpx" }));
 }
 
-// KML holds lines only: saving a track with waypoints, or waypoints, as KML or KMZ asks
-// first; No writes nothing, Yes writes the line without the waypoints.
-TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
+// KML holds lines only: saving a track with times and waypoints as KML or KMZ names both
+// first; No writes nothing, Yes writes the line without them. Waypoints alone leave nothing
+// a KML file keeps: that is said, and nothing is written.
+TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTimesAndWaypoints)
 {
     openOn(seeded({ "walk" }));
     clickRow(tracks(), 0);
@@ -377,8 +378,8 @@ TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
             [&] { EXPECT_FALSE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", file)); });
         EXPECT_EQ(shown.title, "Question");
         EXPECT_EQ(shown.text,
-            QString("A KML file holds track lines only: the 2 waypoints will not be kept in \"%1\". Save "
-                    "without them?")
+            QString("These will not be kept in \"%1\":\n\u2022 the times of 3 points\n\u2022 the 2 waypoints\n\nA "
+                    "KML file holds track lines only. Save without them?")
                 .arg(name));
         EXPECT_FALSE(QFileInfo::exists(file));
 
@@ -391,10 +392,17 @@ TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
     }
 
     clickRow(waypoints(), 1);
-    const auto shown = answering(QMessageBox::No,
-        [&] { exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.kml")); });
+    ModalAnswers::ShownMessage shown;
+    ModalAnswer<QMessageBox> box([&](QMessageBox* message) {
+        ModalAnswers::pressButton(message, QMessageBox::NoButton, &shown);
+        QTest::keyClick(message, Qt::Key_Escape);
+    });
+    exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.kml"));
+    ASSERT_TRUE(box.answered());
     EXPECT_EQ(shown.text,
-        "A KML file holds track lines only: the waypoint will not be kept in \"places.kml\". Save without it?");
+        "There is nothing to save in \"places.kml\": a KML file holds track lines only, and there is no track "
+        "point, only waypoints.");
+    EXPECT_EQ(shown.buttons, QStringList { "OK" });
     EXPECT_FALSE(QFileInfo::exists(path("places.kml")));
 }
 

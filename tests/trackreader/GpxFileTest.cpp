@@ -654,6 +654,107 @@ TEST(TrackFileDispatchTest, WrittenTextsReadBack)
     }
 }
 
+// What the readers pass over is noted with the track, by kind; a file of the program's own
+// writers holds nothing more than its track.
+TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
+{
+    TestSupport::TempDir dir;
+    const std::string point = "<trkpt lat=\"47.1\" lon=\"9.5\"><ele>455</ele><time>2024-05-01T10:00:00Z</time>";
+    const auto track = [&](const std::string& pointContent) {
+        return gpx("<trk><trkseg>" + point + pointContent + "</trkpt></trkseg></trk>");
+    };
+    const auto kml = [](const std::string& placemarks) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Doc</name>" + placemarks
+            + "</Document></kml>";
+    };
+    const std::string line = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        unsigned kinds;
+    };
+    const Case cases[] = {
+        { "a track point as the program reads it", "plain.gpx", track(""), 0 },
+        { "a waypoint with name, description, elevation and time", "wpt.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><ele>4</ele><time>2024-05-01T10:00:00Z</time><name>A</name>"
+                "<desc>B</desc></wpt>"),
+            0 },
+        { "a speed, which the writer writes anew", "speed.gpx", track("<speed>1.5</speed>"), 0 },
+        { "a second track, both named", "two.gpx",
+            gpx("<trk><name>Mon</name><trkseg/></trk><trk><name>Tue</name><trkseg/></trk>"),
+            PASSED_OVER_TRACKS | PASSED_OVER_NAMES },
+        { "a second track, one named", "onenamed.gpx",
+            gpx("<trk><name>Mon</name><trkseg/></trk><trk><trkseg/></trk>"), PASSED_OVER_TRACKS },
+        { "a route alone", "route.gpx", gpx("<rte><name>Plan</name><rtept lat=\"47.1\" lon=\"9.5\"/></rte>"),
+            PASSED_OVER_ROUTES },
+        { "heart rate, whatever the extension holds", "hr.gpx",
+            track("<extensions><tpx:TrackPointExtension><tpx:hr>120</tpx:hr><name>x</name><cmt>y</cmt>"
+                  "</tpx:TrackPointExtension></extensions>"),
+            PASSED_OVER_EXTENSIONS },
+        { "comments and symbols of waypoints", "wptdetails.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><cmt>c</cmt><sym>Flag</sym></wpt>"),
+            PASSED_OVER_COMMENTS | PASSED_OVER_SYMBOLS },
+        { "satellites and dilution", "sat.gpx", track("<sat>7</sat><hdop>1.2</hdop><PDOP>2</PDOP>"),
+            PASSED_OVER_SATELLITES },
+        { "names, descriptions and links of track points", "pointnames.gpx",
+            track("<name>p</name><desc>d</desc><link href=\"https://127.0.0.1/\"/>"), PASSED_OVER_DETAILS },
+        { "a type and an extension of the track", "trkdetails.gpx",
+            gpx("<trk><type>run</type><extensions><color>red</color></extensions><trkseg/></trk>"),
+            PASSED_OVER_DETAILS | PASSED_OVER_EXTENSIONS },
+        { "a fraction of a second", "fraction.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.250Z</time></trkpt>"
+                "</trkseg></trk>"),
+            PASSED_OVER_TIME_FRACTIONS },
+        { "a fraction of zero", "zero.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.000Z</time></trkpt>"
+                "</trkseg></trk>"),
+            0 },
+        { "metadata is not the track's", "metadata.gpx",
+            gpx("<metadata><name>m</name><link href=\"https://127.0.0.1/\"/></metadata>"
+                "<trk><trkseg/></trk>"),
+            0 },
+        { "KML lines with styles", "lines.kml",
+            kml("<Style id=\"s\"/><Placemark><name>L</name><styleUrl>#s</styleUrl>" + line + "</Placemark>"), 0 },
+        { "a KML point", "point.kml",
+            kml("<Placemark>" + line + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
+                "</Placemark>"),
+            PASSED_OVER_PLACEMARKS },
+        { "KML extended data and a time stamp", "data.kml",
+            kml("<Placemark><ExtendedData><Data name=\"hr\"><value>1</value></Data></ExtendedData>"
+                "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>" + line + "</Placemark>"),
+            PASSED_OVER_EXTENSIONS | PASSED_OVER_DETAILS },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = openText(dir, c.file, c.text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->passedOver, c.kinds);
+    }
+
+    // Written here with waypoints, descriptions, times and speeds, and read again.
+    GpsTrack own;
+    own.name = "own";
+    own.description = "about";
+    own.waypoints.push_back(std::make_shared<TrackWayPoint>(47.1, 9.5, 455.0f, 1375515000, "w", "d", -1, true));
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "s";
+    segment->description = "sd";
+    for (int i = 0; i < 3; ++i)
+        segment->addTrackPoint(std::make_shared<TrackPoint>(47.1 + i * 0.001, 9.5, 455.0f, 1375515000 + 10 * i,
+            -1.0f, -1, 0.0f, -1));
+    segment->calculateTrackMetrics(true, true);
+    own.segments.push_back(segment);
+    for (const char* name : { "own.gpx", "own.kml", "own.kmz" }) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, &own));
+        const auto read = TrackManager::openFile(path);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->passedOver, 0u);
+    }
+}
+
 TEST(TrackFileUtilsTest, FileNameFromPath)
 {
     const std::pair<const char*, const char*> cases[] = {
