@@ -3,15 +3,21 @@
 #include "core/MapTypes.h"
 #include "mapview/PayloadInterface.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace MapTrack {
 
-// One fix of a segment. Degrees, metres, seconds since 1970 (0 or less: unknown), km/h
-// (-1: unknown), degrees (-1: unknown) and kilometres from the start of the segment.
+// The altitude of a point or waypoint that has no elevation; test for it with std::isnan.
+constexpr float NO_ELEVATION = std::numeric_limits<float>::quiet_NaN();
+
+// One fix of a segment. Degrees, metres (NaN: no elevation), seconds since 1970 (0 or less:
+// unknown), km/h (-1: unknown), degrees (-1: unknown) and kilometres from the start of the
+// segment.
 class TrackPoint {
 public:
     TrackPoint(double latitude, double longitude, float altitude, int64_t time, float speed, int16_t course,
@@ -32,7 +38,7 @@ public:
 };
 
 // A named position of a track, or a global bookmark (kind 2). Overlay markers carry it as
-// their payload.
+// their payload. An altitude of NaN is no elevation.
 class TrackWayPoint final : public MapGenerator::PayloadInterface {
 public:
     TrackWayPoint(double latitude, double longitude, float altitude, int64_t time, const std::string& name,
