@@ -202,7 +202,8 @@ TEST(WaypointEditDialogTest, AnEmptyAltitudeFieldIsNoAltitude)
         waypoint.altitude = MapTrack::NO_ELEVATION;
         Dialog shown(&waypoint, false);
         EXPECT_EQ(shown.text("edtAltitude"), QString());
-        shown.press(QDialogButtonBox::Ok);
+        ModalAnswers::ShownMessage message;
+        EXPECT_FALSE(shown.pressOkAnswering(message)) << message.text.toStdString();
         EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(std::isnan(waypoint.altitude));
     }
