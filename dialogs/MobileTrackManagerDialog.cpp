@@ -654,7 +654,7 @@ void MobileTrackManagerDialog::slot_addWaypoint()
             centre = MapCore::GeoPoint(snapshot->geoPoint.latitude, snapshot->geoPoint.longitude);
     }
     auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(
-        centre.latitude, centre.longitude, 0.0f, 0, "", "", -1, true);
+        centre.latitude, centre.longitude, MapTrack::NO_ELEVATION, 0, "", "", -1, true);
     bool accepted = false;
     runWaypointDialog(waypoint, true, &accepted);
     if (!accepted)

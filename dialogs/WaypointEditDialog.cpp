@@ -6,6 +6,7 @@
 
 #include "ui_WaypointEditDialog.h"
 
+#include <cmath>
 #include <optional>
 
 WaypointEditDialog::WaypointEditDialog(QWidget* parent)
@@ -32,7 +33,10 @@ void WaypointEditDialog::setWaypoint(MapTrack::TrackWayPoint* waypoint, bool isN
     // not the 752.599976 of the float widened to a double).
     m_ui->edtLat->setText(QString::asprintf("%0.8f", waypoint->latitude));
     m_ui->edtLng->setText(QString::asprintf("%0.8f", waypoint->longitude));
-    m_ui->edtAltitude->setText(QString::fromStdString(MapCore::CNumbers::formatShortest(waypoint->altitude)));
+    // A waypoint without an altitude shows an empty field.
+    m_ui->edtAltitude->setText(std::isnan(waypoint->altitude)
+            ? QString()
+            : QString::fromStdString(MapCore::CNumbers::formatShortest(waypoint->altitude)));
 }
 
 void WaypointEditDialog::handleAcceptInternal()
@@ -46,7 +50,10 @@ void WaypointEditDialog::handleAcceptInternal()
     const auto longitude = TypedCoordinate::readField(this, m_ui->edtLng, Quantity::Longitude);
     if (!longitude)
         return;
-    const auto altitude = TypedCoordinate::readField(this, m_ui->edtAltitude, Quantity::Altitude);
+    // An empty or blank altitude field is no altitude; a number typed, 0 included, is one.
+    const bool noAltitude = m_ui->edtAltitude->text().trimmed().isEmpty();
+    const auto altitude = noAltitude ? std::optional<double>(MapTrack::NO_ELEVATION)
+                                     : TypedCoordinate::readField(this, m_ui->edtAltitude, Quantity::Altitude);
     if (!altitude)
         return;
     m_waypoint->description = m_ui->edtDescription->text().toStdString();

@@ -22,15 +22,16 @@ public:
     explicit WaypointEditDialog(QWidget* parent = nullptr);
     ~WaypointEditDialog() override;
 
-    // Fills the fields from the waypoint. A new waypoint without a name is named "Waypoint"
-    // at once, in the waypoint itself: the name stays even when the dialog is cancelled.
+    // Fills the fields from the waypoint, the altitude empty for a waypoint without one. A
+    // new waypoint without a name is named "Waypoint" at once, in the waypoint itself: the
+    // name stays even when the dialog is cancelled.
     void setWaypoint(MapTrack::TrackWayPoint* waypoint, bool isNew);
 
 public slots:
     // OK: writes the fields back and accepts. The coordinates and the altitude are read as
     // "Go" reads typed coordinates (TypedCoordinate): a value that is no finite number or
     // lies off the globe is refused with a warning, the field keeps the focus and nothing
-    // is written.
+    // is written. An empty or blank altitude field gives the waypoint no altitude.
     void handleAcceptInternal();
 
 private:

@@ -107,6 +107,6 @@ void MainWindow::addPlaceAsWaypoint(const MapAddons::LocationQueryItem& place)
     if (!editedTrack())
         return;
     editWaypoint(std::make_shared<MapTrack::TrackWayPoint>(
-                     place.position.latitude, place.position.longitude, 0.0f, 0, place.name, "", -1, true),
+                     place.position.latitude, place.position.longitude, MapTrack::NO_ELEVATION, 0, place.name, "", -1, true),
         true);
 }

@@ -168,7 +168,7 @@ void MainWindow::slot_addTrackpoint(double lat, double lng)
     const auto track = editedTrack();
     if (!track)
         return;
-    auto point = std::make_shared<TrackPoint>(lat, lng, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1);
+    auto point = std::make_shared<TrackPoint>(lat, lng, MapTrack::NO_ELEVATION, 0, -1.0f, int16_t(-1), 0.0f, -1);
     track->segments.front()->points.push_back(point);
     form->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(MapCore::GeoPoint(lat, lng), 0);
     form->editTrackListWidget->addItem(trackPointRow(*point));
@@ -248,7 +248,7 @@ void MainWindow::slot_addWaypoint(double lat, double lng)
 {
     if (!editedTrack())
         return;
-    editWaypoint(std::make_shared<TrackWayPoint>(lat, lng, 0.0f, 0, "", "", -1, true), true);
+    editWaypoint(std::make_shared<TrackWayPoint>(lat, lng, MapTrack::NO_ELEVATION, 0, "", "", -1, true), true);
 }
 
 void MainWindow::slot_editWaypoint(std::shared_ptr<TrackWayPoint> wp)

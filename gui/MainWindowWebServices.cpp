@@ -417,8 +417,8 @@ void MainWindow::route_downloadFinished()
     removeAllEditedPoints();
     auto& points = track->segments.front()->points;
     for (const MapCore::GeoPoint& position : shape)
-        points.push_back(
-            std::make_shared<TrackPoint>(position.latitude, position.longitude, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1));
+        points.push_back(std::make_shared<TrackPoint>(
+            position.latitude, position.longitude, MapTrack::NO_ELEVATION, 0, -1.0f, int16_t(-1), 0.0f, -1));
     form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(points));
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     updateTrackEditingStats();

@@ -8,15 +8,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace TrackEditorRows {
 
-// A row of the point list.
+// A row of the point list; a point without an altitude has no "Alt:" part.
 inline QString trackPointRow(const MapTrack::TrackPoint& point)
 {
+    if (std::isnan(point.altitude))
+        return QString::asprintf("Lon: %f, Lat: %f", point.longitude, point.latitude);
     return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude, double(point.altitude));
 }
 

@@ -230,7 +230,7 @@ bool MapView::addEditedTrackPoint(double x, double y)
     if (!at)
         return false;
     auto point
-        = std::make_shared<MapTrack::TrackPoint>(at->latitude, at->longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+        = std::make_shared<MapTrack::TrackPoint>(at->latitude, at->longitude, MapTrack::NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1);
     track->segments.front()->points.push_back(point);
     manager->requestEditedTrackRedrawLastTrackPointOnly(*at, 0);
     onTrackPointAdded(point);

@@ -1227,6 +1227,38 @@ TEST_F(MobileTrackManagerDialogTest, BookmarksModeDisablesTracksAndAddsBookmarks
     EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1" }));
 }
 
+// "Add new waypoint" gives a waypoint without an altitude: its dialog shows an empty field,
+// and OK on it stores none (NULL); 0 typed is stored as 0.
+TEST_F(MobileTrackManagerDialogTest, AnAddedWaypointHasNoAltitudeUntilOneIsTyped)
+{
+    const QString database = seeded({ "track" });
+    openOn(database);
+    clickRow(tracks(), 0);
+    const struct {
+        const char* name;
+        const char* typed;
+    } additions[] = { { "Spring", "" }, { "Shore", "0" } };
+    QStringList altitudesShown;
+    for (const auto& addition : additions) {
+        ModalAnswer<WaypointEditDialog> edit([&](WaypointEditDialog* box) {
+            child<QLineEdit>(*box, "edtName")->setText(QString::fromLatin1(addition.name));
+            auto* altitude = child<QLineEdit>(*box, "edtAltitude");
+            altitudesShown << altitude->text();
+            QTest::keyClicks(altitude, QString::fromLatin1(addition.typed));
+            QTest::mouseClick(
+                child<QDialogButtonBox>(*box, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        rightClick(waypoints(), "Add new waypoint");
+        EXPECT_TRUE(edit.answered());
+    }
+    EXPECT_EQ(altitudesShown, QStringList({ QString(), QString() }));
+    EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1", "Spring", "Shore" }));
+    TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+    EXPECT_EQ(raw.texts("SELECT poi_name || ' ' || ifnull(poi_alt, 'none') FROM POI "
+                        "WHERE poi_name IN ('Spring', 'Shore') ORDER BY poi_id"),
+        (std::vector<std::string> { "Spring none", "Shore 0" }));
+}
+
 TEST_F(MobileTrackManagerDialogTest, ButtonsActOnThePressAndShowTheSelectionOnTheMap)
 {
     const QString database = seeded({ "one", "two" });

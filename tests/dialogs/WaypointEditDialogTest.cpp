@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -192,6 +193,49 @@ TEST(WaypointEditDialogTest, OkOnTheShownNumbersKeepsThemExactly)
     });
 }
 
+// A waypoint without an altitude shows an empty field, and OK on it keeps none. An empty or
+// blank field means no altitude; a number typed, 0 included, is the altitude.
+TEST(WaypointEditDialogTest, AnEmptyAltitudeFieldIsNoAltitude)
+{
+    {
+        TrackWayPoint waypoint = sampleWaypoint();
+        waypoint.altitude = MapTrack::NO_ELEVATION;
+        Dialog shown(&waypoint, false);
+        EXPECT_EQ(shown.text("edtAltitude"), QString());
+        ModalAnswers::ShownMessage message;
+        EXPECT_FALSE(shown.pressOkAnswering(message)) << message.text.toStdString();
+        EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(std::isnan(waypoint.altitude));
+    }
+    struct Case {
+        const char* typed;
+        bool none;
+        float altitude;
+    };
+    const Case cases[] = {
+        { "", true, 0 },
+        { "   ", true, 0 },
+        { "0", false, 0.0f },
+        { " 0.0 ", false, 0.0f },
+        { "-0.5", false, -0.5f },
+    };
+    TestSupport::inEachLocale([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+            TrackWayPoint waypoint = sampleWaypoint();
+            Dialog shown(&waypoint, false);
+            shown.type("edtAltitude", QString::fromLatin1(c.typed));
+            ModalAnswers::ShownMessage message;
+            EXPECT_FALSE(shown.pressOkAnswering(message)) << message.text.toStdString();
+            EXPECT_EQ(shown.dialog.result(), QDialog::Accepted);
+            if (c.none)
+                EXPECT_TRUE(std::isnan(waypoint.altitude)) << waypoint.altitude;
+            else
+                EXPECT_EQ(waypoint.altitude, c.altitude);
+        }
+    });
+}
+
 TEST(WaypointEditDialogTest, OkWritesEveryFieldBackIntoTheSameWaypointAndNothingElse)
 {
     TestSupport::inEachLocale([&] {
@@ -296,6 +340,8 @@ TEST(WaypointEditDialogTest, TypedNumbersAreStoredOnlyWhenFiniteAndOnTheGlobe)
         { "edtAltitude", "1e39", altitudeRefused, 0 },
         { "edtAltitude", "-1e39", altitudeRefused, 0 },
         { "edtAltitude", "8848,86", altitudeRefused, 0 },
+        { "edtAltitude", "nan", altitudeRefused, 0 },
+        { "edtAltitude", "12 m", altitudeRefused, 0 },
         { "edtAltitude", "-3.4e38", nullptr, -3.4e38f },
         { "edtLat", "95", TypedCoordinateCases::LATITUDE_REFUSED, 0 },
         { "edtLat", "-90.0001", TypedCoordinateCases::LATITUDE_REFUSED, 0 },

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <cmath>
+
 using namespace WidgetTesting;
 using namespace MainWindowRun;
 using Server = TestSupport::LoopbackHttpServer;
@@ -245,7 +247,10 @@ TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
     form()->actionTrack_Create->trigger();
     const auto edited = map()->getTrackManager()->editedTrack;
     ASSERT_TRUE(edited);
-    const auto accept = [](WaypointEditDialog* d) {
+    // The altitude fields shown, all empty: a place found has no altitude.
+    QStringList altitudesShown;
+    const auto accept = [&altitudesShown](WaypointEditDialog* d) {
+        altitudesShown << d->findChild<QLineEdit*>(QStringLiteral("edtAltitude"))->text();
         QTest::mouseClick(
             d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok),
             Qt::LeftButton);
@@ -274,7 +279,9 @@ TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
     EXPECT_DOUBLE_EQ(edited->waypoints[0]->longitude, 9.5193);
     EXPECT_EQ(edited->waypoints[1]->name, "Rathaus, Vaduz");
     EXPECT_DOUBLE_EQ(edited->waypoints[1]->latitude, 47.1395);
-    EXPECT_EQ(edited->waypoints[1]->altitude, 0.0f);
+    EXPECT_EQ(altitudesShown, QStringList({ QString(), QString() }));
+    EXPECT_TRUE(std::isnan(edited->waypoints[0]->altitude));
+    EXPECT_TRUE(std::isnan(edited->waypoints[1]->altitude));
     EXPECT_EQ(rows(form()->editWaypointListWidget),
         QStringList({ "Vaduz Süd, Vaduz, Oberland, Liechtenstein", "Rathaus, Vaduz" }));
     window->cleanupTrackEditing();

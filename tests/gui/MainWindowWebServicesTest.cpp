@@ -10,6 +10,7 @@
 #include "dialogs/TracksListWidget.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
+#include "tests/dialogs/DialogWidgets.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -403,6 +404,29 @@ TEST_F(MainWindowWebServicesTest, HeightsForPointsFollowTheReplyAndTheCurrentRow
     }
 }
 
+// Points and waypoints without an altitude take the heights the service gives; one it has no
+// data for stays without, and its row without "Alt:".
+TEST_F(MainWindowWebServicesTest, PointsWithoutAltitudeTakeTheHeightsGiven)
+{
+    auto castle = std::make_shared<TrackWayPoint>(47.05, 9.45, MapTrack::NO_ELEVATION, 0, "Castle", "", -1, true);
+    edit({ point(47.1, 9.5, MapTrack::NO_ELEVATION), point(47.2, 9.6, MapTrack::NO_ELEVATION) }, { castle });
+    EXPECT_EQ(DialogWidgets::rows(pointList()),
+        QStringList({ "Lon: 9.500000, Lat: 47.100000", "Lon: 9.600000, Lat: 47.200000" }));
+    serve(elevationReply({ "455", "-32768" }));
+    window->getElevationDataForAllPoints();
+    ASSERT_TRUE(ended(1));
+    EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Finished"));
+    EXPECT_EQ(points()[0]->altitude, 455.0f);
+    EXPECT_TRUE(std::isnan(points()[1]->altitude));
+    EXPECT_EQ(DialogWidgets::rows(pointList()),
+        QStringList({ "Lon: 9.500000, Lat: 47.100000, Alt: 455.00", "Lon: 9.600000, Lat: 47.200000" }));
+
+    serve(elevationReply({ "640" }));
+    window->getElevationDataForAllWaypoints();
+    ASSERT_TRUE(ended(2));
+    EXPECT_EQ(castle->altitude, 640.0f);
+}
+
 TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoints)
 {
     auto first = std::make_shared<TrackWayPoint>(47.05, 9.45, 1.0f, 0, "Castle", "", -1, true);
@@ -562,14 +586,15 @@ TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsThe
     ASSERT_EQ(points().size(), 6u);
     EXPECT_DOUBLE_EQ(points()[1]->latitude, 47.105);
     EXPECT_DOUBLE_EQ(points()[5]->longitude, 9.52);
+    // The directions service gives no heights.
     for (const auto& p : points()) {
-        EXPECT_EQ(p->altitude, 0.0f);
+        EXPECT_TRUE(std::isnan(p->altitude));
         EXPECT_EQ(p->time, 0);
         EXPECT_EQ(p->course, -1);
         EXPECT_EQ(p->dbRowId, -1);
     }
     EXPECT_EQ(pointList()->count(), 6);
-    EXPECT_EQ(pointList()->item(1)->text(), QStringLiteral("Lon: 9.501000, Lat: 47.105000, Alt: 0.00"));
+    EXPECT_EQ(pointList()->item(1)->text(), QStringLiteral("Lon: 9.501000, Lat: 47.105000"));
     EXPECT_NE(form()->lblTrackEditDistance->text(), QStringLiteral("-"));
     EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Finished"));
     EXPECT_EQ(boxes->shown.back().format, Qt::RichText);

@@ -310,12 +310,12 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     for (int i = 0; i < 5; ++i)
         emit map()->sig_addTrackpoint(47.0 + i * kmLat, 9.5);
     ASSERT_EQ(pointList()->count(), 5);
-    EXPECT_EQ(pointList()->item(0)->text(), QStringLiteral("Lon: 9.500000, Lat: 47.000000, Alt: 0.00"));
+    EXPECT_EQ(pointList()->item(0)->text(), QStringLiteral("Lon: 9.500000, Lat: 47.000000"));
     EXPECT_EQ(distance(), QStringLiteral("4.00 km"));
     EXPECT_EQ(drawnLine().size(), 5u);
     const auto& points = edited()->segments[0]->points;
     EXPECT_EQ(points[4]->course, -1);
-    EXPECT_EQ(points[4]->altitude, 0.0f);
+    EXPECT_TRUE(std::isnan(points[4]->altitude));
 
     // Point 3 removed: row 2 becomes current, and the list, the segment and the line agree.
     deleteRow(pointList(), 3);
@@ -358,6 +358,52 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     EXPECT_EQ(distance(), QStringLiteral("0.00 km"));
 }
 
+// What the editor makes has no altitude until the elevation service or the user gives one: a
+// point clicked on the map is listed without "Alt:", and the dialog of a waypoint added from
+// the map's menu shows an empty altitude field. OK on the empty field keeps none; 0 typed is
+// sea level.
+TEST_F(TrackEditorTest, ClickedPointsAndWaypointsFromTheMapHaveNoAltitude)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    window->resize(1400, 900);
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }, 2000))
+        << map()->width() << " x " << map()->height();
+    const QPoint middle(map()->width() / 2, map()->height() / 2);
+    const MapCore::GeoPoint clicked
+        = map()->getMapViewPosition()->getGeoPointForPosition(middle.x(), middle.y(), false);
+    press(map(), middle);
+    release(map(), middle);
+    ASSERT_EQ(edited()->segments[0]->points.size(), 1u);
+    EXPECT_TRUE(std::isnan(edited()->segments[0]->points[0]->altitude));
+    EXPECT_EQ(rows(pointList()),
+        QStringList({ QString::asprintf("Lon: %f, Lat: %f", clicked.longitude, clicked.latitude) }));
+
+    const struct {
+        QPoint place;
+        const char* typed;
+    } additions[] = { { middle + QPoint(-150, -100), "" }, { middle + QPoint(150, 100), "0" } };
+    QStringList altitudesShown;
+    for (const auto& addition : additions) {
+        ModalAnswer<WaypointEditDialog> answer([&](WaypointEditDialog* d) {
+            auto* altitude = d->findChild<QLineEdit*>(QStringLiteral("edtAltitude"));
+            altitudesShown << altitude->text();
+            QTest::keyClicks(altitude, QString::fromLatin1(addition.typed));
+            answerWaypointDialog(d, QString(), true);
+        });
+        PopupWatcher popup(QStringLiteral("Add waypoint"));
+        press(map(), addition.place, Qt::RightButton);
+        release(map(), addition.place, Qt::RightButton);
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 5000));
+    }
+    EXPECT_EQ(altitudesShown, QStringList({ QString(), QString() }));
+    ASSERT_EQ(edited()->waypoints.size(), 2u);
+    EXPECT_TRUE(std::isnan(edited()->waypoints[0]->altitude));
+    EXPECT_EQ(edited()->waypoints[1]->altitude, 0.0f);
+    EXPECT_EQ(pointList()->count(), 1) << "the menu adds no point";
+    cancel(QMessageBox::Yes);
+}
+
 TEST_F(TrackEditorTest, TheDistanceFollowsTheUnitsAndCountsEverySegment)
 {
     start();
@@ -395,7 +441,7 @@ TEST_F(TrackEditorTest, WaypointsGoThroughTheWaypointDialog)
     ASSERT_EQ(edited()->waypoints.size(), 2u);
     EXPECT_EQ(rows(waypointList()), QStringList({ "Waypoint", "Hut" }));
     EXPECT_EQ(edited()->waypoints[1]->latitude, 47.2);
-    EXPECT_EQ(edited()->waypoints[1]->altitude, 0.0f);
+    EXPECT_TRUE(std::isnan(edited()->waypoints[1]->altitude));
     EXPECT_EQ(tracks()->editedOverlay->m_items.size(), 3u) << "the line and two markers";
 
     // A double click edits the row's waypoint; the current row stays.
@@ -862,7 +908,10 @@ void expectSameContent(const GpsTrack& expected, const GpsTrack& actual, const c
         for (size_t i = 0; i < want.size(); ++i) {
             EXPECT_NEAR(got[i]->latitude, want[i]->latitude, 1e-8) << i;
             EXPECT_NEAR(got[i]->longitude, want[i]->longitude, 1e-8) << i;
-            EXPECT_NEAR(got[i]->altitude, want[i]->altitude, 1e-3) << i;
+            // Whether a point without an altitude reads back without one is the files'
+            // business, tested with their readers and writers.
+            if (!std::isnan(want[i]->altitude))
+                EXPECT_NEAR(got[i]->altitude, want[i]->altitude, 1e-3) << i;
         }
     }
 }

@@ -298,6 +298,7 @@ TEST_F(MapViewPointerTest, AClickWhileEditingAddsAPointToTheEditedTrack)
     EXPECT_EQ(point, view.added[0]);
     EXPECT_EQ(point->latitude, at(100, 100).latitude);
     EXPECT_EQ(point->longitude, at(100, 100).longitude);
+    EXPECT_TRUE(std::isnan(point->altitude)) << "a click gives no altitude";
     EXPECT_EQ(point->speed, -1.0f);
     EXPECT_EQ(point->dbRowId, -1);
 
