@@ -908,10 +908,8 @@ void expectSameContent(const GpsTrack& expected, const GpsTrack& actual, const c
         for (size_t i = 0; i < want.size(); ++i) {
             EXPECT_NEAR(got[i]->latitude, want[i]->latitude, 1e-8) << i;
             EXPECT_NEAR(got[i]->longitude, want[i]->longitude, 1e-8) << i;
-            // Whether a point without an altitude reads back without one is the files'
-            // business, tested with their readers and writers.
-            if (!std::isnan(want[i]->altitude))
-                EXPECT_NEAR(got[i]->altitude, want[i]->altitude, 1e-3) << i;
+            // A point without an altitude reads back without one.
+            EXPECT_TRUE(TrackFixtures::sameElevation(got[i]->altitude, want[i]->altitude, 1e-3f)) << i;
         }
     }
 }
