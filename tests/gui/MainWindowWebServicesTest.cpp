@@ -737,8 +737,8 @@ TEST_F(MainWindowWebServicesTest, ARouteLosesNoPointTheUserSet)
     fivePoints.push_back(fifth);
     EXPECT_EQ(points(), fivePoints);
     ASSERT_EQ(pointList()->count(), 5);
-    EXPECT_TRUE(pointList()->item(4)->text().startsWith(
-        QString::asprintf("Lon: %f, Lat: %f,", fifth->longitude, fifth->latitude)));
+    // A clicked point has no altitude until one is given.
+    EXPECT_EQ(pointList()->item(4)->text(), QString::asprintf("Lon: %f, Lat: %f", fifth->longitude, fifth->latitude));
 
     // And they go out with the next Calculate.
     serve(R"({"route":{"shape":{"shapePoints":[30,30,31,31]}}})");
