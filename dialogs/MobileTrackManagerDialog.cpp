@@ -6,6 +6,7 @@
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
 #include "dialogs/KmlWaypointsQuestion.h"
+#include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "mapview/MapView.h"
@@ -550,8 +551,9 @@ void MobileTrackManagerDialog::slot_exportTracks()
         = [this](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
               if (track && MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
                   return true;
-              warn(tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
-                  + path);
+              warn(saveFailureText(path,
+                  tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
+                      + path));
               return false;
           };
 
@@ -677,7 +679,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
     if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
         rememberSavedTo(path);
     else
-        warn(tr("Error while exporting waypoints to ") + path);
+        warn(saveFailureText(path, tr("Error while exporting waypoints to ") + path));
 }
 
 void MobileTrackManagerDialog::listWaypointsRemovePressed()

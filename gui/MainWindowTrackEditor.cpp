@@ -10,6 +10,8 @@
 #include "core/MapSettings.h"
 #include "dialogs/FileDialogStart.h"
 #include "dialogs/KmlWaypointsQuestion.h"
+#include "dialogs/PlainTextMessage.h"
+#include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "graphics/AGGBitmap.h"
@@ -328,7 +330,8 @@ void MainWindow::btnSaveTrackPressed()
     if (path.isEmpty() || !savingWithoutWaypointsConfirmed(this, *track, path))
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
-        QMessageBox::warning(this, tr("Error"), tr("Error while saving track."), QMessageBox::Ok);
+        showPlainTextMessage(
+            this, QMessageBox::Warning, tr("Error"), saveFailureText(path, tr("Error while saving track.")));
         return;
     }
     // The next save dialog starts where this one saved.
