@@ -322,8 +322,11 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
             warnDamagedTrackFile(this, path, damage, true);
         return track;
     }
-    const QString text = tr("Error while loading file: ") + QFileInfo(path).baseName()
-        + tr(". Do you want to cancel the import now?");
+    // A file that is no track is said to be none, with the reason opening it gives.
+    const QString refusal = trackFileRefusalText(path, damage);
+    const QString text = refusal.isEmpty()
+        ? tr("Error while loading file: ") + QFileInfo(path).baseName() + tr(". Do you want to cancel the import now?")
+        : refusal + QLatin1Char(' ') + tr("Do you want to cancel the import now?");
     *cancel = QMessageBox::warning(this, tr("Error"), text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
     return nullptr;
