@@ -49,14 +49,17 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
         m_ui->btnSaveChanges, &QPushButton::pressed, this, &EditOnlineMapsDBDialog::btnSaveChangesPressed);
     connect(m_ui->listWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &EditOnlineMapsDBDialog::listBoxRemoveSelected);
-    connect(
-        m_ui->listWidget, &QListWidget::currentRowChanged, this, &EditOnlineMapsDBDialog::listBoxRowChanged);
+    // The form follows the row the list highlights, never one it only makes current: on
+    // taking the focus by Tab, or keeping it after a Ctrl+click deselected the row. A click
+    // makes its row current before it selects it, so both signals are heard.
+    const auto showHighlightedRow = [this] { listBoxRowChanged(m_ui->listWidget->highlightedRow()); };
+    connect(m_ui->listWidget, &QListWidget::currentRowChanged, this, showHighlightedRow);
+    connect(m_ui->listWidget, &QListWidget::itemSelectionChanged, this, showHighlightedRow);
     // A database that cannot be written keeps its sources as they are.
     m_ui->btnSaveChanges->setEnabled(!readOnly());
     m_ui->btnAddMapToList->setEnabled(!readOnly());
     reloadOnlineMapsFromDB();
-    // A list that receives the first focus makes its first row current, which would fill
-    // the form before the user chose anything.
+    // The user starts typing a new source's name.
     m_ui->edtMapName->setFocus();
 }
 
@@ -119,15 +122,22 @@ void EditOnlineMapsDBDialog::listBoxRowChanged(int row)
 
 void EditOnlineMapsDBDialog::btnSaveChangesPressed()
 {
-    const int row = m_ui->listWidget->highlightedRow();
-    MapGenerator::DownloadMapSource* source = sourceOfRow(row);
-    if (!source || !m_trackManager || !acceptUserAgentField(m_ui->edtUserAgent))
+    if (!m_trackManager)
+        return;
+    MapGenerator::DownloadMapSource* source = sourceOfRow(m_ui->listWidget->highlightedRow());
+    if (!source) {
+        QMessageBox::warning(this, tr("Error"),
+            tr("No map is selected. Select the map to change in the list, or store the form with \"Add as "
+               "new map\"."),
+            QMessageBox::Ok);
+        return;
+    }
+    if (!acceptUserAgentField(m_ui->edtUserAgent))
         return;
     takeFormInto(*source);
     m_trackManager->updateOnlineMap(source);
-    reloadOnlineMapsFromDB();
-    // The row number stays; after a change of name it may show another source.
-    m_ui->listWidget->setCurrentRow(row);
+    // A new name may move the source in the list: it stays highlighted where it went.
+    highlightSourceAfterReload(source->recordId);
 }
 
 void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
@@ -136,16 +146,31 @@ void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
         return;
     MapGenerator::DownloadMapSource source("", "", 0, 0, "", "", "", 0, -1);
     takeFormInto(source);
-    const int64_t id = m_trackManager->addOnlineMap(&source);
+    highlightSourceAfterReload(m_trackManager->addOnlineMap(&source));
+}
+
+void EditOnlineMapsDBDialog::highlightSourceAfterReload(int64_t recordId)
+{
     reloadOnlineMapsFromDB();
-    if (id < 0)
+    // A failed store gave no record: nothing is highlighted, and the form keeps what was typed.
+    if (recordId < 0)
         return;
     for (size_t row = 0; row < m_sources.size(); ++row) {
-        if (m_sources[row]->recordId == id) {
+        if (m_sources[row]->recordId == recordId) {
             m_ui->listWidget->setCurrentRow(int(row));
             return;
         }
     }
+}
+
+void EditOnlineMapsDBDialog::clearForm()
+{
+    m_ui->edtMapName->clear();
+    m_ui->edtMapUrl->clear();
+    m_ui->edtUserAgent->clear();
+    m_ui->spinBoxZoomMin->setValue(0);
+    m_ui->spinBoxZoomMax->setValue(0);
+    m_ui->comboBoxImageFormat->setCurrentIndex(0);
 }
 
 void EditOnlineMapsDBDialog::listBoxRemoveSelected()
@@ -162,13 +187,11 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
         return;
     }
     const int64_t id = source->recordId;
-    QMessageBox question(
-        QMessageBox::Question, tr("Question"), QString(), QMessageBox::Yes | QMessageBox::No, this);
-    setPlainTextWithinScreen(question,
-        tr("Do you really want to delete the map entry \"%1\"?").arg(QString::fromStdString(source->name)));
-    const auto answer = question.exec();
-    if (answer != QMessageBox::Yes)
+    if (!plainTextQuestionConfirmed(this,
+            tr("Do you really want to delete the map entry \"%1\"?").arg(QString::fromStdString(source->name))))
         return;
     m_trackManager->removeOnlineMapFromDB(id);
     reloadOnlineMapsFromDB();
+    // No row is highlighted now: the form shows no source that the list no longer offers.
+    clearForm();
 }

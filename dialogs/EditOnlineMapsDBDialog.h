@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,11 @@ private:
     MapGenerator::DownloadMapSource* sourceOfRow(int row) const;
     // Writes the form's fields into the source; record id, copyright and download flag stay.
     void takeFormInto(MapGenerator::DownloadMapSource& source) const;
+    // Refills the list and highlights the row of the stored source, which the form then
+    // shows; with a record id below 0 (a store that failed) no row.
+    void highlightSourceAfterReload(int64_t recordId);
+    // The form as the dialog opens with it: empty texts, zoom levels 0, "Auto detect".
+    void clearForm();
     bool readOnly() const;
 
     Ui_EditOnlineMapsDBDialog* m_ui;

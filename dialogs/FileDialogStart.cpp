@@ -1,9 +1,16 @@
 #include "dialogs/FileDialogStart.h"
 
+#include "dialogs/PlainTextMessage.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +35,9 @@ bool endsWithSeparator(const QString& path)
 } // namespace
 
 namespace FileDialogStart {
+
+const char* const TRACK_FILE_FILTER
+    = "GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)";
 
 QString inFolder(const QString& folder)
 {
@@ -60,7 +70,10 @@ QString forSaving(const QString& remembered, const QString& fileName)
 QString forSavingTrack(const QString& remembered, const std::string& trackName)
 {
     const QString otherwise = QCoreApplication::translate("FileDialogStart", "Track");
-    return forSaving(remembered, fileNameOf(QString::fromStdString(trackName), otherwise) + QStringLiteral(".gpx"));
+    // A track read from a file without a name of its own is named after the file
+    // ("ride.gpx"): that name is proposed as it is, not with a second suffix.
+    return forSaving(remembered,
+        withListedSuffix(fileNameOf(QString::fromStdString(trackName), otherwise), QLatin1String(TRACK_FILE_FILTER)));
 }
 
 QString fileNameOf(const QString& name, const QString& otherwise)
@@ -75,6 +88,55 @@ QString fileNameOf(const QString& name, const QString& otherwise)
         ++dots;
     stem = stem.mid(dots).trimmed();
     return stem.isEmpty() ? otherwise : stem;
+}
+
+QStringList suffixesOf(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?\\[\\]]+)(?=[\\s;)]|$)"));
+    QStringList suffixes;
+    for (auto match = pattern.globalMatch(filter); match.hasNext();)
+        suffixes.append(match.next().captured(1));
+    return suffixes;
+}
+
+bool hasListedSuffix(const QString& name, const QString& filter)
+{
+    const QStringList suffixes = suffixesOf(filter);
+    return std::any_of(suffixes.begin(), suffixes.end(), [&name](const QString& suffix) {
+        return name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive);
+    });
+}
+
+QString withListedSuffix(const QString& name, const QString& filter, const QString& selectedFilter)
+{
+    if (hasListedSuffix(name, filter))
+        return name;
+    QString suffix = suffixesOf(selectedFilter).value(0);
+    if (suffix.isEmpty())
+        suffix = suffixesOf(filter).value(0);
+    if (suffix.isEmpty())
+        return name;
+    // "ride." is "ride" with its dot typed already.
+    return name.endsWith(QLatin1Char('.')) ? name + suffix : name + QLatin1Char('.') + suffix;
+}
+
+QString fileToWrite(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+{
+    QString selectedFilter;
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, title, start, filter, &selectedFilter, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return QString();
+    const QString path = withListedSuffix(chosen, filter, selectedFilter);
+    if (!QFileInfo::exists(path))
+        return path;
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Yes | QMessageBox::No, parent);
+    setPlainTextWithinScreen(box,
+        QCoreApplication::translate("FileDialogStart", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName()));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? path : QString();
 }
 
 } // namespace FileDialogStart

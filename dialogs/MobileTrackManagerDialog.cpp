@@ -5,7 +5,7 @@
 #include "dialogs/DamagedTrackFileWarning.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
-#include "dialogs/KmlWaypointsQuestion.h"
+#include "dialogs/SaveDropsQuestion.h"
 #include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
@@ -26,18 +26,13 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
 
 const char* const USAGE_PAGE = "http://www.tessaline.org/mobiledbmanager";
-const char* const TRACK_FILE_FILTER
-    = "GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)";
+using FileDialogStart::TRACK_FILE_FILTER;
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
-// What a new database is named with when its name was typed without a suffix: one that the
-// filter above lists.
-const char* const DATABASE_SUFFIX = "sqlite";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
 // Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
@@ -99,6 +94,8 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
     connect(m_ui->listTracks, &QListWidget::doubleClicked, this, &Self::listTracksDoubleClicked);
     connect(m_ui->listWaypoints, &QListWidget::doubleClicked, this, &Self::listWaypointsDoubleClicked);
     connect(m_ui->listTracks, &QListWidget::currentRowChanged, this, &Self::listTracksCurrentRowChanged);
+    // A Ctrl+click deselects or selects the current row without moving it.
+    connect(m_ui->listTracks, &QListWidget::itemSelectionChanged, this, &Self::followHighlightedTrack);
     connect(
         m_ui->listWaypoints, &QListWidget::currentRowChanged, this, &Self::listWaypointsCurrentRowChanged);
 
@@ -124,24 +121,13 @@ std::vector<size_t> MobileTrackManagerDialog::selectedEntries(const QListWidget&
     return selected;
 }
 
-std::vector<size_t> MobileTrackManagerDialog::targetEntries(const QListWidget& list, size_t entries)
+bool MobileTrackManagerDialog::highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry)
 {
-    std::vector<size_t> targets = selectedEntries(list, entries);
-    const int current = list.currentRow();
-    if (targets.empty() && current >= 0 && size_t(current) < entries)
-        targets.push_back(size_t(current));
-    return targets;
-}
-
-bool MobileTrackManagerDialog::singleTarget(const QListWidget& list, size_t entries, size_t* entry)
-{
-    const std::vector<size_t> targets = targetEntries(list, entries);
-    if (targets.empty())
+    // Rows are filled in vector order, so a row is its entry's index.
+    const int row = list.highlightedRow();
+    if (row < 0 || size_t(row) >= entries)
         return false;
-    const int current = list.currentRow();
-    const bool currentIsTarget
-        = current >= 0 && std::find(targets.begin(), targets.end(), size_t(current)) != targets.end();
-    *entry = currentIsTarget ? size_t(current) : targets.front();
+    *entry = size_t(row);
     return true;
 }
 
@@ -159,7 +145,8 @@ void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QSt
 
 void MobileTrackManagerDialog::reloadTrackList()
 {
-    const int remembered = m_ui->listTracks->currentRow();
+    // A current row the user deselected is not made the highlighted one by a reload.
+    const int remembered = m_ui->listTracks->highlightedRow();
     m_ui->listTracks->clear();
     m_tracks.clear();
     if (m_trackManager)
@@ -169,10 +156,11 @@ void MobileTrackManagerDialog::reloadTrackList()
     for (const auto& track : m_tracks)
         names.push_back(QString::fromStdString(track->name));
     fillList(*m_ui->listTracks, names, -1);
-    // The row that was current (the one after a deleted track, say) becomes current again,
-    // and the waypoint list follows it.
+    // The row that was highlighted (the one after a deleted track, say) is highlighted again,
+    // and the waypoint list follows it; with none left there, it lists none.
     if (remembered >= 0 && remembered < m_ui->listTracks->count())
         m_ui->listTracks->setCurrentRow(remembered);
+    followHighlightedTrack();
 }
 
 int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
@@ -181,24 +169,33 @@ int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
         *ok = true;
         return -1;
     }
-    const int row = m_ui->listTracks->currentRow();
-    if (row < 0 || size_t(row) >= m_tracks.size()) {
-        *ok = false;
-        return 0;
-    }
-    *ok = true;
-    return m_tracks[size_t(row)]->dbRowId;
+    size_t entry = 0;
+    *ok = highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry);
+    return *ok ? m_tracks[entry]->dbRowId : 0;
+}
+
+void MobileTrackManagerDialog::followHighlightedTrack()
+{
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointsTrackId)
+        reloadWaypoints();
 }
 
 void MobileTrackManagerDialog::reloadWaypoints()
 {
-    const int remembered = m_ui->listWaypoints->currentRow();
-    m_ui->listWaypoints->clear();
-    m_waypoints.clear();
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
+    // The highlighted waypoint is selected again when the same waypoints are listed anew
+    // (after an edit, say); another track's waypoints start with none selected.
+    const int remembered
+        = ok && m_waypointsTrackId == trackId ? m_ui->listWaypoints->highlightedRow() : -1;
+    m_ui->listWaypoints->clear();
+    m_waypoints.clear();
+    m_waypointsTrackId.reset();
     if (!ok || !m_trackManager)
         return;
+    m_waypointsTrackId = trackId;
     m_trackManager->getWaypointsFromDB(m_waypoints, false, trackId);
     std::vector<QString> names;
     names.reserve(m_waypoints.size());
@@ -255,6 +252,15 @@ bool MobileTrackManagerDialog::refusedAsReadOnly()
     return true;
 }
 
+bool MobileTrackManagerDialog::waypointTargetChosen(int64_t* trackId)
+{
+    bool ok = false;
+    *trackId = getCurrentTrackId(&ok);
+    if (!ok)
+        warn(tr("Select one track."));
+    return ok && m_trackManager;
+}
+
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 {
     return QMessageBox::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No)
@@ -275,10 +281,9 @@ void MobileTrackManagerDialog::btnCreateNewDBPressed()
         FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER));
     if (path.isEmpty())
         return;
-    // A name typed without a suffix gets one, so that "Open file" lists the database. A
-    // database already there under that name is opened, not replaced.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".") + QLatin1String(DATABASE_SUFFIX);
+    // A name typed without a suffix the filter lists gets one, so that "Open file" lists the
+    // database. A database already there under that name is opened, not replaced.
+    path = FileDialogStart::withListedSuffix(path, tr(DATABASE_FILTER));
     // The file comes into being when the track manager opens it.
     openTessalineMapDatabase(path);
 }
@@ -290,6 +295,7 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
     m_ui->cbxShowBookmarks->setChecked(false);
     m_tracks.clear();
     m_waypoints.clear();
+    m_waypointsTrackId.reset();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
     if (!m_trackManager->initializeDatabase(filePath(path))) {
@@ -354,11 +360,8 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
 
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
 {
-    if (refusedAsReadOnly())
-        return;
-    bool ok = false;
-    const int64_t trackId = getCurrentTrackId(&ok);
-    if (!ok || !m_trackManager)
+    int64_t trackId = 0;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
         return;
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
@@ -459,10 +462,8 @@ void MobileTrackManagerDialog::listWaypointsRightMouseButtonPressed(QPoint posit
     QMenu menu(this);
     if (m_ui->listWaypoints->selectedItems().size() == 1)
         menu.addAction(tr("Edit waypoint"), this, &MobileTrackManagerDialog::slot_editWaypoint);
-    bool ok = false;
-    getCurrentTrackId(&ok);
-    if (ok)
-        menu.addAction(tr("Add new waypoint"), this, &MobileTrackManagerDialog::slot_addWaypoint);
+    // Offered without a highlighted track too, to say that one is needed.
+    menu.addAction(tr("Add new waypoint"), this, &MobileTrackManagerDialog::slot_addWaypoint);
     menu.addAction(tr("Select all"), m_ui->listWaypoints, &QListWidget::selectAll);
     menu.addAction(tr("Export selected..."), this, &MobileTrackManagerDialog::slot_exportWaypoints);
     menu.addAction(tr("Remove selected..."), this, &MobileTrackManagerDialog::listWaypointsRemovePressed);
@@ -481,7 +482,7 @@ void MobileTrackManagerDialog::listWaypointsDoubleClicked(QModelIndex)
 
 void MobileTrackManagerDialog::listTracksCurrentRowChanged(int)
 {
-    reloadWaypoints();
+    followHighlightedTrack();
 }
 
 void MobileTrackManagerDialog::listWaypointsCurrentRowChanged(int) { }
@@ -493,7 +494,7 @@ void MobileTrackManagerDialog::slot_renameTrack()
     if (refusedAsReadOnly())
         return;
     size_t entry = 0;
-    if (!singleTarget(*m_ui->listTracks, m_tracks.size(), &entry)) {
+    if (!highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry)) {
         warn(tr("Select one track."));
         return;
     }
@@ -503,8 +504,7 @@ void MobileTrackManagerDialog::slot_renameTrack()
         return;
     track->name = name.toStdString();
     m_trackManager->updateTrackInDB(track->dbRowId, track->name, track->description);
-    // The renamed row becomes current, so that the reload selects it again.
-    m_ui->listTracks->setCurrentRow(int(entry));
+    // The renamed row, highlighted, is highlighted again by the reload.
     reloadTrackList();
 }
 
@@ -532,9 +532,13 @@ QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const Ma
     QString name;
     if (nameable(time))
         name = QDateTime::fromMSecsSinceEpoch(qint64(time) * 1000).toString(QLatin1String(EXPORT_NAME_PATTERN));
-    // Without a time to name it, the file is named after the track, else after its row.
-    if (name.isEmpty())
+    // Without a time to name it, the file is named after the track, else after its row. A
+    // track named after its file ("ride.gpx") gives no second suffix.
+    if (name.isEmpty()) {
         name = FileDialogStart::fileNameOf(QString::fromStdString(track.name), QString::number(track.dbRowId));
+        if (FileDialogStart::hasListedSuffix(name, QLatin1String(TRACK_FILE_FILTER)))
+            name.truncate(name.lastIndexOf(QLatin1Char('.')));
+    }
     const QString stem = folder + name;
     QString path = stem + QStringLiteral(".gpx");
     for (int number = 2; QFileInfo::exists(path); ++number)
@@ -544,7 +548,7 @@ QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const Ma
 
 void MobileTrackManagerDialog::slot_exportTracks()
 {
-    const std::vector<size_t> targets = targetEntries(*m_ui->listTracks, m_tracks.size());
+    const std::vector<size_t> targets = selectedEntries(*m_ui->listTracks, m_tracks.size());
     if (targets.empty() || !m_trackManager) {
         warn(tr("Select at least one track."));
         return;
@@ -563,12 +567,12 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (targets.size() == 1) {
         // Proposed under the track's own name, never under the name of the last file opened.
         const MapTrack::GpsTrack& listed = *m_tracks[targets.front()];
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save track to file"),
-            FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr("(*.gpx)"));
+        const QString path = FileDialogStart::fileToWrite(this, tr("Save track to file"),
+            FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr(TRACK_FILE_FILTER));
         if (path.isEmpty())
             return;
         const auto track = m_trackManager->getFullTrackFromDB(listed.dbRowId);
-        if (track && !savingWithoutWaypointsConfirmed(this, *track, path))
+        if (track && !saveDropsConfirmed(this, *track, path))
             return;
         if (exportTrack(targets.front(), track, path))
             rememberSavedTo(path);
@@ -599,11 +603,15 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
-    // Asked even when nothing is selected; then nothing is deleted.
+    const std::vector<size_t> selected = selectedEntries(*m_ui->listTracks, m_tracks.size());
+    if (selected.empty()) {
+        warn(tr("Select at least one track."));
+        return;
+    }
     if (!deletionConfirmed(tr("Do you really want to delete the selected tracks? This cannot be undone.")))
         return;
     if (m_trackManager) {
-        for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size()))
+        for (size_t entry : selected)
             m_trackManager->deleteTrackFromDB(m_tracks[entry]->dbRowId);
     }
     reloadTrackList();
@@ -625,7 +633,7 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     if (refusedAsReadOnly())
         return;
     size_t entry = 0;
-    if (!singleTarget(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
+    if (!highlightedEntry(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
         warn(tr("Select one waypoint."));
         return;
     }
@@ -635,17 +643,14 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     if (!accepted || !m_trackManager)
         return;
     m_trackManager->updateWaypointInDB(waypoint);
-    m_ui->listWaypoints->setCurrentRow(int(entry));
+    // The edited row, highlighted, is selected again by the reload.
     reloadWaypoints();
 }
 
 void MobileTrackManagerDialog::slot_addWaypoint()
 {
-    if (refusedAsReadOnly())
-        return;
-    bool ok = false;
-    const int64_t trackId = getCurrentTrackId(&ok);
-    if (!ok || !m_trackManager)
+    int64_t trackId = 0;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
         return;
     // The snapshot's centre reads as 0 where it is not a number or out of range.
     MapCore::GeoPoint centre;
@@ -665,19 +670,19 @@ void MobileTrackManagerDialog::slot_addWaypoint()
 
 void MobileTrackManagerDialog::slot_exportWaypoints()
 {
-    const std::vector<size_t> targets = targetEntries(*m_ui->listWaypoints, m_waypoints.size());
+    const std::vector<size_t> targets = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
     if (targets.empty()) {
         warn(tr("Select at least one waypoint."));
         return;
     }
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save waypoints to file"),
-        FileDialogStart::forSaving(m_settings->lastTrackDir, tr("Waypoints") + ".gpx"), tr("(*.gpx)"));
+    const QString path = FileDialogStart::fileToWrite(this, tr("Save waypoints to file"),
+        FileDialogStart::forSaving(m_settings->lastTrackDir, tr("Waypoints") + ".gpx"), tr(TRACK_FILE_FILTER));
     if (path.isEmpty())
         return;
     MapTrack::GpsTrack track;
     for (size_t entry : targets)
         track.waypoints.push_back(m_waypoints[entry]);
-    if (!savingWithoutWaypointsConfirmed(this, track, path))
+    if (!saveDropsConfirmed(this, track, path))
         return;
     if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
         rememberSavedTo(path);
@@ -689,10 +694,15 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
+    const std::vector<size_t> selected = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
+    if (selected.empty()) {
+        warn(tr("Select at least one waypoint."));
+        return;
+    }
     if (!deletionConfirmed(tr("Do you really want to delete the selected waypoints? This cannot be undone.")))
         return;
     if (m_trackManager) {
-        for (size_t entry : selectedEntries(*m_ui->listWaypoints, m_waypoints.size()))
+        for (size_t entry : selected)
             m_trackManager->deleteWaypointFromDB(m_waypoints[entry]->dbRowId);
     }
     reloadWaypoints();

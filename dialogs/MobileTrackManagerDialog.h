@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CGlobalSettings;
 class QListWidget;
+class TracksListWidget;
 class Ui_MobileTrackManagerDialog;
 
 namespace MapGenerator {
@@ -23,7 +25,7 @@ class TrackWayPoint;
 } // namespace MapTrack
 
 // The window in which the user works on one track database of the mobile editions: opens
-// or creates the file, lists its tracks and the waypoints of the current track or the
+// or creates the file, lists its tracks and the waypoints of the highlighted track or the
 // global waypoints (bookmarks, track id -1), imports GPX, KML and KMZ files, exports,
 // renames, adds and deletes tracks and waypoints, edits waypoints, hands the selection to
 // the main window for the map and opens the online map source editor on the same file.
@@ -31,11 +33,13 @@ class TrackWayPoint;
 // It reaches the database only through a track manager of its own, without a map view,
 // made anew for every file opened. Both lists run parallel to vectors of model objects:
 // every item carries its index into its vector under Qt::UserRole. Commands on "the
-// selected" entries take the selected items; export, rename and edit fall back on the
-// current row when nothing is selected and say so when there is neither. A database that
-// cannot be written is listed, shown and exported; what would change it says so. Closing
-// only hides the window: the main window keeps it, with its file, lists and selections.
-// GUI thread only.
+// selected" entries take the selected items, and those on one row (rename, edit, the track
+// that waypoints are listed, added and imported for) the highlighted row: the current row
+// while it is selected. A current row that is not selected (a Ctrl+click deselected it, or
+// the list made it current on taking the focus) is none; what finds nothing to act on says
+// so. A database that cannot be written is listed, shown and exported; what would change it
+// says so. Closing only hides the window: the main window keeps it, with its file, lists
+// and selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -60,8 +64,8 @@ public:
     void openTessalineMapDatabase(const QString& path);
     void reloadTrackList();
     void reloadWaypoints();
-    // -1 while the bookmarks are shown, else the current track's row id; ok is false (and
-    // the result 0) when no track is current.
+    // -1 while the bookmarks are shown, else the highlighted track's row id; ok is false
+    // (and the result 0) when no track row is highlighted.
     int64_t getCurrentTrackId(bool* ok);
 
 signals:
@@ -98,12 +102,13 @@ private:
     // Vector indices of the selected items, in the order the list reports its selection;
     // indices that name no entry of a vector of the given size are left out.
     static std::vector<size_t> selectedEntries(const QListWidget& list, size_t entries);
-    // The selected entries, or the current row's entry when nothing is selected; empty
-    // when there is neither.
-    static std::vector<size_t> targetEntries(const QListWidget& list, size_t entries);
-    // The one entry a rename or an edit works on: the current row when it is among the
-    // targets, else the first target; false when there is none.
-    static bool singleTarget(const QListWidget& list, size_t entries, size_t* entry);
+    // The entry of the list's highlighted row; false when no row is highlighted or the row
+    // names no entry of a vector of the given size.
+    static bool highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry);
+    // Lists the waypoints of the highlighted track row anew when it is another track than
+    // the one listed: a selection that only grows or shrinks around it keeps the waypoint
+    // list and what is selected there.
+    void followHighlightedTrack();
     // Refills a list with one item per name, each carrying its vector index; marks the row
     // selected when it lies within the new list.
     static void fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow);
@@ -115,6 +120,9 @@ private:
     void warn(const QString& text);
     // Says so and gives true when the open database cannot be written.
     bool refusedAsReadOnly();
+    // The track that new waypoints go to: the bookmarks (-1) while they are shown, else the
+    // highlighted track row's; says that none is selected and gives false when there is none.
+    bool waypointTargetChosen(int64_t* trackId);
     // Asks the question in a "Warning" box; true for Yes.
     bool deletionConfirmed(const QString& question);
     // The file name a folder export writes a track to: its start time (its own, else the
@@ -140,4 +148,7 @@ private:
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> m_tracks;
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> m_waypoints;
+    // The track (-1 for the bookmarks) whose waypoints the waypoint list shows; none while
+    // it shows none.
+    std::optional<int64_t> m_waypointsTrackId;
 };

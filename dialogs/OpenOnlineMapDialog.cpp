@@ -1,6 +1,8 @@
 #include "dialogs/OpenOnlineMapDialog.h"
 
 #include "core/GlobalSettings.h"
+#include "dialogs/PlainTextMessage.h"
+#include "dialogs/TracksListWidget.h"
 #include "dialogs/UserAgentField.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/DownloadMapSource.h"
@@ -33,7 +35,12 @@ OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent, Qt::WindowFlags flags)
 
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &OpenOnlineMapDialog::acceptedPressed);
     connect(m_ui->listWidget, &QListWidget::doubleClicked, this, &OpenOnlineMapDialog::listBoxDoubleClicked);
-    connect(m_ui->listWidget, &QListWidget::currentRowChanged, this, &OpenOnlineMapDialog::listBoxRowChanged);
+    // The URL field follows the row the list highlights, never one it only makes current: on
+    // taking the focus by Tab, or keeping it after a Ctrl+click deselected the row. A click
+    // makes its row current before it selects it, so both signals are heard.
+    const auto takeHighlightedRow = [this] { listBoxRowChanged(m_ui->listWidget->highlightedRow()); };
+    connect(m_ui->listWidget, &QListWidget::currentRowChanged, this, takeHighlightedRow);
+    connect(m_ui->listWidget, &QListWidget::itemSelectionChanged, this, takeHighlightedRow);
     connect(m_ui->listWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &OpenOnlineMapDialog::listBoxRemoveSelected);
     connect(m_ui->btnAddMapToList, &QPushButton::pressed, this, &OpenOnlineMapDialog::btnAddMapToListPressed);
@@ -41,8 +48,7 @@ OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent, Qt::WindowFlags flags)
     m_ui->edtMapUrl->setText(m_settings->lastOnlineMapUrl);
     m_ui->edtUserAgent->setText(m_settings->onlineMapUserAgent);
     reloadMapList();
-    // A list that receives the first focus makes its first row current, which would put
-    // that row's template in place of the remembered one before the user chose anything.
+    // The user starts with the remembered template, ready to change it.
     m_ui->edtMapUrl->setFocus();
 }
 
@@ -103,14 +109,15 @@ void OpenOnlineMapDialog::acceptedPressed()
 
 void OpenOnlineMapDialog::listBoxRemoveSelected()
 {
-    const int row = m_ui->listWidget->currentRow();
+    // Only the highlighted row goes: not a row the list made current on taking the focus,
+    // nor one a Ctrl+click deselected.
+    const int row = m_ui->listWidget->highlightedRow();
     const int entry = row - FIRST_USER_ROW;
     if (row < FIRST_USER_ROW || entry >= m_settings->onlineMaps.size())
         return;
-    if (QMessageBox::question(this, tr("Question"),
-            tr("Do you really want to delete the selected map entry?"), QMessageBox::Yes | QMessageBox::No,
-            QMessageBox::No)
-        != QMessageBox::Yes)
+    if (!plainTextQuestionConfirmed(this,
+            tr("Do you really want to delete the map entry \"%1\"?").arg(m_settings->onlineMaps.at(entry)),
+            QMessageBox::No))
         return;
     m_settings->onlineMaps.removeAt(entry);
     m_settings->saveSettings();

@@ -103,6 +103,18 @@ void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString
     box.exec();
 }
 
+bool plainTextQuestionConfirmed(
+    QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(QMessageBox::Question,
+        QCoreApplication::translate("plainTextQuestionConfirmed", "Question"), QString(),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    setPlainTextWithinScreen(box, text);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void refuseField(QWidget* parent, QLineEdit* field, const QString& message)
 {
     QMessageBox::warning(parent, QCoreApplication::translate("refuseField", "Error"), message, QMessageBox::Ok);

@@ -17,6 +17,12 @@ void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString
 // shows at once, and the box with its buttons stays on the screen.
 void setPlainTextWithinScreen(QMessageBox& box, const QString& text);
 
+// A modal question box titled "Question" with the buttons Yes and No over the parent, its
+// text set as setPlainTextWithinScreen does; true when Yes was pressed. NoButton as the
+// default leaves the choice of the default button to the box.
+bool plainTextQuestionConfirmed(
+    QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
 // The text as setPlainTextWithinScreen shows it in the box, measured in the given font: a
 // part of a rich text set in bold takes wider lines than the box's own font.
 QString textWithinScreen(const QMessageBox& box, const QString& text, const QFont& font);

@@ -7,6 +7,9 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace {
 
 // The query values of the combo boxes' entries, by index.
@@ -55,6 +58,22 @@ RouteCreateDialog::~RouteCreateDialog() = default;
 void RouteCreateDialog::setOriginalTrackPoints(const std::vector<std::shared_ptr<MapTrack::TrackPoint>>& points)
 {
     anchorPoints = points;
+}
+
+void RouteCreateDialog::appendAnchorPoint(std::shared_ptr<MapTrack::TrackPoint> point)
+{
+    anchorPoints.push_back(std::move(point));
+}
+
+void RouteCreateDialog::removeAnchorPoints(const std::vector<std::shared_ptr<MapTrack::TrackPoint>>& points)
+{
+    // By identity: a route's points are new objects, never the anchors themselves.
+    std::unordered_set<const MapTrack::TrackPoint*> removed;
+    for (const auto& point : points)
+        removed.insert(point.get());
+    anchorPoints.erase(std::remove_if(anchorPoints.begin(), anchorPoints.end(),
+                           [&removed](const auto& anchor) { return removed.count(anchor.get()) != 0; }),
+        anchorPoints.end());
 }
 
 QString RouteCreateDialog::routeRequestUrl() const

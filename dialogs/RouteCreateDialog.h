@@ -29,6 +29,11 @@ public:
     // Replaces the anchor points by the given ones, in their order; the point objects are
     // shared with the caller, not copied.
     void setOriginalTrackPoints(const std::vector<std::shared_ptr<MapTrack::TrackPoint>>& points);
+    // A point the user added to the track joins the anchor points at their end.
+    void appendAnchorPoint(std::shared_ptr<MapTrack::TrackPoint> point);
+    // Points the user removed from the track leave the anchor points; a removed point that
+    // is none of them (a point of a route) changes nothing.
+    void removeAnchorPoints(const std::vector<std::shared_ptr<MapTrack::TrackPoint>>& points);
 
     // The directions request URL for the options shown now.
     QString routeRequestUrl() const;

@@ -189,7 +189,7 @@ void TrackStatisticsDialog::sumSegments()
     Kilometres timed;
     double ascent = 0;
     double descent = 0;
-    bool first = true;
+    m_hasElevation = false;
     for (const auto& segment : m_segments) {
         segment->calculateTrackMetrics(true, true);
         const TrackSegment& s = *segment;
@@ -207,12 +207,14 @@ void TrackStatisticsDialog::sumSegments()
         descent += s.descent;
         if (s.maxSpeed > t.maxSpeed)
             t.maxSpeed = s.maxSpeed;
-        // A segment whose altitudes are unknown (NaN) gives way to one that has them.
-        if (first || std::isnan(t.minAltitude) || s.minAltitude < t.minAltitude)
-            t.minAltitude = s.minAltitude;
-        if (first || std::isnan(t.maxAltitude) || s.maxAltitude > t.maxAltitude)
-            t.maxAltitude = s.maxAltitude;
-        first = false;
+        // The range spans the segments that have an elevation.
+        if (s.hasElevation()) {
+            if (!m_hasElevation || s.minAltitude < t.minAltitude)
+                t.minAltitude = s.minAltitude;
+            if (!m_hasElevation || s.maxAltitude > t.maxAltitude)
+                t.maxAltitude = s.maxAltitude;
+            m_hasElevation = true;
+        }
     }
     t.distance = static_cast<float>(all.total);
     t.ascentDistance = static_cast<float>(all.ascent);
@@ -248,10 +250,9 @@ void TrackStatisticsDialog::fillTable()
     const auto speed = [this](float kmh) { return convertKMToImperialIfNecessary(kmh, true); };
     const auto duration = [](int64_t seconds) { return convertSecondsToTimeString(seconds); };
 
-    // Without points the altitude range keeps its reset values (the largest float and the
-    // smallest positive one), which measure nothing; and a start time of 0 or less is
-    // unknown.
-    const bool hasAltitudes = m_pointCount > 0;
+    // Without a point that has an elevation the altitude rows and the altitude classes of
+    // the steps measure nothing; and a start time of 0 or less is unknown.
+    const auto ifElevation = [this](const QString& text) { return m_hasElevation ? text : QString(); };
     const QString date = s.startTime > 0 ? QDateTime::fromSecsSinceEpoch(s.startTime, Qt::LocalTime)
                                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                          : QString();
@@ -262,27 +263,27 @@ void TrackStatisticsDialog::fillTable()
     setTableRow(3, tr("Duration"), duration(s.totalDuration));
     setTableRow(4, tr("Distance"), distance(s.distance));
 
-    setTableRow(6, tr("Min. altitude"), hasAltitudes ? altitude(s.minAltitude) : QString());
-    setTableRow(7, tr("Max. altitude"), hasAltitudes ? altitude(s.maxAltitude) : QString());
-    setTableRow(8, tr("Elevation gain"), altitude(s.ascent));
-    setTableRow(9, tr("Elevation loss"), altitude(s.descent));
+    setTableRow(6, tr("Min. altitude"), ifElevation(altitude(s.minAltitude)));
+    setTableRow(7, tr("Max. altitude"), ifElevation(altitude(s.maxAltitude)));
+    setTableRow(8, tr("Elevation gain"), ifElevation(altitude(s.ascent)));
+    setTableRow(9, tr("Elevation loss"), ifElevation(altitude(s.descent)));
 
-    setTableRow(11, tr("Ascent time"), duration(s.ascentDuration));
-    setTableRow(12, tr("Descent time"), duration(s.descentDuration));
-    setTableRow(13, tr("Flat time"), duration(s.flatDuration));
+    setTableRow(11, tr("Ascent time"), ifElevation(duration(s.ascentDuration)));
+    setTableRow(12, tr("Descent time"), ifElevation(duration(s.descentDuration)));
+    setTableRow(13, tr("Flat time"), ifElevation(duration(s.flatDuration)));
     setTableRow(14, tr("Moving time"), duration(s.movingDuration));
     setTableRow(15, tr("Still time"), duration(s.totalDuration - s.movingDuration));
 
-    setTableRow(17, tr("Ascent distance"), distance(s.ascentDistance));
-    setTableRow(18, tr("Descent distance"), distance(s.descentDistance));
-    setTableRow(19, tr("Flat distance"), distance(s.flatDistance));
+    setTableRow(17, tr("Ascent distance"), ifElevation(distance(s.ascentDistance)));
+    setTableRow(18, tr("Descent distance"), ifElevation(distance(s.descentDistance)));
+    setTableRow(19, tr("Flat distance"), ifElevation(distance(s.flatDistance)));
 
     setTableRow(21, tr("Max. speed"), speed(s.maxSpeed));
     setTableRow(22, tr("Avg. speed"), speed(s.avgSpeed));
     setTableRow(23, tr("Avg. moving speed"), speed(s.avgMovingSpeed));
-    setTableRow(24, tr("Ascent speed"), speed(s.ascentSpeed));
-    setTableRow(25, tr("Descent speed"), speed(s.descentSpeed));
-    setTableRow(26, tr("Flatspeed"), speed(s.flatSpeed));
+    setTableRow(24, tr("Ascent speed"), ifElevation(speed(s.ascentSpeed)));
+    setTableRow(25, tr("Descent speed"), ifElevation(speed(s.descentSpeed)));
+    setTableRow(26, tr("Flatspeed"), ifElevation(speed(s.flatSpeed)));
     fitTableToContents();
 }
 
@@ -405,8 +406,10 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
             double x = elapsedMs;
             if (!checked)
                 x = metric ? km : km / MapScaleBar::KM_MILE_RATIO;
-            altitudes.append(
-                QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
+            // The curve joins the points that have an elevation over those that have none.
+            if (!std::isnan(point->altitude))
+                altitudes.append(
+                    QPointF(x, metric ? point->altitude : point->altitude / MapScaleBar::METER_FOOT_RATIO));
             // A step without a duration has no speed, though the statistics give it 0 km/h;
             // nor has a point whose speed is unknown (negative, or NaN where the statistics
             // could not measure it).
@@ -430,7 +433,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     m_altitudeCurve->setSamples(altitudes);
     m_altitudeCurve->attach(plot);
     m_altitudeCurve->setAxes(QwtPlot::xBottom, QwtPlot::yLeft);
-    if (checked && altitudes.isEmpty())
+    if (checked && m_plotted.empty())
         m_noTimesLabel->attach(plot);
     else
         m_noTimesLabel->detach();

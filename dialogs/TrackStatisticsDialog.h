@@ -24,9 +24,9 @@ class TrackSegment;
 // altitudes and speeds follow the metric-units switch of the map settings. Every number of
 // the window, the axes' included, has a decimal point and no group separator, whatever the
 // user's locale. The pointer over the plot reads out the track point nearest to it on the
-// horizontal axis: its distance or elapsed time as the axis reads it, its altitude and its
-// speed, with their units. The opener creates one per use, calls setTrack, runs it modally
-// and destroys it. GUI thread only.
+// horizontal axis: its distance or elapsed time as the axis reads it, its altitude where it
+// has an elevation and its speed where it has one, with their units. The opener creates
+// one per use, calls setTrack, runs it modally and destroys it. GUI thread only.
 class TrackStatisticsDialog : public QDialog {
     Q_OBJECT
 
@@ -41,9 +41,10 @@ public:
     // duration (their distances over their durations), so that the distance of a route
     // without times, of a point without a time or of a pause longer than the statistics
     // count counts in none of them, and are 0 without any. The date is the time of the
-    // first point that has one. A track of one segment whose steps all have a duration
-    // shows that segment's own values; a track without points its name and the values of
-    // an empty segment.
+    // first point that has one. The altitude range spans the points that have an
+    // elevation; without any, it and the rows of ascent, descent and flat stay empty. A
+    // track of one segment whose steps all have a duration shows that segment's own values;
+    // a track without points its name and the values of an empty segment.
     void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
 
     // Column 0 gets name + ":", column 1 the value.
@@ -114,8 +115,12 @@ private:
     // points, and the number of points.
     std::shared_ptr<MapTrack::TrackSegment> m_totals;
     size_t m_pointCount = 0;
+    // Whether a point of the track has an elevation; without one the altitude rows and
+    // those of ascent, descent and flat stay empty.
+    bool m_hasElevation = false;
     bool m_againstTime = false;
-    // The points of the altitude curve, in its order (x never decreases).
+    // The points placed on the horizontal axis, in order (x never decreases); the altitude
+    // curve joins those that have an elevation.
     std::vector<PlottedPoint> m_plotted;
     // Qwt's own bound on the steps of an axis, which the distance axis keeps.
     int m_distanceMaxMajor = 0;

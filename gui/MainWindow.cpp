@@ -165,8 +165,14 @@ void MainWindow::test_loadMapDelayed()
         form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString());
     if (settings->rememberLoadedTracks) {
         const QStringList remembered = settings->loadedTracks;
-        for (const QString& path : remembered)
-            openTrackFile(path, false, false);
+        for (const QString& path : remembered) {
+            if (openTrackFile(path, false, false))
+                continue;
+            // A file that is gone is forgotten, so that another file made later under its
+            // name is not opened unasked; one that is there but cannot be read is kept.
+            if (!QFileInfo::exists(path))
+                settings->loadedTracks.removeOne(path);
+        }
     }
 }
 

@@ -209,8 +209,9 @@ public slots:
     void elevation_downloadFinishedWayPoints();
     void elevation_downloadFailed();
     // Opens the route options window for the edited track, with its points as the anchor
-    // points. The window belongs to that track: the route slots below work only while it
-    // is edited, and leaving the editor closes the window.
+    // points; while it is open for that track, brings it forward with the anchors it keeps.
+    // The window belongs to that track: the route slots below work only while it is
+    // edited, and leaving the editor closes the window.
     void actionCreateRoute();
     void route_setCurrentPointsAsAnchorPoints();
     // Puts the anchor points back as the edited points.
@@ -278,6 +279,12 @@ private:
     // Closes the route options window, which then holds no anchor points and belongs to no
     // track; its options are kept.
     void closeRouteOptions();
+    // The route options window's anchors follow the points the user adds to and removes from
+    // the edited track; a route put in or taken out by the window is no such change.
+    void routeOptionsPointAdded(const std::shared_ptr<MapTrack::TrackPoint>& point);
+    void routeOptionsPointsRemoved(const std::vector<std::shared_ptr<MapTrack::TrackPoint>>& points);
+    // Erases every edited point of the first segment, leaving the route options' anchors.
+    void removeAllEditedPoints();
     // The finished box: the headline (plain text, cut to what fits the screen) in bold,
     // then the service's credit.
     void showWebServiceFinished(const QString& headline, const QString& courtesy);

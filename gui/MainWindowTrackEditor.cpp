@@ -9,8 +9,8 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "dialogs/FileDialogStart.h"
-#include "dialogs/KmlWaypointsQuestion.h"
 #include "dialogs/PlainTextMessage.h"
+#include "dialogs/SaveDropsQuestion.h"
 #include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -50,6 +49,16 @@ std::shared_ptr<MapGenerator::AGGBitmap> editedWaypointIcon()
     properties->src = ":/marker_red.png";
     properties->scale = 1.0f;
     return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
+}
+
+// An entry that acts on the list's highlighted row is offered disabled while the list has
+// none, and follows the list while its menu is open.
+void enableWhileHighlighted(QAction* entry, TracksListWidget* list)
+{
+    const auto follow = [entry, list] { entry->setEnabled(list->highlightedRow() >= 0); };
+    follow();
+    QObject::connect(list, &QListWidget::currentRowChanged, entry, follow);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, entry, follow);
 }
 
 } // namespace
@@ -120,6 +129,7 @@ void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
     edited->description = track->description;
     edited->name = track->name;
     edited->filePath = track->filePath;
+    edited->passedOver = track->passedOver;
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
 
     listEditedWaypoints();
@@ -165,6 +175,7 @@ void MainWindow::slot_addTrackpoint(double lat, double lng)
     form->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(MapCore::GeoPoint(lat, lng), 0);
     form->editTrackListWidget->addItem(trackPointRow(*point));
     updateTrackEditingStats();
+    routeOptionsPointAdded(point);
 }
 
 void MainWindow::createTrackListViewDoubleClicked(QModelIndex idx)
@@ -192,15 +203,26 @@ void MainWindow::createTrackListViewRemoveSelectedTrack()
     auto& points = track->segments.front()->points;
     if (!isRowOf(row, points.size()))
         return;
+    const auto removed = points[static_cast<size_t>(row)];
     points.erase(points.begin() + row);
     form->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
     delete form->editTrackListWidget->takeItem(row);
     if (row > 0)
         form->editTrackListWidget->setCurrentRow(row - 1);
     updateTrackEditingStats();
+    routeOptionsPointsRemoved({ removed });
 }
 
 void MainWindow::createTrackListRemoveAllPointsPressed()
+{
+    const auto track = editedTrack();
+    if (!track)
+        return;
+    routeOptionsPointsRemoved(track->segments.front()->points);
+    removeAllEditedPoints();
+}
+
+void MainWindow::removeAllEditedPoints()
 {
     const auto track = editedTrack();
     if (!track)
@@ -215,8 +237,9 @@ void MainWindow::createTrackListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
     menu.addAction(tr("Show track point in map"), this, &MainWindow::createTrackListShowTrackpointInMapPressed);
-    menu.addAction(
-        tr("Get altitude from DEM for selected point"), this, &MainWindow::getElevationDataForSelectedTrackpoint);
+    enableWhileHighlighted(menu.addAction(tr("Get altitude from DEM for selected point"), this,
+                               &MainWindow::getElevationDataForSelectedTrackpoint),
+        form->editTrackListWidget);
     menu.addAction(tr("Get altitude from DEM for all points"), this, &MainWindow::getElevationDataForAllPoints);
     menu.addAction(tr("Remove track point"), this, &MainWindow::createTrackListViewRemoveSelectedTrack);
     menu.addAction(tr("Remove all track points"), this, &MainWindow::createTrackListRemoveAllPointsPressed);
@@ -272,8 +295,9 @@ void MainWindow::createTrackWaypointListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
     menu.addAction(tr("Show waypoint in map"), this, &MainWindow::createTrackWaypointListShowWaypointInMapPressed);
-    menu.addAction(tr("Get altitude from DEM for selected waypoint"), this,
-        &MainWindow::getElevationDataForSelectedWaypoint);
+    enableWhileHighlighted(menu.addAction(tr("Get altitude from DEM for selected waypoint"), this,
+                               &MainWindow::getElevationDataForSelectedWaypoint),
+        form->editWaypointListWidget);
     menu.addAction(
         tr("Get altitude from DEM for all waypoints"), this, &MainWindow::getElevationDataForAllWaypoints);
     menu.addAction(tr("Remove waypoint"), this, &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);
@@ -326,14 +350,18 @@ void MainWindow::btnSaveTrackPressed()
     const QString start = track->filePath.empty()
         ? FileDialogStart::forSavingTrack(settings->lastTrackDir, track->name)
         : FileDialogStart::atPath(QFile::decodeName(QByteArray::fromStdString(track->filePath)));
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
-    if (path.isEmpty() || !savingWithoutWaypointsConfirmed(this, *track, path))
+    const QString path
+        = FileDialogStart::fileToWrite(this, tr("Save track"), start, tr(FileDialogStart::TRACK_FILE_FILTER));
+    if (path.isEmpty() || !saveDropsConfirmed(this, *track, path))
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
         showPlainTextMessage(
             this, QMessageBox::Warning, tr("Error"), saveFailureText(path, tr("Error while saving track.")));
         return;
     }
+    // The file now holds what the track holds, no more.
+    if (isTrackSourceFile(*track, path))
+        track->passedOver = 0;
     // The next save dialog starts where this one saved.
     settings->lastTrackDir = path;
     settings->saveSettings();

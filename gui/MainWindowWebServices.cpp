@@ -120,7 +120,7 @@ void MainWindow::getElevationDataForSelectedTrackpoint()
     if (!track)
         return;
     const auto& points = track->segments.front()->points;
-    const int row = form->editTrackListWidget->currentRow();
+    const int row = form->editTrackListWidget->highlightedRow();
     if (!isRowOf(row, points.size()))
         return;
     const TrackPoint& point = *points[static_cast<size_t>(row)];
@@ -143,7 +143,7 @@ void MainWindow::getElevationDataForSelectedWaypoint()
     const auto track = editedTrack();
     if (!track)
         return;
-    const int row = form->editWaypointListWidget->currentRow();
+    const int row = form->editWaypointListWidget->highlightedRow();
     if (!isRowOf(row, track->waypoints.size()))
         return;
     const MapTrack::TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];
@@ -291,6 +291,11 @@ void MainWindow::actionCreateRoute()
     const auto track = editedTrack();
     if (!track)
         return;
+    // Open for this track already, the window keeps the points the user set.
+    if (routeCreateDialog && routeCreateDialog->isVisible() && routeOptionsTrack()) {
+        routeCreateDialog->raise();
+        return;
+    }
     const auto& points = track->segments.front()->points;
     if (points.size() < MIN_ROUTE_POINTS || points.size() > MAX_ROUTE_POINTS) {
         QMessageBox::warning(this, tr("Error"),
@@ -337,6 +342,18 @@ void MainWindow::closeRouteOptions()
         routeCreateDialog->close();
 }
 
+void MainWindow::routeOptionsPointAdded(const std::shared_ptr<TrackPoint>& point)
+{
+    if (routeOptionsTrack())
+        routeCreateDialog->appendAnchorPoint(point);
+}
+
+void MainWindow::routeOptionsPointsRemoved(const std::vector<std::shared_ptr<TrackPoint>>& points)
+{
+    if (routeOptionsTrack())
+        routeCreateDialog->removeAnchorPoints(points);
+}
+
 void MainWindow::route_setCurrentPointsAsAnchorPoints()
 {
     const auto track = routeOptionsTrack();
@@ -352,7 +369,7 @@ void MainWindow::route_resetTrackPoints()
         return;
     // Copied first: the anchors may be the very points that are removed now.
     const std::vector<std::shared_ptr<TrackPoint>> anchors = routeCreateDialog->anchorPoints;
-    createTrackListRemoveAllPointsPressed();
+    removeAllEditedPoints();
     auto& points = track->segments.front()->points;
     points.insert(points.end(), anchors.begin(), anchors.end());
     form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(anchors));
@@ -397,7 +414,7 @@ void MainWindow::route_downloadFinished()
     }
     // Only a route read whole replaces the edited points; the anchors stay in the route
     // options window, whose Reset brings them back.
-    createTrackListRemoveAllPointsPressed();
+    removeAllEditedPoints();
     auto& points = track->segments.front()->points;
     for (const MapCore::GeoPoint& position : shape)
         points.push_back(

@@ -25,11 +25,11 @@ int elementCode(const char* name)
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 10);
 }
 
-// An elevation as the file gives it; one that is not finite counts as absent (0).
-float elevationOf(const std::string& text)
+// The <ele> line of a point or waypoint; none for one without an elevation.
+void writeElevation(TrackTextWriter& out, float altitude)
 {
-    const double value = MapCore::CNumbers::atof(text);
-    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+    if (!std::isnan(altitude))
+        out.text("<ele>").shortest(altitude).text("</ele>\n");
 }
 
 } // namespace
@@ -44,6 +44,7 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
     const TrackXml::ParseResult result = parser.parseFile(path);
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenSegment();
+    handler.track->passedOver = handler.m_passedOver.kinds;
     return TrackXml::parsedTrack(parser, result, handler.track, damage);
 }
 
@@ -94,6 +95,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     if (!parseState.enterElement(name))
         return;
     const int code = elementCode(name);
+    notePassedOver(name, code);
     if (code < 0)
         return;
     // Text belongs to the innermost known element only.
@@ -115,11 +117,14 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
 
     switch (code) {
     case WPT:
-        currentWaypoint = std::make_shared<TrackWayPoint>(latitude, longitude, 0.0f, 0, "", "", -1, true);
+        // Without an <ele> that gives one, a waypoint or point has no elevation.
+        currentWaypoint
+            = std::make_shared<TrackWayPoint>(latitude, longitude, NO_ELEVATION, 0, "", "", -1, true);
         break;
     case TRKPT:
     case RTEPT:
-        currentPoint = std::make_shared<TrackPoint>(latitude, longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+        currentPoint
+            = std::make_shared<TrackPoint>(latitude, longitude, NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1);
         break;
     case TRKSEG:
         currentSegment = TrackXml::newNumberedSegment(*track);
@@ -133,9 +138,50 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     elementStack.push_back(code);
 }
 
+void GPXFileHandler::notePassedOver(const char* name, int code)
+{
+    const bool container = code == WPT || code == TRKPT || code == RTEPT || code == TRK || code == RTE || code == TRKSEG;
+    const int parent = m_passedOver.open(container ? code : -1);
+    unsigned& kinds = m_passedOver.kinds;
+    if (code == RTE)
+        kinds |= PASSED_OVER_ROUTES;
+    if (code == TRK && (m_seen & (1u << TRK)))
+        kinds |= PASSED_OVER_TRACKS;
+    if (code == TRK)
+        m_seen |= 1u << TRK;
+    // What each container's children give the track; the rest is passed over.
+    switch (parent) {
+    case WPT:
+        if (code == NAME || code == ELE || code == TIME || code == DESC)
+            return;
+        break;
+    case TRKPT:
+    case RTEPT:
+        if (code == ELE || code == TIME)
+            return;
+        break;
+    case TRK:
+        if (code == NAME || code == DESC || code == TRKSEG)
+            return;
+        break;
+    case RTE:
+        if (code == NAME || code == DESC || code == RTEPT)
+            return;
+        break;
+    case TRKSEG:
+        if (code == TRKPT)
+            return;
+        break;
+    default:
+        return;
+    }
+    kinds |= passedOverKindOf(name);
+}
+
 void GPXFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
@@ -183,13 +229,15 @@ void GPXFileHandler::applyText(int parent, int top)
 {
     const std::string& text = m_text.text();
     TimeUtilities timeUtilities;
+    if (top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT) && timeTextHasFraction(text))
+        m_passedOver.kinds |= PASSED_OVER_TIME_FRACTIONS;
     if (parent == WPT && currentWaypoint) {
         switch (top) {
         case NAME:
             currentWaypoint->name = text;
             break;
         case ELE:
-            currentWaypoint->altitude = elevationOf(text);
+            currentWaypoint->altitude = TrackXml::elevationFromText(text);
             break;
         case TIME:
             currentWaypoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
@@ -201,6 +249,12 @@ void GPXFileHandler::applyText(int parent, int top)
             break;
         }
     } else if (parent == TRK || parent == RTE) {
+        // One track keeps one name and description: those of the last track or route.
+        if (top == NAME || top == DESC) {
+            if (m_seen & (1u << top))
+                m_passedOver.kinds |= PASSED_OVER_NAMES;
+            m_seen |= 1u << top;
+        }
         if (top == NAME)
             track->name = text;
         else if (top == DESC)
@@ -209,7 +263,7 @@ void GPXFileHandler::applyText(int parent, int top)
         if (top == TIME)
             currentPoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
         else if (top == ELE)
-            currentPoint->altitude = elevationOf(text);
+            currentPoint->altitude = TrackXml::elevationFromText(text);
     }
 }
 
@@ -229,7 +283,8 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
 
     for (const auto& waypoint : track->waypoints) {
         out.text("<wpt lat=\"").number(waypoint->latitude, 8).text("\" lon=\"").number(waypoint->longitude, 8);
-        out.text("\">\n<ele>").shortest(waypoint->altitude).text("</ele>\n");
+        out.text("\">\n");
+        writeElevation(out, waypoint->altitude);
         if (!waypoint->name.empty())
             out.text("<name>").escaped(waypoint->name).text("</name>\n");
         if (!waypoint->description.empty())
@@ -249,7 +304,8 @@ bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
         const TrackPoint* previous = nullptr;
         for (const auto& point : segment->points) {
             out.text("<trkpt lat=\"").number(point->latitude, 8).text("\" lon=\"").number(point->longitude, 8);
-            out.text("\">\n<ele>").shortest(point->altitude).text("</ele>\n");
+            out.text("\">\n");
+            writeElevation(out, point->altitude);
             if (point->time > 0)
                 out.text("<time>").text(timeUtilities.convertTimeStampToStandardTimeString(point->time)).text("</time>\n");
             // The first point, a point without a time, and one whose step from the point

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trackreader/GpsTrack.h"
+#include "trackreader/PassedOverContent.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <memory>
@@ -46,6 +47,8 @@ private:
     void keepOpenSegment();
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
+    // Notes what of the element that opens the track will not hold.
+    void notePassedOver(const char* name, int code);
     // The innermost code and its parent; false when fewer than two are open.
     bool topPair(int& parent, int& top) const;
     // Applies the gathered text of the element that ends to what (parent, top) names.
@@ -57,6 +60,9 @@ private:
     }
 
     TrackXml::TextGatherer m_text;
+    PassedOverWatch m_passedOver;
+    // Bits (1 << code) of what came before: a trk, a name or description of a trk or rte.
+    unsigned m_seen = 0;
 };
 
 } // namespace MapTrack

@@ -3,15 +3,21 @@
 #include "core/MapTypes.h"
 #include "mapview/PayloadInterface.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace MapTrack {
 
-// One fix of a segment. Degrees, metres, seconds since 1970 (0 or less: unknown), km/h
-// (-1: unknown), degrees (-1: unknown) and kilometres from the start of the segment.
+// The altitude of a point or waypoint that has no elevation; test for it with std::isnan.
+constexpr float NO_ELEVATION = std::numeric_limits<float>::quiet_NaN();
+
+// One fix of a segment. Degrees, metres (NaN: no elevation), seconds since 1970 (0 or less:
+// unknown), km/h (-1: unknown), degrees (-1: unknown) and kilometres from the start of the
+// segment.
 class TrackPoint {
 public:
     TrackPoint(double latitude, double longitude, float altitude, int64_t time, float speed, int16_t course,
@@ -32,7 +38,7 @@ public:
 };
 
 // A named position of a track, or a global bookmark (kind 2). Overlay markers carry it as
-// their payload.
+// their payload. An altitude of NaN is no elevation.
 class TrackWayPoint final : public MapGenerator::PayloadInterface {
 public:
     TrackWayPoint(double latitude, double longitude, float altitude, int64_t time, const std::string& name,
@@ -58,7 +64,12 @@ public:
 };
 
 // An ordered list of fixes with the statistics the segment keeps of them. Distances in
-// kilometres, durations in seconds, speeds in km/h, altitudes in metres.
+// kilometres, durations in seconds, speeds in km/h, altitudes in metres. Only points that
+// have an elevation (not NaN) count for the altitudes: the range spans them (NaN without
+// any), and the steps across points without one between two that have one count as one
+// step, of the class and the rise or fall of those two elevations. Steps before the first
+// and after the last point with an elevation are of no class: neither ascent, descent nor
+// flat.
 class TrackSegment final : public MapGenerator::PayloadInterface {
 public:
     TrackSegment() = default;
@@ -72,7 +83,9 @@ public:
     // and no speed (-1) into the first. The start time becomes the first time the points
     // hold; without any it stays as it was.
     void calculateTrackMetrics(bool storeDistance, bool storeSpeed);
-    // Adds the step from previous to current to the statistics.
+    // Adds the step from previous to current to the statistics. Its altitude class waits
+    // while current has no elevation; the elevation it is set against is that of the last
+    // point with one, or previous's where the segment has met none yet.
     void updateMetrics(TrackPoint* previous, TrackPoint* current, bool storeDistance, bool storeSpeed);
     // Appends one position per point (not cleared first); out-of-range coordinates become 0.
     void getPointsAsGeoPoints(std::vector<MapCore::GeoPoint>& out) const;
@@ -87,6 +100,9 @@ public:
     static bool hasMeasuredSpeed(const TrackPoint* previous, const TrackPoint& point);
     // The time of the first point that has one; 0 when none has.
     int64_t firstKnownTime() const;
+    // Whether the statistics met a point with an elevation: without one the altitude range,
+    // the ascent and descent and the altitude classes measure nothing.
+    bool hasElevation() const { return !std::isnan(lastAltitude); }
 
     // The reset values of the altitude range: the largest float and the smallest positive
     // normal float.
@@ -126,6 +142,12 @@ public:
     float timedAscentDistance = 0;
     float timedDescentDistance = 0;
     float timedFlatDistance = 0;
+    // The elevation of the last point that has one (NaN before the first), and the steps
+    // since it that wait for the next one to give them their class.
+    float lastAltitude = NO_ELEVATION;
+    int64_t pendingDuration = 0;
+    double pendingDistance = 0;
+    double pendingTimedDistance = 0;
 };
 
 // A track: waypoints and segments, read from a file, a track database or made in the
@@ -142,6 +164,8 @@ public:
     std::string name;
     std::string description;
     std::string filePath;
+    // What the reader of filePath passed over there: a set of PassedOver kinds.
+    unsigned passedOver = 0;
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
     std::vector<std::shared_ptr<TrackSegment>> segments;
     int64_t dbRowId = -1;

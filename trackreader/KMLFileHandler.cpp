@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 namespace MapTrack {
 
@@ -26,6 +27,17 @@ int elementCode(const char* name)
     char lower[16];
     const size_t length = TrackXml::lowerElementName(name, lower, sizeof lower);
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 6);
+}
+
+// What a child element of a Placemark holds that the track does not: 0 for what is read, or
+// only shapes how the line is drawn.
+unsigned passedOverInPlacemark(const char* name)
+{
+    if (::strcasecmp(name, "extendeddata") == 0)
+        return PASSED_OVER_EXTENSIONS;
+    if (::strcasecmp(name, "timestamp") == 0 || ::strcasecmp(name, "timespan") == 0)
+        return PASSED_OVER_DETAILS;
+    return 0;
 }
 
 bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
@@ -104,6 +116,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
     }
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenPlacemark();
+    handler.track->passedOver = handler.m_passedOver.kinds;
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
         *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
@@ -142,6 +155,8 @@ void KMLFileHandler::startElement(const char* name)
     if (!parseState.enterElement(name))
         return;
     const int code = elementCode(name);
+    if (m_passedOver.open(code == PLACEMARK ? PLACEMARK : -1) == PLACEMARK)
+        m_passedOver.kinds |= passedOverInPlacemark(name);
     if (code < 0)
         return;
     m_text.clear();
@@ -164,6 +179,7 @@ void KMLFileHandler::startElement(const char* name)
 void KMLFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
@@ -199,6 +215,8 @@ void KMLFileHandler::endElement(const char* name)
 void KMLFileHandler::endPlacemark()
 {
     if (m_inPlacemark) {
+        if (!m_placemarkGaveLine)
+            m_passedOver.kinds |= PASSED_OVER_PLACEMARKS;
         m_placemarkRead = true;
         m_lineRead = m_lineRead || m_placemarkGaveLine;
     }
@@ -273,8 +291,8 @@ void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment) { endToken(
 void KMLFileHandler::CoordinateReader::endValue()
 {
     // Every comma ends a value, an empty one too.
-    Value value { std::nan(""), MapCore::CNumbers::atof(m_value) };
-    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value.coordinate);
+    double value = std::nan("");
+    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value);
     m_values.push_back(value);
     m_value.clear();
 }
@@ -286,17 +304,18 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
         endValue();
     if (!m_values.empty() || m_spoiled)
         m_tupleSeen = true;
-    // Two values are a position without altitude, which a point holds as 0.
+    // Two values are a position without elevation; so is a third value that is not wholly
+    // one number.
     const size_t tuple = m_values.size() == 2 ? 2 : 3;
     if (!m_spoiled && m_values.size() % tuple == 0) {
         for (size_t i = 0; i < m_values.size(); i += tuple) {
-            const double longitude = m_values[i].coordinate;
-            const double latitude = m_values[i + 1].coordinate;
-            const double altitude = tuple == 3 ? m_values[i + 2].altitude : 0.0;
+            const double longitude = m_values[i];
+            const double latitude = m_values[i + 1];
+            const float altitude = tuple == 3 ? TrackXml::elevationOfNumber(m_values[i + 2]) : NO_ELEVATION;
             if (!TrackXml::isValidPosition(latitude, longitude))
                 continue;
-            segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude,
-                std::isfinite(altitude) ? static_cast<float>(altitude) : 0.0f, 0, -1.0f, -1, 0.0f, -1));
+            segment.points.push_back(
+                std::make_shared<TrackPoint>(latitude, longitude, altitude, 0, -1.0f, -1, 0.0f, -1));
         }
     }
     m_values.clear();
@@ -326,8 +345,11 @@ bool KMLFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)
             out.text("<description>").escaped(segment->description).text("</description>\n");
         out.text("<MultiGeometry>\n<LineString>\n<coordinates>");
         for (const auto& point : segment->points) {
-            out.number(point->longitude, 8).text(",").number(point->latitude, 8).text(",");
-            out.shortest(point->altitude).text(" ");
+            out.number(point->longitude, 8).text(",").number(point->latitude, 8);
+            // A point without an elevation is a tuple of two values.
+            if (!std::isnan(point->altitude))
+                out.text(",").shortest(point->altitude);
+            out.text(" ");
         }
         out.text("</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n");
     }

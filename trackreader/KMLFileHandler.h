@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trackreader/GpsTrack.h"
+#include "trackreader/PassedOverContent.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <cstddef>
@@ -59,8 +60,9 @@ public:
 private:
     // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as
     // it arrives: tuples are separated by white space, a token of 3n comma-separated values
-    // gives n points, one of two values a point at altitude 0, any other token is skipped
-    // whole. A tuple whose longitude or latitude is not wholly one number gives no point.
+    // gives n points, one of two values a point without elevation, any other token is
+    // skipped whole. A tuple whose longitude or latitude is not wholly one number gives no
+    // point; one whose altitude is empty or not wholly one number a point without elevation.
     class CoordinateReader {
     public:
         // Begins a line: no tuple read yet.
@@ -73,20 +75,14 @@ private:
         bool tupleSeen() const { return m_tupleSeen; }
 
     private:
-        // One comma-separated value: as a coordinate (NaN unless the text is one whole
-        // number) and as an altitude (the number the text begins with, 0 for none).
-        struct Value {
-            double coordinate;
-            double altitude;
-        };
-
         void endValue();
         void endToken(TrackSegment& segment);
 
         // Longer value texts are no numbers: their token is skipped.
         static constexpr size_t MAX_VALUE_LENGTH = 128;
         std::string m_value;
-        std::vector<Value> m_values;
+        // The comma-separated values of the token: NaN where a text is not one whole number.
+        std::vector<double> m_values;
         bool m_spoiled = false;
         bool m_tupleSeen = false;
     };
@@ -108,6 +104,7 @@ private:
 
     TrackXml::TextGatherer m_text;
     CoordinateReader m_coordinates;
+    PassedOverWatch m_passedOver;
     // The open Placemark: whether there is one, its name and description as far as read,
     // and its lines, which join the track when it ends; whether one of them is a line to
     // list. Then whether any Placemark ended, and any with such a line.

@@ -71,9 +71,9 @@ public:
     // Writes the track as GPX (".gpx") or KML (".kml", and ".kmz" as a ZIP archive); false
     // for another ending or a failed write.
     static bool exportTrackToFile(const std::string& path, GpsTrack* track);
-    // Whether exportTrackToFile keeps a track's waypoints in the file at path: KML holds
-    // lines only.
-    static bool exportKeepsWaypoints(const std::string& path);
+    // Whether exportTrackToFile keeps a track's times and waypoints in the file at path: KML
+    // holds lines only.
+    static bool exportKeepsTimesAndWaypoints(const std::string& path);
 
     // The colour (0 to 255 each) and width (pixels at scale factor 1) of the edited track's
     // line, and of the routes' lines.

@@ -80,6 +80,12 @@ float toFloat(double value)
     return static_cast<float>(value);
 }
 
+// A stored altitude: NULL is no elevation; a number, 0 of older files too, is kept.
+float altitudeOfField(const CppSQLite3Query& row, int column)
+{
+    return row.fieldIsNull(column) ? NO_ELEVATION : toFloat(row.getFloatField(column, 0.0));
+}
+
 // A course is whole degrees; a stored value beyond them means unknown (-1).
 int16_t toCourse(double value)
 {
@@ -251,7 +257,7 @@ private:
 std::shared_ptr<TrackWayPoint> waypointFromRow(const CppSQLite3Query& row, int64_t trackId)
 {
     auto waypoint = std::make_shared<TrackWayPoint>(row.getFloatField(3, 0.0), row.getFloatField(4, 0.0),
-        toFloat(row.getFloatField(5, 0.0)), row.getInt64Field(6, 0), row.getStringField(1, ""),
+        altitudeOfField(row, 5), row.getInt64Field(6, 0), row.getStringField(1, ""),
         row.getStringField(2, ""), row.getInt64Field(0, 0), row.getIntField(9, 0) != 0);
     waypoint->url = row.getStringField(8, "");
     waypoint->type = row.getIntField(7, 0);
@@ -278,7 +284,7 @@ std::shared_ptr<TrackSegment> segmentFromRow(const CppSQLite3Query& row)
 std::shared_ptr<TrackPoint> pointFromRow(const CppSQLite3Query& row)
 {
     return std::make_shared<TrackPoint>(row.getFloatField(0, 0.0), row.getFloatField(1, 0.0),
-        toFloat(row.getFloatField(2, 0.0)), row.getInt64Field(3, 0), toFloat(row.getFloatField(4, 0.0)),
+        altitudeOfField(row, 2), row.getInt64Field(3, 0), toFloat(row.getFloatField(4, 0.0)),
         toCourse(row.getFloatField(5, 0.0)), toFloat(row.getFloatField(6, 0.0)), row.getInt64Field(7, 0));
 }
 

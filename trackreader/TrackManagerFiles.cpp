@@ -58,7 +58,7 @@ bool TrackManager::exportTrackToFile(const std::string& path, GpsTrack* track)
     return false;
 }
 
-bool TrackManager::exportKeepsWaypoints(const std::string& path)
+bool TrackManager::exportKeepsTimesAndWaypoints(const std::string& path)
 {
     return formatOf(path) != TrackFormat::Kml;
 }

@@ -3,6 +3,7 @@
 #include "core/CoordinatesUtil.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 namespace MapTrack {
@@ -18,14 +19,14 @@ float plus(float sum, double kilometres)
     return static_cast<float>(static_cast<double>(sum) + kilometres);
 }
 
-// Adds one step to the distance, duration and speed of one altitude class.
-void addToClass(int64_t dt, double stepDistance, int64_t& duration, float& classDistance,
-    float& timedClassDistance, float& speed)
+// Adds one step to the distance, duration and speed of one altitude class; timedDistance
+// is the part of its kilometres that has a duration.
+void addToClass(int64_t dt, double stepDistance, double timedDistance, int64_t& duration,
+    float& classDistance, float& timedClassDistance, float& speed)
 {
     duration += dt;
     classDistance = plus(classDistance, stepDistance);
-    if (dt != 0)
-        timedClassDistance = plus(timedClassDistance, stepDistance);
+    timedClassDistance = plus(timedClassDistance, timedDistance);
     if (duration != 0)
         speed = static_cast<float>(timedClassDistance / (duration / 3600.0));
 }
@@ -86,12 +87,16 @@ void TrackSegment::calculateTrackMetrics(bool storeDistance, bool storeSpeed)
     distance = ascentDistance = descentDistance = flatDistance = 0;
     timedDistance = timedAscentDistance = timedDescentDistance = timedFlatDistance = 0;
     maxSpeed = avgSpeed = avgMovingSpeed = ascentSpeed = descentSpeed = flatSpeed = 0;
+    lastAltitude = NO_ELEVATION;
+    pendingDuration = 0;
+    pendingDistance = pendingTimedDistance = 0;
     if (points.empty())
         return;
 
     TrackPoint& first = *points.front();
     minAltitude = first.altitude;
     maxAltitude = first.altitude;
+    lastAltitude = first.altitude;
     // The first point begins the segment: no way lies behind it, and no step measures its
     // speed (it may have been a later point before the points ahead of it were removed).
     if (storeDistance)
@@ -131,22 +136,45 @@ void TrackSegment::updateMetrics(TrackPoint* previous, TrackPoint* current, bool
     if (speed != 0)
         movingDuration += dt;
 
-    const float p = previous->altitude;
+    // A point without an elevation gives its steps no class: they wait for the next point
+    // with one and then count as one step with the steps before them, back to the last point
+    // with one. Before the first such point there is nothing to set them against.
+    const float p = std::isnan(lastAltitude) ? previous->altitude : lastAltitude;
     const float c = current->altitude;
-    if (p > c) {
-        descent += p - c;
-        addToClass(dt, stepDistance, descentDuration, descentDistance, timedDescentDistance, descentSpeed);
-    } else if (c > p) {
-        ascent += c - p;
-        addToClass(dt, stepDistance, ascentDuration, ascentDistance, timedAscentDistance, ascentSpeed);
+    const double timedStepDistance = dt != 0 ? stepDistance : 0.0;
+    if (std::isnan(c)) {
+        if (!std::isnan(p)) {
+            pendingDuration += dt;
+            pendingDistance += stepDistance;
+            pendingTimedDistance += timedStepDistance;
+        }
     } else {
-        addToClass(dt, stepDistance, flatDuration, flatDistance, timedFlatDistance, flatSpeed);
+        if (!std::isnan(p)) {
+            const int64_t classDuration = dt + pendingDuration;
+            const double classDistance = stepDistance + pendingDistance;
+            const double timedClassDistance = timedStepDistance + pendingTimedDistance;
+            if (p > c) {
+                descent += p - c;
+                addToClass(classDuration, classDistance, timedClassDistance, descentDuration, descentDistance,
+                    timedDescentDistance, descentSpeed);
+            } else if (c > p) {
+                ascent += c - p;
+                addToClass(classDuration, classDistance, timedClassDistance, ascentDuration, ascentDistance,
+                    timedAscentDistance, ascentSpeed);
+            } else {
+                addToClass(classDuration, classDistance, timedClassDistance, flatDuration, flatDistance,
+                    timedFlatDistance, flatSpeed);
+            }
+        }
+        pendingDuration = 0;
+        pendingDistance = pendingTimedDistance = 0;
+        lastAltitude = c;
+        // The range spans the points that have an elevation; NaN until the first.
+        if (std::isnan(maxAltitude) || c > maxAltitude)
+            maxAltitude = c;
+        if (std::isnan(minAltitude) || c < minAltitude)
+            minAltitude = c;
     }
-
-    if (c > maxAltitude)
-        maxAltitude = c;
-    else if (c < minAltitude)
-        minAltitude = c;
 
     // An average sets against a duration only the kilometres of the steps that have one.
     if (totalDuration != 0)

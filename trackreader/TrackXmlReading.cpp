@@ -1,18 +1,34 @@
 #include "trackreader/TrackXmlReading.h"
 
+#include "core/CNumbers.h"
 #include "trackreader/GpsTrack.h"
 
 #include <QTextCodec>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace MapTrack {
 namespace TrackXml {
+
+float elevationOfNumber(double value)
+{
+    // Tested before the conversion: a double beyond a float's range has no float value.
+    return std::fabs(value) <= FLT_MAX ? static_cast<float>(value) : NO_ELEVATION;
+}
+
+float elevationFromText(const char* text, size_t length)
+{
+    double value = 0;
+    return MapCore::CNumbers::parseWholeTextAsNumber(text, length, value) ? elevationOfNumber(value)
+                                                                          : NO_ELEVATION;
+}
 
 namespace {
 

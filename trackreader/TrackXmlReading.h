@@ -36,6 +36,17 @@ inline bool isValidPosition(double latitude, double longitude)
         && std::fabs(longitude) <= 180.0;
 }
 
+// An elevation as a track file gives it, in metres: a text that is wholly one number, read
+// as coordinates are; anything else (empty, white space only, "12 m", "512,5", "nan", a
+// number beyond a float's range) is no elevation, NaN.
+float elevationFromText(const char* text, size_t length);
+// The number as an elevation: NaN (none) when it is not finite or beyond a float's range.
+float elevationOfNumber(double value);
+inline float elevationFromText(const std::string& text)
+{
+    return elevationFromText(text.data(), text.size());
+}
+
 // The parse state every handler keeps beside its own: its parser, the element depth, and
 // what the document is: the root element a document of the handler's format has, and why a
 // document is refused whole.

@@ -223,7 +223,9 @@ TEST_F(EditOnlineMapsDBDialogTest, ImageFormatsShowByTheTableAndUnknownTextsKeep
     EXPECT_EQ(stored()[3]->download, 1);
 }
 
-TEST_F(EditOnlineMapsDBDialogTest, SavingUnderANewNameKeepsTheRowNumberWhichThenShowsAnotherSource)
+// A source saved under a name that moves it in the list stays highlighted where it went,
+// and the form shows it: a second save changes the same source again, no other.
+TEST_F(EditOnlineMapsDBDialogTest, ASavedSourceStaysHighlightedWhereItsNewNameMovesIt)
 {
     storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
         { "Beta", "https://127.0.0.1:1/b", 3, 17, "B/1", "jpg" },
@@ -237,20 +239,115 @@ TEST_F(EditOnlineMapsDBDialogTest, SavingUnderANewNameKeepsTheRowNumberWhichThen
     EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 16);
     EXPECT_EQ(format(*dialog)->currentIndex(), 2);
 
+    const auto others = [this] {
+        std::vector<std::string> texts;
+        for (const auto& source : stored()) {
+            if (source->name == "Beta" || source->name == "Gamma")
+                texts.push_back(source->name + " " + source->urlTemplate + " " + source->userAgent);
+        }
+        return texts;
+    };
+    const auto othersBefore = others();
     const int64_t alphaId = stored()[0]->recordId;
     setText(*dialog, "edtMapName", "Zeta");
     press(*dialog, "btnSaveChanges");
     EXPECT_EQ(rows(*dialog), (QStringList { "Beta", "Gamma", "Zeta" }));
-    EXPECT_EQ(list(*dialog)->currentRow(), 0);
-    EXPECT_EQ(text(*dialog, "edtMapName"), "Beta") << "row 0 now shows the next source";
+    EXPECT_EQ(list(*dialog)->highlightedRow(), 2);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta");
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/a");
     EXPECT_EQ(stored()[2]->recordId, alphaId) << "saved under its own record";
     EXPECT_EQ(stored()[2]->urlTemplate, "https://127.0.0.1:1/a");
 
-    // Without a current row saving does nothing.
-    list(*dialog)->setCurrentRow(-1);
-    setText(*dialog, "edtMapName", "Nothing");
+    setText(*dialog, "edtMapName", "Aleph");
+    setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/aleph");
     press(*dialog, "btnSaveChanges");
-    EXPECT_EQ(rows(*dialog), (QStringList { "Beta", "Gamma", "Zeta" }));
+    EXPECT_EQ(rows(*dialog), (QStringList { "Aleph", "Beta", "Gamma" }));
+    EXPECT_EQ(list(*dialog)->highlightedRow(), 0);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Aleph");
+    ASSERT_EQ(stored().size(), 3u);
+    EXPECT_EQ(stored()[0]->recordId, alphaId);
+    EXPECT_EQ(stored()[0]->urlTemplate, "https://127.0.0.1:1/aleph");
+    EXPECT_EQ(stored()[0]->userAgent, "A/1");
+    EXPECT_EQ(others(), othersBefore) << "the other sources are untouched";
+}
+
+// Tab or Shift+Tab into the list makes its first row current without highlighting it: the
+// name and URL typed stay, and "Add as new map" stores them. A row highlighted by key shows.
+TEST_F(EditOnlineMapsDBDialogTest, TheTypedFormStaysWhenTheListTakesTheFocus)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 3, 17, "B/1", "jpg" } });
+    auto dialog = openDialog();
+    auto* name = child<QLineEdit>(*dialog, "edtMapName");
+    name->setFocus();
+    setText(*dialog, "edtMapName", "Typed");
+    setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/typed");
+    QTest::keyClick(name, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list(*dialog));
+    ASSERT_EQ(list(*dialog)->currentRow(), 0) << "the list made a row current on taking the focus";
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Typed");
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/typed");
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 0);
+
+    press(*dialog, "btnAddMapToList");
+    ASSERT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta", "Typed" }));
+    EXPECT_EQ(stored()[2]->urlTemplate, "https://127.0.0.1:1/typed");
+    EXPECT_EQ(list(*dialog)->highlightedRow(), 2);
+
+    // A row the arrow keys highlight shows in the form.
+    list(*dialog)->setFocus();
+    QTest::keyClick(list(*dialog), Qt::Key_Up);
+    EXPECT_EQ(list(*dialog)->highlightedRow(), 1);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Beta");
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 17);
+}
+
+// After a deletion no row is highlighted and the form is empty; saving then says that no
+// map is selected and stores nothing.
+TEST_F(EditOnlineMapsDBDialogTest, SavingWithoutAHighlightedRowSaysWhy)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 3, 17, "B/1", "jpg" } });
+    auto dialog = openDialog();
+    clickRow(*dialog, 0);
+    ASSERT_TRUE(pressDelete(*dialog, QMessageBox::Yes, nullptr));
+    ASSERT_EQ(rows(*dialog), (QStringList { "Beta" }));
+    EXPECT_EQ(list(*dialog)->highlightedRow(), -1);
+    for (const char* field : { "edtMapName", "edtMapUrl", "edtUserAgent" })
+        EXPECT_EQ(text(*dialog, field), "") << field;
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMin"), 0);
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 0);
+    EXPECT_EQ(format(*dialog)->currentIndex(), 0);
+
+    const auto pressSave = [&dialog](ModalAnswers::ShownMessage* shown) {
+        ModalAnswer<QMessageBox> box(
+            [shown](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, shown); });
+        press(*dialog, "btnSaveChanges");
+        return box.answered();
+    };
+    auto* name = child<QLineEdit>(*dialog, "edtMapName");
+    name->setFocus();
+    setText(*dialog, "edtMapName", "Typed");
+    ModalAnswers::ShownMessage shown;
+    ASSERT_TRUE(pressSave(&shown));
+    EXPECT_EQ(shown.title, "Error");
+    EXPECT_EQ(shown.text,
+        "No map is selected. Select the map to change in the list, or store the form with \"Add as new "
+        "map\".");
+    EXPECT_EQ(shown.icon, QMessageBox::Warning);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0]->name, "Beta");
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Typed") << "the typed text stays";
+
+    // Nor does the row the list makes current on taking the focus count.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list(*dialog));
+    ASSERT_EQ(list(*dialog)->currentRow(), 0);
+    EXPECT_TRUE(pressSave(nullptr));
+    EXPECT_EQ(stored()[0]->name, "Beta");
 }
 
 TEST_F(EditOnlineMapsDBDialogTest, DeleteAsksForTheCurrentRowOnlyAndEqualNamesAreBothListed)
@@ -317,7 +414,12 @@ TEST_F(EditOnlineMapsDBDialogTest, DeleteActsOnlyOnTheHighlightedRowAndNamesIt)
     ASSERT_EQ(list(*dialog)->highlightedRow(), -1);
     EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes, &shown));
     setText(*dialog, "edtMapName", "Changed");
-    press(*dialog, "btnSaveChanges");
+    {
+        ModalAnswer<QMessageBox> box(
+            [](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok); });
+        press(*dialog, "btnSaveChanges");
+        EXPECT_TRUE(box.answered()) << "saving says that no map is selected";
+    }
     EXPECT_EQ(rows(*dialog), left);
     EXPECT_EQ(stored()[0]->name, "Alpha");
 }

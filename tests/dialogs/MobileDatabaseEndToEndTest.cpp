@@ -6,6 +6,7 @@
 
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "tests/dialogs/MobileManagerFixture.h"
+#include "tests/trackreader/TrackFixtures.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -128,7 +129,8 @@ TEST_F(MobileDatabaseEndToEndTest, RealTrackFilesRoundTripAndTheSqliteToolSeesWh
             for (size_t p = 0; p < a.size(); ++p) {
                 EXPECT_NEAR(a[p]->latitude, b[p]->latitude, 1e-7);
                 EXPECT_NEAR(a[p]->longitude, b[p]->longitude, 1e-7);
-                EXPECT_NEAR(a[p]->altitude, b[p]->altitude, 1e-3);
+                EXPECT_TRUE(TrackFixtures::sameElevation(a[p]->altitude, b[p]->altitude, 1e-3f))
+                    << a[p]->altitude << " " << b[p]->altitude;
                 EXPECT_EQ(a[p]->time, b[p]->time);
             }
         }

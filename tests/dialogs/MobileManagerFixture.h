@@ -150,6 +150,26 @@ protected:
         return shown;
     }
 
+    // Runs an action that should only say something in a message box; what the box showed.
+    // Another window it opens instead (a file dialog, say) is closed unanswered and named
+    // as the title.
+    ModalAnswers::ShownMessage onlySaid(const std::function<void()>& action)
+    {
+        ModalAnswers::ShownMessage shown;
+        ModalAnswer<QDialog> window([&](QDialog* opened) {
+            if (auto* box = qobject_cast<QMessageBox*>(opened)) {
+                ModalAnswers::pressButton(
+                    box, box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No, &shown);
+            } else {
+                shown.title = "opened instead: " + opened->windowTitle();
+                opened->reject();
+            }
+        });
+        action();
+        EXPECT_TRUE(window.answered()) << "nothing was said";
+        return shown;
+    }
+
     TracksListWidget* tracks() const { return DialogWidgets::child<TracksListWidget>(*dialog, "listTracks"); }
     TracksListWidget* waypoints() const
     {

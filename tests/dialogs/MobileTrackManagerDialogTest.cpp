@@ -181,13 +181,16 @@ TEST_F(MobileTrackManagerDialogTest, DatabaseDialogsOpenInTheHomeFolderWhenTheDo
     EXPECT_EQ(QDir(homePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// "Create new" with a name typed without a suffix makes the database under the suffix that
-// "Open file" lists; a name with a listed suffix stays as typed.
+// "Create new" with a name typed without a suffix that "Open file" lists (one of another
+// kind counts as none) makes the database under the first it lists; a name with a listed
+// suffix, in any case, stays as typed.
 TEST_F(MobileTrackManagerDialogTest, CreateNewGivesANameWithoutSuffixTheDatabaseSuffix)
 {
     const std::vector<std::pair<std::string, std::string>> cases {
         { "mydb", "mydb.sqlite" },
+        { "alps.2024", "alps.2024.sqlite" },
         { "phone.db", "phone.db" },
+        { "Phone.DB", "Phone.DB" },
         { "tracks.sqlite", "tracks.sqlite" },
     };
     for (const auto& [typed, made] : cases) {
@@ -258,9 +261,114 @@ TEST_F(MobileTrackManagerDialogTest, SaveDialogsProposeWhatIsSavedBesideTheLastT
     EXPECT_EQ(proposal(waypoints(), 0), QDir(elsewhere).canonicalPath() + "/Waypoints.gpx");
 }
 
-// KML holds lines only: saving a track with waypoints, or waypoints, as KML or KMZ asks
-// first; No writes nothing, Yes writes the line without the waypoints.
-TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
+// A name typed in an export's save dialog without a track file's suffix (gpx, kml or kmz,
+// in any case; "ride.2024" has none) is written with the first its filter lists. Before a
+// file is replaced, the question names the file written.
+TEST_F(MobileTrackManagerDialogTest, ExportedNamesWithoutATrackSuffixGetOne)
+{
+    openOn(seeded({ "walk" }));
+    clickRow(tracks(), 0);
+    clickRow(waypoints(), 0);
+    struct Case {
+        QListWidget* list;
+        const char* title;
+        std::string typed;
+        std::string written;
+    };
+    const Case cases[] = {
+        { tracks(), "Save track to file", "ride", "ride.gpx" },
+        { tracks(), "Save track to file", "ride.2024", "ride.2024.gpx" },
+        { tracks(), "Save track to file", "Ride.GPX", "Ride.GPX" },
+        { waypoints(), "Save waypoints to file", "places", "places.gpx" },
+        { waypoints(), "Save waypoints to file", "places.v2", "places.v2.gpx" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList filters;
+        ModalAnswers::ShownMessage message;
+        ModalAnswer<QMessageBox> box([&](QMessageBox* shown) {
+            ModalAnswers::pressButton(
+                shown, shown->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No, &message);
+        });
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) {
+            EXPECT_EQ(files->windowTitle(), c.title);
+            filters = files->nameFilters();
+            ModalAnswers::chooseFiles(files, { path(c.typed) });
+        });
+        rightClick(c.list, "Export selected...", 0);
+        ASSERT_TRUE(saver.answered());
+        EXPECT_FALSE(box.answered()) << message.text.toStdString();
+        EXPECT_EQ(filters,
+            QStringList({ "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
+        const auto written = MapTrack::TrackManager::openFile(folder.file(c.written));
+        ASSERT_TRUE(written);
+        if (c.list == tracks()) {
+            EXPECT_EQ(written->segments.at(0)->points.size(), 3u);
+        } else {
+            ASSERT_EQ(written->waypoints.size(), 1u);
+            EXPECT_EQ(written->waypoints[0]->name, "walk waypoint 0");
+        }
+        if (c.typed != c.written) {
+            EXPECT_FALSE(QFileInfo::exists(path(c.typed)));
+        }
+    }
+
+    // "ride" again, over ride.gpx: No keeps the file as it was, Yes replaces it.
+    write("ride.gpx", "old content");
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        const auto asked = answering(
+            answer, [&] { exportedThroughSaveDialog(tracks(), 0, "Save track to file", path("ride")); });
+        EXPECT_EQ(asked.title, "Save track to file");
+        EXPECT_EQ(asked.text, "ride.gpx already exists.\nDo you want to replace it?");
+        EXPECT_EQ(TestSupport::readFile(folder.file("ride.gpx")) == "old content", answer == QMessageBox::No);
+    }
+    const auto replaced = MapTrack::TrackManager::openFile(folder.file("ride.gpx"));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->name, "walk");
+}
+
+// A track read from a file without a name of its own is named after the file ("ride.gpx"):
+// its export proposes that name, not "ride.gpx.gpx", and a folder export without times to
+// name the files by writes it under that name too. A name such as "v1.2" keeps its ".2".
+TEST_F(MobileTrackManagerDialogTest, ATrackNamedAfterItsFileIsProposedWithoutASecondSuffix)
+{
+    const QString out = path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    SettingsStore::write({ { "lastTrackDir", out } });
+    createOn(path("imported.sqlite"));
+    const auto untimed = [](const std::string& name) {
+        return "<gpx version=\"1.1\" creator=\"test\"><trk>" + name
+            + "<trkseg><trkpt lat=\"47.13\" lon=\"9.51\"/><trkpt lat=\"47.14\" lon=\"9.52\"/></trkseg></trk></gpx>";
+    };
+    chooseIn("btnImportTrack", { write("ride.gpx", untimed("")), write("version.gpx", untimed("<name>v1.2</name>")) });
+    ASSERT_EQ(rows(tracks()), (QStringList { "v1.2", "ride.gpx" }));
+
+    for (const auto& [row, name] : std::vector<std::pair<int, QString>> { { 1, "ride.gpx" }, { 0, "v1.2.gpx" } }) {
+        SCOPED_TRACE(name.toStdString());
+        clickRow(tracks(), row);
+        ModalAnswers::ShownFileDialog shown;
+        ModalAnswer<QFileDialog> saver([&](QFileDialog* files) { ModalAnswers::acceptProposal(files, &shown); });
+        rightClick(tracks(), "Export selected...", row);
+        ASSERT_TRUE(saver.answered());
+        EXPECT_EQ(shown.proposedName, name);
+        const auto written = MapTrack::TrackManager::openFile(QFile::encodeName(out + "/" + name).toStdString());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->segments.at(0)->points.size(), 2u);
+    }
+
+    const QString all = path("all");
+    ASSERT_TRUE(QDir().mkpath(all));
+    rightClick(tracks(), "Select all");
+    ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { all }); });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(chooser.answered());
+    EXPECT_EQ(QDir(all).entryList(QDir::Files, QDir::Name), (QStringList { "ride.gpx", "v1.2.gpx" }));
+}
+
+// KML holds lines only: saving a track with times and waypoints as KML or KMZ names both
+// first; No writes nothing, Yes writes the line without them. Waypoints alone leave nothing
+// a KML file keeps: that is said, and nothing is written.
+TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTimesAndWaypoints)
 {
     openOn(seeded({ "walk" }));
     clickRow(tracks(), 0);
@@ -271,8 +379,8 @@ TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
             [&] { EXPECT_FALSE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", file)); });
         EXPECT_EQ(shown.title, "Question");
         EXPECT_EQ(shown.text,
-            QString("A KML file holds track lines only: the 2 waypoints will not be kept in \"%1\". Save "
-                    "without them?")
+            QString("These will not be kept in \"%1\":\n\u2022 the times of 3 points\n\u2022 the 2 waypoints\n\nA "
+                    "KML file holds track lines only. Save without them?")
                 .arg(name));
         EXPECT_FALSE(QFileInfo::exists(file));
 
@@ -285,10 +393,17 @@ TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTheWaypoints)
     }
 
     clickRow(waypoints(), 1);
-    const auto shown = answering(QMessageBox::No,
-        [&] { exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.kml")); });
+    ModalAnswers::ShownMessage shown;
+    ModalAnswer<QMessageBox> box([&](QMessageBox* message) {
+        ModalAnswers::pressButton(message, QMessageBox::NoButton, &shown);
+        QTest::keyClick(message, Qt::Key_Escape);
+    });
+    exportedThroughSaveDialog(waypoints(), 1, "Save waypoints to file", path("places.kml"));
+    ASSERT_TRUE(box.answered());
     EXPECT_EQ(shown.text,
-        "A KML file holds track lines only: the waypoint will not be kept in \"places.kml\". Save without it?");
+        "There is nothing to save in \"places.kml\": a KML file holds track lines only, and there is no track "
+        "point, only waypoints.");
+    EXPECT_EQ(shown.buttons, QStringList { "OK" });
     EXPECT_FALSE(QFileInfo::exists(path("places.kml")));
 }
 
@@ -576,16 +691,12 @@ TEST_F(MobileTrackManagerDialogTest, ImportStoresASegmentFromItsFirstTimeAndItsT
     EXPECT_NEAR(raw.number("SELECT seg_avgspeed FROM TRACK_SEGMENT"), 2.69 / 0.2, 1e-3);
 }
 
-TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheCurrentTrack)
+TEST_F(MobileTrackManagerDialogTest, WaypointImportStoresOnlyWaypointsUnderTheHighlightedTrack)
 {
     const QString database = seeded({ "target" });
     openOn(database);
-    // Without a current track there is no target: nothing is asked.
-    {
-        ModalAnswer<QFileDialog> none([](QFileDialog* files) { ModalAnswers::cancel(files); });
-        press(*dialog, "btnImportWaypoints");
-        EXPECT_FALSE(none.answered());
-    }
+    // Without a highlighted track there is no target: said so, and no file asked for.
+    EXPECT_EQ(onlySaid([&] { press(*dialog, "btnImportWaypoints"); }).text, "Select one track.");
 
     clickRow(tracks(), 0);
     ASSERT_EQ(rows(waypoints()).size(), 2);
@@ -775,8 +886,8 @@ TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrS
     EXPECT_EQ(exported->waypoints[0]->name, "walk waypoint 1");
     EXPECT_NEAR(exported->waypoints[0]->latitude, 47.141, 1e-9);
 
-    // A name of no track format is written by no writer: said so, and no file appears.
-    const QString unwritable = path("places.txt");
+    // A folder that is not there cannot be written into: said so, and no file appears.
+    const QString unwritable = path("missing/places.gpx");
     ModalAnswers::ShownMessage failure;
     std::optional<ModalAnswer<QMessageBox>> failed;
     ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
@@ -808,36 +919,16 @@ TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTh
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->name, "c");
 
-    // Over an existing file: the replacement is written beside it and renamed over it, and a
-    // write that fails leaves the old file as it was.
+    // Over an existing file, after Yes to the question: the replacement is written beside it
+    // and renamed over it.
     const QString older = write("older.gpx", "old content");
-    const QString notes = write("notes.txt", "keep me");
-    for (const QString& over : { older, notes }) {
-        SCOPED_TRACE(over.toStdString());
-        ModalAnswers::ShownMessage failure;
-        std::optional<ModalAnswer<QMessageBox>> failed;
-        ModalAnswer<QFileDialog> replacing([&](QFileDialog* files) {
-            ModalAnswer<QMessageBox> confirm(
-                [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Yes); });
-            ModalAnswers::chooseFiles(files, { over });
-            EXPECT_TRUE(confirm.answered());
-            failed.emplace(
-                [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &failure); });
-        });
-        rightClick(tracks(), "Export selected...", 2);
-        ASSERT_TRUE(replacing.answered());
-        if (over == notes) {
-            ASSERT_TRUE(failed->answered());
-            EXPECT_EQ(failure.text, "Error while exporting track c to " + notes);
-            EXPECT_EQ(TestSupport::readFile(notes.toStdString()), "keep me");
-        } else {
-            EXPECT_FALSE(failed->answered());
-            const auto replaced = MapTrack::TrackManager::openFile(older.toStdString());
-            ASSERT_TRUE(replaced);
-            EXPECT_EQ(replaced->name, "c");
-        }
-    }
-    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 4)
+    const auto replacing = answering(QMessageBox::Yes,
+        [&] { EXPECT_TRUE(exportedThroughSaveDialog(tracks(), 2, "Save track to file", older)); });
+    EXPECT_EQ(replacing.text, "older.gpx already exists.\nDo you want to replace it?");
+    const auto replaced = MapTrack::TrackManager::openFile(older.toStdString());
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->name, "c");
+    EXPECT_EQ(QDir(QString::fromStdString(folder.path())).entryList(QDir::Files).size(), 3)
         << "no temporary file left beside them";
 
     const QStringList entries = rightClick(tracks(), "", 2);
@@ -941,6 +1032,137 @@ TEST_F(MobileTrackManagerDialogTest, TheMenusActOnTheRowTheyWereOpenedOn)
     EXPECT_EQ(rows(tracks()), QStringList { "first" });
 }
 
+// A current row that Ctrl+click has deselected is no longer highlighted: every command on
+// "the selected" track or waypoint then says that nothing is selected, and opens, deletes
+// and renames nothing. Export, rename and edit are called as the menus call them: no
+// gesture reaches their entries with the row still deselected, since a right click on a row
+// highlights it.
+TEST_F(MobileTrackManagerDialogTest, CommandsOnADeselectedCurrentRowSayThatNothingIsSelected)
+{
+    const QString database = seeded({ "c", "b", "a" });
+    openOn(database);
+    const auto deselectTrack = [&] {
+        clickRow(tracks(), 1);
+        clickRow(tracks(), 1, Qt::ControlModifier);
+    };
+    const auto deselectWaypoint = [&] {
+        clickRow(tracks(), 1);
+        clickRow(waypoints(), 0);
+        clickRow(waypoints(), 0, Qt::ControlModifier);
+    };
+    const auto belowRows = [](QListWidget* list) { return QPoint(10, list->viewport()->height() - 5); };
+    struct Case {
+        const char* name;
+        std::function<void()> deselect;
+        std::function<void()> command;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "Delete in the tracks", deselectTrack, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); },
+            "Select at least one track." },
+        { "Remove selected... of the tracks", deselectTrack,
+            [&] { rightClickAt(tracks(), belowRows(tracks()), "Remove selected..."); },
+            "Select at least one track." },
+        { "Export selected... of the tracks", deselectTrack, [&] { dialog->slot_exportTracks(); },
+            "Select at least one track." },
+        { "Rename", deselectTrack, [&] { dialog->slot_renameTrack(); }, "Select one track." },
+        { "Import waypoints", deselectTrack, [&] { press(*dialog, "btnImportWaypoints"); },
+            "Select one track." },
+        { "Add new waypoint", deselectTrack,
+            [&] { rightClickAt(waypoints(), belowRows(waypoints()), "Add new waypoint"); },
+            "Select one track." },
+        { "Delete in the waypoints", deselectWaypoint, [&] { QTest::keyClick(waypoints(), Qt::Key_Delete); },
+            "Select at least one waypoint." },
+        { "Remove selected... of the waypoints", deselectWaypoint,
+            [&] { rightClickAt(waypoints(), belowRows(waypoints()), "Remove selected..."); },
+            "Select at least one waypoint." },
+        { "Export selected... of the waypoints", deselectWaypoint, [&] { dialog->slot_exportWaypoints(); },
+            "Select at least one waypoint." },
+        { "Edit waypoint", deselectWaypoint, [&] { dialog->slot_editWaypoint(); }, "Select one waypoint." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.deselect();
+        const auto shown = onlySaid(c.command);
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text, c.said);
+        EXPECT_EQ(storedTrackNames(database), (QStringList { "a", "b", "c" }));
+    }
+    MapTrack::TrackManager reader(nullptr);
+    ASSERT_TRUE(reader.initializeDatabase(database.toStdString()));
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+    ASSERT_TRUE(reader.getWaypointsFromDB(stored, false, storedTracks(database)[1]->dbRowId));
+    EXPECT_EQ(stored.size(), 2u) << "no waypoint added or deleted";
+}
+
+// The waypoint list shows the waypoints of the highlighted track row, and none while no row
+// is highlighted: after a Ctrl+click, a Ctrl+arrow that moves only the current row, the list
+// taking the focus, or the removal of the last row. What is selected there belongs to that
+// track alone.
+TEST_F(MobileTrackManagerDialogTest, TheWaypointListFollowsTheHighlightedTrackRow)
+{
+    openOn(seeded({ "c", "b", "a" }));
+    const QStringList ofA { "a waypoint 0", "a waypoint 1" };
+    const QStringList ofB { "b waypoint 0", "b waypoint 1" };
+    const QStringList ofC { "c waypoint 0", "c waypoint 1" };
+
+    // Taken by Tab, the list makes its first row current, not selected.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    child<QCheckBox>(*dialog, "cbxShowBookmarks")->setFocus();
+    for (int tabs = 0; tabs < 20 && !tracks()->hasFocus() && QApplication::focusWidget(); ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(tracks()->hasFocus());
+    ASSERT_EQ(tracks()->currentRow(), 0);
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    clickRow(tracks(), 0);
+    EXPECT_EQ(rows(waypoints()), ofA);
+    clickRow(tracks(), 0, Qt::ControlModifier);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    clickRow(tracks(), 1);
+    EXPECT_EQ(rows(waypoints()), ofB);
+    QTest::keyClick(tracks(), Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(tracks()->currentRow(), 2);
+    EXPECT_TRUE(rows(waypoints()).isEmpty()) << "the current row is not selected";
+    QTest::keyClick(tracks(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(rows(waypoints()), ofC) << "selecting all highlights the current row";
+
+    // The selection growing around the highlighted row keeps the waypoints selected.
+    clickRow(tracks(), 1);
+    clickRow(waypoints(), 0);
+    clickRow(waypoints(), 1, Qt::ShiftModifier);
+    rightClick(tracks(), "Select all", 1);
+    ASSERT_EQ(selectedRows(tracks()), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(rows(waypoints()), ofB);
+    EXPECT_EQ(selectedRows(waypoints()), (std::vector<int> { 0, 1 }));
+
+    // Another track's waypoints start with none selected, so nothing of them is removed.
+    clickRow(tracks(), 0);
+    clickRow(waypoints(), 1);
+    clickRow(tracks(), 2);
+    EXPECT_EQ(rows(waypoints()), ofC);
+    EXPECT_TRUE(selectedRows(waypoints()).empty());
+    EXPECT_EQ(onlySaid([&] { QTest::keyClick(waypoints(), Qt::Key_Delete); }).text,
+        "Select at least one waypoint.");
+    EXPECT_EQ(rows(waypoints()), ofC);
+
+    // The last row removed: none left at its number, none highlighted, no waypoints.
+    answering(QMessageBox::Yes, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); });
+    EXPECT_EQ(rows(tracks()), (QStringList { "a", "b" }));
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    // A reload does not highlight a row the user deselected.
+    clickRow(tracks(), 0);
+    clickRow(tracks(), 0, Qt::ControlModifier);
+    chooseIn("btnImportTrack", { write("walk.gpx", gpxTrack("walk", 3)) });
+    EXPECT_EQ(rows(tracks()), (QStringList { "walk", "a", "b" }));
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+}
+
 TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards)
 {
     const QString database = seeded({ "d", "c", "b", "a" });
@@ -956,18 +1178,20 @@ TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards
     EXPECT_EQ(storedTrackNames(database), (QStringList { "a", "", "c", "d" })) << "an empty name is stored";
     EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
 
-    // Nothing selected: asked all the same, and Yes deletes nothing.
+    // Nothing selected: said so instead of asking, and nothing deleted.
     tracks()->clearSelection();
-    auto shown = answering(QMessageBox::Yes, [&] {
+    auto shown = onlySaid([&] {
         tracks()->setFocus();
         QTest::keyClick(tracks(), Qt::Key_Delete);
     });
-    EXPECT_EQ(shown.title, "Warning");
-    EXPECT_EQ(shown.text, "Do you really want to delete the selected tracks? This cannot be undone.");
+    EXPECT_EQ(shown.title, "Error");
+    EXPECT_EQ(shown.text, "Select at least one track.");
     EXPECT_EQ(storedTrackNames(database).size(), 4);
 
     clickRow(tracks(), 2);
-    answering(QMessageBox::No, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    shown = answering(QMessageBox::No, [&] { rightClick(tracks(), "Remove selected...", 2); });
+    EXPECT_EQ(shown.title, "Warning");
+    EXPECT_EQ(shown.text, "Do you really want to delete the selected tracks? This cannot be undone.");
     EXPECT_EQ(storedTrackNames(database).size(), 4);
     answering(QMessageBox::Yes, [&] { rightClick(tracks(), "Remove selected...", 2); });
     EXPECT_EQ(rows(tracks()), (QStringList { "a", "", "d" }));
@@ -1005,7 +1229,9 @@ TEST_F(MobileTrackManagerDialogTest, BookmarksModeDisablesTracksAndAddsBookmarks
     ASSERT_TRUE(map.openWithoutMap(MapCore::GeoPoint(47.16, 9.55), 12));
     const QString database = seeded({ "track" });
     openOn(database, &map);
+    // Bookmarks need no track: the current one is deselected.
     clickRow(tracks(), 0);
+    clickRow(tracks(), 0, Qt::ControlModifier);
     auto* bookmarks = child<QCheckBox>(*dialog, "cbxShowBookmarks");
     QTest::mouseClick(bookmarks, Qt::LeftButton);
     ASSERT_TRUE(bookmarks->isChecked());
@@ -1035,13 +1261,15 @@ TEST_F(MobileTrackManagerDialogTest, BookmarksModeDisablesTracksAndAddsBookmarks
     EXPECT_NEAR(stored[0]->longitude, centre.longitude, 1e-7);
     EXPECT_NEAR(stored[0]->latitude, 47.16, 1e-3);
 
-    // Imported waypoints become bookmarks too; unchecking shows the track's waypoints again.
+    // Imported waypoints become bookmarks too; unchecking shows the highlighted track's
+    // waypoints again, none while no track is highlighted.
     chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 2, true)) });
     EXPECT_EQ(rows(waypoints()), (QStringList { "Summit", "Castle", "Fish & Chips" }));
     QTest::mouseClick(bookmarks, Qt::LeftButton);
     EXPECT_TRUE(child<QGroupBox>(*dialog, "groupBoxTracks")->isEnabled());
-    EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1" }))
-        << "of the current track";
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    clickRow(tracks(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "track waypoint 0", "track waypoint 1" }));
 }
 
 TEST_F(MobileTrackManagerDialogTest, ButtonsActOnThePressAndShowTheSelectionOnTheMap)
@@ -1260,12 +1488,16 @@ TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)
     const auto stored = TrackDatabaseFixtures::wholeContent(database.toStdString());
     int current = -2;
     QString shownName = "not shown";
+    ModalAnswers::ShownMessage saved;
     ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(box));
         QApplication::processEvents();
         current = child<TracksListWidget>(*box, "listWidget")->currentRow();
         shownName = child<QLineEdit>(*box, "edtMapName")->text();
         DialogWidgets::typeText(*box, "edtMapName", "Typed name");
+        // Nothing chosen: saving says so and stores nothing.
+        ModalAnswer<QMessageBox> nothingChosen(
+            [&](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &saved); });
         press(*box, "btnSaveChanges");
         box->reject();
     });
@@ -1273,6 +1505,7 @@ TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)
     ASSERT_TRUE(editor.answered());
     EXPECT_EQ(current, -1);
     EXPECT_EQ(shownName, "");
+    EXPECT_TRUE(saved.text.startsWith("No map is selected.")) << saved.text.toStdString();
     EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), stored);
 }
 

@@ -219,13 +219,22 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
     EXPECT_EQ(rows(*dialog), listed);
 
-    // No keeps the entry.
+    // A user row that Ctrl+click deselected stays current, but is no longer the chosen one.
     clickRow(*dialog, 5);
+    DialogWidgets::clickRow(list(*dialog), 5, Qt::ControlModifier);
+    ASSERT_EQ(list(*dialog)->currentRow(), 5);
+    ASSERT_TRUE(list(*dialog)->selectedItems().isEmpty());
+    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
+    EXPECT_EQ(rows(*dialog), listed);
+
+    // No keeps the entry; the question names it.
+    clickRow(*dialog, 6);
     ModalAnswers::ShownMessage shown;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     EXPECT_TRUE(pressDelete(*dialog, QMessageBox::No, &shown, &defaultButton));
     EXPECT_EQ(shown.title, "Question");
-    EXPECT_EQ(shown.text, "Do you really want to delete the selected map entry?");
+    EXPECT_EQ(shown.text, "Do you really want to delete the map entry \"b\"?");
+    EXPECT_EQ(shown.format, Qt::PlainText);
     EXPECT_EQ(defaultButton, QMessageBox::No);
     EXPECT_EQ(rows(*dialog), listed);
 
@@ -240,6 +249,41 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
     EXPECT_EQ(list(*dialog)->currentRow(), -1);
     EXPECT_EQ(userRows(*dialog), (QStringList { "a", "b" }));
+}
+
+// Tab or Shift+Tab into the list makes its first row current without choosing it: the URL
+// typed stays until a row is chosen, by click or by key.
+TEST_F(OpenOnlineMapDialogTest, TheTypedUrlStaysWhenTheListTakesTheFocus)
+{
+    storeTemplates({ "https://127.0.0.1:1/mine/%z/%x/%y.png" });
+    auto dialog = openDialog();
+    auto* url = child<QLineEdit>(*dialog, "edtMapUrl");
+    url->setFocus();
+    setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/typed/%z/%x/%y.png");
+    QTest::keyClick(url, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list(*dialog));
+    ASSERT_EQ(list(*dialog)->currentRow(), 0) << "the list made a row current on taking the focus";
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/typed/%z/%x/%y.png");
+
+    // OK takes the typed template.
+    QTest::mouseClick(
+        child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(CGlobalSettings::getInstance()->lastOnlineMapUrl, "https://127.0.0.1:1/typed/%z/%x/%y.png");
+
+    // A row chosen by key, or chosen again by Ctrl+click after a deselection, is taken.
+    auto again = openDialog();
+    child<QLineEdit>(*again, "edtMapUrl")->setFocus();
+    setText(*again, "edtMapUrl", "typed");
+    QTest::keyClick(child<QLineEdit>(*again, "edtMapUrl"), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), list(*again));
+    QTest::keyClick(list(*again), Qt::Key_Down);
+    EXPECT_EQ(text(*again, "edtMapUrl"), builtIns()[1].urlTemplate);
+    clickRow(*again, 4);
+    DialogWidgets::clickRow(list(*again), 4, Qt::ControlModifier);
+    setText(*again, "edtMapUrl", "typed again");
+    EXPECT_EQ(text(*again, "edtMapUrl"), "typed again");
+    DialogWidgets::clickRow(list(*again), 4, Qt::ControlModifier);
+    EXPECT_EQ(text(*again, "edtMapUrl"), "https://127.0.0.1:1/mine/%z/%x/%y.png");
 }
 
 // A user agent with a control character would add headers of its own to every tile

@@ -7,6 +7,7 @@
 #include "core/GlobalSettings.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trackreader/TrackDatabaseFixtures.h"
 #include "tests/trackreader/TrackFixtures.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -358,6 +360,100 @@ QString screenshotPath(const char* name)
 {
     QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
     return QStringLiteral(TESSALINE_SCREENSHOT_DIR "/") + QLatin1String(name);
+}
+
+// A GPX track of one segment, one point every 10 s northwards from Vaduz, with the given
+// <ele> texts; null writes no <ele>.
+std::string timedGpx(const std::vector<const char*>& elevations)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"test\">"
+                       "<trk><name>Elevations</name><trkseg>\n";
+    for (size_t i = 0; i < elevations.size(); ++i) {
+        text += "<trkpt lat=\"" + std::to_string(47.1 + 0.001 * static_cast<double>(i)) + "\" lon=\"9.5\">";
+        if (elevations[i])
+            text += std::string("<ele>") + elevations[i] + "</ele>";
+        char time[32];
+        std::snprintf(time, sizeof time, "2013-08-03T07:30:%02dZ", static_cast<int>(10 * i));
+        text += std::string("<time>") + time + "</time></trkpt>\n";
+    }
+    return text + "</trkseg></trk></gpx>\n";
+}
+
+// What the window shows of the elevations of a track: these rows, and an altitude curve of
+// one sample for each point that has an elevation. All flat: every step that has a class
+// is flat, over the whole distance (the steps on both sides of the points without an
+// elevation lie between two that have one).
+struct ShownElevations {
+    std::vector<std::pair<int, QString>> rows;
+    size_t pointsWithElevation;
+    bool allFlat;
+};
+
+void expectShownElevations(const std::shared_ptr<GpsTrack>& track, const ShownElevations& expected)
+{
+    ASSERT_NE(track, nullptr);
+    const auto points = TrackFixtures::allPoints(*track);
+    const size_t none = static_cast<size_t>(std::count_if(
+        points.begin(), points.end(), [](const auto& point) { return std::isnan(point->altitude); }));
+    EXPECT_EQ(points.size() - none, expected.pointsWithElevation) << "points that have an elevation";
+    Window window(track);
+    for (const auto& [row, text] : expected.rows)
+        EXPECT_EQ(window.value(row), text) << window.label(row).toStdString();
+    if (expected.allFlat) {
+        EXPECT_EQ(window.value(ASCENT_TIME), "00:00:00");
+        EXPECT_EQ(window.value(DESCENT_TIME), "00:00:00");
+        EXPECT_EQ(window.value(ASCENT_DISTANCE), "0 km");
+        EXPECT_EQ(window.value(DESCENT_DISTANCE), "0 km");
+        EXPECT_NEAR(leadingNumber(window.value(FLAT_DISTANCE)), leadingNumber(window.value(DISTANCE)), 1e-5);
+        EXPECT_EQ(window.value(FLAT_TIME), window.value(DURATION));
+    }
+    const std::vector<QPointF> curve = window.samples("Altitude");
+    EXPECT_EQ(curve.size(), expected.pointsWithElevation);
+    for (const QPointF& sample : curve)
+        ASSERT_FALSE(std::isnan(sample.y()) || sample.y() == 0) << sample.x();
+}
+
+// The window shows the same of a track as read, after a GPX and a KML save reopened, and
+// after the track database stored it and gave it back: the database holds NULL for each
+// point without an elevation, and the segments' stored ascent and descent are the window's.
+void expectElevationsThroughSavesAndDatabase(
+    const std::shared_ptr<GpsTrack>& read, const ShownElevations& expected)
+{
+    ASSERT_NE(read, nullptr);
+    {
+        SCOPED_TRACE("as read");
+        expectShownElevations(read, expected);
+    }
+    TestSupport::TempDir dir;
+    for (const char* name : { "saved.gpx", "saved.kml" }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(dir.file(name), read.get()));
+        expectShownElevations(MapTrack::TrackManager::openFile(dir.file(name)), expected);
+    }
+
+    SCOPED_TRACE("through the track database");
+    TrackDatabaseFixtures::DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const int64_t id = db.manager.addTrackToDB(read, false, true);
+    ASSERT_GT(id, 0);
+    TrackDatabaseFixtures::RawDatabase raw(db.path);
+    const size_t points = TrackFixtures::allPoints(*read).size();
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM TRACK_POINT WHERE tp_alt IS NULL"),
+        static_cast<long long>(points - expected.pointsWithElevation));
+    double ascent = 0;
+    double descent = 0;
+    for (const auto& segment : read->segments) {
+        ascent += segment->ascent;
+        descent += segment->descent;
+    }
+    EXPECT_NEAR(raw.number("SELECT total(seg_ascent) FROM TRACK_SEGMENT"), ascent, 1e-3);
+    EXPECT_NEAR(raw.number("SELECT total(seg_descent) FROM TRACK_SEGMENT"), descent, 1e-3);
+    if (expected.allFlat) {
+        EXPECT_EQ(
+            raw.texts("SELECT DISTINCT quote(seg_ascent) || ' ' || quote(seg_descent) FROM TRACK_SEGMENT"),
+            std::vector<std::string> { "0 0" });
+    }
+    expectShownElevations(db.manager.getFullTrackFromDB(id), expected);
 }
 
 } // namespace
@@ -857,20 +953,23 @@ TEST(TrackStatisticsDialogTest, AgainstTimeATrackWithoutTimesSaysSo)
             texts.push_back(static_cast<QwtPlotTextLabel*>(item)->text().text());
         return texts;
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* name;
         std::vector<Fix> fixes;
         bool hasTimes;
+        size_t altitudeSamples; // against time
     } cases[] = {
-        { "no times", { { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }, false },
-        { "times", { { 0, 250, 1000 }, { 0.5, 260, 1100 }, { 1, 255, 1200 } }, true },
+        { "no times", { { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }, false, 0 },
+        { "times", { { 0, 250, 1000 }, { 0.5, 260, 1100 }, { 1, 255, 1200 } }, true, 3 },
+        { "times without elevations", { { 0, nan, 1000 }, { 0.5, nan, 1100 }, { 1, nan, 1200 } }, true, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Window window(trackOf(c.fixes));
         EXPECT_TRUE(labels(window).empty()) << "against distance";
         window.clickTimeCheckBox();
-        EXPECT_EQ(window.curve("Altitude")->dataSize(), c.hasTimes ? 3u : 0u);
+        EXPECT_EQ(window.curve("Altitude")->dataSize(), c.altitudeSamples);
         EXPECT_EQ(labels(window),
             c.hasTimes ? std::vector<QString> {} : std::vector<QString> { "This track holds no times." });
         window.clickTimeCheckBox();
@@ -1113,7 +1212,7 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
         const char* name;
         std::shared_ptr<GpsTrack> track;
         const char* points;
-        const char* minAltitude;
+        const char* minAltitude; // empty: no elevation
         bool knownStart;
         size_t speeds; // samples of the speed curve; none: no speed curve
     };
@@ -1122,14 +1221,24 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
         { "an empty segment", trackOf(std::vector<Fix> {}), "0", "", false, 0 },
         { "one point", trackOf(std::vector<Fix> { { 0, 250, 1000 } }), "1", "250m", true, 0 },
         { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false, 0 },
-        { "NaN altitudes", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "", true,
+        { "no elevations", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "", true,
             2 },
     };
+    // Without an elevation these rows measure nothing and stay empty.
+    const int elevationRows[]
+        = { MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS, ASCENT_TIME, DESCENT_TIME, FLAT_TIME, ASCENT_DISTANCE,
+              DESCENT_DISTANCE, FLAT_DISTANCE, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window window(c.track);
         EXPECT_EQ(window.value(POINTS), c.points);
         EXPECT_EQ(window.value(MIN_ALTITUDE), c.minAltitude);
+        const bool elevations = *c.minAltitude != '\0';
+        for (int row : elevationRows)
+            EXPECT_EQ(window.value(row).isEmpty(), !elevations) << window.label(row).toStdString();
+        EXPECT_FALSE(window.value(DURATION).isEmpty());
+        EXPECT_FALSE(window.value(MOVING_TIME).isEmpty());
+        EXPECT_FALSE(window.value(AVG_SPEED).isEmpty());
         EXPECT_EQ(window.value(STILL_TIME), "00:00:00");
         for (int row = 0; row < 30; ++row) {
             const QString value = window.value(row);
@@ -1146,9 +1255,11 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
             window.clickTimeCheckBox();
             window.dialog.repaint();
             ASSERT_EQ(window.curves().size(), c.speeds > 0 ? 2u : 1u);
-            // Against time (the first round) a track without times has no point to place.
+            // Against time (the first round) a track without times has no point to place, and
+            // the altitude curve only points that have an elevation.
             const bool againstTime = round == 0;
-            EXPECT_EQ(window.curve("Altitude")->dataSize(), againstTime && !c.knownStart ? 0u : count);
+            EXPECT_EQ(window.curve("Altitude")->dataSize(),
+                (againstTime && !c.knownStart) || !elevations ? 0u : count);
             EXPECT_EQ(window.plot()->axisEnabled(QwtPlot::yRight), c.speeds > 0);
             if (c.speeds > 0) {
                 EXPECT_EQ(window.curve("Speed")->dataSize(), c.speeds);
@@ -1219,10 +1330,14 @@ TEST(TrackStatisticsDialogTest, MalbunDriveShowsTheWholeFile)
     EXPECT_EQ(window.value(DURATION), TrackStatisticsDialog::convertSecondsToTimeString(duration));
     EXPECT_EQ(window.value(STILL_TIME), TrackStatisticsDialog::convertSecondsToTimeString(duration - moving));
 
-    // One altitude sample per point of every segment, in order; the distance axis ends at
-    // the whole distance, the time axis at the whole duration.
+    // One altitude sample per point that has an elevation (the route's have none), in
+    // order; the distance axis ends at the whole distance, the time axis at the whole
+    // duration.
+    all.erase(std::remove_if(all.begin(), all.end(),
+                  [](const TrackPoint* point) { return std::isnan(point->altitude); }),
+        all.end());
     const std::vector<QPointF> altitude = window.samples("Altitude");
-    ASSERT_EQ(altitude.size(), points);
+    ASSERT_EQ(altitude.size(), all.size());
     for (size_t i = 0; i < altitude.size(); ++i)
         ASSERT_EQ(altitude[i].y(), all[i]->altitude) << i;
     EXPECT_NEAR(window.xAxis().maxValue(), distance, 1e-4);
@@ -1284,4 +1399,78 @@ TEST(TrackStatisticsDialogTest, ARouteShowsItsElevationsAndTimesAndKeepsThemWhen
         EXPECT_EQ(points[i]->altitude, altitudes[i]) << i;
         EXPECT_EQ(points[i]->time, times[i]) << i;
     }
+}
+
+// A point whose file gives no elevation does not lie at sea level: six points at 1000 m of
+// which the fourth has none stay at 1000 m with no gain, loss, ascent or descent; so do
+// elevations given on the first and last point only. Saved and stored, they stay so.
+TEST(TrackStatisticsDialogTest, PointsWithoutAnElevationAreNotAtSeaLevel)
+{
+    TestSupport::TempDir dir;
+    const std::vector<std::pair<int, QString>> atThousand { { MIN_ALTITUDE, "1000m" },
+        { MAX_ALTITUDE, "1000m" }, { GAIN, "0m" }, { LOSS, "0m" } };
+    const std::vector<std::pair<int, QString>> atHundredForty { { MIN_ALTITUDE, "140m" },
+        { MAX_ALTITUDE, "140m" }, { GAIN, "0m" }, { LOSS, "0m" } };
+    const struct {
+        const char* name;
+        std::vector<const char*> elevations;
+        ShownElevations expected;
+    } cases[] = {
+        { "six points at 1000 m, the fourth without an elevation",
+            { "1000", "1000", "1000", nullptr, "1000", "1000" }, { atThousand, 5, true } },
+        { "elevations on the first and the last point only", { "140", nullptr, nullptr, nullptr, "140" },
+            { atHundredForty, 2, true } },
+    };
+    TimeZoneScope zone("UTC");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectElevationsThroughSavesAndDatabase(
+            TrackFixtures::openText(dir, "elevations.gpx", timedGpx(c.elevations)), c.expected);
+    }
+}
+
+// Over a point without an elevation the read-out shows its distance or time and its speed,
+// without an altitude line.
+TEST(TrackStatisticsDialogTest, TheReadOutOverAPointWithoutAnElevationHasNoAltitudeLine)
+{
+    TestSupport::TempDir dir;
+    const auto track = TrackFixtures::openText(
+        dir, "elevations.gpx", timedGpx({ "1000", "1000", "1000", nullptr, "1000", "1000" }));
+    ASSERT_NE(track, nullptr);
+    UnitsScope units(true);
+    Window window(track);
+    const auto& points = track->segments[0]->points;
+    const QString speed = window.dialog.convertKMToImperialIfNecessary(points[3]->speed, true);
+    ASSERT_FALSE(speed.isEmpty());
+
+    window.hoverCanvas(window.canvasPixel(points[3]->distance));
+    EXPECT_EQ(window.readOuts(),
+        std::vector<std::string> { "Distance: "
+            + window.dialog.convertKMToImperialIfNecessary(points[3]->distance, false).toStdString()
+            + "\nSpeed: " + speed.toStdString() });
+    window.hoverCanvas(window.canvasPixel(points[2]->distance));
+    const std::vector<std::string> beside = window.readOuts();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_NE(beside[0].find("\nAltitude: 1000m\n"), std::string::npos) << beside[0];
+
+    window.clickTimeCheckBox();
+    window.hoverCanvas(window.canvasPixel(30000));
+    EXPECT_EQ(
+        window.readOuts(), std::vector<std::string> { "Time: 00:00:30\nSpeed: " + speed.toStdString() });
+}
+
+// The drive's route gives no elevations: the lowest point is the drive's, at 460 m.
+TEST(TrackStatisticsDialogTest, MalbunDriveIsNoLowerThanItsPoints)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const auto track = MapTrack::TrackManager::openFile(TestSupport::testDataPath("tracks/malbun-drive.gpx"));
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->segments.size(), 3u);
+    const auto& route = track->segments.front()->points;
+    ASSERT_FALSE(route.empty());
+    for (const auto& point : route)
+        EXPECT_TRUE(std::isnan(point->altitude));
+    const size_t withElevation = TrackFixtures::allPoints(*track).size() - route.size();
+    TimeZoneScope zone("Europe/Vaduz");
+    expectElevationsThroughSavesAndDatabase(track, { { { MIN_ALTITUDE, "460m" } }, withElevation, false });
 }

@@ -650,13 +650,37 @@ TEST_F(TrackListTest, FilesThatAreNoTrackAreSaidAndNotListed)
     EXPECT_EQ(settings()->loadedTracks, QStringList { QString::fromStdString(folder.file("cafe.gpx")) });
 }
 
+// A remembered track file that is gone at start is forgotten, so that a file made later
+// under its name is not opened unasked at the next start; the others still open.
+TEST_F(TrackListTest, ARememberedFileGoneAtStartIsForgotten)
+{
+    const QString kept = writeWalk("kept.gpx"), gone = QString::fromStdString(folder.file("gone.gpx"));
+    store({ { "loadedTracks", QStringList { gone, kept, gone } } });
+    {
+        BoxAnswers boxes;
+        start(true);
+        EXPECT_TRUE(boxes.shown.empty()) << "passed over without a word";
+    }
+    EXPECT_EQ(listedNames(list()), QStringList({ "kept" }));
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ kept }));
+    stop();
+    EXPECT_EQ(openStore().value("loadedTracks").toStringList(), QStringList({ kept }));
+
+    // Another file under the forgotten name.
+    writeWalk("gone.gpx", CLIMB_GPX);
+    start(true);
+    EXPECT_EQ(listedNames(list()), QStringList({ "kept" }));
+    EXPECT_EQ(settings()->loadedTracks, QStringList({ kept }));
+}
+
 // Removing a track takes its own path out of the remembered tracks, whatever position it
 // has there.
 TEST_F(TrackListTest, RemovalTakesTheTracksOwnPath)
 {
-    const QString a = writeWalk("a.gpx"), gone = QString::fromStdString(folder.file("gone.gpx")),
+    const QString a = writeWalk("a.gpx"), gone = writeWalk("cut.gpx", "<gpx><trk><trkseg><trkpt lat=\"47"),
                   c = writeWalk("c.gpx");
-    // The second remembered file no longer exists: the list shows a and c only.
+    // The second remembered file cannot be read (and stays remembered): the list shows a
+    // and c only.
     store({ { "loadedTracks", QStringList { a, gone } } });
     start(true);
     EXPECT_TRUE(window->openTrackFile(c, true, true));

@@ -1,9 +1,10 @@
 // The track editor's elevation and directions requests through the real window against a
 // loopback server: the requests' URLs, headers and bodies, heights landing on points and
 // waypoints (every point of a real track included), a route replacing the edited points
-// and the route options window's anchors bringing them back, the busy dialog and its
-// Cancel, superseded requests, every kind of bad reply, the messages shown, and the
-// service key, which comes from the settings and never reaches the log.
+// and the route options window's anchors (the points the user set, added and removed)
+// bringing them back, the busy dialog and its Cancel, superseded requests, every kind of
+// bad reply, the messages shown, and the service key, which comes from the settings and
+// never reaches the log.
 
 #include "dialogs/RouteCreateDialog.h"
 #include "dialogs/TracksListWidget.h"
@@ -16,6 +17,7 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 // Failure messages show texts as texts.
@@ -187,6 +190,52 @@ protected:
         ASSERT_TRUE(widget) << button;
         QTest::mousePress(widget, Qt::LeftButton);
         QTest::mouseRelease(widget, Qt::LeftButton);
+    }
+
+    // Clicks on the map, always at one place and zoom level, at these pixels, which in the
+    // editor adds a point at each.
+    void clickMap(const std::vector<QPoint>& pixels)
+    {
+        map()->getMapViewPosition()->setZoomLevel(12);
+        map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.52));
+        for (const QPoint& pixel : pixels)
+            QTest::mouseClick(map(), Qt::LeftButton, Qt::NoModifier, pixel);
+    }
+
+    // The "from" and "to" items a request's body carries, as "from=lat,lng".
+    static QStringList sentPoints(const Server::Request& request)
+    {
+        QStringList positions;
+        for (const auto& item : formItems(request.body))
+            positions << item.first + QLatin1Char('=') + item.second;
+        return positions;
+    }
+
+    // These points' positions as "lat,lng", as a request carries them.
+    static QStringList positionsOf(const std::vector<std::shared_ptr<TrackPoint>>& points)
+    {
+        QStringList positions;
+        for (const auto& p : points)
+            positions << QString::asprintf("%f,%f", p->latitude, p->longitude);
+        return positions;
+    }
+    QStringList pointsNow() const { return positionsOf(points()); }
+
+    // Presses Delete in the point list with the row highlighted by a click.
+    void deletePointRow(int row)
+    {
+        const QPoint at = pointList()->visualItemRect(pointList()->item(row)).center();
+        QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::keyClick(pointList(), Qt::Key_Delete);
+    }
+
+    // "Remove all track points" from the menu a right click on the point list opens.
+    void removeAllPoints()
+    {
+        PopupWatcher popup(QStringLiteral("Remove all track points"));
+        QTest::mousePress(pointList()->viewport(), Qt::RightButton, Qt::NoModifier,
+            pointList()->visualItemRect(pointList()->item(0)).center());
+        EXPECT_TRUE(popup.opened);
     }
 
     Server server;
@@ -365,7 +414,8 @@ TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoin
     {
         PopupWatcher popup(QStringLiteral("Get altitude from DEM for all points"));
         emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
-        EXPECT_TRUE(popup.entries.contains(QStringLiteral("Get altitude from DEM for selected point")));
+        EXPECT_TRUE(popup.entries.contains(QStringLiteral("Get altitude from DEM for selected point (off)")))
+            << "no row is highlighted";
     }
     ASSERT_TRUE(ended(1));
     EXPECT_EQ(altitudes(), std::vector<float>({ 100.0f, 200.0f }));
@@ -412,6 +462,62 @@ TEST_F(MainWindowWebServicesTest, TheContextMenusAskForHeightsOfPointsAndWaypoin
     EXPECT_FALSE(window->getWebClient());
     TestSupport::processEventsFor(100);
     EXPECT_EQ(server.requests().size(), asked);
+}
+
+// "... for selected point" and "... for selected waypoint" act on the highlighted row: while
+// a Ctrl+click has deselected the current row they are offered disabled and send nothing;
+// highlighted again, the row's position is sent and its height lands there.
+TEST_F(MainWindowWebServicesTest, TheSelectedEntriesAreOffWhileNoRowIsHighlighted)
+{
+    auto castle = std::make_shared<TrackWayPoint>(47.05, 9.45, 1.0f, 0, "Castle", "", -1, true);
+    auto bridge = std::make_shared<TrackWayPoint>(47.06, 9.46, 2.0f, 0, "Bridge", "", -1, true);
+    edit({ point(47.1, 9.5, 5), point(47.2, 9.6, 6) }, { castle, bridge });
+    struct Case {
+        const char* entry;
+        TracksListWidget* list;
+        std::function<float()> altitude;
+    };
+    const Case cases[] = {
+        { "Get altitude from DEM for selected point", pointList(), [this] { return points()[1]->altitude; } },
+        { "Get altitude from DEM for selected waypoint", form()->editWaypointListWidget,
+            [bridge] { return bridge->altitude; } },
+    };
+    size_t boxesShown = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString entry = QString::fromLatin1(c.entry);
+        const QPoint second = c.list->visualItemRect(c.list->item(1)).center();
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        ASSERT_EQ(c.list->currentRow(), 1);
+        ASSERT_EQ(c.list->highlightedRow(), -1);
+        serve(elevationReply({ "777" }));
+        const size_t asked = server.requests().size();
+        {
+            PopupWatcher popup(entry);
+            emit c.list->sig_rightMouseButtonPressed(c.list->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(popup.entries.contains(entry + QStringLiteral(" (off)"))) << popup.entries.join('|');
+        }
+        EXPECT_FALSE(window->getWebClient());
+        EXPECT_FALSE(window->getBusyDialog());
+        TestSupport::processEventsFor(100);
+        EXPECT_EQ(server.requests().size(), asked);
+        EXPECT_EQ(boxes->shown.size(), boxesShown);
+        EXPECT_NE(c.altitude(), 777.0f);
+
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        ASSERT_EQ(c.list->highlightedRow(), 1);
+        {
+            PopupWatcher popup(entry);
+            emit c.list->sig_rightMouseButtonPressed(c.list->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(popup.entries.contains(entry)) << popup.entries.join('|');
+        }
+        ASSERT_TRUE(ended(++boxesShown));
+        EXPECT_EQ(server.requests().back().body,
+            c.list == pointList() ? QByteArray("?latLngCollection=47.200000,9.600000")
+                                  : QByteArray("?latLngCollection=47.060000,9.460000"));
+        EXPECT_EQ(c.altitude(), 777.0f);
+    }
 }
 
 TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsTheAnchorsBack)
@@ -496,25 +602,6 @@ TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsThe
 // closes it, and neither its Calculate nor its Reset reaches the next track's points.
 TEST_F(MainWindowWebServicesTest, TheRouteOptionsWindowBelongsToTheTrackItWasOpenedFor)
 {
-    map()->getMapViewPosition()->setZoomLevel(12);
-    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.14, 9.52));
-    const auto clickMap = [this](const std::vector<QPoint>& pixels) {
-        for (const QPoint& pixel : pixels)
-            QTest::mouseClick(map(), Qt::LeftButton, Qt::NoModifier, pixel);
-    };
-    const auto sentPoints = [](const Server::Request& request) {
-        QStringList positions;
-        for (const auto& item : formItems(request.body))
-            positions << item.first + QLatin1Char('=') + item.second;
-        return positions;
-    };
-    const auto pointsNow = [this] {
-        QStringList positions;
-        for (const auto& p : points())
-            positions << QString::asprintf("%f,%f", p->latitude, p->longitude);
-        return positions;
-    };
-
     // Track A, three points, and the window opened for it.
     form()->actionTrack_Create->trigger();
     clickMap({ QPoint(100, 100), QPoint(200, 150), QPoint(300, 120) });
@@ -568,6 +655,117 @@ TEST_F(MainWindowWebServicesTest, TheRouteOptionsWindowBelongsToTheTrackItWasOpe
     EXPECT_TRUE(options->isVisible());
     window->cleanupTrackEditing();
     EXPECT_FALSE(options->isVisible());
+}
+
+// The route options window keeps the points the user set: a point added on the map while
+// it is open goes out with every Calculate, whatever the options, and Reset brings back every
+// point set, also one added after a route.
+TEST_F(MainWindowWebServicesTest, ARouteLosesNoPointTheUserSet)
+{
+    form()->actionTrack_Create->trigger();
+    clickMap({ QPoint(100, 100), QPoint(200, 150), QPoint(300, 120) });
+    ASSERT_EQ(points().size(), 3u);
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    clickMap({ QPoint(350, 200) });
+    ASSERT_EQ(points().size(), 4u);
+    const auto fourPoints = points();
+    const QStringList four = positionsOf(fourPoints);
+    const QStringList sentFour({ "from=" + four[0], "to=" + four[1], "to=" + four[2], "to=" + four[3] });
+
+    serve(R"({"route":{"shape":{"shapePoints":[10,10,11,11,12,12,13,13,14,14,15,15]}}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(1));
+    EXPECT_EQ(sentPoints(server.requests().back()), sentFour);
+    EXPECT_TRUE(server.requests().back().path.endsWith("&routeType=fastest"));
+    ASSERT_EQ(points().size(), 6u) << "the route is in";
+
+    // The dock's button brings the open window forward with the points it keeps.
+    EXPECT_EQ(openRouteOptions(), options);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->anchorPoints, fourPoints);
+
+    // Again with another route type, chosen by key: the same four points.
+    auto* routeType = options->findChild<QComboBox*>(QStringLiteral("cboRouteType"));
+    ASSERT_TRUE(routeType);
+    QTest::keyClick(routeType, Qt::Key_Down);
+    ASSERT_EQ(routeType->currentText(), QStringLiteral("Shortest"));
+    serve(R"({"route":{"shape":{"shapePoints":[20,20,21,21,22,22]}}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(2));
+    EXPECT_EQ(sentPoints(server.requests().back()), sentFour);
+    EXPECT_TRUE(server.requests().back().path.endsWith("&routeType=shortest"));
+    ASSERT_EQ(
+        pointsNow(), QStringList({ "20.000000,20.000000", "21.000000,21.000000", "22.000000,22.000000" }));
+
+    // A fifth point after the route joins them; removing a route point changes nothing.
+    clickMap({ QPoint(420, 260) });
+    ASSERT_EQ(points().size(), 4u);
+    const auto fifth = points().back();
+    deletePointRow(1);
+    ASSERT_EQ(pointsNow(),
+        QStringList({ "20.000000,20.000000", "22.000000,22.000000", positionsOf({ fifth })[0] }));
+
+    // Reset: the five points, the same objects, listed.
+    pressIn(options, "btnReset");
+    auto fivePoints = fourPoints;
+    fivePoints.push_back(fifth);
+    EXPECT_EQ(points(), fivePoints);
+    ASSERT_EQ(pointList()->count(), 5);
+    EXPECT_TRUE(pointList()->item(4)->text().startsWith(
+        QString::asprintf("Lon: %f, Lat: %f,", fifth->longitude, fifth->latitude)));
+
+    // And they go out with the next Calculate.
+    serve(R"({"route":{"shape":{"shapePoints":[30,30,31,31]}}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(3));
+    EXPECT_EQ(
+        sentPoints(server.requests().back()), sentFour + QStringList({ "to=" + positionsOf({ fifth })[0] }));
+}
+
+// Until a route is in, removing points in the list removes them from the points the route
+// options window keeps; after a route, removing its points changes nothing, while a point the
+// user added after it leaves as it came.
+TEST_F(MainWindowWebServicesTest, RemovedPointsLeaveTheRoutePointsUntilARouteIsIn)
+{
+    const std::vector<std::shared_ptr<TrackPoint>> track
+        = { point(47.1, 9.5), point(47.2, 9.6), point(47.3, 9.7), point(47.4, 9.8), point(47.5, 9.9) };
+    edit(track);
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+
+    deletePointRow(1);
+    EXPECT_EQ(options->anchorPoints,
+        std::vector<std::shared_ptr<TrackPoint>>({ track[0], track[2], track[3], track[4] }));
+    removeAllPoints();
+    EXPECT_TRUE(points().empty());
+    EXPECT_TRUE(options->anchorPoints.empty());
+    clickMap({ QPoint(100, 100), QPoint(200, 150) });
+    const auto two = points();
+    EXPECT_EQ(options->anchorPoints, two);
+
+    // The route starts where the first point lies; removing that route point still changes
+    // nothing.
+    const QByteArray start = QByteArray::number(two[0]->latitude, 'g', 17) + ','
+        + QByteArray::number(two[0]->longitude, 'g', 17);
+    serve(R"({"route":{"shape":{"shapePoints":[)" + start + R"(,11,11,12,12]}}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(1));
+    ASSERT_EQ(points().size(), 3u);
+    ASSERT_EQ(positionsOf({ points()[0] }), positionsOf({ two[0] }));
+    deletePointRow(0);
+    EXPECT_EQ(options->anchorPoints, two);
+    clickMap({ QPoint(300, 120) });
+    auto three = two;
+    three.push_back(points().back());
+    EXPECT_EQ(options->anchorPoints, three);
+    removeAllPoints();
+    EXPECT_TRUE(points().empty());
+    EXPECT_EQ(options->anchorPoints, two);
+
+    pressIn(options, "btnReset");
+    EXPECT_EQ(points(), two);
+    EXPECT_EQ(pointList()->count(), 2);
 }
 
 TEST_F(MainWindowWebServicesTest, ServerMessagesAreShownAsText)

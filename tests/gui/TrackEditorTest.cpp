@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -187,22 +188,19 @@ protected:
     // with the button; the message shown, if any, goes to shown.
     void save(const QString& path, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage* shown = nullptr)
     {
-        // The panel itself first asks before replacing a file; the window's box comes once
-        // the panel has closed.
+        // Once the panel has closed, the window asks before it replaces a file: Yes to that.
         const bool exists = QFile::exists(path);
-        std::optional<ModalAnswer<QMessageBox>> box;
-        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
-            {
-                ModalAnswer<QMessageBox> replace(
-                    [](QMessageBox* b) { ModalAnswers::pressButton(b, QMessageBox::Yes); });
-                ModalAnswers::chooseFiles(d, { path });
-                EXPECT_EQ(replace.answered(), exists);
-            }
-            box.emplace([&](QMessageBox* b) { ModalAnswers::pressButton(b, answer, shown); });
-        });
+        MainWindowRun::BoxAnswers boxes(
+            exists ? std::vector { QMessageBox::Yes, answer } : std::vector { answer });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
         QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
         EXPECT_TRUE(panel.answered());
-        EXPECT_TRUE(box && box->answered());
+        ASSERT_EQ(boxes.shown.size(), exists ? 2u : 1u);
+        if (exists) {
+            EXPECT_EQ(boxes.shown[0].text, QFileInfo(path).fileName() + " already exists.\nDo you want to replace it?");
+        }
+        if (shown)
+            *shown = boxes.shown.back();
     }
 
     // Presses "Stop editing" and answers the question.
@@ -347,11 +345,12 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     EXPECT_EQ(points.size(), 3u);
     EXPECT_EQ(pointList()->count(), 3);
 
-    // The context menu's entries, in order; "Remove all track points" empties the segment.
+    // The context menu's entries, in order, the one for the selected point off while no row
+    // is highlighted; "Remove all track points" empties the segment.
     PopupWatcher popup(QStringLiteral("Remove all track points"));
     emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(popup.entries,
-        QStringList({ "Show track point in map", "Get altitude from DEM for selected point",
+        QStringList({ "Show track point in map", "Get altitude from DEM for selected point (off)",
             "Get altitude from DEM for all points", "Remove track point", "Remove all track points" }));
     EXPECT_TRUE(points.empty());
     EXPECT_EQ(pointList()->count(), 0);
@@ -466,12 +465,6 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
         EXPECT_EQ(shown.icon, QMessageBox::Warning);
         EXPECT_TRUE(std::filesystem::is_empty(locked));
     }
-    // A name the track files do not know fails the same way, on any machine.
-    {
-        ModalAnswers::ShownMessage shown;
-        save(QString::fromStdString(dir.file("track.txt")), QMessageBox::Ok, &shown);
-        EXPECT_EQ(shown.text, QStringLiteral("Error while saving track."));
-    }
     // A file without any write bit is the user's to keep, whoever runs the program: Yes to
     // the panel's question whether to replace it, and the box says it is write-protected.
     // The file stays as it was, and nothing is made beside it.
@@ -519,6 +512,71 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
     EXPECT_EQ(edited(), nullptr);
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isHidden());
     EXPECT_EQ(TrackManager::openFile(path.toStdString())->segments.at(0)->points.size(), 3u);
+}
+
+// A name typed without a track file's suffix (gpx, kml or kmz, in any case) is saved with
+// the first the panel's filter lists, or with the filter chosen in the panel; before it
+// replaces a file, the window asks about that file by its full name.
+TEST_F(TrackEditorTest, ANameWithoutATrackSuffixIsSavedWithOne)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    emit map()->sig_addTrackpoint(47.1, 9.5);
+    emit map()->sig_addTrackpoint(47.2, 9.6);
+    const QString folder = QString::fromStdString(dir.path());
+    struct Case {
+        const char* typed;
+        int filterDowns; // presses of Down in the panel's list of filters
+        const char* written;
+    };
+    const Case cases[] = {
+        { "ride", 0, "ride.gpx" },
+        { "ride.2024", 0, "ride.2024.gpx" },
+        { "Loop.KMZ", 0, "Loop.KMZ" },
+        { "line", 2, "line.kml" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList filters;
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::No });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
+            filters = d->nameFilters();
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int down = 0; types && down < c.filterDowns; ++down)
+                QTest::keyClick(types, Qt::Key_Down);
+            ModalAnswers::chooseFiles(d, { folder + "/" + c.typed });
+        });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(panel.answered());
+        EXPECT_EQ(filters,
+            QStringList({ "GPS track file (*.gpx *.kml *.kmz)", "GPX (*.gpx)", "KML (*.kml)", "KMZ (*.kmz)" }));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text,
+            QStringLiteral("Successfully saved track to file. Do you want to close the track edit mode now?"));
+        const auto saved = TrackManager::openFile(QFile::encodeName(folder + "/" + c.written).toStdString());
+        ASSERT_TRUE(saved) << c.written;
+        EXPECT_EQ(saved->segments.at(0)->points.size(), 2u);
+        if (QString(c.typed) != c.written) {
+            EXPECT_FALSE(QFileInfo::exists(folder + "/" + c.typed));
+        }
+    }
+
+    // "ride" again, with ride.gpx there: the question names ride.gpx; No keeps the file as
+    // it was and asks nothing more, Yes replaces it.
+    emit map()->sig_addTrackpoint(47.3, 9.7);
+    const QString ride = folder + "/ride.gpx";
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        MainWindowRun::BoxAnswers boxes({ answer, QMessageBox::No });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { folder + "/ride" }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(panel.answered());
+        ASSERT_EQ(boxes.shown.size(), answer == QMessageBox::Yes ? 2u : 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save track"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("ride.gpx already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(TrackManager::openFile(ride.toStdString())->segments.at(0)->points.size(),
+            answer == QMessageBox::Yes ? 3u : 2u);
+    }
+    EXPECT_TRUE(edited());
 }
 
 // The editor's Save proposes the track's own file for a track from a file, and for any
@@ -587,8 +645,8 @@ TEST_F(TrackEditorTest, SavingWaypointsAsKmlAsksFirstAndNoWritesNothing)
             ASSERT_EQ(boxes.shown.size(), 1u);
             EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Question"));
             EXPECT_EQ(boxes.shown[0].text,
-                QString("A KML file holds track lines only: the waypoint will not be kept in \"%1\". Save without "
-                        "it?")
+                QString("These will not be kept in \"%1\":\n\u2022 the waypoint\n\nA KML file holds track lines "
+                        "only. Save without it?")
                     .arg(name));
             EXPECT_FALSE(QFileInfo::exists(path));
             EXPECT_TRUE(edited());
@@ -606,6 +664,147 @@ TEST_F(TrackEditorTest, SavingWaypointsAsKmlAsksFirstAndNoWritesNothing)
         EXPECT_TRUE(saved->waypoints.empty());
         EXPECT_EQ(edited()->waypoints.size(), 1u) << "the edited track keeps its waypoint";
     }
+}
+
+// KML keeps no time either: saving a timed track without waypoints as KML or KMZ names the
+// times first; No writes nothing, Yes writes the line. A track of waypoints alone leaves
+// nothing a KML file keeps: that is said, and nothing is written.
+TEST_F(TrackEditorTest, SavingATimedTrackAsKmlNamesTheTimesFirst)
+{
+    const std::string timed = dir.file("timed.gpx");
+    ASSERT_TRUE(TestSupport::writeFile(timed,
+        "<gpx version=\"1.1\" creator=\"test\"><trk><trkseg>"
+        "<trkpt lat=\"47.1380\" lon=\"9.5180\"><time>2024-05-01T10:00:00Z</time></trkpt>"
+        "<trkpt lat=\"47.1400\" lon=\"9.5200\"><time>2024-05-01T10:00:10Z</time></trkpt>"
+        "<trkpt lat=\"47.1420\" lon=\"9.5230\"/>"
+        "</trkseg></trk></gpx>"));
+    start();
+    ASSERT_TRUE(window->openTrackFile(QString::fromStdString(timed), true, true));
+    form()->tracksListWidget->setCurrentRow(0);
+    window->editExistingTrack();
+    ASSERT_TRUE(edited());
+    for (const char* name : { "timed.kml", "timed.kmz" }) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromStdString(dir.file(name));
+        for (const auto answer : { QMessageBox::No, QMessageBox::Yes }) {
+            MainWindowRun::BoxAnswers boxes({ answer, QMessageBox::No });
+            ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+            QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+            ASSERT_TRUE(panel.answered());
+            ASSERT_EQ(boxes.shown.size(), answer == QMessageBox::Yes ? 2u : 1u);
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Question"));
+            EXPECT_EQ(boxes.shown[0].text,
+                QString("These will not be kept in \"%1\":\n\u2022 the times of 2 points\n\nA KML file holds "
+                        "track lines only. Save without them?")
+                    .arg(name));
+            EXPECT_EQ(boxes.shown[0].buttons, QStringList({ "&Yes", "&No" }));
+            EXPECT_TRUE(edited());
+            if (answer == QMessageBox::No) {
+                EXPECT_FALSE(QFileInfo::exists(path));
+                continue;
+            }
+            const auto saved = TrackManager::openFile(QFile::encodeName(path).toStdString());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->segments.at(0)->points.size(), 3u);
+        }
+    }
+    cancel(QMessageBox::Yes);
+
+    // Waypoints without a point.
+    form()->actionTrack_Create->trigger();
+    addWaypoint(47.15, 9.55, QStringLiteral("Middle"));
+    const QString path = QString::fromStdString(dir.file("places.kml"));
+    MainWindowRun::BoxAnswers boxes;
+    ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+    QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+    ASSERT_TRUE(panel.answered());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+        "There is nothing to save in \"places.kml\": a KML file holds track lines only, and there is no track "
+        "point, only waypoints.");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(edited()->waypoints.size(), 1u);
+}
+
+// A track read from a file that held more than the track keeps: saving it over that file
+// names what would be lost after the replace question. No leaves the file byte for byte,
+// Yes writes the track; the file then holds no more than the track, and the next save over
+// it asks nothing more. Saved elsewhere, nothing is asked.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
+{
+    const std::string source = dir.file("watch.gpx");
+    const std::string content
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"watch\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+          "xmlns:tpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n"
+          "<rte><name>Planned</name><rtept lat=\"47.13\" lon=\"9.51\"/><rtept lat=\"47.131\" lon=\"9.511\"/></rte>\n"
+          "<trk><name>Run</name><trkseg>\n"
+          "<trkpt lat=\"47.1380\" lon=\"9.5180\"><ele>455</ele><time>2024-05-01T10:00:00Z</time>"
+          "<extensions><tpx:TrackPointExtension><tpx:hr>121</tpx:hr></tpx:TrackPointExtension></extensions>"
+          "</trkpt>\n"
+          "<trkpt lat=\"47.1400\" lon=\"9.5200\"><ele>460</ele><time>2024-05-01T10:00:10Z</time>"
+          "<extensions><tpx:TrackPointExtension><tpx:hr>124</tpx:hr></tpx:TrackPointExtension></extensions>"
+          "</trkpt>\n"
+          "</trkseg></trk></gpx>\n";
+    ASSERT_TRUE(TestSupport::writeFile(source, content));
+    start();
+    ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+    form()->tracksListWidget->setCurrentRow(0);
+    window->editExistingTrack();
+    ASSERT_TRUE(edited());
+    // Saves to the path, answering the boxes in turn; what they showed.
+    const auto saveTo = [&](const QString& path, std::vector<QMessageBox::StandardButton> answers) {
+        MainWindowRun::BoxAnswers boxes(std::move(answers));
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered());
+        QStringList texts;
+        for (const auto& shown : boxes.shown)
+            texts << shown.text;
+        return texts;
+    };
+    const QString path = QString::fromStdString(source);
+    const QString question = "These will not be kept in \"watch.gpx\":\n\u2022 a route, merged into the track\n"
+                             "\u2022 names and descriptions of tracks and routes\n\u2022 heart rate and other "
+                             "extensions\n\nThe file the track was read from holds these, and this program does not "
+                             "keep them. Save without them?";
+    const QString success = "Successfully saved track to file. Do you want to close the track edit mode now?";
+
+    // No to the question, and Escape: the file as it was.
+    QStringList texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains("already exists")) << texts[0].toStdString();
+    EXPECT_EQ(texts[1], question);
+    EXPECT_EQ(TestSupport::readFile(source), content);
+    {
+        ModalAnswer<QMessageBox> replace([](QMessageBox* b) { ModalAnswers::pressButton(b, QMessageBox::Yes); });
+        std::optional<ModalAnswer<QMessageBox>> escape;
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
+            ModalAnswers::chooseFiles(d, { path });
+            escape.emplace([](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); });
+        });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered() && replace.answered() && escape && escape->answered());
+    }
+    EXPECT_EQ(TestSupport::readFile(source), content);
+    EXPECT_TRUE(edited());
+
+    // Elsewhere: the usual question only.
+    EXPECT_EQ(saveTo(QString::fromStdString(dir.file("copy.gpx")), { QMessageBox::No }), QStringList { success });
+
+    // Yes: written, and the next save asks only the usual questions.
+    texts = saveTo(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[1], question);
+    EXPECT_EQ(texts[2], success);
+    const auto saved = TrackManager::openFile(source);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->segments.size(), 2u);
+    EXPECT_EQ(saved->passedOver, 0u);
+    EXPECT_EQ(TestSupport::readFile(source).find("hr>"), std::string::npos);
+    texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], success);
 }
 
 // What the editor saves is listed when opened again, in every format: a new track without a

@@ -58,7 +58,7 @@ TEST(GpxFileTest, ReadingTable)
                 ASSERT_EQ(t.segments[0]->points.size(), 3u);
                 EXPECT_EQ(t.segments[0]->points[0]->altitude, 900) << "route points take their elevation";
                 EXPECT_EQ(t.segments[0]->points[0]->time, 1375515000) << "and their time";
-                EXPECT_EQ(t.segments[0]->points[1]->altitude, 0);
+                EXPECT_TRUE(std::isnan(t.segments[0]->points[1]->altitude)) << "none given";
                 EXPECT_EQ(t.segments[0]->points[1]->time, 0);
                 EXPECT_EQ(t.segments[1]->name, "Segment 1");
                 EXPECT_EQ(t.name, "Plan");
@@ -74,7 +74,7 @@ TEST(GpxFileTest, ReadingTable)
                 const TrackPoint& bare = *t.segments[0]->points[0];
                 EXPECT_EQ(bare.latitude, -33.5);
                 EXPECT_EQ(bare.longitude, 151.25);
-                EXPECT_EQ(bare.altitude, 0);
+                EXPECT_TRUE(std::isnan(bare.altitude));
                 EXPECT_EQ(bare.time, 0);
                 EXPECT_EQ(bare.speed, -1);
                 EXPECT_EQ(bare.course, -1);
@@ -148,7 +148,7 @@ TEST(GpxFileTest, ReadingTable)
                 const auto points = allPoints(t);
                 ASSERT_EQ(points.size(), 1u) << "a text that is no number is no position";
                 EXPECT_EQ(points[0]->latitude, 12.5);
-                EXPECT_EQ(points[0]->altitude, 0) << "an elevation that is no finite number counts as none";
+                EXPECT_TRUE(std::isnan(points[0]->altitude)) << "an elevation that is no number is none";
             } },
         { "a file that breaks off inside a trkseg",
             std::string(GPX_START)
@@ -168,6 +168,61 @@ TEST(GpxFileTest, ReadingTable)
         const auto track = openText(dir, "Test.gpx", c.text);
         ASSERT_NE(track, nullptr);
         c.check(*track);
+    }
+}
+
+// An elevation is what the file gives as one whole number, for track points, route points
+// and waypoints alike; anything else is none, never 0 m.
+TEST(GpxFileTest, AnElevationIsOneWholeNumberOrNone)
+{
+    TestSupport::TempDir dir;
+    const float none = NO_ELEVATION;
+    const struct {
+        const char* ele; // null: no <ele> element
+        float altitude;
+    } cases[] = {
+        { nullptr, none },
+        { "", none },
+        { " \n\t ", none },
+        { "12 m", none },
+        { "512,5", none },
+        { "nan", none },
+        { "inf", none },
+        { "1e999", none },
+        { "-1e300", none },
+        { "0x1F", none },
+        { "1.2.3", none },
+        { "0", 0.0f },
+        { "-0.3", -0.3f },
+        { " 455.5\n", 455.5f },
+        { "+1e3", 1000.0f },
+        { "8848.86", 8848.86f },
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.ele ? std::string("\"") + c.ele + "\"" : std::string("no <ele>");
+        SCOPED_TRACE(label);
+        const std::string ele = c.ele ? std::string("<ele>") + c.ele + "</ele>" : std::string();
+        const auto track = openText(dir, "elevation.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\">" + ele
+                + "<name>W</name></wpt>"
+                  "<rte><rtept lat=\"47.1\" lon=\"9.5\">"
+                + ele
+                + "</rtept></rte>"
+                  "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">"
+                + ele
+                + "<time>2013-08-03T07:30:00Z</time>"
+                  "</trkpt></trkseg></trk>"));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->waypoints.size(), 1u);
+        const auto points = allPoints(*track);
+        ASSERT_EQ(points.size(), 2u);
+        const float read[] = { track->waypoints[0]->altitude, points[0]->altitude, points[1]->altitude };
+        for (float altitude : read) {
+            if (std::isnan(c.altitude))
+                EXPECT_TRUE(std::isnan(altitude)) << altitude;
+            else
+                EXPECT_EQ(altitude, c.altitude);
+        }
     }
 }
 
@@ -259,6 +314,18 @@ TEST(GpxFileTest, WriterBytes)
                   "</trkpt>\n"
                   "<trkpt lat=\"5.00000000\" lon=\"6.00000000\">\n<ele>0</ele>\n"
                   "<time>2013-08-03T07:30:02Z</time>\n</trkpt>\n"
+                  "</trkseg>\n</trk>\n</gpx>" },
+        { "no <ele> for a waypoint or point without an elevation",
+            [](GpsTrack& t) {
+                t.waypoints.push_back(
+                    std::make_shared<TrackWayPoint>(1, 2, NO_ELEVATION, 0, "Hut", "", -1, true));
+                t.segments.push_back(TrackFixtures::noElevationThenZero(1, 2, 3, 4));
+            },
+            head
+                + "<metadata>\n<name></name>\n</metadata>\n"
+                  "<wpt lat=\"1.00000000\" lon=\"2.00000000\">\n<name>Hut</name>\n</wpt>\n<trk><trkseg>\n"
+                  "<trkpt lat=\"1.00000000\" lon=\"2.00000000\">\n</trkpt>\n"
+                  "<trkpt lat=\"3.00000000\" lon=\"4.00000000\">\n<ele>0</ele>\n</trkpt>\n"
                   "</trkseg>\n</trk>\n</gpx>" },
     };
     for (const Case& c : cases) {
@@ -584,6 +651,107 @@ TEST(TrackFileDispatchTest, WrittenTextsReadBack)
                 EXPECT_EQ(back->segments[0]->description, "sd" + c.kept);
             }
         }
+    }
+}
+
+// What the readers pass over is noted with the track, by kind; a file of the program's own
+// writers holds nothing more than its track.
+TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
+{
+    TestSupport::TempDir dir;
+    const std::string point = "<trkpt lat=\"47.1\" lon=\"9.5\"><ele>455</ele><time>2024-05-01T10:00:00Z</time>";
+    const auto track = [&](const std::string& pointContent) {
+        return gpx("<trk><trkseg>" + point + pointContent + "</trkpt></trkseg></trk>");
+    };
+    const auto kml = [](const std::string& placemarks) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Doc</name>" + placemarks
+            + "</Document></kml>";
+    };
+    const std::string line = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        unsigned kinds;
+    };
+    const Case cases[] = {
+        { "a track point as the program reads it", "plain.gpx", track(""), 0 },
+        { "a waypoint with name, description, elevation and time", "wpt.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><ele>4</ele><time>2024-05-01T10:00:00Z</time><name>A</name>"
+                "<desc>B</desc></wpt>"),
+            0 },
+        { "a speed, which the writer writes anew", "speed.gpx", track("<speed>1.5</speed>"), 0 },
+        { "a second track, both named", "two.gpx",
+            gpx("<trk><name>Mon</name><trkseg/></trk><trk><name>Tue</name><trkseg/></trk>"),
+            PASSED_OVER_TRACKS | PASSED_OVER_NAMES },
+        { "a second track, one named", "onenamed.gpx",
+            gpx("<trk><name>Mon</name><trkseg/></trk><trk><trkseg/></trk>"), PASSED_OVER_TRACKS },
+        { "a route alone", "route.gpx", gpx("<rte><name>Plan</name><rtept lat=\"47.1\" lon=\"9.5\"/></rte>"),
+            PASSED_OVER_ROUTES },
+        { "heart rate, whatever the extension holds", "hr.gpx",
+            track("<extensions><tpx:TrackPointExtension><tpx:hr>120</tpx:hr><name>x</name><cmt>y</cmt>"
+                  "</tpx:TrackPointExtension></extensions>"),
+            PASSED_OVER_EXTENSIONS },
+        { "comments and symbols of waypoints", "wptdetails.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><cmt>c</cmt><sym>Flag</sym></wpt>"),
+            PASSED_OVER_COMMENTS | PASSED_OVER_SYMBOLS },
+        { "satellites and dilution", "sat.gpx", track("<sat>7</sat><hdop>1.2</hdop><PDOP>2</PDOP>"),
+            PASSED_OVER_SATELLITES },
+        { "names, descriptions and links of track points", "pointnames.gpx",
+            track("<name>p</name><desc>d</desc><link href=\"https://127.0.0.1/\"/>"), PASSED_OVER_DETAILS },
+        { "a type and an extension of the track", "trkdetails.gpx",
+            gpx("<trk><type>run</type><extensions><color>red</color></extensions><trkseg/></trk>"),
+            PASSED_OVER_DETAILS | PASSED_OVER_EXTENSIONS },
+        { "a fraction of a second", "fraction.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.250Z</time></trkpt>"
+                "</trkseg></trk>"),
+            PASSED_OVER_TIME_FRACTIONS },
+        { "a fraction of zero", "zero.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.000Z</time></trkpt>"
+                "</trkseg></trk>"),
+            0 },
+        { "metadata is not the track's", "metadata.gpx",
+            gpx("<metadata><name>m</name><link href=\"https://127.0.0.1/\"/></metadata>"
+                "<trk><trkseg/></trk>"),
+            0 },
+        { "KML lines with styles", "lines.kml",
+            kml("<Style id=\"s\"/><Placemark><name>L</name><styleUrl>#s</styleUrl>" + line + "</Placemark>"), 0 },
+        { "a KML point", "point.kml",
+            kml("<Placemark>" + line + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
+                "</Placemark>"),
+            PASSED_OVER_PLACEMARKS },
+        { "KML extended data and a time stamp", "data.kml",
+            kml("<Placemark><ExtendedData><Data name=\"hr\"><value>1</value></Data></ExtendedData>"
+                "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>" + line + "</Placemark>"),
+            PASSED_OVER_EXTENSIONS | PASSED_OVER_DETAILS },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = openText(dir, c.file, c.text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->passedOver, c.kinds);
+    }
+
+    // Written here with waypoints, descriptions, times and speeds, and read again.
+    GpsTrack own;
+    own.name = "own";
+    own.description = "about";
+    own.waypoints.push_back(std::make_shared<TrackWayPoint>(47.1, 9.5, 455.0f, 1375515000, "w", "d", -1, true));
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "s";
+    segment->description = "sd";
+    for (int i = 0; i < 3; ++i)
+        segment->addTrackPoint(std::make_shared<TrackPoint>(47.1 + i * 0.001, 9.5, 455.0f, 1375515000 + 10 * i,
+            -1.0f, -1, 0.0f, -1));
+    segment->calculateTrackMetrics(true, true);
+    own.segments.push_back(segment);
+    for (const char* name : { "own.gpx", "own.kml", "own.kmz" }) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, &own));
+        const auto read = TrackManager::openFile(path);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->passedOver, 0u);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -76,14 +77,15 @@ TEST(KmlFileTest, ReadingTable)
                 std::vector<std::vector<double>> got;
                 for (const auto& p : allPoints(t))
                     got.push_back({ p->longitude, p->latitude, p->altitude });
+                // A tuple of two values has no elevation.
                 const std::vector<std::vector<double>> expected {
-                    { 9.5, 47.1, 0 },
+                    { 9.5, 47.1, NAN },
                     { 9.6, 47.2, 300 },
                     { 9.7, 47.3, 310 },
                     { 9.8, 47.4, 320 },
                     { 9.9, 47.5, 330 },
                     { 4, 5, 6 },
-                    { 7, 8, 0 },
+                    { 7, 8, NAN },
                     { 1.5, 2.5, 3.5 },
                     { 4.5, 5.5, 6.5 },
                 };
@@ -91,7 +93,10 @@ TEST(KmlFileTest, ReadingTable)
                 for (size_t i = 0; i < got.size(); ++i) {
                     EXPECT_EQ(got[i][0], expected[i][0]) << i;
                     EXPECT_EQ(got[i][1], expected[i][1]) << i;
-                    EXPECT_NEAR(got[i][2], expected[i][2], 1e-4) << i;
+                    if (std::isnan(expected[i][2]))
+                        EXPECT_TRUE(std::isnan(got[i][2])) << i;
+                    else
+                        EXPECT_NEAR(got[i][2], expected[i][2], 1e-4) << i;
                 }
             } },
         { "as a converter writes a GPX of two segments and a route",
@@ -117,7 +122,7 @@ TEST(KmlFileTest, ReadingTable)
                 EXPECT_EQ(t.segments[0]->points[2]->altitude, 420);
                 EXPECT_EQ(t.segments[2]->points[1]->latitude, 47.5);
                 EXPECT_EQ(t.segments[2]->points[1]->longitude, 9.5);
-                EXPECT_EQ(t.segments[2]->points[1]->altitude, 0) << "no altitude given";
+                EXPECT_TRUE(std::isnan(t.segments[2]->points[1]->altitude)) << "no altitude given";
             } },
         { "a name after the lines, lines numbered in document order, an empty line kept",
             kml(placemark(line("1,2,3")) + placemark(line("4,5,6") + line("") + "<name>Late</name>")
@@ -166,8 +171,8 @@ TEST(KmlFileTest, ReadingTable)
             [](const GpsTrack& t) {
                 const auto points = allPoints(t);
                 ASSERT_EQ(points.size(), 3u);
-                EXPECT_EQ(points[0]->altitude, 0) << "an altitude that is no finite number counts as 0";
-                EXPECT_EQ(points[1]->altitude, 0);
+                EXPECT_TRUE(std::isnan(points[0]->altitude)) << "an altitude that is no number is none";
+                EXPECT_TRUE(std::isnan(points[1]->altitude));
                 EXPECT_EQ(points[2]->altitude, 3);
             } },
         { "a file that breaks off inside a placemark keeps its complete line",
@@ -192,6 +197,41 @@ TEST(KmlFileTest, ReadingTable)
 // those can be told from one that holds no Placemark at all (an empty track as the writer
 // writes it) and from one whose lines hold no point (an empty segment as the writer writes
 // it).
+// A tuple's third value is its elevation when it is wholly one number; a tuple of two
+// values, or one whose third value is anything else, has none, never 0 m.
+TEST(KmlFileTest, AnElevationIsOneWholeNumberOrNone)
+{
+    TestSupport::TempDir dir;
+    const struct {
+        const char* tuple;
+        float altitude;
+    } cases[] = {
+        { "9.5,47.1", NO_ELEVATION },
+        { "9.5,47.1,", NO_ELEVATION },
+        { "9.5,47.1,,", NO_ELEVATION },
+        { "9.5,47.1,12m", NO_ELEVATION },
+        { "9.5,47.1,nan", NO_ELEVATION },
+        { "9.5,47.1,1e999", NO_ELEVATION },
+        { "9.5,47.1,1e300", NO_ELEVATION },
+        { "9.5,47.1,0x10", NO_ELEVATION },
+        { "9.5,47.1,0", 0.0f },
+        { "9.5,47.1,-12.5", -12.5f },
+        { "9.5,47.1,1e3", 1000.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tuple);
+        const auto track = openText(dir, "elevation.kml", kml(placemark(line(c.tuple))));
+        ASSERT_NE(track, nullptr);
+        const auto points = allPoints(*track);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0]->latitude, 47.1);
+        if (std::isnan(c.altitude))
+            EXPECT_TRUE(std::isnan(points[0]->altitude)) << points[0]->altitude;
+        else
+            EXPECT_EQ(points[0]->altitude, c.altitude);
+    }
+}
+
 TEST(KmlFileTest, NoLineInPlacemarksIsTold)
 {
     TestSupport::TempDir dir;
@@ -307,6 +347,15 @@ TEST(KmlFileTest, WriterBytes)
                   "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n"
                   "<Placemark>\n<MultiGeometry>\n<LineString>\n<coordinates></coordinates>\n</LineString>\n"
                   "</MultiGeometry>\n</Placemark>\n</Folder>\n</Document>\n</kml>" },
+        { "a point without an elevation is a tuple of two values",
+            [](GpsTrack& t) {
+                t.segments.push_back(TrackFixtures::noElevationThenZero(47.2, 10.5, 47.3, 10.6));
+            },
+            head
+                + "<Placemark>\n<MultiGeometry>\n<LineString>\n<coordinates>10.50000000,47.20000000 "
+                  "10.60000000,47.30000000,0 "
+                  "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n"
+                  "</Folder>\n</Document>\n</kml>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

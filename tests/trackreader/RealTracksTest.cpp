@@ -137,7 +137,9 @@ TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSameLines)
             for (size_t i = 0; i < segment.points.size(); ++i) {
                 EXPECT_NEAR(segment.points[i]->latitude, lines[s]->points[i]->latitude, 1e-6) << i;
                 EXPECT_NEAR(segment.points[i]->longitude, lines[s]->points[i]->longitude, 1e-6) << i;
-                EXPECT_NEAR(segment.points[i]->altitude, lines[s]->points[i]->altitude, 0.01) << i;
+                EXPECT_TRUE(TrackFixtures::sameElevation(
+                    segment.points[i]->altitude, lines[s]->points[i]->altitude, 0.01f))
+                    << i << ": " << segment.points[i]->altitude << " " << lines[s]->points[i]->altitude;
             }
         }
     }

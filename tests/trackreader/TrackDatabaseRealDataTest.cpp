@@ -1,8 +1,10 @@
 #include "TrackDatabaseFixtures.h"
+#include "TrackFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,7 +50,8 @@ void expectSameTrack(const GpsTrack& read, const GpsTrack& original, bool withPo
             EXPECT_EQ(a.description, b.description);
             EXPECT_NEAR(a.latitude, b.latitude, COORDINATE_TOLERANCE);
             EXPECT_NEAR(a.longitude, b.longitude, COORDINATE_TOLERANCE);
-            EXPECT_EQ(a.altitude, b.altitude);
+            EXPECT_TRUE(TrackFixtures::sameElevation(a.altitude, b.altitude))
+                << a.altitude << " " << b.altitude;
             EXPECT_EQ(a.time, b.time);
             EXPECT_EQ(a.visible, b.visible);
             EXPECT_EQ(a.type, b.type);
@@ -76,7 +79,8 @@ void expectSameTrack(const GpsTrack& read, const GpsTrack& original, bool withPo
             const TrackPoint& y = *b.points[p];
             EXPECT_NEAR(x.latitude, y.latitude, COORDINATE_TOLERANCE) << "point " << p;
             EXPECT_NEAR(x.longitude, y.longitude, COORDINATE_TOLERANCE) << "point " << p;
-            EXPECT_EQ(x.altitude, y.altitude) << "point " << p;
+            EXPECT_TRUE(TrackFixtures::sameElevation(x.altitude, y.altitude))
+                << "point " << p << ": " << x.altitude << " " << y.altitude;
             EXPECT_EQ(x.time, y.time) << "point " << p;
             expectStoredNumber(x.speed, y.speed);
             EXPECT_EQ(x.course, y.course) << "point " << p;
@@ -241,7 +245,8 @@ TEST(TrackDatabaseRealDataTest, TheCommandLineToolReadsTheSchemaAndRows)
             + fixed(segment->ascent, 6) + "|" + fixed(segment->descent, 6));
         for (const auto& p : segment->points)
             points.push_back(std::to_string(++pointId) + "|" + std::to_string(segmentId) + "|"
-                + fixed(p->latitude, 8) + "|" + fixed(p->longitude, 8) + "|" + fixed(p->altitude, 6) + "|"
+                + fixed(p->latitude, 8) + "|" + fixed(p->longitude, 8) + "|"
+                + (std::isnan(p->altitude) ? std::string("NULL") : fixed(p->altitude, 6)) + "|"
                 + std::to_string(p->time) + "|" + fixed(p->speed, 6) + "|" + std::to_string(p->course) + "|"
                 + fixed(p->distance, 6));
     }
@@ -252,7 +257,8 @@ TEST(TrackDatabaseRealDataTest, TheCommandLineToolReadsTheSchemaAndRows)
             "printf('%.6f', seg_descent) FROM TRACK_SEGMENT ORDER BY segment_id;"),
         segments);
     const auto storedPoints = sqliteTool(db.dir, db.path,
-        "SELECT tp_id, segment_id, printf('%.8f', tp_lat), printf('%.8f', tp_lon), printf('%.6f', tp_alt), "
+        "SELECT tp_id, segment_id, printf('%.8f', tp_lat), printf('%.8f', tp_lon), "
+        "CASE WHEN tp_alt IS NULL THEN 'NULL' ELSE printf('%.6f', tp_alt) END, "
         "tp_time, printf('%.6f', tp_speed), tp_course, printf('%.6f', tp_distance) FROM TRACK_POINT ORDER BY "
         "tp_id;");
     ASSERT_EQ(storedPoints.size(), points.size());

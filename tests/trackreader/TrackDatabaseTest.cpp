@@ -435,7 +435,70 @@ TEST(TrackDatabaseTracksTest, NaNAndInfiniteNumbersAreStoredAsNull)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->segments[0]->points[1]->speed, 0.0f);
     EXPECT_EQ(loaded->segments[0]->points[2]->latitude, 0.0);
-    EXPECT_EQ(loaded->waypoints[0]->altitude, 0.0f);
+    EXPECT_TRUE(std::isnan(loaded->waypoints[0]->altitude)) << "NULL is no elevation";
+}
+
+// A point or waypoint without an elevation is stored as NULL, which a reader of numbers
+// takes as 0, and read back as none; a 0 that a database written before holds stays 0. A
+// segment without two points that have an elevation stores no ascent or descent.
+TEST(TrackDatabaseTracksTest, NoElevationIsStoredAsNullAndOlderZerosStayZeros)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("no elevations", 2, 2, 3);
+    track->waypoints[1]->altitude = NO_ELEVATION;
+    for (const auto& point : track->segments[0]->points)
+        point->altitude = NO_ELEVATION;
+    track->segments[1]->points[1]->altitude = NO_ELEVATION;
+    track->segments[1]->points[2]->altitude = 530.5f;
+    const int64_t id = db.manager.addTrackToDB(track, false, true);
+    ASSERT_GT(id, 0);
+
+    RawDatabase raw(db.path);
+    EXPECT_EQ(raw.texts("SELECT quote(poi_alt) FROM POI ORDER BY poi_id"),
+        (std::vector<std::string> { "455", "NULL" }));
+    EXPECT_EQ(raw.texts("SELECT quote(tp_alt) FROM TRACK_POINT ORDER BY tp_id"),
+        (std::vector<std::string> { "NULL", "NULL", "NULL", "500.5", "NULL", "530.5" }));
+    EXPECT_EQ(raw.texts("SELECT quote(seg_ascent) || ' ' || quote(seg_descent) FROM TRACK_SEGMENT ORDER BY "
+                        "segment_id"),
+        (std::vector<std::string> { "0 0", "30 0" }));
+    EXPECT_EQ(raw.integer("SELECT total(tp_alt) FROM TRACK_POINT"), 1031) << "NULL is no number to add";
+
+    const auto loaded = db.manager.getFullTrackFromDB(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->waypoints[0]->altitude, 455.0f);
+    EXPECT_TRUE(std::isnan(loaded->waypoints[1]->altitude));
+    const auto points = TrackFixtures::allPoints(*loaded);
+    ASSERT_EQ(points.size(), 6u);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i == 3 || i == 5)
+            EXPECT_FALSE(std::isnan(points[i]->altitude)) << i;
+        else
+            EXPECT_TRUE(std::isnan(points[i]->altitude)) << i;
+    }
+    std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(waypoints, false, id));
+    ASSERT_EQ(waypoints.size(), 2u);
+    EXPECT_TRUE(std::isnan(waypoints[1]->altitude));
+
+    // Altitudes written back (as after an elevation service) keep a missing one NULL.
+    loaded->segments[1]->points[0]->altitude = 610.0f;
+    ASSERT_TRUE(db.manager.updateTrackAltitudeInDB(loaded));
+    EXPECT_EQ(raw.texts("SELECT quote(tp_alt) FROM TRACK_POINT ORDER BY tp_id"),
+        (std::vector<std::string> { "NULL", "NULL", "NULL", "610", "NULL", "530.5" }));
+    loaded->waypoints[0]->altitude = NO_ELEVATION;
+    ASSERT_TRUE(db.manager.updateWaypointInDB(loaded->waypoints[0]));
+    EXPECT_EQ(raw.texts("SELECT quote(poi_alt) FROM POI ORDER BY poi_id"),
+        (std::vector<std::string> { "NULL", "NULL" }));
+
+    // The zeros of a database written before are elevations of 0 m.
+    ASSERT_TRUE(raw.run("UPDATE TRACK_POINT SET tp_alt=0; UPDATE POI SET poi_alt=0;"));
+    const auto older = db.manager.getFullTrackFromDB(id);
+    ASSERT_NE(older, nullptr);
+    for (const auto& point : TrackFixtures::allPoints(*older))
+        EXPECT_EQ(point->altitude, 0.0f);
+    for (const auto& waypoint : older->waypoints)
+        EXPECT_EQ(waypoint->altitude, 0.0f);
 }
 
 TEST(TrackDatabaseTracksTest, AFailedStoreLeavesFileAndRowIdsAsTheyWere)

@@ -38,6 +38,25 @@ inline std::vector<std::shared_ptr<MapTrack::TrackPoint>> allPoints(const MapTra
     return points;
 }
 
+// The same elevation within the tolerance, or none (NaN) on both sides.
+inline bool sameElevation(float read, float original, float tolerance = 0)
+{
+    return std::isnan(original) ? std::isnan(read) : std::fabs(read - original) <= tolerance;
+}
+
+// A segment of two points without times: the first without an elevation, the second at
+// 0 m, which is an elevation like any other.
+inline std::shared_ptr<MapTrack::TrackSegment> noElevationThenZero(
+    double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    auto segment = std::make_shared<MapTrack::TrackSegment>();
+    segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(
+        latitude1, longitude1, MapTrack::NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1));
+    segment->points.push_back(
+        std::make_shared<MapTrack::TrackPoint>(latitude2, longitude2, 0.0f, 0, -1.0f, -1, 0.0f, -1));
+    return segment;
+}
+
 // One way of writing the times of a track: the clock times 06:00:10, 06:00:20, 06:01:10 and
 // 06:02:00 UTC of 14 July 2014, each text naming the same instant.
 struct TimeStyle {

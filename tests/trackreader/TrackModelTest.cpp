@@ -201,12 +201,61 @@ TEST(TrackModelTest, SegmentStatistics)
                 EXPECT_EQ(s.maxSpeed, 0);
                 EXPECT_EQ(s.avgMovingSpeed, 0);
             } },
-        { "a NaN altitude makes its steps flat",
-            { fix(0, 0, 5, 1000), fix(tenKm, 0, NAN, 4600), fix(0, 0, 9, 8200) },
+        { "steps across points without an elevation count as one step between the two around them",
+            { fix(0, 0, 5, 1000), fix(tenKm, 0, NAN, 4600), fix(2 * tenKm, 0, NAN, 4600 + 86001),
+                fix(3 * tenKm, 0, 9, 4600 + 86001 + 1800), fix(4 * tenKm, 0, 9, 4600 + 86001 + 5400) },
             [](const TrackSegment& s) {
-                EXPECT_EQ(s.flatDuration, 7200);
-                EXPECT_EQ(s.ascent + s.descent, 0);
+                EXPECT_EQ(s.ascent, 4);
+                EXPECT_EQ(s.descent, 0);
+                // An hour and half an hour, 30 km of which 20 km took time; the pause of a
+                // day counts its distance but no duration.
+                EXPECT_EQ(s.ascentDuration, 5400);
+                EXPECT_NEAR(s.ascentDistance, 30, 1e-3);
+                EXPECT_NEAR(s.timedAscentDistance, 20, 1e-3);
+                EXPECT_NEAR(s.ascentSpeed, 20 / 1.5, 1e-3);
+                EXPECT_EQ(s.flatDuration, 3600);
+                EXPECT_NEAR(s.flatDistance, 10, 1e-4);
+                EXPECT_EQ(s.descentDuration, 0);
+                EXPECT_EQ(s.minAltitude, 5);
                 EXPECT_EQ(s.maxAltitude, 9);
+                EXPECT_TRUE(s.hasElevation());
+            } },
+        { "a fall across a point without an elevation",
+            { fix(0, 0, 1000, 1000), fix(tenKm, 0, NAN, 1010), fix(2 * tenKm, 0, 860, 1020) },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.descent, 140);
+                EXPECT_EQ(s.ascent, 0);
+                EXPECT_EQ(s.descentDuration, 20);
+                EXPECT_NEAR(s.descentDistance, 20, 1e-3);
+                EXPECT_EQ(s.ascentDuration + s.flatDuration, 0);
+                EXPECT_EQ(s.minAltitude, 860);
+                EXPECT_EQ(s.maxAltitude, 1000);
+            } },
+        { "steps before the first and after the last point with an elevation are of no class",
+            { fix(0, 0, NAN, 1000), fix(tenKm, 0, NAN, 1010), fix(2 * tenKm, 0, 300, 1020),
+                fix(3 * tenKm, 0, 310, 1030), fix(4 * tenKm, 0, NAN, 1040), fix(5 * tenKm, 0, NAN, 1050) },
+            [](const TrackSegment& s) {
+                EXPECT_EQ(s.totalDuration, 50);
+                EXPECT_NEAR(s.distance, 50, 1e-3);
+                EXPECT_EQ(s.ascent, 10);
+                EXPECT_EQ(s.ascentDuration, 10);
+                EXPECT_NEAR(s.ascentDistance, 10, 1e-4);
+                EXPECT_EQ(s.descentDuration + s.flatDuration, 0);
+                EXPECT_EQ(s.descentDistance + s.flatDistance, 0);
+                EXPECT_EQ(s.minAltitude, 300);
+                EXPECT_EQ(s.maxAltitude, 310);
+            } },
+        { "no elevation at all: no range, no class",
+            { fix(0, 0, NAN, 1000), fix(tenKm, 0, NAN, 1010), fix(2 * tenKm, 0, NAN, 1020) },
+            [](const TrackSegment& s) {
+                EXPECT_FALSE(s.hasElevation());
+                EXPECT_TRUE(std::isnan(s.minAltitude));
+                EXPECT_TRUE(std::isnan(s.maxAltitude));
+                EXPECT_EQ(s.ascent + s.descent, 0);
+                EXPECT_EQ(s.ascentDuration + s.descentDuration + s.flatDuration, 0);
+                EXPECT_EQ(s.ascentDistance + s.descentDistance + s.flatDistance, 0);
+                EXPECT_EQ(s.totalDuration, 20);
+                EXPECT_NEAR(s.distance, 20, 1e-3);
             } },
         { "altitude range tests only the current point",
             { fix(0, 0, 100, 0), fix(0, 0.01, 50, 0), fix(0, 0.02, 300, 0) },
@@ -265,7 +314,9 @@ TEST(TrackModelTest, AddingPointsOneByOneEqualsRecomputation)
     for (int i = 0; i < 50; ++i) {
         const double lat = 47.0 + 0.001 * i + 0.0003 * std::sin(i);
         const double lon = 9.5 + 0.0007 * i;
-        const float alt = static_cast<float>(500 + 30 * std::sin(i * 0.7));
+        // Points without an elevation first, in between and last.
+        const float alt
+            = i < 2 || i % 7 == 3 || i == 49 ? NAN : static_cast<float>(500 + 30 * std::sin(i * 0.7));
         // Points without a time first and in between, a pause longer than a step counts.
         const int64_t time = i < 3 || (i >= 30 && i < 33)
             ? 0

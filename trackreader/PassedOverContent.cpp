@@ -1,0 +1,48 @@
+#include "trackreader/PassedOverContent.h"
+
+#include <cctype>
+#include <strings.h>
+
+namespace MapTrack {
+
+unsigned passedOverKindOf(const char* name)
+{
+    struct Kind {
+        const char* name;
+        unsigned kind;
+    };
+    // Names are compared without regard to case, as the readers compare theirs.
+    static const Kind kinds[] = {
+        { "extensions", PASSED_OVER_EXTENSIONS },
+        { "extendeddata", PASSED_OVER_EXTENSIONS },
+        { "cmt", PASSED_OVER_COMMENTS },
+        { "sym", PASSED_OVER_SYMBOLS },
+        { "sat", PASSED_OVER_SATELLITES },
+        { "fix", PASSED_OVER_SATELLITES },
+        { "hdop", PASSED_OVER_SATELLITES },
+        { "vdop", PASSED_OVER_SATELLITES },
+        { "pdop", PASSED_OVER_SATELLITES },
+        { "speed", 0 },
+    };
+    for (const Kind& kind : kinds) {
+        if (::strcasecmp(name, kind.name) == 0)
+            return kind.kind;
+    }
+    return PASSED_OVER_DETAILS;
+}
+
+bool timeTextHasFraction(const std::string& text)
+{
+    // The fraction follows the seconds of the time of day: a point after the 'T'.
+    const size_t timeOfDay = text.find_first_of("Tt");
+    const size_t point = timeOfDay == std::string::npos ? std::string::npos : text.find('.', timeOfDay);
+    if (point == std::string::npos)
+        return false;
+    for (size_t i = point + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (text[i] != '0')
+            return true;
+    }
+    return false;
+}
+
+} // namespace MapTrack
