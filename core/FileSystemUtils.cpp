@@ -78,6 +78,10 @@ size_t nameBytesThatFit(const std::string& folder, const std::string& name, size
     return kept;
 }
 
+// A regular file without any write bit: its mode is asked, not access(), which allows root
+// everything.
+bool isWriteProtectedFile(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
 // Whether the path itself (a link not followed) names the file open at fd.
 bool namesFile(const std::string& path, int fd)
 {
@@ -166,6 +170,11 @@ FileSystemUtils::Replacement::Replacement(const std::string& path, Replaced kind
     // A renamed file would replace a device, and a folder refuses the write as it should.
     struct stat old;
     const bool replacing = ::stat(m_targetPath.c_str(), &old) == 0;
+    if (replacing && isWriteProtectedFile(old)) {
+        m_targetPath.clear();
+        m_writeProtected = true;
+        return;
+    }
     if (replacing && !S_ISREG(old.st_mode)) {
         m_targetPath.clear();
         m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -232,6 +241,12 @@ bool FileSystemUtils::writeFile(const std::string& path, const unsigned char* da
 {
     return replaceFile(path, Replaced::UserFile,
         [data, length](int fd) { return writeAll(fd, reinterpret_cast<const char*>(data), length); });
+}
+
+bool FileSystemUtils::isWriteProtected(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && isWriteProtectedFile(info);
 }
 
 bool FileSystemUtils::writeAll(int fd, const char* data, size_t length)

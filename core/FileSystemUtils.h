@@ -31,8 +31,13 @@ public:
     // place: should another be put in its name meanwhile, that one is neither moved nor
     // deleted.
     enum class Replaced {
-        // A user's file (a saved track, an image of the map). Through a symbolic link the
-        // file it names is replaced and the link stays; a path that names no regular file (a
+        // A user's file (a saved track, an image of the map). A regular file without any
+        // write bit in its mode (0444) is the user's "keep this" and is not replaced,
+        // whoever runs the program, root too: no new file is made (writeProtected()).
+        // Through a symbolic link the file it names is replaced and the link stays; a link
+        // that names nothing is itself replaced by the new regular file (nothing is made
+        // where it pointed). A file with other hard links is replaced under this name only:
+        // the other names keep the old contents. A path that names no regular file (a
         // device, a pipe, a folder) is written in place. The new file gets the permissions of
         // the file it replaces, or those that open() gives 0666 under the umask (which is
         // read nowhere: changing it, even for a moment, would change it for every thread);
@@ -61,6 +66,8 @@ public:
         // The new file's descriptor, -1 when none could be made or once finished. A user
         // file's is readable too.
         int descriptor() const { return m_fd; }
+        // Whether a user file was left as it is because it is write-protected.
+        bool writeProtected() const { return m_writeProtected; }
         // The path the new file takes (a link's target for a user file); empty for a file
         // written in place.
         const std::string& targetPath() const { return m_targetPath; }
@@ -77,6 +84,7 @@ public:
 
         Replaced m_kind;
         int m_fd = -1;
+        bool m_writeProtected = false;
         std::string m_targetPath;
         std::string m_temporaryPath;
     };
@@ -85,6 +93,9 @@ public:
     // the descriptor; false when the writer or a step fails, a full disk or a file size
     // limit included.
     static bool replaceFile(const std::string& path, Replaced kind, const std::function<bool(int fd)>& write);
+    // Whether the path names, through links, a regular file without any write bit in its
+    // mode: one a replacement of a user file leaves as it is.
+    static bool isWriteProtected(const std::string& path);
     // Writes all the bytes to the descriptor; false on the first failure.
     static bool writeAll(int fd, const char* data, size_t length);
     // Replaces the user's file at the path with the bytes (Replaced::UserFile); false when

@@ -11,3 +11,8 @@ class QWidget;
 // when partlyRead, else that nothing before the damage could be read.
 void warnDamagedTrackFile(
     QWidget* parent, const QString& path, const MapTrack::TrackFileDamage& damage, bool partlyRead);
+
+// The sentence that says why the file at path was refused whole, naming it: it holds no GPX
+// (KML) data, writes its elements with namespace prefixes, or is in an encoding that is not
+// read. Empty when the damage holds no refusal.
+QString trackFileRefusalText(const QString& path, const MapTrack::TrackFileDamage& damage);

@@ -6,6 +6,7 @@
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
 #include "dialogs/SaveDropsQuestion.h"
+#include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "mapview/MapView.h"
@@ -327,8 +328,11 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
             warnDamagedTrackFile(this, path, damage, true);
         return track;
     }
-    const QString text = tr("Error while loading file: ") + QFileInfo(path).baseName()
-        + tr(". Do you want to cancel the import now?");
+    // A file that is no track is said to be none, with the reason opening it gives.
+    const QString refusal = trackFileRefusalText(path, damage);
+    const QString text = refusal.isEmpty()
+        ? tr("Error while loading file: ") + QFileInfo(path).baseName() + tr(". Do you want to cancel the import now?")
+        : refusal + QLatin1Char(' ') + tr("Do you want to cancel the import now?");
     *cancel = QMessageBox::warning(this, tr("Error"), text, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
     return nullptr;
@@ -554,8 +558,9 @@ void MobileTrackManagerDialog::slot_exportTracks()
         = [this](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
               if (track && MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
                   return true;
-              warn(tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
-                  + path);
+              warn(saveFailureText(path,
+                  tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
+                      + path));
               return false;
           };
 
@@ -682,7 +687,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
     if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
         rememberSavedTo(path);
     else
-        warn(tr("Error while exporting waypoints to ") + path);
+        warn(saveFailureText(path, tr("Error while exporting waypoints to ") + path));
 }
 
 void MobileTrackManagerDialog::listWaypointsRemovePressed()

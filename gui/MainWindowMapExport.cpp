@@ -5,6 +5,7 @@
 #include "core/GlobalSettings.h"
 #include "dialogs/FileDialogStart.h"
 #include "dialogs/PlainTextMessage.h"
+#include "dialogs/SaveFailure.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/EnginePath.h"
 #include "gui/Ui_MainWindow.h"
@@ -46,7 +47,8 @@ void MainWindow::actionSaveMapAsImage()
     const QString path = dialog.selectedFiles().constFirst();
     if (!form->mapView->saveMapToImage(enginePath(path)))
         showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
-            tr("The map could not be saved to the file \"%1\".").arg(QDir::toNativeSeparators(path)));
+            saveFailureText(path,
+                tr("The map could not be saved to the file \"%1\".").arg(QDir::toNativeSeparators(path))));
 }
 
 void MainWindow::actionPrintMap()

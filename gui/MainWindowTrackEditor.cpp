@@ -9,7 +9,9 @@
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
 #include "dialogs/FileDialogStart.h"
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/SaveDropsQuestion.h"
+#include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "graphics/AGGBitmap.h"
@@ -353,7 +355,8 @@ void MainWindow::btnSaveTrackPressed()
     if (path.isEmpty() || !saveDropsConfirmed(this, *track, path))
         return;
     if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
-        QMessageBox::warning(this, tr("Error"), tr("Error while saving track."), QMessageBox::Ok);
+        showPlainTextMessage(
+            this, QMessageBox::Warning, tr("Error"), saveFailureText(path, tr("Error while saving track.")));
         return;
     }
     // The file now holds what the track holds, no more.

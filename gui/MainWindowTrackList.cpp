@@ -109,7 +109,9 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
     if (!track) {
         if (!doAlertOnError)
             return false;
-        if (damage.damaged)
+        if (damage.refusal != MapTrack::TrackFileDamage::Refusal::None)
+            showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), trackFileRefusalText(fileName, damage));
+        else if (damage.damaged)
             warnDamagedTrackFile(this, fileName, damage, false);
         else if (noKmlInArchive)
             showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),

@@ -92,7 +92,7 @@ bool GPXFileHandler::topPair(int& parent, int& top) const
 
 void GPXFileHandler::startElement(const char* name, const char** attributes)
 {
-    if (!parseState.enterElement())
+    if (!parseState.enterElement(name))
         return;
     const int code = elementCode(name);
     notePassedOver(name, code);

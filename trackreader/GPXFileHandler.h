@@ -39,7 +39,7 @@ public:
     std::shared_ptr<TrackWayPoint> currentWaypoint;
     std::vector<int> elementStack;
 
-    TrackXml::ParseState parseState;
+    TrackXml::ParseState parseState { { "gpx" }, TrackFileDamage::Refusal::NoGpxData };
 
 private:
     // After a break: the segment or route left open joins the track with the points

@@ -152,7 +152,7 @@ bool KMLFileHandler::topPair(int& parent, int& top) const
 
 void KMLFileHandler::startElement(const char* name)
 {
-    if (!parseState.enterElement())
+    if (!parseState.enterElement(name))
         return;
     const int code = elementCode(name);
     if (m_passedOver.open(code == PLACEMARK ? PLACEMARK : -1) == PLACEMARK)

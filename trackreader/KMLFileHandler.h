@@ -52,7 +52,10 @@ public:
     std::shared_ptr<TrackSegment> currentSegment;
     std::vector<int> elementStack;
 
-    TrackXml::ParseState parseState;
+    // A document is a kml element, or one of the containers and features it holds standing
+    // alone, as some programs write them.
+    TrackXml::ParseState parseState { { "kml", "document", "folder", "placemark" },
+        TrackFileDamage::Refusal::NoKmlData };
 
 private:
     // Reads "longitude,latitude,altitude" tuples from the text of a coordinates element as

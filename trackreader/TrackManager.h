@@ -59,7 +59,10 @@ public:
     // Reads a ".gpx", ".kml" or ".kmz" file (the ending in any case) into a new track whose
     // filePath is path; an empty pointer for another ending or a failed read. A damaged file
     // gives what was read before the damage, which damage, where given, describes (also when
-    // nothing before it was complete). noLineInPlacemarks, where given, tells a KML file
+    // nothing before it was complete). A file that is no document of its format (its root
+    // element is another's, or the format's with a namespace prefix) or that is in an
+    // encoding the readers do not read gives nothing, and damage says why (its refusal).
+    // noLineInPlacemarks, where given, tells a KML file
     // whose Placemarks give no line the reader reads (only points, polygons, gx:Track); false
     // for GPX and for a KML without Placemarks. noKmlInArchive, where given, tells a KMZ
     // archive without a KML document.

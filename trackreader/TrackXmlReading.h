@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace MapTrack {
 
@@ -45,14 +47,32 @@ inline float elevationFromText(const std::string& text)
     return elevationFromText(text.data(), text.size());
 }
 
-// The parse state every handler keeps beside its own: its parser and the element depth.
+// The parse state every handler keeps beside its own: its parser, the element depth, and
+// what the document is: the root element a document of the handler's format has, and why a
+// document is refused whole.
 struct ParseState {
+    // rootNames: the lower-case names of the root elements a document of the format may
+    // have; notThisFormat: the refusal of a document whose root element is another.
+    ParseState(std::vector<const char*> rootNames, TrackFileDamage::Refusal notThisFormat)
+        : rootNames(std::move(rootNames)), notThisFormat(notThisFormat)
+    {
+    }
+
     XML_Parser parser = nullptr;
     int depth = 0;
     std::string stopReason;
 
-    // Counts an opened element; false (and the parse stopped) when it is nested too deep.
-    bool enterElement();
+    std::vector<const char*> rootNames;
+    TrackFileDamage::Refusal notThisFormat;
+    bool rootSeen = false;
+    TrackFileDamage::Refusal refusal = TrackFileDamage::Refusal::None;
+    std::string refusedName;
+    // The encoding the document declares where the parser had to ask for it.
+    std::string declaredEncoding;
+
+    // Counts an opened element; false (and the parse stopped) when it is nested too deep, or
+    // when it is a root element of another format, or of the format written with a prefix.
+    bool enterElement(const char* name);
     void leaveElement()
     {
         if (depth > 0)
@@ -60,7 +80,12 @@ struct ParseState {
     }
     // Stops the parse; the reason is reported with the parse error.
     void stop(const char* reason);
+    // Stops the parse and refuses the document whole; name is what the refusal names.
+    void refuse(TrackFileDamage::Refusal why, const char* name);
 };
+
+// A name taken from a document, cut to a length a message can show.
+std::string boundedName(const char* name);
 
 // The text of one element, joined from the pieces the parser delivers (entity and
 // character references, CDATA sections, line breaks and block boundaries split it).
@@ -89,6 +114,7 @@ enum class ParseResult {
     Complete,   // the whole document was parsed
     Broken,     // malformed, cut off or stopped by a limit: what came before stands
     Unreadable, // the file could not be opened or read
+    Refused,    // no document of the format, or in an encoding that is not read: nothing read
 };
 
 // Lower-cases an ASCII element name into buffer (of size bufferSize) and returns its
@@ -103,7 +129,9 @@ int indexOfName(const char* lowerName, size_t length, const char* const* names, 
 std::shared_ptr<TrackSegment> newNumberedSegment(const GpsTrack& track, size_t waiting = 0);
 
 // One expat parser without namespace processing, the handler object as its user data;
-// refuses documents that declare entities.
+// refuses documents that declare entities. Besides the encodings expat reads itself (UTF-8,
+// UTF-16, ISO-8859-1, US-ASCII), a document may be in any encoding of one byte a character
+// that Qt's text codecs know (windows-1252, ISO-8859-2, KOI8-R, ...); others are refused.
 class Parser {
 public:
     template <class Handler>
@@ -121,7 +149,8 @@ public:
     // Parses a whole document held in memory in one final call; source names it in a
     // warning.
     ParseResult parseBuffer(const char* data, size_t size, const std::string& source);
-    // Where and why the document broke off; not damaged unless a parse was Broken.
+    // Where and why the document broke off, not damaged unless a parse was Broken; or why
+    // it was Refused.
     const TrackFileDamage& damage() const { return m_damage; }
 
 private:
@@ -139,15 +168,19 @@ private:
     }
 
     ParseResult failed(const std::string& source);
+    // Keeps the first bytes of the document, to tell a web page that is no XML.
+    void keepHead(const char* data, size_t size);
 
     XML_Parser m_parser = nullptr;
     ParseState& m_state;
     TrackFileDamage m_damage;
+    std::string m_head;
 };
 
-// The track a parse filled: null when the document could not be read, or broke off before
-// any segment or waypoint was complete; otherwise the track. Where and why the document
-// broke off goes into damage where given, with a track or without one.
+// The track a parse filled: null when the document could not be read, was refused, or broke
+// off before any segment or waypoint was complete; otherwise the track. Where and why the
+// document broke off, or why it was refused, goes into damage where given, with a track or
+// without one.
 std::shared_ptr<GpsTrack> parsedTrack(
     const Parser& parser, ParseResult result, std::shared_ptr<GpsTrack> track, TrackFileDamage* damage);
 

@@ -354,3 +354,75 @@ TEST(FileSystemUtilsTest, EachKindOfReplacementTreatsLinksAndPermissionsAsItSays
         }
     }
 }
+
+// A user's file without any write bit is not replaced, also when the program runs as root,
+// who may write anything: directly, through a link, by writeFile and by a Replacement, which
+// makes no new file. With one write bit, for anyone, it is replaced and keeps its mode. A
+// link that names nothing becomes the new regular file; a file with a second hard link is
+// replaced under the name saved to, the other name keeping the old contents.
+TEST(FileSystemUtilsTest, AUserFileWithoutAWriteBitIsNotReplaced)
+{
+    using Replaced = FileSystemUtils::Replaced;
+    const auto writeNew = [](int fd) { return FileSystemUtils::writeAll(fd, "new", 3); };
+    for (const unsigned mode : { 0444u, 0400u, 0555u, 0000u }) {
+        SCOPED_TRACE(mode);
+        TestSupport::TempDir dir;
+        const std::string path = dir.file("kept.gpx");
+        ASSERT_TRUE(TestSupport::writeFile(path, "old"));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::symlink("kept.gpx", dir.file("link.gpx").c_str()), 0);
+        const std::vector<std::string> before = listing(dir.path());
+
+        EXPECT_TRUE(FileSystemUtils::isWriteProtected(path));
+        EXPECT_TRUE(FileSystemUtils::isWriteProtected(dir.file("link.gpx")));
+        EXPECT_FALSE(FileSystemUtils::replaceFile(path, Replaced::UserFile, writeNew));
+        EXPECT_FALSE(FileSystemUtils::replaceFile(dir.file("link.gpx"), Replaced::UserFile, writeNew));
+        EXPECT_FALSE(FileSystemUtils::writeFile(path, reinterpret_cast<const unsigned char*>("new"), 3));
+        {
+            FileSystemUtils::Replacement replacement(path, Replaced::UserFile);
+            EXPECT_EQ(replacement.descriptor(), -1);
+            EXPECT_TRUE(replacement.writeProtected());
+        }
+        EXPECT_EQ(listing(dir.path()), before) << "nothing made beside it";
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        EXPECT_EQ(TestSupport::readFile(path), "old");
+        EXPECT_EQ(permissions(path), 0644u);
+    }
+    for (const unsigned mode : { 0644u, 0464u, 0446u, 0200u }) {
+        SCOPED_TRACE(mode);
+        TestSupport::TempDir dir;
+        const std::string path = dir.file("open.gpx");
+        ASSERT_TRUE(TestSupport::writeFile(path, "old"));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_FALSE(FileSystemUtils::isWriteProtected(path));
+        FileSystemUtils::Replacement replacement(path, Replaced::UserFile);
+        EXPECT_FALSE(replacement.writeProtected());
+        ASSERT_GE(replacement.descriptor(), 0);
+        ASSERT_TRUE(FileSystemUtils::writeAll(replacement.descriptor(), "new", 3));
+        ASSERT_TRUE(replacement.finish(true));
+        ASSERT_EQ(::chmod(path.c_str(), mode | 0400), 0);
+        EXPECT_EQ(TestSupport::readFile(path), "new");
+    }
+    // Only a user's files: the program's own are replaced whatever their mode.
+    {
+        TestSupport::TempDir dir;
+        const std::string path = dir.file("index");
+        ASSERT_TRUE(TestSupport::writeFile(path, "old"));
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        EXPECT_TRUE(FileSystemUtils::replaceFile(path, Replaced::OwnFile, writeNew));
+        EXPECT_EQ(TestSupport::readFile(path), "new");
+    }
+
+    TestSupport::TempDir dir;
+    ASSERT_EQ(::symlink("missing/target.gpx", dir.file("dangling.gpx").c_str()), 0);
+    ASSERT_TRUE(FileSystemUtils::replaceFile(dir.file("dangling.gpx"), Replaced::UserFile, writeNew));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("dangling.gpx")));
+    EXPECT_EQ(TestSupport::readFile(dir.file("dangling.gpx")), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+    ASSERT_TRUE(TestSupport::writeFile(dir.file("first.gpx"), "old"));
+    ASSERT_EQ(::link(dir.file("first.gpx").c_str(), dir.file("second.gpx").c_str()), 0);
+    ASSERT_TRUE(FileSystemUtils::replaceFile(dir.file("first.gpx"), Replaced::UserFile, writeNew));
+    EXPECT_EQ(TestSupport::readFile(dir.file("first.gpx")), "new");
+    EXPECT_EQ(TestSupport::readFile(dir.file("second.gpx")), "old");
+}

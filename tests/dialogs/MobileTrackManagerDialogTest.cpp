@@ -10,6 +10,7 @@
 #include "tests/dialogs/MobileManagerFixture.h"
 #include "tests/gui/OpenedUrls.h"
 #include "tests/mapview/TestMapView.h"
+#include "tests/trackreader/ForeignDocuments.h"
 #include "tests/trackreader/TrackDatabaseFixtures.h"
 
 #include <QCheckBox>
@@ -490,6 +491,50 @@ TEST_F(MobileTrackManagerDialogTest, EmptyBrokenHugeAndPointlessTrackFilesAreRep
     }
     EXPECT_EQ(TestSupport::readFile(database.toStdString()), before)
         << "the database is byte for byte unchanged";
+}
+
+// "Import track" and "Import waypoints" give the reason a file that is no track is refused
+// for, as opening it does, in the question whether to cancel the import; nothing of it is
+// stored. A file in windows-1252 is imported with its names.
+TEST_F(MobileTrackManagerDialogTest, ImportOfAFileThatIsNoTrackSaysWhyAndStoresNothing)
+{
+    using namespace ForeignDocuments;
+    const QString database = seeded({ "kept" });
+    openOn(database);
+    const std::vector<std::pair<QString, QString>> cases {
+        { write("signin.gpx", XHTML_PAGE), "The file \"signin.gpx\" holds no GPX data." },
+        { write("html5.gpx", HTML5_PAGE), "The file \"html5.gpx\" holds no GPX data." },
+        { write("prefixed.gpx", PREFIXED_GPX),
+            "The file \"prefixed.gpx\" writes its elements with namespace prefixes (<gpx:gpx>), which this "
+            "program does not read." },
+        { write("tokyo.gpx", gpxIn("Shift_JIS", "Tokyo")),
+            "The file \"tokyo.gpx\" is written in the encoding \"Shift_JIS\", which is not supported." },
+    };
+    for (const char* button : { "btnImportTrack", "btnImportWaypoints" }) {
+        SCOPED_TRACE(button);
+        clickRow(tracks(), 0);
+        for (const auto& [file, reason] : cases) {
+            SCOPED_TRACE(file.toStdString());
+            const auto shown = answering(QMessageBox::No, [&] { chooseIn(button, { file }); });
+            EXPECT_EQ(shown.title, "Error");
+            EXPECT_EQ(shown.text, reason + " Do you want to cancel the import now?");
+            EXPECT_EQ(rows(tracks()), QStringList { "kept" });
+            EXPECT_EQ(rows(waypoints()), (QStringList { "kept waypoint 0", "kept waypoint 1" }));
+        }
+    }
+
+    const QString cafe = write("cafe.gpx", gpxIn("windows-1252", CAFE_WINDOWS_1252));
+    for (const char* button : { "btnImportTrack", "btnImportWaypoints" }) {
+        SCOPED_TRACE(button);
+        ModalAnswer<QMessageBox> none([](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::No); });
+        chooseIn(button, { cafe });
+        EXPECT_FALSE(none.answered()) << "imported without a word";
+        if (std::string(button) == "btnImportTrack") {
+            EXPECT_EQ(rows(tracks()), (QStringList { QString::fromUtf8(CAFE_UTF8), "kept" }));
+            clickRow(tracks(), 1);
+        }
+    }
+    EXPECT_EQ(rows(waypoints()), (QStringList { "kept waypoint 0", "kept waypoint 1", QString::fromUtf8(CAFE_UTF8) }));
 }
 
 // A damaged file that still gives something is imported as far as it was read, and said in

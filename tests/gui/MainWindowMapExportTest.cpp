@@ -252,6 +252,33 @@ TEST_F(MapExportTest, AFailedSaveOverAnImageKeepsIt)
     }
 }
 
+// An image without any write bit is the user's to keep, whoever runs the program: after Yes
+// to the question whether to replace it, the box says it is write-protected, and the file
+// stays as it was with nothing beside it.
+TEST_F(MapExportTest, AWriteProtectedImageIsKept)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    openVaduz();
+    for (const char* name : { "kept.png", "kept.jpg" }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(TestSupport::writeFile(folder.file(name), "old"));
+        ASSERT_EQ(::chmod(folder.file(name).c_str(), 0444), 0);
+        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        BoxAnswers boxes({ QMessageBox::Yes });
+        FileChoice choice(file(name));
+        form()->actionSaveMap->trigger();
+        ASSERT_EQ(boxes.shown.size(), 2u) << "the question whether to replace it, then the refusal";
+        const ModalAnswers::ShownMessage& error = boxes.shown.back();
+        EXPECT_EQ(error.title, QStringLiteral("Error"));
+        EXPECT_EQ(error.icon, QMessageBox::Warning);
+        EXPECT_EQ(error.text, QStringLiteral("\"%1\" is write-protected.").arg(name));
+        EXPECT_TRUE(FolderSnapshot::take(QString::fromStdString(folder.path())) == before);
+        struct stat kept;
+        ASSERT_EQ(::stat(folder.file(name).c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_mode & 07777, 0444u);
+    }
+}
+
 // The image is as large as the page allows and centred: equal margins on the two sides
 // where the page is relatively wider or taller than the image.
 TEST_F(MapExportTest, PrintedImagesAreCentredWithEqualMargins)

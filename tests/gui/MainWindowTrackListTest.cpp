@@ -16,6 +16,7 @@
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/trackreader/ForeignDocuments.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -586,6 +587,67 @@ TEST_F(TrackListTest, FilesWithNoLineToShowAreSaidAndNotListed)
     start(true);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(listedNames(list()), QStringList({ "stops" }));
+}
+
+// "Open track file" says of a file that is no track what it is instead, naming the file: a
+// web page saved under a track's name holds no GPX (KML) data, a document written with
+// namespace prefixes is not read, an encoding of several bytes a character is not
+// supported. None is listed or remembered. A file in windows-1252 is listed with its names.
+TEST_F(TrackListTest, FilesThatAreNoTrackAreSaidAndNotListed)
+{
+    using namespace ForeignDocuments;
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("signin.gpx"), XHTML_PAGE));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("html5.gpx"), HTML5_PAGE));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("html5.kml"), HTML5_PAGE_LOWER_CASE));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("prefixed.gpx"), PREFIXED_GPX));
+    writeKmz(folder.file("prefixed.kmz"), PREFIXED_KML);
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("tokyo.gpx"), gpxIn("Shift_JIS", "Tokyo")));
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("cafe.gpx"), gpxIn("windows-1252", CAFE_WINDOWS_1252)));
+    const struct {
+        const char* name;
+        QString text; // empty: listed without a word
+    } cases[] = {
+        { "signin.gpx", "The file \"signin.gpx\" holds no GPX data." },
+        { "html5.gpx", "The file \"html5.gpx\" holds no GPX data." },
+        { "html5.kml", "The file \"html5.kml\" holds no KML data." },
+        { "prefixed.gpx",
+            "The file \"prefixed.gpx\" writes its elements with namespace prefixes (<gpx:gpx>), which this "
+            "program does not read." },
+        { "prefixed.kmz",
+            "The file \"prefixed.kmz\" writes its elements with namespace prefixes (<kml:kml>), which this "
+            "program does not read." },
+        { "tokyo.gpx", "The file \"tokyo.gpx\" is written in the encoding \"Shift_JIS\", which is not supported." },
+        { "cafe.gpx", QString() },
+    };
+    start(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(folder.file(c.name));
+        BoxAnswers boxes;
+        {
+            FileChoice choice(path);
+            form()->actionOpenTrack->trigger();
+            ASSERT_TRUE(choice.answered());
+        }
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.shown[0].format, Qt::PlainText);
+        EXPECT_EQ(boxes.shown[0].text, c.text);
+        EXPECT_EQ(list()->count(), 0);
+        EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+        EXPECT_TRUE(settings()->recentTracks.isEmpty());
+    }
+    ASSERT_EQ(listedNames(list()), QStringList { "cafe" });
+    const auto& cafe = *window->getShownTracks().back();
+    ASSERT_EQ(cafe.waypoints.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(cafe.waypoints[0]->name), QString::fromUtf8(CAFE_UTF8));
+    EXPECT_EQ(QString::fromStdString(cafe.waypoints[0]->name), QStringLiteral(u"Caf\u00e9 M\u00fcller \u2013 S\u00fcd"));
+    EXPECT_EQ(settings()->loadedTracks, QStringList { QString::fromStdString(folder.file("cafe.gpx")) });
 }
 
 // A remembered track file that is gone at start is forgotten, so that a file made later

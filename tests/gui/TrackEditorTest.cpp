@@ -511,6 +511,30 @@ TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
         EXPECT_EQ(shown.icon, QMessageBox::Warning);
         EXPECT_TRUE(std::filesystem::is_empty(locked));
     }
+    // A file without any write bit is the user's to keep, whoever runs the program: Yes to
+    // the panel's question whether to replace it, and the box says it is write-protected.
+    // The file stays as it was, and nothing is made beside it.
+    {
+        const std::string kept = dir.file("kept.gpx");
+        ASSERT_TRUE(TestSupport::writeFile(kept, "<gpx version=\"1.1\"/>"));
+        ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+        const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes });
+        {
+            MainWindowRun::FileChoice choice(QString::fromStdString(kept));
+            QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+            ASSERT_TRUE(choice.answered());
+        }
+        ASSERT_EQ(boxes.shown.size(), 2u) << "the question whether to replace it, then the refusal";
+        EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[1].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes.shown[1].text, QStringLiteral("\"kept.gpx\" is write-protected."));
+        EXPECT_EQ(TestSupport::readFile(kept), "<gpx version=\"1.1\"/>");
+        struct stat info;
+        ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+    }
     ASSERT_TRUE(edited());
     EXPECT_EQ(edited()->segments[0]->points.size(), 2u);
     EXPECT_TRUE(form()->dockWidgetTrackEdit->isVisible());

@@ -444,6 +444,22 @@ TEST(BadTrackFilesTest, SavingOverAFileKeepsItUntilTheNewOneIsWritten)
     ASSERT_TRUE(TrackManager::exportTrackToFile(dir.file("link.gpx"), &track));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.gpx")));
     EXPECT_NE(TestSupport::readFile(target).find("New content"), std::string::npos);
+
+    // A file without any write bit is kept as it is, in each format, directly and through a
+    // link, whoever saves: the save fails and makes nothing beside it.
+    for (const char* name : { "kept.gpx", "kept.kml", "kept.kmz" }) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TestSupport::writeFile(path, "old content"));
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        const std::string link = dir.file(std::string("link-") + name);
+        std::filesystem::create_symlink(path, link);
+        const auto before = listing();
+        EXPECT_FALSE(TrackManager::exportTrackToFile(path, &track));
+        EXPECT_FALSE(TrackManager::exportTrackToFile(link, &track));
+        EXPECT_EQ(TestSupport::readFile(path), "old content");
+        EXPECT_EQ(listing(), before);
+    }
 }
 
 // A track saves under any name the file system takes, up to its limit of 255 bytes, in
