@@ -22,6 +22,8 @@
 #include "gui/Ui_MainWindow.h"
 #include "mapview/OverlayController.h"
 #include "rendertheme/BitmapProperties.h"
+#include "trackreader/PassedOverContent.h"
+#include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
@@ -134,7 +136,12 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
                     .arg(QFileInfo(fileName).fileName()));
         return false;
     }
-    track->name = QFileInfo(fileName).completeBaseName().toStdString();
+    // The list names the track after its file, and a save writes that name: a name the file
+    // gives its track (other than the one our writer wrote there) is not kept.
+    const std::string listedName = QFileInfo(fileName).completeBaseName().toStdString();
+    if (track->name != listedName && track->name != getFileNameFromPath(enginePath(fileName)))
+        track->passedOver |= MapTrack::PASSED_OVER_NAMES;
+    track->name = listedName;
     if (addToRecentItems) {
         addToRecentList(settings->recentTracks, fileName);
         settings->lastTrackDir = fileName;

@@ -853,6 +853,60 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     EXPECT_EQ(texts[1], success);
 }
 
+// The list names a track after its file, and a save over that file writes that name: a name
+// of the file's own track is named in the question, unless it is the one a save wrote there.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
+{
+    start();
+    struct Case {
+        const char* file;
+        const char* trackName;
+        bool asked;
+    };
+    const Case cases[] = {
+        { "morning.gpx", "<name>Morning ride</name>", true },
+        { "written.gpx", "<name>written</name>", false },
+        { "unnamed.gpx", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        const std::string content = std::string("<gpx version=\"1.1\" creator=\"test\"><trk>") + c.trackName
+            + "<trkseg><trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>"
+              "</trkseg></trk></gpx>";
+        ASSERT_TRUE(TestSupport::writeFile(source, content));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+        QListWidget* list = form()->tracksListWidget;
+        list->setCurrentRow(list->count() - 1);
+        window->editExistingTrack();
+        ASSERT_TRUE(edited());
+        // Yes to replacing, No to whatever comes next: the question, or "stop editing?".
+        QStringList texts;
+        {
+            MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes, QMessageBox::No });
+            ModalAnswer<QFileDialog> panel(
+                [&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { QString::fromStdString(source) }); });
+            QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+            ASSERT_TRUE(panel.answered());
+            for (const auto& shown : boxes.shown)
+                texts << shown.text;
+        }
+        ASSERT_EQ(texts.size(), 2);
+        if (c.asked) {
+            EXPECT_EQ(texts[1],
+                QString("These will not be kept in \"%1\":\n\u2022 names and descriptions of tracks and routes\n\n"
+                        "The file the track was read from holds these, and this program does not keep them. "
+                        "Save without them?")
+                    .arg(c.file));
+            EXPECT_EQ(TestSupport::readFile(source), content);
+        } else {
+            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
 // What the editor saves is listed when opened again, in every format: a new track without a
 // point, and a track of an empty and a full segment. Each is saved with "Yes", so the saved
 // file joins the list straight after the question, without another box.
