@@ -277,8 +277,10 @@ void MobileTrackManagerDialog::btnOpenFilePressed()
 
 void MobileTrackManagerDialog::btnCreateNewDBPressed()
 {
+    // A database already there is opened, never replaced: the dialog does not ask to.
     QString path = QFileDialog::getSaveFileName(this, tr("Create Tessaline Map database"),
-        FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER));
+        FileDialogStart::atPath(m_settings->lastMobileDatabaseFile), tr(DATABASE_FILTER), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return;
     // A name typed without a suffix the filter lists gets one, so that "Open file" lists the

@@ -205,6 +205,18 @@ TEST_F(MobileTrackManagerDialogTest, CreateNewGivesANameWithoutSuffixTheDatabase
     }
 }
 
+// "Create new" on a database that is there opens it as it is: nothing asks whether to
+// replace it, which it would not do.
+TEST_F(MobileTrackManagerDialogTest, CreateNewOnAnExistingDatabaseOpensItWithoutAskingToReplaceIt)
+{
+    const QString database = seeded({ "walk" });
+    ModalAnswers::ShownMessage shown;
+    ModalAnswer<QMessageBox> box([&](QMessageBox* b) { ModalAnswers::pressButton(b, QMessageBox::Yes, &shown); });
+    createOn(database);
+    EXPECT_FALSE(box.answered()) << shown.text.toStdString();
+    EXPECT_EQ(rows(tracks()), QStringList { "walk" });
+}
+
 // With victim.gpx the last track file opened, every save dialog starts in its folder under the
 // name of what it saves (a track's name made safe for a file name, "Waypoints" for waypoints):
 // Return on the proposal writes that file and leaves victim.gpx as it was. After a save, the
