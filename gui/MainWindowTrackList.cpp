@@ -81,7 +81,7 @@ void MainWindow::actionOpenTrackFromFile()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open GPS Track/Waypoints"),
         FileDialogStart::atPath(settings->lastTrackDir),
-        tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
+        tr(FileDialogStart::TRACK_FILE_FILTER));
     if (!path.isEmpty())
         openTrackFile(path, true, true);
 }

@@ -42,8 +42,6 @@ unsigned passedOverInPlacemark(const char* name)
 
 bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
 // The archive's KML document: its first entry whose name ends in ".kml", or "doc.kml" where
 // the archive holds it beside others (images and icons often come first). False when
 // there is none.
@@ -274,7 +272,7 @@ void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackS
 {
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
-        if (isXmlSpace(c)) {
+        if (TrackXml::isXmlSpace(c)) {
             endToken(segment);
         } else if (c == ',') {
             endValue();

@@ -37,8 +37,6 @@ constexpr size_t MAX_SHOWN_NAME_LENGTH = 64;
 // The bytes of a document's start kept to tell a web page that is no XML.
 constexpr size_t HEAD_LENGTH = 512;
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
 // Whether text at `at` begins with the ASCII word, without regard to case, followed by
 // white space, '>' or the end of the text.
 bool beginsWithWord(const std::string& text, size_t at, const char* word)

@@ -29,6 +29,9 @@ constexpr size_t MAX_TEXT_LENGTH = size_t(1) << 20;
 // beside the points it yields.
 constexpr size_t READ_BLOCK_SIZE = size_t(256) << 10;
 
+// The white space of XML: space, tab, line feed and carriage return.
+inline bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
 // True for a position a track can hold: finite, latitude within ±90°, longitude ±180°.
 inline bool isValidPosition(double latitude, double longitude)
 {
