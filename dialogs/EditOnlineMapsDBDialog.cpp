@@ -50,11 +50,9 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
     connect(m_ui->listWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &EditOnlineMapsDBDialog::listBoxRemoveSelected);
     // The form follows the row the list highlights, never one it only makes current: on
-    // taking the focus by Tab, or keeping it after a Ctrl+click deselected the row. A click
-    // makes its row current before it selects it, so both signals are heard.
-    const auto showHighlightedRow = [this] { listBoxRowChanged(m_ui->listWidget->highlightedRow()); };
-    connect(m_ui->listWidget, &QListWidget::currentRowChanged, this, showHighlightedRow);
-    connect(m_ui->listWidget, &QListWidget::itemSelectionChanged, this, showHighlightedRow);
+    // taking the focus by Tab, or keeping it after a Ctrl+click deselected the row.
+    connect(m_ui->listWidget, &TracksListWidget::sig_highlightChanged, this,
+        [this] { listBoxRowChanged(m_ui->listWidget->highlightedRow()); });
     // A database that cannot be written keeps its sources as they are.
     m_ui->btnSaveChanges->setEnabled(!readOnly());
     m_ui->btnAddMapToList->setEnabled(!readOnly());

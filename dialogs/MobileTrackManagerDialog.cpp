@@ -93,11 +93,7 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
         &Self::listWaypointsRemovePressed);
     connect(m_ui->listTracks, &QListWidget::doubleClicked, this, &Self::listTracksDoubleClicked);
     connect(m_ui->listWaypoints, &QListWidget::doubleClicked, this, &Self::listWaypointsDoubleClicked);
-    connect(m_ui->listTracks, &QListWidget::currentRowChanged, this, &Self::listTracksCurrentRowChanged);
-    // A Ctrl+click deselects or selects the current row without moving it.
-    connect(m_ui->listTracks, &QListWidget::itemSelectionChanged, this, &Self::followHighlightedTrack);
-    connect(
-        m_ui->listWaypoints, &QListWidget::currentRowChanged, this, &Self::listWaypointsCurrentRowChanged);
+    connect(m_ui->listTracks, &TracksListWidget::sig_highlightChanged, this, &Self::followHighlightedTrack);
 
     setGroupBoxesEnabled(false);
 }
@@ -481,13 +477,6 @@ void MobileTrackManagerDialog::listWaypointsDoubleClicked(QModelIndex)
 {
     slot_editWaypoint();
 }
-
-void MobileTrackManagerDialog::listTracksCurrentRowChanged(int)
-{
-    followHighlightedTrack();
-}
-
-void MobileTrackManagerDialog::listWaypointsCurrentRowChanged(int) { }
 
 // ---- Tracks ----
 

@@ -89,8 +89,6 @@ public slots:
     void listWaypointsRemovePressed();
     void listTracksDoubleClicked(QModelIndex idx);
     void listWaypointsDoubleClicked(QModelIndex idx);
-    void listTracksCurrentRowChanged(int idx);
-    void listWaypointsCurrentRowChanged(int idx);
     void slot_renameTrack();
     void slot_addEmptyTrack();
     void slot_exportTracks();

@@ -36,11 +36,9 @@ OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent, Qt::WindowFlags flags)
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &OpenOnlineMapDialog::acceptedPressed);
     connect(m_ui->listWidget, &QListWidget::doubleClicked, this, &OpenOnlineMapDialog::listBoxDoubleClicked);
     // The URL field follows the row the list highlights, never one it only makes current: on
-    // taking the focus by Tab, or keeping it after a Ctrl+click deselected the row. A click
-    // makes its row current before it selects it, so both signals are heard.
-    const auto takeHighlightedRow = [this] { listBoxRowChanged(m_ui->listWidget->highlightedRow()); };
-    connect(m_ui->listWidget, &QListWidget::currentRowChanged, this, takeHighlightedRow);
-    connect(m_ui->listWidget, &QListWidget::itemSelectionChanged, this, takeHighlightedRow);
+    // taking the focus by Tab, or keeping it after a Ctrl+click deselected the row.
+    connect(m_ui->listWidget, &TracksListWidget::sig_highlightChanged, this,
+        [this] { listBoxRowChanged(m_ui->listWidget->highlightedRow()); });
     connect(m_ui->listWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &OpenOnlineMapDialog::listBoxRemoveSelected);
     connect(m_ui->btnAddMapToList, &QPushButton::pressed, this, &OpenOnlineMapDialog::btnAddMapToListPressed);

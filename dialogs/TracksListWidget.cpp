@@ -6,6 +6,10 @@
 TracksListWidget::TracksListWidget(QWidget* parent)
     : QListWidget(parent)
 {
+    // A click makes its row current before it selects it; a Ctrl+click changes only the
+    // selection; taking the focus changes only the current row.
+    connect(this, &QListWidget::currentRowChanged, this, &TracksListWidget::sig_highlightChanged);
+    connect(this, &QListWidget::itemSelectionChanged, this, &TracksListWidget::sig_highlightChanged);
 }
 
 int TracksListWidget::highlightedRow() const

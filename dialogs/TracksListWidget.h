@@ -27,6 +27,8 @@ public:
     int highlightedRow() const;
 
 signals:
+    // The current row or the selection changed, and with them perhaps highlightedRow().
+    void sig_highlightChanged();
     void sig_removeSelectedItem();
     // The pressed point in global screen coordinates, ready for a popup menu.
     void sig_rightMouseButtonPressed(QPoint position);

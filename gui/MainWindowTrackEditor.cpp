@@ -57,8 +57,7 @@ void enableWhileHighlighted(QAction* entry, TracksListWidget* list)
 {
     const auto follow = [entry, list] { entry->setEnabled(list->highlightedRow() >= 0); };
     follow();
-    QObject::connect(list, &QListWidget::currentRowChanged, entry, follow);
-    QObject::connect(list, &QListWidget::itemSelectionChanged, entry, follow);
+    QObject::connect(list, &TracksListWidget::sig_highlightChanged, entry, follow);
 }
 
 } // namespace

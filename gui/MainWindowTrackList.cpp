@@ -62,10 +62,8 @@ void MainWindow::connectTrackList()
     connect(form->btnLoadTrackFromFile, &QPushButton::pressed, this, &MainWindow::actionOpenTrackFromFile);
     connect(
         form->tracksListWidget, &QListWidget::doubleClicked, this, &MainWindow::tracksListViewDoubleClicked);
-    // The map shows the highlighted row as selected: a click changes the current row, a
-    // Ctrl+click deselects the row without making another one current.
-    connect(form->tracksListWidget, &QListWidget::currentRowChanged, this, &MainWindow::showSelectedTrack);
-    connect(form->tracksListWidget, &QListWidget::itemSelectionChanged, this, &MainWindow::showSelectedTrack);
+    // The map shows the highlighted row as selected.
+    connect(form->tracksListWidget, &TracksListWidget::sig_highlightChanged, this, &MainWindow::showSelectedTrack);
     connect(form->tracksListWidget, &TracksListWidget::sig_removeSelectedItem, this,
         &MainWindow::tracksListViewRemoveSelectedTrack);
     connect(form->tracksListWidget, &TracksListWidget::sig_rightMouseButtonPressed, this,
