@@ -338,9 +338,7 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     pointList()->setCurrentRow(-1);
     QTest::keyClick(pointList(), Qt::Key_Delete);
     EXPECT_EQ(points.size(), 3u);
-    const QPoint second = pointList()->visualItemRect(pointList()->item(1)).center();
-    QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-    QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    clickThenDeselect(pointList(), 1);
     ASSERT_EQ(pointList()->currentRow(), 1);
     QTest::keyClick(pointList(), Qt::Key_Delete);
     EXPECT_EQ(points.size(), 3u);
@@ -535,9 +533,7 @@ TEST_F(TrackEditorTest, TheSelectedRowsEntriesActOnlyOnAHighlightedRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         const QString entry = QString::fromLatin1(c.entry);
-        const QPoint second = c.list->visualItemRect(c.list->item(1)).center();
-        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        clickThenDeselect(c.list, 1);
         ASSERT_EQ(c.list->currentRow(), 1);
         ASSERT_EQ(c.list->highlightedRow(), -1);
         const auto centreBefore = centre();
@@ -553,7 +549,8 @@ TEST_F(TrackEditorTest, TheSelectedRowsEntriesActOnlyOnAHighlightedRow)
         EXPECT_EQ(pointLatitudes(), pointsBefore);
         EXPECT_EQ(waypointNames(), waypointsBefore);
 
-        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            c.list->visualItemRect(c.list->item(1)).center());
         ASSERT_EQ(c.list->highlightedRow(), 1);
         {
             PopupWatcher popup(entry);
