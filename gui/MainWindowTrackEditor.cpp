@@ -188,7 +188,9 @@ void MainWindow::createTrackListViewDoubleClicked(QModelIndex idx)
 
 void MainWindow::createTrackListShowTrackpointInMapPressed()
 {
-    createTrackListViewDoubleClicked(form->editTrackListWidget->currentIndex());
+    const int row = form->editTrackListWidget->highlightedRow();
+    if (row >= 0)
+        createTrackListViewDoubleClicked(form->editTrackListWidget->model()->index(row, 0));
 }
 
 void MainWindow::createTrackListViewSelectedRowChanged(int) { }
@@ -235,12 +237,16 @@ void MainWindow::removeAllEditedPoints()
 void MainWindow::createTrackListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
-    menu.addAction(tr("Show track point in map"), this, &MainWindow::createTrackListShowTrackpointInMapPressed);
+    TracksListWidget* list = form->editTrackListWidget;
+    enableWhileHighlighted(
+        menu.addAction(tr("Show track point in map"), this, &MainWindow::createTrackListShowTrackpointInMapPressed),
+        list);
     enableWhileHighlighted(menu.addAction(tr("Get altitude from DEM for selected point"), this,
                                &MainWindow::getElevationDataForSelectedTrackpoint),
-        form->editTrackListWidget);
+        list);
     menu.addAction(tr("Get altitude from DEM for all points"), this, &MainWindow::getElevationDataForAllPoints);
-    menu.addAction(tr("Remove track point"), this, &MainWindow::createTrackListViewRemoveSelectedTrack);
+    enableWhileHighlighted(
+        menu.addAction(tr("Remove track point"), this, &MainWindow::createTrackListViewRemoveSelectedTrack), list);
     menu.addAction(tr("Remove all track points"), this, &MainWindow::createTrackListRemoveAllPointsPressed);
     menu.exec(position);
 }
@@ -268,7 +274,7 @@ void MainWindow::createTrackWaypointListViewDoubleClicked(QModelIndex idx)
 void MainWindow::createTrackWaypointListShowWaypointInMapPressed()
 {
     const auto track = editedTrack();
-    const int row = form->editWaypointListWidget->currentRow();
+    const int row = form->editWaypointListWidget->highlightedRow();
     if (!track || !isRowOf(row, track->waypoints.size()))
         return;
     const TrackWayPoint& waypoint = *track->waypoints[static_cast<size_t>(row)];
@@ -293,13 +299,18 @@ void MainWindow::createTrackWaypointListViewRemoveSelectedTrack()
 void MainWindow::createTrackWaypointListRightMouseButtonPressed(QPoint position)
 {
     QMenu menu(this);
-    menu.addAction(tr("Show waypoint in map"), this, &MainWindow::createTrackWaypointListShowWaypointInMapPressed);
+    TracksListWidget* list = form->editWaypointListWidget;
+    enableWhileHighlighted(menu.addAction(tr("Show waypoint in map"), this,
+                               &MainWindow::createTrackWaypointListShowWaypointInMapPressed),
+        list);
     enableWhileHighlighted(menu.addAction(tr("Get altitude from DEM for selected waypoint"), this,
                                &MainWindow::getElevationDataForSelectedWaypoint),
-        form->editWaypointListWidget);
+        list);
     menu.addAction(
         tr("Get altitude from DEM for all waypoints"), this, &MainWindow::getElevationDataForAllWaypoints);
-    menu.addAction(tr("Remove waypoint"), this, &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);
+    enableWhileHighlighted(
+        menu.addAction(tr("Remove waypoint"), this, &MainWindow::createTrackWaypointListViewRemoveSelectedTrack),
+        list);
     menu.exec(position);
 }
 

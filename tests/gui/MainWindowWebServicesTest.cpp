@@ -510,9 +510,7 @@ TEST_F(MainWindowWebServicesTest, TheSelectedEntriesAreOffWhileNoRowIsHighlighte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         const QString entry = QString::fromLatin1(c.entry);
-        const QPoint second = c.list->visualItemRect(c.list->item(1)).center();
-        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        clickThenDeselect(c.list, 1);
         ASSERT_EQ(c.list->currentRow(), 1);
         ASSERT_EQ(c.list->highlightedRow(), -1);
         serve(elevationReply({ "777" }));
@@ -529,7 +527,8 @@ TEST_F(MainWindowWebServicesTest, TheSelectedEntriesAreOffWhileNoRowIsHighlighte
         EXPECT_EQ(boxes->shown.size(), boxesShown);
         EXPECT_NE(c.altitude(), 777.0f);
 
-        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            c.list->visualItemRect(c.list->item(1)).center());
         ASSERT_EQ(c.list->highlightedRow(), 1);
         {
             PopupWatcher popup(entry);

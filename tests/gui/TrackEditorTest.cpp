@@ -51,6 +51,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -337,9 +338,7 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     pointList()->setCurrentRow(-1);
     QTest::keyClick(pointList(), Qt::Key_Delete);
     EXPECT_EQ(points.size(), 3u);
-    const QPoint second = pointList()->visualItemRect(pointList()->item(1)).center();
-    QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-    QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    clickThenDeselect(pointList(), 1);
     ASSERT_EQ(pointList()->currentRow(), 1);
     QTest::keyClick(pointList(), Qt::Key_Delete);
     EXPECT_EQ(points.size(), 3u);
@@ -350,8 +349,8 @@ TEST_F(TrackEditorTest, PointsAreListedRemovedAndMeasured)
     PopupWatcher popup(QStringLiteral("Remove all track points"));
     emit pointList()->sig_rightMouseButtonPressed(pointList()->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(popup.entries,
-        QStringList({ "Show track point in map", "Get altitude from DEM for selected point (off)",
-            "Get altitude from DEM for all points", "Remove track point", "Remove all track points" }));
+        QStringList({ "Show track point in map (off)", "Get altitude from DEM for selected point (off)",
+            "Get altitude from DEM for all points", "Remove track point (off)", "Remove all track points" }));
     EXPECT_TRUE(points.empty());
     EXPECT_EQ(pointList()->count(), 0);
     EXPECT_TRUE(drawnLine().empty());
@@ -487,6 +486,79 @@ TEST_F(TrackEditorTest, WaypointsGoThroughTheWaypointDialog)
     deleteRow(waypointList(), 0);
     EXPECT_TRUE(edited()->waypoints.empty());
     EXPECT_EQ(waypointList()->count(), 0);
+}
+
+// Each menu entry for the selected point or waypoint is off while the list's current row is
+// deselected (Ctrl+click), and acts on nothing; with the row selected again it acts on it.
+TEST_F(TrackEditorTest, TheSelectedRowsEntriesActOnlyOnAHighlightedRow)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    for (int i = 0; i < 3; ++i)
+        emit map()->sig_addTrackpoint(47.1 + 0.01 * i, 9.5);
+    addWaypoint(46.9, 9.4, QStringLiteral("Hut"));
+    addWaypoint(46.8, 9.3, QStringLiteral("Lake"));
+    addWaypoint(46.7, 9.2, QStringLiteral("Pass"));
+    const auto& points = edited()->segments[0]->points;
+    const auto centre = [this] { return map()->getMapViewPosition()->getMapPosition()->geoPoint; };
+    const auto pointLatitudes = [&] {
+        std::vector<double> latitudes;
+        for (const auto& point : points)
+            latitudes.push_back(point->latitude);
+        return latitudes;
+    };
+    const auto waypointNames = [this] { return rows(waypointList()); };
+
+    struct Case {
+        const char* entry;
+        TracksListWidget* list;
+        std::function<void()> acted;
+    };
+    const Case cases[] = {
+        { "Show track point in map", pointList(),
+            [&] {
+                EXPECT_NEAR(centre().latitude, 47.11, 1e-6);
+                EXPECT_NEAR(centre().longitude, 9.5, 1e-6);
+            } },
+        { "Remove track point", pointList(),
+            [&] { EXPECT_EQ(pointLatitudes(), std::vector<double>({ 47.1, 47.1 + 0.01 * 2 })); } },
+        { "Show waypoint in map", waypointList(),
+            [&] {
+                EXPECT_NEAR(centre().latitude, 46.8, 1e-6);
+                EXPECT_NEAR(centre().longitude, 9.3, 1e-6);
+            } },
+        { "Remove waypoint", waypointList(),
+            [&] { EXPECT_EQ(waypointNames(), QStringList({ "Hut", "Pass" })); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString entry = QString::fromLatin1(c.entry);
+        clickThenDeselect(c.list, 1);
+        ASSERT_EQ(c.list->currentRow(), 1);
+        ASSERT_EQ(c.list->highlightedRow(), -1);
+        const auto centreBefore = centre();
+        const auto pointsBefore = pointLatitudes();
+        const QStringList waypointsBefore = waypointNames();
+        {
+            PopupWatcher popup(entry);
+            emit c.list->sig_rightMouseButtonPressed(c.list->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(popup.entries.contains(entry + QStringLiteral(" (off)"))) << popup.entries.join('|').toStdString();
+        }
+        EXPECT_DOUBLE_EQ(centre().latitude, centreBefore.latitude);
+        EXPECT_DOUBLE_EQ(centre().longitude, centreBefore.longitude);
+        EXPECT_EQ(pointLatitudes(), pointsBefore);
+        EXPECT_EQ(waypointNames(), waypointsBefore);
+
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            c.list->visualItemRect(c.list->item(1)).center());
+        ASSERT_EQ(c.list->highlightedRow(), 1);
+        {
+            PopupWatcher popup(entry);
+            emit c.list->sig_rightMouseButtonPressed(c.list->mapToGlobal(QPoint(10, 10)));
+            EXPECT_TRUE(popup.entries.contains(entry)) << popup.entries.join('|').toStdString();
+        }
+        c.acted();
+    }
 }
 
 TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)

@@ -1,6 +1,7 @@
 #include "tests/gui/WidgetTesting.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 namespace WidgetTesting {
@@ -63,6 +64,13 @@ int differencesFromShifted(
         }
     }
     return differing;
+}
+
+void clickThenDeselect(QListWidget* list, int row)
+{
+    const QPoint centre = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centre);
 }
 
 } // namespace WidgetTesting

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStringList>
@@ -75,6 +76,10 @@ inline bool sendKey(QWidget* widget, QEvent::Type type, int key)
 }
 
 // Runs the event loop until the condition holds; false after the timeout.
+// Clicks the list's row, then Ctrl+clicks it: the row stays current but is no longer
+// selected, so not highlighted.
+void clickThenDeselect(QListWidget* list, int row);
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Waits until the tile worker has nothing left and the overlay thread has drawn every
