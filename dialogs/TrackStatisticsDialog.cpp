@@ -41,6 +41,8 @@ using MapTrack::TrackSegment;
 constexpr int TABLE_ROWS = 30;
 constexpr int NAME_ROW = 0;
 constexpr int VALUE_COLUMN_WIDTH = 130;
+// Speeds closer than this, in the shown unit an hour, are taken as one even speed.
+constexpr double MIN_SPEED_AXIS_RANGE = 0.01;
 
 // Six significant digits, the shorter of fixed and exponent notation, trailing zeros
 // dropped and a point as separator, whatever the locale.
@@ -425,6 +427,7 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     // read one on.
     const bool hasSpeeds = !speeds.isEmpty();
     plot->enableAxis(QwtPlot::yRight, hasSpeeds);
+    fitSpeedAxis(speeds);
     m_speedCurve->setSamples(speeds);
     if (hasSpeeds) {
         m_speedCurve->attach(plot);
@@ -442,6 +445,28 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool checked)
     plot->setAxisAutoScale(QwtPlot::yLeft);
     m_zoomer->setZoomBase(true);
     plot->replot();
+}
+
+void TrackStatisticsDialog::fitSpeedAxis(const QVector<QPointF>& speeds)
+{
+    QwtPlot* plot = m_ui->plotWidget;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const QPointF& sample : speeds) {
+        low = std::min(low, sample.y());
+        high = std::max(high, sample.y());
+    }
+    // An even speed measures as speeds that differ only by rounding: the axis would span
+    // those differences, every label alike and the level curve drawn as a fall. Such a
+    // curve stands in the middle of an axis of half its speed either side, as one of a
+    // single speed does.
+    if (speeds.isEmpty() || high - low >= MIN_SPEED_AXIS_RANGE) {
+        plot->setAxisAutoScale(QwtPlot::yRight);
+        return;
+    }
+    const double centre = (low + high) / 2;
+    const double half = centre == 0 ? 0.5 : std::abs(centre) / 2;
+    plot->setAxisScale(QwtPlot::yRight, centre - half, centre + half);
 }
 
 void TrackStatisticsDialog::fitTimeAxisLabels()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointF>
 #include <QString>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -92,6 +94,8 @@ private:
     // Bounds the time axis's labels by the width of the canvas, so that none overlaps the
     // next.
     void fitTimeAxisLabels();
+    // Scales the speed axis to the speed curve's samples.
+    void fitSpeedAxis(const QVector<QPointF>& speeds);
     // The read-out at x on the horizontal axis: the lines of the plotted point nearest to
     // it; empty while no point is plotted.
     QString readOutText(double x) const;

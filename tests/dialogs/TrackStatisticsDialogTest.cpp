@@ -1474,3 +1474,26 @@ TEST(TrackStatisticsDialogTest, MalbunDriveIsNoLowerThanItsPoints)
     TimeZoneScope zone("Europe/Vaduz");
     expectElevationsThroughSavesAndDatabase(track, { { { MIN_ALTITUDE, "460m" } }, withElevation, false });
 }
+
+// A track at one speed throughout (a planner's, a point every 10 s at equal steps) shows a
+// level speed curve: the speeds differ only by rounding, and the speed axis spans a range
+// that can be read, not one of those rounding differences with every label the same.
+TEST(TrackStatisticsDialogTest, AnEvenSpeedShowsOnAReadableAxis)
+{
+    TestSupport::TempDir dir;
+    const auto track = TrackFixtures::openText(dir, "even.gpx", timedGpx({ "1000", "1000", "1000", "1000", "1000" }));
+    ASSERT_TRUE(track);
+    for (const bool againstTime : { false, true }) {
+        SCOPED_TRACE(againstTime ? "against time" : "against distance");
+        Window w(track);
+        w.child<QCheckBox>("cbxXTime")->setChecked(againstTime);
+        const QwtScaleDiv& division = w.plot()->axisScaleDiv(QwtPlot::yRight);
+        const auto ticks = division.ticks(QwtScaleDiv::MajorTick);
+        ASSERT_GE(ticks.size(), 2);
+        // About 40 km/h (111 m in 10 s): the axis holds it, with major ticks at least
+        // 0.1 km/h apart, so that no two labels read alike.
+        EXPECT_LT(division.lowerBound(), 40.0);
+        EXPECT_GT(division.upperBound(), 40.0);
+        EXPECT_GE(ticks[1] - ticks[0], 0.1);
+    }
+}
