@@ -75,11 +75,11 @@ inline bool sendKey(QWidget* widget, QEvent::Type type, int key)
     return event.isAccepted();
 }
 
-// Runs the event loop until the condition holds; false after the timeout.
 // Clicks the list's row, then Ctrl+clicks it: the row stays current but is no longer
 // selected, so not highlighted.
 void clickThenDeselect(QListWidget* list, int row);
 
+// Runs the event loop until the condition holds; false after the timeout.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Waits until the tile worker has nothing left and the overlay thread has drawn every
