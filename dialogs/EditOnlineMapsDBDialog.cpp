@@ -23,15 +23,19 @@ std::string imageFormatOfIndex(int index)
     return index == 1 || index == 2 ? IMAGE_FORMATS[size_t(index)] : IMAGE_FORMATS[0];
 }
 
-// The combo box index of a stored text; -1 for a text other than the three (compared
-// exactly, case and all).
+// The combo box index of a stored text, compared without case; "jpeg" is JPEG too. Any
+// other text, or none, shows as auto.
 int indexOfImageFormat(const std::string& format)
 {
-    for (size_t index = 0; index < IMAGE_FORMATS.size(); ++index) {
-        if (format == IMAGE_FORMATS[index])
-            return int(index);
-    }
-    return -1;
+    const QString text = QString::fromStdString(format);
+    const auto is = [&text](const char* name) {
+        return text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is(IMAGE_FORMATS[1]) || is("jpeg"))
+        return 1;
+    if (is(IMAGE_FORMATS[2]))
+        return 2;
+    return 0;
 }
 
 } // namespace
@@ -113,9 +117,7 @@ void EditOnlineMapsDBDialog::listBoxRowChanged(int row)
     // Levels outside the spin boxes' range show as the nearer bound.
     m_ui->spinBoxZoomMax->setValue(source->maxZoom);
     m_ui->spinBoxZoomMin->setValue(source->minZoom);
-    const int format = indexOfImageFormat(source->imageFormat);
-    if (format >= 0)
-        m_ui->comboBoxImageFormat->setCurrentIndex(format);
+    m_ui->comboBoxImageFormat->setCurrentIndex(indexOfImageFormat(source->imageFormat));
 }
 
 void EditOnlineMapsDBDialog::btnSaveChangesPressed()
@@ -132,7 +134,13 @@ void EditOnlineMapsDBDialog::btnSaveChangesPressed()
     }
     if (!acceptUserAgentField(m_ui->edtUserAgent))
         return;
+    // The box shows the stored text as one of its three entries: unless the user chose
+    // another, the text stays as it was stored ("PNG", "jpeg", none, ...).
+    const std::string storedFormat = source->imageFormat;
+    const bool formatKept = m_ui->comboBoxImageFormat->currentIndex() == indexOfImageFormat(storedFormat);
     takeFormInto(*source);
+    if (formatKept)
+        source->imageFormat = storedFormat;
     m_trackManager->updateOnlineMap(source);
     // A new name may move the source in the list: it stays highlighted where it went.
     highlightSourceAfterReload(source->recordId);

@@ -97,6 +97,11 @@ void OpenOnlineMapDialog::listBoxDoubleClicked(QModelIndex index)
 
 void OpenOnlineMapDialog::acceptedPressed()
 {
+    // An empty field names no map: OK then leaves everything as it was, as Cancel does.
+    if (m_ui->edtMapUrl->text().trimmed().isEmpty()) {
+        reject();
+        return;
+    }
     if (!acceptUserAgentField(m_ui->edtUserAgent))
         return;
     // The store is written by the opener once the map has been switched.
@@ -120,6 +125,8 @@ void OpenOnlineMapDialog::listBoxRemoveSelected()
     m_settings->onlineMaps.removeAt(entry);
     m_settings->saveSettings();
     reloadMapList();
+    // No row is highlighted now: the field offers no template that the list no longer holds.
+    m_ui->edtMapUrl->clear();
 }
 
 void OpenOnlineMapDialog::btnAddMapToListPressed()

@@ -9,8 +9,9 @@ class Ui_OpenOnlineMapDialog;
 // The modal chooser of the online tile source: the map engine's built-in sources, then
 // the user's own URL templates from the settings. Choosing a row puts its template into
 // the URL field; OK (or a double click) leaves the template and the user agent in the
-// settings object, where the opener finds them; it opens nothing itself. Adding and
-// removing templates writes the settings store at once.
+// settings object, where the opener finds them; it opens nothing itself. OK with an empty
+// URL field changes nothing and ends the dialog as Cancel does. Adding and removing
+// templates writes the settings store at once; a removal empties the URL field.
 class OpenOnlineMapDialog : public QDialog {
     Q_OBJECT
 

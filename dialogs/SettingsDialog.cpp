@@ -9,6 +9,20 @@
 #include <QFile>
 #include <QMessageBox>
 
+namespace {
+
+// The dynamic property of a colour button that holds its pending colour, alpha included.
+// The palette cannot keep the alpha: whenever the button is polished, which first happens
+// when the dialog shows, its style sheet sets the Button role to the opaque colour.
+const char* const HELD_COLOUR = "heldColour";
+
+QColor heldColour(const QPushButton* button)
+{
+    return button->property(HELD_COLOUR).value<QColor>();
+}
+
+} // namespace
+
 SettingsDialog::SettingsDialog(QWidget* parent)
     : QDialog(parent)
     , m_ui(new Ui_SettingsDialog)
@@ -53,6 +67,7 @@ void SettingsDialog::setButtonColor(QColor colour, QPushButton* button)
     palette.setBrush(QPalette::All, QPalette::ButtonText, QBrush(Qt::white, Qt::SolidPattern));
     button->setAutoFillBackground(true);
     button->setPalette(palette);
+    button->setProperty(HELD_COLOUR, colour);
 }
 
 void SettingsDialog::handleAcceptInternal()
@@ -66,8 +81,8 @@ void SettingsDialog::handleAcceptInternal()
     m_settings->mapScaleFactor = static_cast<float>(m_ui->spnMapScaleFactor->value());
     m_settings->rememberLoadedTracks = m_ui->cbxRememeberLoadedTracks->isChecked();
     m_settings->checkForUpdatesOnStart = m_ui->cbxCheckForUpdatesOnStart->isChecked();
-    m_settings->trackColor = m_ui->btnTrackColor->palette().color(QPalette::Button);
-    m_settings->selectedTrackColor = m_ui->btnSelectedTrackColor->palette().color(QPalette::Button);
+    m_settings->trackColor = heldColour(m_ui->btnTrackColor);
+    m_settings->selectedTrackColor = heldColour(m_ui->btnSelectedTrackColor);
     m_settings->trackWidth = m_ui->spnTrackWidth->value();
     m_settings->saveSettings();
 }
@@ -98,8 +113,9 @@ void SettingsDialog::btnChangeSelectedTrackColorPressed()
 
 void SettingsDialog::pickColour(QPushButton* button, const QString& title)
 {
-    // The colour dialog starts from black, not from the button's colour.
-    const QColor colour = QColorDialog::getColor(QColor(0, 0, 0, 255), this, title,
+    // The colour dialog starts from the colour the button holds, alpha included, so OK
+    // without a choice keeps it.
+    const QColor colour = QColorDialog::getColor(heldColour(button), this, title,
         QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
     if (colour.isValid())
         setButtonColor(colour, button);

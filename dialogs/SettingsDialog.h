@@ -19,8 +19,9 @@ public:
     explicit SettingsDialog(QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    // Shows the colour on the button (the style sheet, without alpha) and makes the button
-    // hold it, alpha included, in its palette's Button role, where OK reads it back.
+    // Shows the colour on the button (the style sheet, without alpha, and the palette's
+    // Button role) and makes the button hold it, alpha included, where OK and the colour
+    // chooser read it back.
     static void setButtonColor(QColor colour, QPushButton* button);
 
 private slots:

@@ -3,6 +3,7 @@
 // image format table and the bounds of the zoom fields.
 
 #include "dialogs/EditOnlineMapsDBDialog.h"
+#include "core/CppSQLite3.h"
 #include "dialogs/TracksListWidget.h"
 #include "mapview/DownloadMapSource.h"
 #include "tests/dialogs/DialogWidgets.h"
@@ -192,35 +193,56 @@ TEST_F(EditOnlineMapsDBDialogTest, AddingTheUntouchedFormStoresAnEmptyAutoSource
     EXPECT_TRUE(found);
 }
 
-TEST_F(EditOnlineMapsDBDialogTest, ImageFormatsShowByTheTableAndUnknownTextsKeepTheIndex)
+// The box shows each source's own format, compared without case, whatever row was
+// highlighted before; a text it has no entry for, or none, shows as "Auto detect". A save
+// keeps the stored text unless the user chose another entry.
+TEST_F(EditOnlineMapsDBDialogTest, TheFormatBoxShowsTheRowsOwnFormatAndASaveKeepsItsText)
 {
     storeOnly({ { "a auto", "u", 1, 2, "", "auto" }, { "b jpg", "u", 1, 2, "", "jpg" },
         { "c png", "u", 1, 2, "", "png" }, { "d jpeg", "u", 1, 2, "", "jpeg" },
-        { "e PNG", "u", 1, 2, "", "PNG" } });
+        { "e PNG", "u", 1, 2, "", "PNG" }, { "f JPG", "u", 1, 2, "", "JPG" },
+        { "g webp", "u", 1, 2, "", "webp" }, { "h none", "u", 1, 2, "", "" } });
+    // A database written elsewhere may hold no format at all.
+    {
+        CppSQLite3DB connection;
+        ASSERT_TRUE(connection.open(folder.file("maps.sqlite").c_str()));
+        ASSERT_EQ(connection.execDML("UPDATE ONLINE_MAPS SET om_imgformat=NULL WHERE om_name='h none'"), 1);
+    }
     auto dialog = openDialog();
     struct Case {
         int row;
-        int indexBefore;
+        int rowBefore;
         int indexShown;
     };
-    // An unknown text (other word or other case) leaves the index the box had.
-    const Case cases[] = { { 0, 2, 0 }, { 1, 0, 1 }, { 2, 0, 2 }, { 3, 1, 1 }, { 4, 2, 2 }, { 3, 0, 0 } };
+    const Case cases[] = { { 0, 2, 0 }, { 1, 0, 1 }, { 2, 1, 2 }, { 3, 2, 1 }, { 4, 1, 2 }, { 5, 2, 1 },
+        { 6, 1, 0 }, { 7, 2, 0 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        list(*dialog)->setCurrentRow(-1);
-        format(*dialog)->setCurrentIndex(c.indexBefore);
+        clickRow(*dialog, c.rowBefore);
         clickRow(*dialog, c.row);
         EXPECT_EQ(format(*dialog)->currentIndex(), c.indexShown);
     }
 
-    // Saving the "jpeg" source while the box shows JPEG stores the text of that index.
-    clickRow(*dialog, 0);
-    format(*dialog)->setCurrentIndex(1);
-    clickRow(*dialog, 3);
+    const auto storedFormat = [this](int row) { return stored().at(size_t(row))->imageFormat; };
+    // Each saved after the "jpg" source was highlighted, with the box as it showed it.
+    for (const int row : { 4, 7, 3, 6 }) {
+        SCOPED_TRACE(row);
+        const std::string before = storedFormat(row);
+        clickRow(*dialog, 1);
+        clickRow(*dialog, row);
+        press(*dialog, "btnSaveChanges");
+        EXPECT_EQ(storedFormat(row), before);
+    }
+    EXPECT_EQ(stored()[4]->copyright, "(c) test") << "fields the form does not show stay";
+    EXPECT_EQ(stored()[4]->download, 1);
+
+    // An entry the user chose is stored by its own text.
+    clickRow(*dialog, 4);
+    format(*dialog)->setFocus();
+    QTest::keyClick(format(*dialog), Qt::Key_Up);
+    ASSERT_EQ(format(*dialog)->currentIndex(), 1);
     press(*dialog, "btnSaveChanges");
-    EXPECT_EQ(stored()[3]->imageFormat, "jpg");
-    EXPECT_EQ(stored()[3]->copyright, "(c) test") << "fields the form does not show stay";
-    EXPECT_EQ(stored()[3]->download, 1);
+    EXPECT_EQ(storedFormat(4), "jpg");
 }
 
 // A source saved under a name that moves it in the list stays highlighted where it went,

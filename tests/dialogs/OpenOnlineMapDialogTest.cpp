@@ -251,6 +251,33 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     EXPECT_EQ(userRows(*dialog), (QStringList { "a", "b" }));
 }
 
+// After a deletion the URL field is empty, as no row is highlighted. OK with the field
+// empty, or blank, ends the dialog as Cancel does and leaves the remembered template, the
+// user agent and the store as they were, so the opener keeps the map it shows.
+TEST_F(OpenOnlineMapDialogTest, DeleteEmptiesTheUrlAndOkWithoutOneChangesNothing)
+{
+    for (const char* typed : { "", "   " }) {
+        SCOPED_TRACE(typed);
+        storeTemplates({ "https://127.0.0.1:1/a/%z/%x/%y.png", "https://127.0.0.1:1/b/%z/%x/%y.png" });
+        const CGlobalSettings* settings = CGlobalSettings::getInstance();
+        auto dialog = openDialog();
+        clickRow(*dialog, OpenOnlineMapDialog::FIRST_USER_ROW + 1);
+        ASSERT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/b/%z/%x/%y.png");
+        ASSERT_TRUE(pressDelete(*dialog, QMessageBox::Yes));
+        EXPECT_EQ(text(*dialog, "edtMapUrl"), "");
+        if (*typed)
+            setText(*dialog, "edtMapUrl", typed);
+        setText(*dialog, "edtUserAgent", "Other/2");
+
+        QTest::mouseClick(
+            child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(settings->lastOnlineMapUrl, REMEMBERED);
+        EXPECT_EQ(settings->onlineMapUserAgent, AGENT);
+    }
+}
+
 // Tab or Shift+Tab into the list makes its first row current without choosing it: the URL
 // typed stays until a row is chosen, by click or by key.
 TEST_F(OpenOnlineMapDialogTest, TheTypedUrlStaysWhenTheListTakesTheFocus)

@@ -158,7 +158,7 @@ TEST_F(SettingsDialogTest, StoredValuesAreShownChangedAndWrittenBack)
 {
     SettingsStore::write({ { "mapsettings/persistentMapCache", false },
         { "mapsettings/mapScaleFactor", "20" }, { "trackWidth", "2.345" }, { "rememberMapPosition", false },
-        { "checkForUpdatesOnStart", true } });
+        { "checkForUpdatesOnStart", true }, { "trackColor", 0x80112233u } });
     auto dialog = openDialog();
     // The persistent cache off shows as "clear on exit"; 20, beyond the range offered, was
     // read as the default.
@@ -196,6 +196,7 @@ TEST_F(SettingsDialogTest, StoredValuesAreShownChangedAndWrittenBack)
     EXPECT_TRUE(SettingsStore::value("checkForUpdatesOnStart").toBool());
     EXPECT_EQ(SettingsStore::value("mapsettings/mapScaleFactor").toDouble(), 2.5);
     EXPECT_EQ(SettingsStore::value("trackWidth").toDouble(), 0.0);
+    EXPECT_EQ(SettingsStore::value("trackColor").toUInt(), 0x80112233u) << "an untouched colour keeps its alpha";
 }
 
 TEST_F(SettingsDialogTest, CancelAndEscapeDiscardEveryChange)
@@ -227,22 +228,20 @@ TEST_F(SettingsDialogTest, CancelAndEscapeDiscardEveryChange)
     }
 }
 
-TEST_F(SettingsDialogTest, PickedColoursKeepTheirAlphaAndTheDialogStartsFromBlack)
+TEST_F(SettingsDialogTest, PickedColoursKeepTheirAlphaAndTheDialogStartsFromTheButtonsColour)
 {
     auto dialog = openDialog();
     auto* track = child<QPushButton>(*dialog, "btnTrackColor");
     auto* selected = child<QPushButton>(*dialog, "btnSelectedTrackColor");
     QString title;
-    // The dialog opens on black, not on the button's blue.
-    EXPECT_EQ(
-        pickColour(*dialog, "btnTrackColor", QColor(0x11, 0x22, 0x33, 128), &title), QColor(0, 0, 0, 255));
+    EXPECT_EQ(pickColour(*dialog, "btnTrackColor", QColor(0x11, 0x22, 0x33, 128), &title), QColor(0, 0, 255));
     EXPECT_EQ(title, "Track color");
     EXPECT_EQ(track->styleSheet(), "background-color: #112233");
     EXPECT_EQ(track->palette().color(QPalette::Button), QColor(0x11, 0x22, 0x33, 128));
     EXPECT_EQ(track->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(Qt::white));
 
     // A cancelled colour dialog changes nothing, though the button shows red.
-    EXPECT_EQ(pickColour(*dialog, "btnSelectedTrackColor", QColor(), &title), QColor(0, 0, 0, 255));
+    EXPECT_EQ(pickColour(*dialog, "btnSelectedTrackColor", QColor(), &title), QColor(255, 0, 0));
     EXPECT_EQ(title, "Selected track color");
     EXPECT_EQ(selected->palette().color(QPalette::Button), QColor(255, 0, 0));
 
@@ -250,6 +249,41 @@ TEST_F(SettingsDialogTest, PickedColoursKeepTheirAlphaAndTheDialogStartsFromBlac
     EXPECT_EQ(CGlobalSettings::getInstance()->trackColor, QColor(0x11, 0x22, 0x33, 128));
     EXPECT_EQ(SettingsStore::value("trackColor").toUInt(), 0x80112233u);
     EXPECT_EQ(SettingsStore::value("selectedTrackColor").toUInt(), 0xFFFF0000u);
+}
+
+// Each colour chooser opens at the colour its button holds, alpha included, though the
+// dialog has been shown since the button took it: its OK without a choice keeps the button
+// and the stored setting as they were.
+TEST_F(SettingsDialogTest, AColourChooserConfirmedWithoutAChoiceChangesNothing)
+{
+    SettingsStore::write({ { "trackColor", 0x80112233u }, { "selectedTrackColor", 0xC0445566u } });
+    auto dialog = openDialog();
+    const struct {
+        const char* button;
+        QColor colour;
+        const char* styleSheet;
+    } buttons[] = {
+        { "btnTrackColor", QColor(0x11, 0x22, 0x33, 0x80), "background-color: #112233" },
+        { "btnSelectedTrackColor", QColor(0x44, 0x55, 0x66, 0xC0), "background-color: #445566" },
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        QColor opened;
+        ModalAnswer<QColorDialog> answer([&opened](QColorDialog* colours) {
+            opened = colours->currentColor();
+            QTest::mouseClick(
+                colours->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        press(*dialog, b.button);
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(opened, b.colour);
+        EXPECT_EQ(child<QPushButton>(*dialog, b.button)->styleSheet(), b.styleSheet);
+    }
+
+    pressStandardButton(*dialog, QDialogButtonBox::Ok);
+    EXPECT_EQ(CGlobalSettings::getInstance()->trackColor, QColor(0x11, 0x22, 0x33, 0x80));
+    EXPECT_EQ(SettingsStore::value("trackColor").toUInt(), 0x80112233u);
+    EXPECT_EQ(SettingsStore::value("selectedTrackColor").toUInt(), 0xC0445566u);
 }
 
 TEST_F(SettingsDialogTest, ClearMapCacheRefusesFoldersItMustNotDelete)

@@ -587,6 +587,41 @@ TEST_F(MainWindowTest, OnlineMapOpensTheChosenTemplateWithItsUserAgent)
     EXPECT_EQ(agentSeen, "ChosenAgent/7");
 }
 
+// A template deleted in the chooser leaves the URL field empty: OK then changes nothing,
+// the map shown, its place and the template remembered stay.
+TEST_F(MainWindowTest, OnlineMapChooserConfirmedAfterADeletionKeepsTheMap)
+{
+    store({ { "onlineMaps", QStringList { server.url(QStringLiteral("/deleted/%z/%x/%y.png")) } } });
+    start();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const auto before = map()->getMapViewPosition()->getMapPosition();
+    QString urlAfterDeletion = "not seen";
+    {
+        ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+            auto* list = dialog->findChild<QListWidget*>("listWidget");
+            QListWidgetItem* row = list->item(OpenOnlineMapDialog::FIRST_USER_ROW);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+            {
+                ModalAnswer<QMessageBox> question(
+                    [](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Yes); });
+                QTest::keyClick(list, Qt::Key_Delete);
+                EXPECT_TRUE(question.answered());
+            }
+            urlAfterDeletion = dialog->findChild<QLineEdit*>("edtMapUrl")->text();
+            pressDialogButton(dialog, QDialogButtonBox::Ok);
+        });
+        window->getForm()->actionOnline_map->trigger();
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(urlAfterDeletion, "");
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(map()->getLoadedMapType(), MapJobProcessor::ONLINE_TILES);
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), onlineTemplate());
+    expectShown(*before);
+    EXPECT_EQ(openStore().value("lastOnlineMapUrl").toString(), onlineTemplate());
+    EXPECT_TRUE(openStore().value("onlineMaps").toStringList().isEmpty()) << "the deletion is kept";
+}
+
 // The chooser opens with no row chosen and the remembered template in its field: OK at
 // once opens that template and keeps it remembered.
 TEST_F(MainWindowTest, OnlineMapChooserConfirmedAtOnceOpensTheRememberedTemplate)
