@@ -214,9 +214,23 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoin
 {
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = "Waypoints";
-    for (size_t entry : selectedEntries(*m_ui->listWaypoints, m_waypoints.size()))
-        track->waypoints.push_back(m_waypoints[entry]);
+    track->waypoints = storedWaypoints(selectedEntries(*m_ui->listWaypoints, m_waypoints.size()));
     return track;
+}
+
+std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> MobileTrackManagerDialog::storedWaypoints(
+    const std::vector<size_t>& entries)
+{
+    // New objects: what is done to them elsewhere (an edit in the map, say) reaches neither
+    // the list nor the database.
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+    if (!m_trackManager)
+        return stored;
+    for (size_t entry : entries) {
+        if (auto waypoint = m_trackManager->getWaypointFromDB(m_waypoints[entry]->dbRowId))
+            stored.push_back(waypoint);
+    }
+    return stored;
 }
 
 // ---- The database ----
@@ -628,12 +642,18 @@ void MobileTrackManagerDialog::slot_editWaypoint()
         warn(tr("Select one waypoint."));
         return;
     }
-    const auto waypoint = m_waypoints[entry];
+    // The dialog shows and changes the waypoint as stored; one no longer stored is listed
+    // no more.
+    const auto waypoint = storedWaypoints({ entry });
+    if (waypoint.empty()) {
+        reloadWaypoints();
+        return;
+    }
     bool accepted = false;
-    runWaypointDialog(waypoint, false, &accepted);
+    runWaypointDialog(waypoint.front(), false, &accepted);
     if (!accepted || !m_trackManager)
         return;
-    m_trackManager->updateWaypointInDB(waypoint);
+    m_trackManager->updateWaypointInDB(waypoint.front());
     // The edited row, highlighted, is selected again by the reload.
     reloadWaypoints();
 }
@@ -671,8 +691,12 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
     if (path.isEmpty())
         return;
     MapTrack::GpsTrack track;
-    for (size_t entry : targets)
-        track.waypoints.push_back(m_waypoints[entry]);
+    track.waypoints = storedWaypoints(targets);
+    if (track.waypoints.empty()) {
+        // Nothing of the selection could be read: no empty file is written.
+        warn(tr("Error while exporting waypoints to ") + path);
+        return;
+    }
     if (!saveDropsConfirmed(this, track, path))
         return;
     if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))

@@ -56,8 +56,8 @@ public:
     // Appends the selected tracks, each loaded whole from the database, in the order the
     // list reports its selection; a track the database no longer holds is left out.
     void getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks);
-    // A new track named "Waypoints" without segments holding the selected waypoints
-    // themselves, in selection order.
+    // A new track named "Waypoints" without segments holding the selected waypoints as the
+    // database holds them, read anew, in selection order; one no longer stored is left out.
     std::shared_ptr<MapTrack::GpsTrack> getSelectedWaypoints();
 
     // Opens or creates the database; on failure the lists stay disabled and a warning says so.
@@ -135,6 +135,9 @@ private:
     // something is said in a warning and gives what was read before the damage.
     std::shared_ptr<MapTrack::GpsTrack> readImportFile(
         const QString& path, bool requireContent, bool* cancel);
+    // The waypoints of the entries as the database holds them, read anew into new objects,
+    // in the entries' order; those no longer stored are left out.
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> storedWaypoints(const std::vector<size_t>& entries);
     void runWaypointDialog(
         const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint, bool isNew, bool* accepted);
 

@@ -185,6 +185,9 @@ public:
     // of track -1 are bookmarks (kind 2). False when the query failed (nothing appended).
     bool getWaypointsFromDB(
         std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId);
+    // The waypoint stored under the row id, read anew (a bookmark, stored under track -1,
+    // is of kind 2); empty when no row has the id or the file cannot be read.
+    std::shared_ptr<TrackWayPoint> getWaypointFromDB(int64_t waypointId);
     // Appends every track, newest (highest row id) first, with its segments and their stored
     // statistics but without points and waypoints. False when a query failed (nothing
     // appended).

@@ -725,6 +725,24 @@ bool TrackManager::exportTrackFromDatabaseToFile(const std::string& path, int64_
     return track && exportTrackToFile(path, track.get());
 }
 
+std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointId)
+{
+    CppSQLite3DB connection;
+    if (!openDatabase(connection))
+        return nullptr;
+    // The columns of a listed waypoint, then the track it is stored under.
+    BoundStatement query(connection,
+        "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
+        "poi_visible, track_id FROM POI WHERE poi_id=?");
+    std::shared_ptr<TrackWayPoint> waypoint;
+    if (!query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
+            if (!waypoint)
+                waypoint = waypointFromRow(row, row.getInt64Field(10, 0));
+        }))
+        return nullptr;
+    return waypoint;
+}
+
 bool TrackManager::backupDatabase(const std::string& targetPath)
 {
     if (targetPath.empty())

@@ -915,6 +915,54 @@ TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrS
     EXPECT_FALSE(QFileInfo::exists(unwritable));
 }
 
+// After the list was read, another program renames one waypoint and deletes the other:
+// the export, the waypoint dialog and the map take the waypoints as the database holds them
+// now; one that is gone is left out of the export and the map, and its dialog does not open.
+TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStoredNow)
+{
+    const QString database = seeded({ "walk" });
+    openOn(database);
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "walk waypoint 0", "walk waypoint 1" }));
+    rightClick(waypoints(), "Select all");
+    TrackDatabaseFixtures::RawDatabase(database.toStdString())
+        .run("UPDATE POI SET poi_name='renamed', poi_lat=47.5 WHERE poi_name='walk waypoint 0'; "
+             "DELETE FROM POI WHERE poi_name='walk waypoint 1';");
+
+    const auto exported
+        = exportedThroughSaveDialog(waypoints(), 0, "Save waypoints to file", path("places.gpx"));
+    ASSERT_TRUE(exported);
+    ASSERT_EQ(exported->waypoints.size(), 1u);
+    EXPECT_EQ(exported->waypoints[0]->name, "renamed");
+    EXPECT_EQ(exported->waypoints[0]->latitude, 47.5);
+
+    const auto shown = dialog->getSelectedWaypoints();
+    ASSERT_EQ(shown->waypoints.size(), 1u);
+    EXPECT_EQ(shown->waypoints[0]->name, "renamed");
+    // What the map does to it stays there.
+    shown->waypoints[0]->name = "changed on the map";
+    EXPECT_EQ(dialog->getSelectedWaypoints()->waypoints.at(0)->name, "renamed");
+
+    QString offered;
+    {
+        ModalAnswer<WaypointEditDialog> edit([&](WaypointEditDialog* box) {
+            offered = child<QLineEdit>(*box, "edtName")->text();
+            box->reject();
+        });
+        clickRow(waypoints(), 0);
+        rightClick(waypoints(), "Edit waypoint", 0);
+        EXPECT_TRUE(edit.answered());
+    }
+    EXPECT_EQ(offered, "renamed");
+
+    // The deleted waypoint's dialog does not open; the list shows what is stored.
+    ModalAnswer<QDialog> opened([](QDialog* box) { box->reject(); });
+    clickRow(waypoints(), 1);
+    rightClick(waypoints(), "Edit waypoint", 1);
+    EXPECT_FALSE(opened.answered());
+    EXPECT_EQ(rows(waypoints()), (QStringList { "renamed" }));
+}
+
 TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTheCurrentOne)
 {
     const QString database = seeded({ "c", "b", "a" });

@@ -335,6 +335,39 @@ TEST(TrackDatabaseTracksTest, WaypointsOfATrackAndBookmarks)
     EXPECT_EQ(countRows(db.path, "POI", "track_id=-1"), 1);
 }
 
+// One waypoint by its row id, as stored: a new object at each read, a bookmark of kind 2;
+// an id that names no row gives none.
+TEST(TrackDatabaseTracksTest, OneWaypointIsReadByItsRowId)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("t", 1, 1, 2);
+    ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+    auto bookmark = waypoint("bookmark", 47.2, 9.6);
+    bookmark->visible = false;
+    ASSERT_GT(db.manager.addWaypointToDB(bookmark, -1), 0);
+
+    for (const auto& stored : { track->waypoints[0], bookmark }) {
+        SCOPED_TRACE(stored->name);
+        const auto read = db.manager.getWaypointFromDB(stored->dbRowId);
+        ASSERT_TRUE(read);
+        EXPECT_NE(read, db.manager.getWaypointFromDB(stored->dbRowId));
+        EXPECT_EQ(read->dbRowId, stored->dbRowId);
+        EXPECT_EQ(read->name, stored->name);
+        EXPECT_EQ(read->description, stored->description);
+        EXPECT_EQ(read->latitude, stored->latitude);
+        EXPECT_EQ(read->longitude, stored->longitude);
+        EXPECT_EQ(read->altitude, stored->altitude);
+        EXPECT_EQ(read->time, stored->time);
+        EXPECT_EQ(read->url, stored->url);
+        EXPECT_EQ(read->type, stored->type);
+        EXPECT_EQ(read->visible, stored->visible);
+        EXPECT_EQ(read->kind, stored == bookmark ? 2 : 0);
+    }
+    EXPECT_EQ(db.manager.getWaypointFromDB(999), nullptr);
+    EXPECT_EQ(MapTrack::TrackManager(nullptr).getWaypointFromDB(bookmark->dbRowId), nullptr) << "no database";
+}
+
 TEST(TrackDatabaseTracksTest, UnknownIdsChangeNothing)
 {
     DatabaseFile db;
