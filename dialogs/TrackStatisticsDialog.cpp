@@ -253,8 +253,11 @@ void TrackStatisticsDialog::fillTable()
     const auto duration = [](int64_t seconds) { return convertSecondsToTimeString(seconds); };
 
     // Without a point that has an elevation the altitude rows and the altitude classes of
-    // the steps measure nothing; and a start time of 0 or less is unknown.
+    // the steps measure nothing; without a step that has a duration the times and speeds
+    // measure nothing; and a start time of 0 or less is unknown.
     const auto ifElevation = [this](const QString& text) { return m_hasElevation ? text : QString(); };
+    const bool timed = s.totalDuration > 0;
+    const auto ifTimed = [timed](const QString& text) { return timed ? text : QString(); };
     const QString date = s.startTime > 0 ? QDateTime::fromSecsSinceEpoch(s.startTime, Qt::LocalTime)
                                                .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                                          : QString();
@@ -262,7 +265,7 @@ void TrackStatisticsDialog::fillTable()
     setTableRow(NAME_ROW, tr("Name"), m_track ? QString::fromStdString(m_track->name) : QString());
     setTableRow(1, tr("Track-Points"), QString::number(m_pointCount));
     setTableRow(2, tr("Date"), date);
-    setTableRow(3, tr("Duration"), duration(s.totalDuration));
+    setTableRow(3, tr("Duration"), ifTimed(duration(s.totalDuration)));
     setTableRow(4, tr("Distance"), distance(s.distance));
 
     setTableRow(6, tr("Min. altitude"), ifElevation(altitude(s.minAltitude)));
@@ -270,22 +273,22 @@ void TrackStatisticsDialog::fillTable()
     setTableRow(8, tr("Elevation gain"), ifElevation(altitude(s.ascent)));
     setTableRow(9, tr("Elevation loss"), ifElevation(altitude(s.descent)));
 
-    setTableRow(11, tr("Ascent time"), ifElevation(duration(s.ascentDuration)));
-    setTableRow(12, tr("Descent time"), ifElevation(duration(s.descentDuration)));
-    setTableRow(13, tr("Flat time"), ifElevation(duration(s.flatDuration)));
-    setTableRow(14, tr("Moving time"), duration(s.movingDuration));
-    setTableRow(15, tr("Still time"), duration(s.totalDuration - s.movingDuration));
+    setTableRow(11, tr("Ascent time"), ifTimed(ifElevation(duration(s.ascentDuration))));
+    setTableRow(12, tr("Descent time"), ifTimed(ifElevation(duration(s.descentDuration))));
+    setTableRow(13, tr("Flat time"), ifTimed(ifElevation(duration(s.flatDuration))));
+    setTableRow(14, tr("Moving time"), ifTimed(duration(s.movingDuration)));
+    setTableRow(15, tr("Still time"), ifTimed(duration(s.totalDuration - s.movingDuration)));
 
     setTableRow(17, tr("Ascent distance"), ifElevation(distance(s.ascentDistance)));
     setTableRow(18, tr("Descent distance"), ifElevation(distance(s.descentDistance)));
     setTableRow(19, tr("Flat distance"), ifElevation(distance(s.flatDistance)));
 
-    setTableRow(21, tr("Max. speed"), speed(s.maxSpeed));
-    setTableRow(22, tr("Avg. speed"), speed(s.avgSpeed));
-    setTableRow(23, tr("Avg. moving speed"), speed(s.avgMovingSpeed));
-    setTableRow(24, tr("Ascent speed"), ifElevation(speed(s.ascentSpeed)));
-    setTableRow(25, tr("Descent speed"), ifElevation(speed(s.descentSpeed)));
-    setTableRow(26, tr("Flatspeed"), ifElevation(speed(s.flatSpeed)));
+    setTableRow(21, tr("Max. speed"), ifTimed(speed(s.maxSpeed)));
+    setTableRow(22, tr("Avg. speed"), ifTimed(speed(s.avgSpeed)));
+    setTableRow(23, tr("Avg. moving speed"), ifTimed(speed(s.avgMovingSpeed)));
+    setTableRow(24, tr("Ascent speed"), ifTimed(ifElevation(speed(s.ascentSpeed))));
+    setTableRow(25, tr("Descent speed"), ifTimed(ifElevation(speed(s.descentSpeed))));
+    setTableRow(26, tr("Flatspeed"), ifTimed(ifElevation(speed(s.flatSpeed))));
     fitTableToContents();
 }
 

@@ -42,11 +42,13 @@ public:
     // extremes taken over all of them; the average speeds come from the steps that have a
     // duration (their distances over their durations), so that the distance of a route
     // without times, of a point without a time or of a pause longer than the statistics
-    // count counts in none of them, and are 0 without any. The date is the time of the
-    // first point that has one. The altitude range spans the points that have an
-    // elevation; without any, it and the rows of ascent, descent and flat stay empty. A
-    // track of one segment whose steps all have a duration shows that segment's own values;
-    // a track without points its name and the values of an empty segment.
+    // count counts in none of them. The date is the time of the first point that has one.
+    // The altitude range spans the points that have an elevation; without any, it and the
+    // rows of ascent, descent and flat stay empty. Without a step that has a duration (a
+    // track whose points hold no time, a track of one point or none) the rows of durations
+    // and speeds stay empty. A track of one segment whose steps all have a duration shows
+    // that segment's own values; a track without points its name and the values of an
+    // empty segment.
     void setTrack(std::shared_ptr<MapTrack::GpsTrack> track);
 
     // Column 0 gets name + ":", column 1 the value.

@@ -12,39 +12,21 @@
 #include "rendertheme/Bitmap.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
-
-namespace {
-
-// The extension a name filter such as "(*.png)" stands for; empty for none.
-QString filterSuffix(const QString& filter)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
-    return pattern.match(filter).captured(1);
-}
-
-} // namespace
 
 void MainWindow::actionSaveMapAsImage()
 {
-    QFileDialog dialog(this, tr("Save map as image"), FileDialogStart::inFolder(settings->lastMapSaveDir),
-        tr("(*.jpg);;(*.png)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name without an extension gets the chosen filter's, which then decides the format;
-    // the dialog adds it before it asks whether to replace a file of that name.
-    dialog.setDefaultSuffix(filterSuffix(dialog.selectedNameFilter()));
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-        [&dialog](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // A name without one of the listed suffixes gets the selected filter's first, and the
+    // question whether to replace a file names the file written. The final suffix decides
+    // the format: PNG for ".png", JPEG for ".jpg" and ".jpeg".
+    const QString path = FileDialogStart::fileToWrite(this, tr("Save map as image"),
+        FileDialogStart::inFolder(settings->lastMapSaveDir), tr("(*.jpg *.jpeg);;(*.png)"));
+    if (path.isEmpty())
         return;
-    // PNG for a name ending in "png", else JPEG.
-    const QString path = dialog.selectedFiles().constFirst();
     if (!form->mapView->saveMapToImage(enginePath(path)))
         showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
             saveFailureText(path,

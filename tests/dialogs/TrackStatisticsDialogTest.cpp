@@ -389,7 +389,8 @@ struct ShownElevations {
     bool allFlat;
 };
 
-void expectShownElevations(const std::shared_ptr<GpsTrack>& track, const ShownElevations& expected)
+// Without times (a KML save keeps none) the window shows no time and no speed at all.
+void expectShownElevations(const std::shared_ptr<GpsTrack>& track, const ShownElevations& expected, bool timed)
 {
     ASSERT_NE(track, nullptr);
     const auto points = TrackFixtures::allPoints(*track);
@@ -399,9 +400,12 @@ void expectShownElevations(const std::shared_ptr<GpsTrack>& track, const ShownEl
     Window window(track);
     for (const auto& [row, text] : expected.rows)
         EXPECT_EQ(window.value(row), text) << window.label(row).toStdString();
+    for (int row : { DURATION, ASCENT_TIME, DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, MAX_SPEED,
+             AVG_SPEED, AVG_MOVING_SPEED, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED })
+        EXPECT_EQ(window.value(row).isEmpty(), !timed) << window.label(row).toStdString();
     if (expected.allFlat) {
-        EXPECT_EQ(window.value(ASCENT_TIME), "00:00:00");
-        EXPECT_EQ(window.value(DESCENT_TIME), "00:00:00");
+        EXPECT_EQ(window.value(ASCENT_TIME), timed ? "00:00:00" : "");
+        EXPECT_EQ(window.value(DESCENT_TIME), timed ? "00:00:00" : "");
         EXPECT_EQ(window.value(ASCENT_DISTANCE), "0 km");
         EXPECT_EQ(window.value(DESCENT_DISTANCE), "0 km");
         EXPECT_NEAR(leadingNumber(window.value(FLAT_DISTANCE)), leadingNumber(window.value(DISTANCE)), 1e-5);
@@ -422,13 +426,14 @@ void expectElevationsThroughSavesAndDatabase(
     ASSERT_NE(read, nullptr);
     {
         SCOPED_TRACE("as read");
-        expectShownElevations(read, expected);
+        expectShownElevations(read, expected, true);
     }
     TestSupport::TempDir dir;
     for (const char* name : { "saved.gpx", "saved.kml" }) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(dir.file(name), read.get()));
-        expectShownElevations(MapTrack::TrackManager::openFile(dir.file(name)), expected);
+        expectShownElevations(
+            MapTrack::TrackManager::openFile(dir.file(name)), expected, std::string(name) != "saved.kml");
     }
 
     SCOPED_TRACE("through the track database");
@@ -453,7 +458,7 @@ void expectElevationsThroughSavesAndDatabase(
             raw.texts("SELECT DISTINCT quote(seg_ascent) || ' ' || quote(seg_descent) FROM TRACK_SEGMENT"),
             std::vector<std::string> { "0 0" });
     }
-    expectShownElevations(db.manager.getFullTrackFromDB(id), expected);
+    expectShownElevations(db.manager.getFullTrackFromDB(id), expected, true);
 }
 
 } // namespace
@@ -579,7 +584,8 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
         const char* name;
         std::vector<std::shared_ptr<TrackSegment>> segments;
         std::vector<const char*> texts; // POINTS to FLAT_DISTANCE, empty rows left out
-        // Max. speed, Avg. speed, Avg. moving speed, Ascent, Descent and Flatspeed in km/h.
+        // Max. speed, Avg. speed, Avg. moving speed, Ascent, Descent and Flatspeed in km/h;
+        // none: those rows are empty.
         std::vector<double> speedValues;
         std::vector<double> distanceX; // of the altitude samples
         std::vector<double> timeX; // of the points that have a time
@@ -609,10 +615,10 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
                 "00:00:00", "00:06:00", "00:12:00", "00:00:00", "1 km", "0 km", "1.5 km" },
             { 10, 10, 10, 10, 0, 10 }, { 0, 1, 2, 2, 2.5 }, { 0, 360000, 720000 },
             { { 1, 10 }, { 2, 10 } } },
+        // The distances and altitudes as ever; no time and no speed the file never gave.
         { "no times at all", { segmentOf(untimedUp), segmentOf(untimedDown) },
-            { "4", "", "00:00:00", "1.5 km", "250m", "260m", "10m", "5m", "00:00:00", "00:00:00", "00:00:00",
-                "00:00:00", "00:00:00", "0.5 km", "1 km", "0 km" },
-            { 0, 0, 0, 0, 0, 0 }, { 0, 0.5, 0.5, 1.5 }, {}, {} },
+            { "4", "", "", "1.5 km", "250m", "260m", "10m", "5m", "", "", "", "", "", "0.5 km", "1 km", "0 km" },
+            {}, { 0, 0.5, 0.5, 1.5 }, {}, {} },
     };
     const int rows[] = { POINTS, DATE, DURATION, DISTANCE, MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS,
         ASCENT_TIME, DESCENT_TIME, FLAT_TIME, MOVING_TIME, STILL_TIME, ASCENT_DISTANCE, DESCENT_DISTANCE,
@@ -626,12 +632,16 @@ TEST(TrackStatisticsDialogTest, TheWholeTrackOverItsSegments)
                 << window.label(rows[i]).toStdString();
         const int speedRows[]
             = { MAX_SPEED, AVG_SPEED, AVG_MOVING_SPEED, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
-        ASSERT_EQ(c.speedValues.size(), std::size(speedRows));
         for (size_t i = 0; i < std::size(speedRows); ++i) {
+            const QString shown = window.value(speedRows[i]);
+            if (c.speedValues.empty()) {
+                EXPECT_EQ(shown, "") << window.label(speedRows[i]).toStdString();
+                continue;
+            }
+            ASSERT_EQ(c.speedValues.size(), std::size(speedRows));
             const double speed = c.speedValues[i];
-            EXPECT_NEAR(leadingNumber(window.value(speedRows[i])), speed, 0.001 * speed + 1e-9)
-                << window.label(speedRows[i]).toStdString() << " "
-                << window.value(speedRows[i]).toStdString();
+            EXPECT_NEAR(leadingNumber(shown), speed, 0.001 * speed + 1e-9)
+                << window.label(speedRows[i]).toStdString() << " " << shown.toStdString();
         }
         // A track of one segment with points shows that segment's own speeds to the last digit.
         std::vector<const TrackSegment*> withPoints;
@@ -1214,32 +1224,40 @@ TEST(TrackStatisticsDialogTest, TracksWithLittleOrNothingOpenWithEmptyOrZeroValu
         const char* points;
         const char* minAltitude; // empty: no elevation
         bool knownStart;
+        const char* duration; // empty: no step has a duration
         size_t speeds; // samples of the speed curve; none: no speed curve
     };
     const Case cases[] = {
-        { "no segment", std::make_shared<GpsTrack>(), "0", "", false, 0 },
-        { "an empty segment", trackOf(std::vector<Fix> {}), "0", "", false, 0 },
-        { "one point", trackOf(std::vector<Fix> { { 0, 250, 1000 } }), "1", "250m", true, 0 },
-        { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false, 0 },
+        { "no segment", std::make_shared<GpsTrack>(), "0", "", false, "", 0 },
+        { "an empty segment", trackOf(std::vector<Fix> {}), "0", "", false, "", 0 },
+        { "one point", trackOf(std::vector<Fix> { { 0, 250, 1000 } }), "1", "250m", true, "", 0 },
+        { "no times", trackOf({ { 0, 250, 0 }, { 0.5, 260, 0 }, { 1, 255, 0 } }), "3", "250m", false, "", 0 },
         { "no elevations", trackOf({ { 0, nan, 1000 }, { 0.5, nan, 1060 }, { 1, nan, 1120 } }), "3", "", true,
-            2 },
+            "00:02:00", 2 },
     };
-    // Without an elevation these rows measure nothing and stay empty.
+    // Without an elevation the first rows measure nothing and stay empty; without a step
+    // that has a duration the second, not even 0 shown; the third need both.
     const int elevationRows[]
-        = { MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS, ASCENT_TIME, DESCENT_TIME, FLAT_TIME, ASCENT_DISTANCE,
-              DESCENT_DISTANCE, FLAT_DISTANCE, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
+        = { MIN_ALTITUDE, MAX_ALTITUDE, GAIN, LOSS, ASCENT_DISTANCE, DESCENT_DISTANCE, FLAT_DISTANCE };
+    const int timeRows[] = { DURATION, MOVING_TIME, STILL_TIME, MAX_SPEED, AVG_SPEED, AVG_MOVING_SPEED };
+    const int elevationAndTimeRows[]
+        = { ASCENT_TIME, DESCENT_TIME, FLAT_TIME, ASCENT_SPEED, DESCENT_SPEED, FLAT_SPEED };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window window(c.track);
         EXPECT_EQ(window.value(POINTS), c.points);
         EXPECT_EQ(window.value(MIN_ALTITUDE), c.minAltitude);
         const bool elevations = *c.minAltitude != '\0';
+        const bool timed = *c.duration != '\0';
         for (int row : elevationRows)
             EXPECT_EQ(window.value(row).isEmpty(), !elevations) << window.label(row).toStdString();
-        EXPECT_FALSE(window.value(DURATION).isEmpty());
-        EXPECT_FALSE(window.value(MOVING_TIME).isEmpty());
-        EXPECT_FALSE(window.value(AVG_SPEED).isEmpty());
-        EXPECT_EQ(window.value(STILL_TIME), "00:00:00");
+        for (int row : timeRows)
+            EXPECT_EQ(window.value(row).isEmpty(), !timed) << window.label(row).toStdString();
+        for (int row : elevationAndTimeRows)
+            EXPECT_EQ(window.value(row).isEmpty(), !elevations || !timed) << window.label(row).toStdString();
+        EXPECT_EQ(window.value(DURATION), c.duration);
+        EXPECT_EQ(window.value(STILL_TIME), timed ? "00:00:00" : "");
+        EXPECT_FALSE(window.value(DISTANCE).isEmpty());
         for (int row = 0; row < 30; ++row) {
             const QString value = window.value(row);
             EXPECT_FALSE(value.contains(QLatin1String("nan")) || value.contains(QLatin1String("inf"))

@@ -106,7 +106,7 @@ TEST_F(MapExportTest, SavesTheVisibleMapAsPngAndJpeg)
             FileChoice choice(file(c.name));
             form()->actionSaveMap->trigger();
             EXPECT_EQ(choice.caption, QStringLiteral("Save map as image"));
-            EXPECT_EQ(choice.filters, QStringList({ "(*.jpg)", "(*.png)" }));
+            EXPECT_EQ(choice.filters, QStringList({ "(*.jpg *.jpeg)", "(*.png)" }));
             EXPECT_TRUE(boxes.shown.empty());
         }
         QImage saved;
@@ -136,8 +136,9 @@ TEST_F(MapExportTest, SavesTheVisibleMapAsPngAndJpeg)
 
 // A save that cannot be written says so in a box naming the file and leaves nothing behind:
 // a folder below a regular file, a place no one may write to and a full disk (a link to
-// /dev/full, replaced as the dialog asks). A name without an extension takes the chosen
-// filter's, which decides the format; a name with one keeps it.
+// /dev/full, replaced as the dialog asks). A name without one of the listed extensions, in
+// any case, takes the chosen filter's first, which decides the format; a name with one keeps
+// it, and its final extension gives the format.
 TEST_F(MapExportTest, FailedSavesSaySoAndTheChosenFilterGivesTheFormat)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -150,7 +151,7 @@ TEST_F(MapExportTest, FailedSavesSaySoAndTheChosenFilterGivesTheFormat)
     struct Case {
         const char* name;
         QString typed;
-        // 0 for "(*.jpg)", 1 for "(*.png)".
+        // 0 for "(*.jpg *.jpeg)", 1 for "(*.png)".
         int filter;
         // The file written and its first bytes; none when the save must fail.
         QString written;
@@ -166,19 +167,24 @@ TEST_F(MapExportTest, FailedSavesSaySoAndTheChosenFilterGivesTheFormat)
         { "the JPEG filter, no extension", file("other"), 0, file("other.jpg"), jpeg },
         { "the PNG filter, a JPEG name", file("named.jpg"), 1, file("named.jpg"), jpeg },
         { "the JPEG filter, a PNG name", file("named.PNG"), 0, file("named.PNG"), png },
+        { "the PNG filter, a JPEG name of the other suffix", file("named.Jpeg"), 1, file("named.Jpeg"), jpeg },
+        { "the JPEG filter, a dot in the name", file("alps.2024"), 0, file("alps.2024.jpg"), jpeg },
+        { "the PNG filter, a dot in the name", file("alps.2024"), 1, file("alps.2024.png"), png },
+        { "the JPEG filter, an unlisted image suffix", file("map.bmp"), 0, file("map.bmp.jpg"), jpeg },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
-        // A link that is there is to be replaced: the dialog asks, and Yes it is.
-        BoxAnswers boxes({ QFileInfo(c.typed).isSymLink() ? QMessageBox::Yes : QMessageBox::Ok });
+        // A link that is there is to be replaced: the dialog asks, and Yes it is. No other
+        // case is asked about; an error box has OK alone.
+        BoxAnswers boxes({ QMessageBox::Yes });
         ModalAnswer<QFileDialog> dialog([&](QFileDialog* files) {
             // The user picks the filter in the dialog's list of file types.
             auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             EXPECT_TRUE(types && types->currentIndex() == 0);
             if (types && c.filter == 1)
                 QTest::keyClick(types, Qt::Key_Down);
-            EXPECT_EQ(files->selectedNameFilter(), c.filter == 1 ? "(*.png)" : "(*.jpg)");
+            EXPECT_EQ(files->selectedNameFilter(), c.filter == 1 ? "(*.png)" : "(*.jpg *.jpeg)");
             ModalAnswers::chooseFiles(files, { c.typed });
         });
         form()->actionSaveMap->trigger();
@@ -249,6 +255,35 @@ TEST_F(MapExportTest, AFailedSaveOverAnImageKeepsIt)
         struct stat saved;
         ASSERT_EQ(::stat(folder.file(c.name).c_str(), &saved), 0);
         EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    }
+}
+
+// The question whether to replace a file names the file the typed name stands for: "alps.2024"
+// is "alps.2024.jpg", which No keeps as it was, with nothing beside it, and Yes replaces
+// with a JPEG image.
+TEST_F(MapExportTest, TheReplaceQuestionNamesTheFileWritten)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    openVaduz();
+    const QString existing = file("alps.2024.jpg");
+    ASSERT_TRUE(TestSupport::writeFile(folder.file("alps.2024.jpg"), "old"));
+    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        BoxAnswers boxes({ answer });
+        FileChoice choice(file("alps.2024"));
+        form()->actionSaveMap->trigger();
+        ASSERT_TRUE(choice.answered());
+        ASSERT_EQ(boxes.shown.size(), 1u) << "the question alone";
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save map as image"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("alps.2024.jpg already exists.\nDo you want to replace it?"));
+        const auto after = FolderSnapshot::take(QString::fromStdString(folder.path()));
+        if (answer == QMessageBox::No) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(after.keys(), before.keys());
+        EXPECT_EQ(after.value(existing).left(3), QByteArray("\xFF\xD8\xFF", 3));
     }
 }
 
