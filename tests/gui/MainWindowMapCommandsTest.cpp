@@ -2,6 +2,7 @@
 // offscreen platform: the file dialogs and message boxes answered by the test.
 
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "dialogs/SettingsDialog.h"
 #include "graphics/AGGBitmap.h"
 #include "mapview/MapScaleBar.h"
@@ -201,6 +202,31 @@ TEST_F(MapCommandsTest, TheKeepPositionAnswerBothWays)
     EXPECT_NEAR(position()->geoPoint.latitude, ownStart->geoPoint.latitude, 1e-9);
     EXPECT_NEAR(position()->geoPoint.longitude, ownStart->geoPoint.longitude, 1e-9);
     EXPECT_FALSE(settings()->mapSettings->startPosition);
+}
+
+// A tile file opened without keeping the position shows its tiles: the middle of those of
+// its least detailed level (the one tile that holds Liechtenstein at zoom 8), at that level.
+TEST_F(MapCommandsTest, ATileFileOpensWhereItsTilesAre)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    ASSERT_TRUE(openLiechtenstein());
+    showVaduz();
+    openThroughDialog(testData("raster/liechtenstein-z8-14.sqlitedb"), QMessageBox::No);
+    ASSERT_EQ(map()->getLoadedMapType(), MapJobProcessor::SQLITE_TILES);
+
+    using MapCore::MercatorProjection;
+    const long long x = MercatorProjection::longitudeToTileX(9.5215, 8);
+    const long long y = MercatorProjection::latitudeToTileY(47.141, 8);
+    EXPECT_EQ(position()->zoomLevel, 8);
+    EXPECT_NEAR(position()->geoPoint.latitude, MercatorProjection::pixelYToLatitude((y + 0.5) * 256, 8, 256), 1e-9);
+    EXPECT_NEAR(
+        position()->geoPoint.longitude, MercatorProjection::pixelXToLongitude((x + 0.5) * 256, 8, 256), 1e-9);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    // The tile fills the middle of the window; the rest is background.
+    const QImage shown = grabbed(map());
+    EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), BACKGROUND);
+    EXPECT_GT(pixelsOtherThan(shown, BACKGROUND), 200 * 200);
 }
 
 // The type comes from the ending in any letter case; folders with non-ASCII letters open.

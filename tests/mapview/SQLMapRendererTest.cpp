@@ -4,6 +4,7 @@
 
 #include "mapview/SQLMapRenderer.h"
 #include "core/CppSQLite3.h"
+#include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "tests/mapview/RasterTiles.h"
 #include "tests/mapview/TileJobs.h"
@@ -78,7 +79,56 @@ TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
         ASSERT_TRUE(renderer.setDatabase(makeFile(c.rows)));
         EXPECT_EQ(renderer.getStartZoomLevel(), c.start);
         EXPECT_EQ(renderer.getZoomLevelMax(), c.max);
-        EXPECT_EQ(renderer.getStartPoint(), MapCore::GeoPoint(48.8, 16.2));
+    }
+}
+
+// A file starts at the middle of the block its least detailed tiles cover, from the west
+// edge of the first column to the east edge of the last and from the north edge of the
+// first row to the south edge of the last; a file without tiles at a fixed point.
+TEST_F(SQLMapRendererTest, TheStartPointIsTheMiddleOfTheLeastDetailedTiles)
+{
+    using MapCore::MercatorProjection;
+    // The place at these tile numbers (fractions inside a tile) of a zoom level.
+    const auto at = [](double x, double y, uint8_t zoom) {
+        return MapCore::GeoPoint(
+            MercatorProjection::pixelYToLatitude(y * 256, zoom, 256), MercatorProjection::pixelXToLongitude(x * 256, zoom, 256));
+    };
+    const std::string png = RasterTiles::png(256, 256, 0xFF336699);
+    struct Case {
+        const char* name;
+        int mapType;
+        std::vector<RasterTiles::StoredTile> rows;
+        MapCore::GeoPoint start;
+        const char* change = nullptr; // run on the file before it is opened
+    };
+    const std::vector<Case> cases = {
+        { "one tile", MapJobProcessor::SQLITE_TILES, { { 134, 89, 17 - 8, png } }, at(134.5, 89.5, 8) },
+        { "a block at zoom 6; more detailed tiles elsewhere count not", MapJobProcessor::SQLITE_TILES,
+            { { 2000, 10, 17 - 12, png }, { 10, 21, 17 - 6, png }, { 13, 20, 17 - 6, png }, { 11, 20, 17 - 6, png },
+                { 4000, 4000, 17 - 13, png } },
+            at(12, 21, 6) },
+        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP,
+            { { 5, 3, 3, png }, { 6, 4, 3, png }, { 0, 0, 9, png } }, at(6, 4, 3) },
+        { "numbers beyond the level's tiles stand for its outermost ones", MapJobProcessor::SQLITE_TILES,
+            { { -7, 900, 17 - 2, png }, { 2, 1, 17 - 2, png } }, at(1.5, 2.5, 2) },
+        { "a level below 2 is still where its tiles are", MapJobProcessor::SQLITE_TILES,
+            { { 1, 0, 17 - 1, png }, { 0, 0, 17 - 5, png } }, at(1.5, 0.5, 1) },
+        { "no tiles", MapJobProcessor::SQLITE_TILES, {}, MapCore::GeoPoint(48.8, 16.2) },
+        { "tiles without numbers", MapJobProcessor::SQLITE_TILES, { { 0, 0, 17 - 8, png } },
+            MapCore::GeoPoint(48.8, 16.2), "UPDATE tiles SET x=NULL, y=NULL" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = makeFile(c.rows);
+        if (c.change) {
+            CppSQLite3DB db;
+            ASSERT_TRUE(db.open(path.c_str()));
+            ASSERT_GE(db.execDML(c.change), 0);
+        }
+        SQLMapRenderer renderer(c.mapType);
+        ASSERT_TRUE(renderer.setDatabase(path));
+        EXPECT_NEAR(renderer.getStartPoint().latitude, c.start.latitude, 1e-9);
+        EXPECT_NEAR(renderer.getStartPoint().longitude, c.start.longitude, 1e-9);
     }
 }
 
