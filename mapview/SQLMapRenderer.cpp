@@ -83,11 +83,12 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
         range.finalize();
         // In the inverted column the smallest z is the most detailed level.
         const bool inverted = mapType == SQLITE_TILES;
-        const long long leastDetailedZ = inverted ? largestZ : smallestZ;
-        m_maxZoomLevel = zoomLevelOfStoredZ(inverted ? smallestZ : largestZ);
-        m_startZoomLevel = zoomLevelOfStoredZ(leastDetailedZ);
+        const long long mostDetailedZ = inverted ? smallestZ : largestZ;
+        m_maxZoomLevel = zoomLevelOfStoredZ(mostDetailedZ);
+        m_startZoomLevel = zoomLevelOfStoredZ(inverted ? largestZ : smallestZ);
+        // The finest tiles bound what the file shows most closely.
         MapCore::GeoPoint centre;
-        if (centreOfTilesAt(leastDetailedZ, m_startZoomLevel, centre))
+        if (centreOfTilesAt(mostDetailedZ, m_maxZoomLevel, centre))
             m_startPoint = centre;
     }
     m_startZoomLevel = std::max<uint8_t>(m_startZoomLevel, LOWEST_START_ZOOM);

@@ -25,7 +25,7 @@ public:
 
     // Opens the file and takes the zoom range from the levels it stores: the start level
     // is the least detailed one (at least 2), the maximum the most detailed. The start
-    // point is the centre of the block of tiles stored at the least detailed level. False,
+    // point is the centre of the block of tiles stored at the most detailed level. False,
     // with the file closed and the range and start point as they were, when the file does
     // not exist, cannot be opened for reading or holds no "tiles" table with the columns
     // x, y, z and image.

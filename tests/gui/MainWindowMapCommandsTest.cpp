@@ -204,26 +204,25 @@ TEST_F(MapCommandsTest, TheKeepPositionAnswerBothWays)
     EXPECT_FALSE(settings()->mapSettings->startPosition);
 }
 
-// A tile file opened without keeping the position shows its tiles: the middle of those of
-// its least detailed level (the one tile that holds Liechtenstein at zoom 8), at that level.
+// A tile file opened without keeping the position shows its tiles: at its least detailed
+// level (zoom 8), over the middle of what it holds, which is in Liechtenstein.
 TEST_F(MapCommandsTest, ATileFileOpensWhereItsTilesAre)
 {
     TESSALINE_REQUIRE_TESTDATA();
     start(false);
     ASSERT_TRUE(openLiechtenstein());
-    showVaduz();
+    map()->getMapViewPosition()->setZoomLevel(13);
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.5, 10.5));
     openThroughDialog(testData("raster/liechtenstein-z8-14.sqlitedb"), QMessageBox::No);
     ASSERT_EQ(map()->getLoadedMapType(), MapJobProcessor::SQLITE_TILES);
 
-    using MapCore::MercatorProjection;
-    const long long x = MercatorProjection::longitudeToTileX(9.5215, 8);
-    const long long y = MercatorProjection::latitudeToTileY(47.141, 8);
     EXPECT_EQ(position()->zoomLevel, 8);
-    EXPECT_NEAR(position()->geoPoint.latitude, MercatorProjection::pixelYToLatitude((y + 0.5) * 256, 8, 256), 1e-9);
-    EXPECT_NEAR(
-        position()->geoPoint.longitude, MercatorProjection::pixelXToLongitude((x + 0.5) * 256, 8, 256), 1e-9);
+    EXPECT_GT(position()->geoPoint.latitude, 47.05);
+    EXPECT_LT(position()->geoPoint.latitude, 47.27);
+    EXPECT_GT(position()->geoPoint.longitude, 9.47);
+    EXPECT_LT(position()->geoPoint.longitude, 9.64);
     ASSERT_TRUE(waitUntilSettled(*map()));
-    // The tile fills the middle of the window; the rest is background.
+    // The one tile of zoom 8 fills the middle of the window; the rest is background.
     const QImage shown = grabbed(map());
     EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), BACKGROUND);
     EXPECT_GT(pixelsOtherThan(shown, BACKGROUND), 200 * 200);

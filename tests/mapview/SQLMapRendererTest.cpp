@@ -82,16 +82,16 @@ TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
     }
 }
 
-// A file starts at the middle of the block its least detailed tiles cover, from the west
+// A file starts at the middle of the block its most detailed tiles cover, from the west
 // edge of the first column to the east edge of the last and from the north edge of the
 // first row to the south edge of the last; a file without tiles at a fixed point.
-TEST_F(SQLMapRendererTest, TheStartPointIsTheMiddleOfTheLeastDetailedTiles)
+TEST_F(SQLMapRendererTest, TheStartPointIsTheMiddleOfTheMostDetailedTiles)
 {
     using MapCore::MercatorProjection;
     // The place at these tile numbers (fractions inside a tile) of a zoom level.
     const auto at = [](double x, double y, uint8_t zoom) {
-        return MapCore::GeoPoint(
-            MercatorProjection::pixelYToLatitude(y * 256, zoom, 256), MercatorProjection::pixelXToLongitude(x * 256, zoom, 256));
+        return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y * 256, zoom, 256),
+            MercatorProjection::pixelXToLongitude(x * 256, zoom, 256));
     };
     const std::string png = RasterTiles::png(256, 256, 0xFF336699);
     struct Case {
@@ -103,16 +103,16 @@ TEST_F(SQLMapRendererTest, TheStartPointIsTheMiddleOfTheLeastDetailedTiles)
     };
     const std::vector<Case> cases = {
         { "one tile", MapJobProcessor::SQLITE_TILES, { { 134, 89, 17 - 8, png } }, at(134.5, 89.5, 8) },
-        { "a block at zoom 6; more detailed tiles elsewhere count not", MapJobProcessor::SQLITE_TILES,
-            { { 2000, 10, 17 - 12, png }, { 10, 21, 17 - 6, png }, { 13, 20, 17 - 6, png }, { 11, 20, 17 - 6, png },
-                { 4000, 4000, 17 - 13, png } },
-            at(12, 21, 6) },
+        { "a block at zoom 12; less detailed tiles elsewhere count not", MapJobProcessor::SQLITE_TILES,
+            { { 0, 0, 17 - 6, png }, { 2000, 1501, 17 - 12, png }, { 2003, 1500, 17 - 12, png },
+                { 2001, 1500, 17 - 12, png }, { 7, 1, 17 - 3, png } },
+            at(2002, 1501, 12) },
         { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP,
-            { { 5, 3, 3, png }, { 6, 4, 3, png }, { 0, 0, 9, png } }, at(6, 4, 3) },
+            { { 5, 3, 3, png }, { 0, 0, 9, png }, { 10, 7, 9, png } }, at(5.5, 4, 9) },
         { "numbers beyond the level's tiles stand for its outermost ones", MapJobProcessor::SQLITE_TILES,
             { { -7, 900, 17 - 2, png }, { 2, 1, 17 - 2, png } }, at(1.5, 2.5, 2) },
-        { "a level below 2 is still where its tiles are", MapJobProcessor::SQLITE_TILES,
-            { { 1, 0, 17 - 1, png }, { 0, 0, 17 - 5, png } }, at(1.5, 0.5, 1) },
+        { "a file of zoom 1 alone, which opens at zoom 2", MapJobProcessor::SQLITE_TILES,
+            { { 1, 0, 17 - 1, png } }, at(1.5, 0.5, 1) },
         { "no tiles", MapJobProcessor::SQLITE_TILES, {}, MapCore::GeoPoint(48.8, 16.2) },
         { "tiles without numbers", MapJobProcessor::SQLITE_TILES, { { 0, 0, 17 - 8, png } },
             MapCore::GeoPoint(48.8, 16.2), "UPDATE tiles SET x=NULL, y=NULL" },

@@ -104,8 +104,8 @@ TEST_F(SQLiteMapViewTest, EveryStoredTileShowsAtItsPlace)
     EXPECT_EQ(TestSupport::readFile(path), bytes);
 }
 
-// Without a remembered position the view opens at the file's least detailed level, in the
-// middle of its one tile there, which holds Vaduz.
+// Without a remembered position the view opens at the file's least detailed level, over
+// the middle of its most detailed tiles: Liechtenstein.
 TEST_F(SQLiteMapViewTest, OpensAtTheFilesLeastDetailedLevel)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -113,11 +113,10 @@ TEST_F(SQLiteMapViewTest, OpensAtTheFilesLeastDetailedLevel)
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, tileFile()));
     const auto position = view.getMapViewPosition()->getMapPosition();
     EXPECT_EQ(position->zoomLevel, 8);
-    const long long x = MapCore::MercatorProjection::longitudeToTileX(9.5209, 8);
-    const long long y = MapCore::MercatorProjection::latitudeToTileY(47.1410, 8);
-    EXPECT_NEAR(position->geoPoint.latitude, MapCore::MercatorProjection::pixelYToLatitude((y + 0.5) * 256, 8, 256), 1e-9);
+    // The middle of the 8 × 16 tiles of zoom 14, from 8623/5744 to 8630/5759.
+    EXPECT_NEAR(position->geoPoint.latitude, MapCore::MercatorProjection::pixelYToLatitude(5752 * 256, 14, 256), 1e-9);
     EXPECT_NEAR(
-        position->geoPoint.longitude, MapCore::MercatorProjection::pixelXToLongitude((x + 0.5) * 256, 8, 256), 1e-9);
+        position->geoPoint.longitude, MapCore::MercatorProjection::pixelXToLongitude(8627 * 256, 14, 256), 1e-9);
     EXPECT_EQ(view.getMapPath(), tileFile());
     EXPECT_EQ(view.getLoadedMapType(), MapJobProcessor::SQLITE_TILES);
     ASSERT_TRUE(waitUntilIdle(view));
