@@ -297,12 +297,11 @@ void MainWindow::actionOpenOnlineMapPressed()
     }
     // The chooser has left the template and the user agent in the settings object.
     constexpr int ONLINE = MapGenerator::MapJobProcessor::ONLINE_TILES;
-    // Another online source shows the same place, as far in as it reaches: the view opens
-    // a map at the start position and limits its zoom level to the new source's range.
-    if (form->mapView->getLoadedMapType() == ONLINE) {
-        if (const auto shown = shownMapPosition())
-            settings->mapSettings->startPosition = shown;
-    }
+    // The online source shows the place of the map shown before, whatever its kind, as far
+    // in as it reaches: the view opens a map at the start position and limits its zoom
+    // level to the new source's range.
+    if (const auto shown = shownMapPosition())
+        settings->mapSettings->startPosition = shown;
     if (!form->mapView->switchMapGenerator(ONLINE, -1, this, settings->lastOnlineMapUrl.toStdString())) {
         QMessageBox::warning(this, tr("Error"), tr("Error while opening online map!"), QMessageBox::Ok);
         return;

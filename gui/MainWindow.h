@@ -209,9 +209,9 @@ public slots:
     void elevation_downloadFinishedWayPoints();
     void elevation_downloadFailed();
     // Opens the route options window for the edited track, with its points as the anchor
-    // points; while it is open for that track, brings it forward with the anchors it keeps.
-    // The window belongs to that track: the route slots below work only while it is
-    // edited, and leaving the editor closes the window.
+    // points; once opened for that track, shown or closed since, brings it forward with the
+    // anchors it keeps. The window belongs to that track: the route slots below work only
+    // while it is edited, and leaving the editor closes the window and lets go of them.
     void actionCreateRoute();
     void route_setCurrentPointsAsAnchorPoints();
     // Puts the anchor points back as the edited points.

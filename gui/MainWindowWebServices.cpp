@@ -291,8 +291,10 @@ void MainWindow::actionCreateRoute()
     const auto track = editedTrack();
     if (!track)
         return;
-    // Open for this track already, the window keeps the points the user set.
-    if (routeCreateDialog && routeCreateDialog->isVisible() && routeOptionsTrack()) {
+    // Opened before for this track, shown or closed since, the window keeps the points the
+    // user set, however many: Calculate checks their number.
+    if (routeCreateDialog && routeOptionsTrack()) {
+        routeCreateDialog->show();
         routeCreateDialog->raise();
         return;
     }

@@ -1,5 +1,6 @@
 #include "mapview/SQLMapRenderer.h"
 
+#include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 
 #include <QFile>
@@ -19,6 +20,9 @@ constexpr int LOWEST_START_ZOOM = 2;
 // Zoom levels read from a file are kept within what the view can show.
 constexpr int HIGHEST_ZOOM = 22;
 const char* const TILE_QUERY = "SELECT image FROM tiles WHERE x=? AND y=? AND z=?";
+const char* const BLOCK_QUERY
+    = "SELECT min(x), max(x), min(y), max(y) FROM tiles WHERE z=? AND x IS NOT NULL AND y IS NOT NULL";
+constexpr int TILE_SIZE = 256;
 
 uint8_t toZoomLevel(long long level)
 {
@@ -71,17 +75,53 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
         closeDatabase();
         return false;
     }
-    if (!range.eof()) {
+    if (range.eof()) {
+        range.finalize();
+    } else {
         const long long largestZ = range.getInt64Field(0, 0);
         const long long smallestZ = range.getInt64Field(1, 0);
+        range.finalize();
         // In the inverted column the smallest z is the most detailed level.
         const bool inverted = mapType == SQLITE_TILES;
-        m_maxZoomLevel = zoomLevelOfStoredZ(inverted ? smallestZ : largestZ);
+        const long long mostDetailedZ = inverted ? smallestZ : largestZ;
+        m_maxZoomLevel = zoomLevelOfStoredZ(mostDetailedZ);
         m_startZoomLevel = zoomLevelOfStoredZ(inverted ? largestZ : smallestZ);
+        // The finest tiles bound what the file shows most closely.
+        MapCore::GeoPoint centre;
+        if (centreOfTilesAt(mostDetailedZ, m_maxZoomLevel, centre))
+            m_startPoint = centre;
     }
-    range.finalize();
     m_startZoomLevel = std::max<uint8_t>(m_startZoomLevel, LOWEST_START_ZOOM);
     return true;
+}
+
+bool SQLMapRenderer::centreOfTilesAt(long long storedZ, uint8_t zoomLevel, MapCore::GeoPoint& centre)
+{
+    CppSQLite3Statement statement = m_database.compileStatement(BLOCK_QUERY);
+    if (!statement.checkVM())
+        return false;
+    statement.bind(1, storedZ);
+    bool found = false;
+    {
+        CppSQLite3Query block = statement.execQuery();
+        if (!block.failed() && !block.eof() && !block.fieldIsNull(0) && !block.fieldIsNull(2)) {
+            // Numbers beyond the level's tiles are taken as its outermost tiles.
+            using MapCore::MercatorProjection;
+            const long long lastTile = (1LL << zoomLevel) - 1;
+            const auto tile = [&](int column) {
+                return static_cast<double>(std::clamp(block.getInt64Field(column), 0LL, lastTile));
+            };
+            // From the west edge of the first tile to the east edge of the last, likewise
+            // from north to south.
+            const double x = (tile(0) + tile(1) + 1) / 2 * TILE_SIZE;
+            const double y = (tile(2) + tile(3) + 1) / 2 * TILE_SIZE;
+            centre = MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y, zoomLevel, TILE_SIZE),
+                MercatorProjection::pixelXToLongitude(x, zoomLevel, TILE_SIZE));
+            found = true;
+        }
+    }
+    statement.finalize();
+    return found;
 }
 
 bool SQLMapRenderer::executeJob(std::shared_ptr<MapGeneratorJob> job, std::shared_ptr<AGGBitmap> bitmap)

@@ -24,18 +24,20 @@ public:
     SQLMapRenderer& operator=(const SQLMapRenderer&) = delete;
 
     // Opens the file and takes the zoom range from the levels it stores: the start level
-    // is the least detailed one (at least 2), the maximum the most detailed. False, with
-    // the file closed and the range as it was, when the file does not exist, cannot be
-    // opened for reading or holds no "tiles" table with the columns x, y, z and image.
+    // is the least detailed one (at least 2), the maximum the most detailed. The start
+    // point is the centre of the block of tiles stored at the most detailed level. False,
+    // with the file closed and the range and start point as they were, when the file does
+    // not exist, cannot be opened for reading or holds no "tiles" table with the columns
+    // x, y, z and image.
     bool setDatabase(const std::string& path);
 
     // Decodes the job's stored tile into the bitmap, scaled to its size; false when the
     // tile is not stored or does not decode.
     bool executeJob(std::shared_ptr<MapGeneratorJob> job, std::shared_ptr<AGGBitmap> bitmap) override;
     uint8_t getZoomLevelMax() override { return m_maxZoomLevel; }
-    // A tile file says nothing of where it lies; the view starts here unless it remembers
-    // a position.
-    MapCore::GeoPoint getStartPoint() override { return MapCore::GeoPoint(48.8, 16.2); }
+    // Where the view starts unless it remembers a position: the middle of the stored tiles,
+    // or a fixed point for a file that stores none.
+    MapCore::GeoPoint getStartPoint() override { return m_startPoint; }
     uint8_t getStartZoomLevel() override { return m_startZoomLevel; }
     // Closes the file; false when the connection refuses to close.
     void destroy() override;
@@ -46,7 +48,12 @@ public:
     uint8_t zoomLevelOfStoredZ(long long storedZ) const;
 
 private:
+    // The centre of the tiles stored under the z column's value, which holds the tiles of
+    // the zoom level given; false when none is stored there.
+    bool centreOfTilesAt(long long storedZ, uint8_t zoomLevel, MapCore::GeoPoint& centre);
+
     CppSQLite3DB m_database;
+    MapCore::GeoPoint m_startPoint{ 48.8, 16.2 };
     uint8_t m_startZoomLevel = 0;
     uint8_t m_maxZoomLevel = 8;
 };

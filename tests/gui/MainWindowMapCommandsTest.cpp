@@ -2,6 +2,7 @@
 // offscreen platform: the file dialogs and message boxes answered by the test.
 
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "dialogs/SettingsDialog.h"
 #include "graphics/AGGBitmap.h"
 #include "mapview/MapScaleBar.h"
@@ -201,6 +202,30 @@ TEST_F(MapCommandsTest, TheKeepPositionAnswerBothWays)
     EXPECT_NEAR(position()->geoPoint.latitude, ownStart->geoPoint.latitude, 1e-9);
     EXPECT_NEAR(position()->geoPoint.longitude, ownStart->geoPoint.longitude, 1e-9);
     EXPECT_FALSE(settings()->mapSettings->startPosition);
+}
+
+// A tile file opened without keeping the position shows its tiles: at its least detailed
+// level (zoom 8), over the middle of what it holds, which is in Liechtenstein.
+TEST_F(MapCommandsTest, ATileFileOpensWhereItsTilesAre)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    ASSERT_TRUE(openLiechtenstein());
+    map()->getMapViewPosition()->setZoomLevel(13);
+    map()->getMapViewPosition()->setCenter(MapCore::GeoPoint(47.5, 10.5));
+    openThroughDialog(testData("raster/liechtenstein-z8-14.sqlitedb"), QMessageBox::No);
+    ASSERT_EQ(map()->getLoadedMapType(), MapJobProcessor::SQLITE_TILES);
+
+    EXPECT_EQ(position()->zoomLevel, 8);
+    EXPECT_GT(position()->geoPoint.latitude, 47.05);
+    EXPECT_LT(position()->geoPoint.latitude, 47.27);
+    EXPECT_GT(position()->geoPoint.longitude, 9.47);
+    EXPECT_LT(position()->geoPoint.longitude, 9.64);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    // The one tile of zoom 8 fills the middle of the window; the rest is background.
+    const QImage shown = grabbed(map());
+    EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), BACKGROUND);
+    EXPECT_GT(pixelsOtherThan(shown, BACKGROUND), 200 * 200);
 }
 
 // The type comes from the ending in any letter case; folders with non-ASCII letters open.

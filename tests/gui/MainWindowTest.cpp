@@ -719,6 +719,64 @@ TEST_F(MainWindowTest, AnotherOnlineSourceKeepsThePlaceAndExitStoresIt)
     expectShown(*shown);
 }
 
+// An online source chosen over a map file or a tile file shows the place and zoom level the
+// file showed, and the exit stores them.
+TEST_F(MainWindowTest, AnOnlineSourceAfterAMapFileKeepsThePlace)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const struct {
+        const char* name;
+        QString file;
+        int type;
+        MapCore::MapPosition shown;
+    } cases[] = {
+        { "a map file", liechtenstein(), MapJobProcessor::VECTOR_MAP,
+            MapCore::MapPosition(MapCore::GeoPoint(47.1410, 9.5209), 13) },
+        { "a tile file", QString::fromStdString(TestSupport::testDataPath("raster/liechtenstein-z8-14.sqlitedb")),
+            MapJobProcessor::SQLITE_TILES, MapCore::MapPosition(MapCore::GeoPoint(47.0550, 9.4990), 11) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        store({ { "lastMapType", c.type }, { "lastMapDir", c.file } });
+        start();
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        ASSERT_EQ(map()->getLoadedMapType(), c.type);
+        map()->getMapViewPosition()->setZoomLevel(c.shown.zoomLevel);
+        map()->getMapViewPosition()->setCenter(c.shown.geoPoint);
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        const auto before = map()->getMapViewPosition()->getMapPosition();
+        ASSERT_EQ(before->zoomLevel, c.shown.zoomLevel);
+
+        server.resetCounts();
+        {
+            ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
+                dialog->findChild<QLineEdit*>("edtMapUrl")->setText(onlineTemplate());
+                pressDialogButton(dialog, QDialogButtonBox::Ok);
+            });
+            window->getForm()->actionOnline_map->trigger();
+            ASSERT_TRUE(answer.answered());
+        }
+        ASSERT_TRUE(waitUntilSettled(*map()));
+        ASSERT_EQ(map()->getLoadedMapType(), MapJobProcessor::ONLINE_TILES);
+        expectShown(*before);
+        // The source is asked for the tiles of that place only, which the window shows.
+        EXPECT_GT(server.requestCount(), 0);
+        for (const auto& request : server.requests())
+            EXPECT_EQ(request.path.split('/').value(2), QByteArray::number(c.shown.zoomLevel))
+                << request.path.constData();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const QImage picture = grabbed(map());
+                return picture.pixel(picture.width() / 2, picture.height() / 2) == TILE_COLOUR;
+            },
+            10000));
+
+        stop();
+        expectStoredPosition(*before);
+    }
+}
+
 TEST_F(MainWindowTest, SettingsApplyToTheOpenMapWhateverTheResult)
 {
     TESSALINE_REQUIRE_TESTDATA();

@@ -18,7 +18,10 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -745,6 +748,79 @@ TEST_F(MainWindowWebServicesTest, ARouteLosesNoPointTheUserSet)
     ASSERT_TRUE(ended(3));
     EXPECT_EQ(
         sentPoints(server.requests().back()), sentFour + QStringList({ "to=" + positionsOf({ fifth })[0] }));
+}
+
+// Closed and opened again on the same edited track, the route options window starts from
+// the points the user set, not from the route's points, however many a route put in; a point
+// added while it is closed joins them.
+TEST_F(MainWindowWebServicesTest, AClosedRouteWindowOpensAgainWithThePointsTheUserSet)
+{
+    // A route reply of this many positions.
+    const auto route = [](int count) {
+        QByteArray numbers;
+        for (int i = 0; i < count; ++i)
+            numbers += (i ? "," : "") + QByteArray::number(47.0 + 0.001 * i) + ',' + QByteArray::number(9.5);
+        return R"({"route":{"shape":{"shapePoints":[)" + numbers + "]}}}";
+    };
+    form()->actionTrack_Create->trigger();
+    clickMap({ QPoint(100, 100), QPoint(200, 150), QPoint(300, 120) });
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    clickMap({ QPoint(350, 200) });
+    auto set = points();
+    ASSERT_EQ(set.size(), 4u);
+    serve(route(31));
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(1));
+    ASSERT_EQ(points().size(), 31u);
+
+    const struct {
+        const char* name;
+        std::function<void()> close;
+        bool addPointWhileClosed;
+        int nextRoute;
+    } ways[] = {
+        { "Close",
+            [&] {
+                QTest::mouseClick(options->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))
+                                      ->button(QDialogButtonBox::Close),
+                    Qt::LeftButton);
+            },
+            false, 60 },
+        { "Escape", [&] { QTest::keyClick(options, Qt::Key_Escape); }, false, 31 },
+        { "the title bar's button",
+            [&] {
+                // What the window system sends when the title bar's close button is clicked.
+                QCloseEvent event;
+                QApplication::sendEvent(options->windowHandle(), &event);
+            },
+            true, 60 },
+    };
+    size_t shown = 1;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.close();
+        ASSERT_FALSE(options->isVisible());
+        if (way.addPointWhileClosed) {
+            clickMap({ QPoint(420, 260) });
+            set.push_back(points().back());
+        }
+        EXPECT_EQ(openRouteOptions(), options);
+        EXPECT_TRUE(options->isVisible());
+        EXPECT_EQ(boxes->shown.size(), shown) << "no box";
+
+        pressIn(options, "btnReset");
+        EXPECT_EQ(points(), set);
+        EXPECT_EQ(pointList()->count(), int(set.size()));
+        serve(route(way.nextRoute));
+        pressIn(options, "btnCalculate");
+        ASSERT_TRUE(ended(++shown));
+        QStringList sent;
+        for (const QString& position : positionsOf(set))
+            sent << (sent.isEmpty() ? "from=" : "to=") + position;
+        EXPECT_EQ(sentPoints(server.requests().back()), sent);
+        ASSERT_EQ(points().size(), size_t(way.nextRoute));
+    }
 }
 
 // Until a route is in, removing points in the list removes them from the points the route

@@ -4,6 +4,7 @@
 
 #include "mapview/SQLMapRenderer.h"
 #include "core/CppSQLite3.h"
+#include "core/MercatorProjection.h"
 #include "graphics/AGGBitmap.h"
 #include "tests/mapview/RasterTiles.h"
 #include "tests/mapview/TileJobs.h"
@@ -78,7 +79,56 @@ TEST_F(SQLMapRendererTest, TheZoomRangeComesFromTheStoredLevels)
         ASSERT_TRUE(renderer.setDatabase(makeFile(c.rows)));
         EXPECT_EQ(renderer.getStartZoomLevel(), c.start);
         EXPECT_EQ(renderer.getZoomLevelMax(), c.max);
-        EXPECT_EQ(renderer.getStartPoint(), MapCore::GeoPoint(48.8, 16.2));
+    }
+}
+
+// A file starts at the middle of the block its most detailed tiles cover, from the west
+// edge of the first column to the east edge of the last and from the north edge of the
+// first row to the south edge of the last; a file without tiles at a fixed point.
+TEST_F(SQLMapRendererTest, TheStartPointIsTheMiddleOfTheMostDetailedTiles)
+{
+    using MapCore::MercatorProjection;
+    // The place at these tile numbers (fractions inside a tile) of a zoom level.
+    const auto at = [](double x, double y, uint8_t zoom) {
+        return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y * 256, zoom, 256),
+            MercatorProjection::pixelXToLongitude(x * 256, zoom, 256));
+    };
+    const std::string png = RasterTiles::png(256, 256, 0xFF336699);
+    struct Case {
+        const char* name;
+        int mapType;
+        std::vector<RasterTiles::StoredTile> rows;
+        MapCore::GeoPoint start;
+        const char* change = nullptr; // run on the file before it is opened
+    };
+    const std::vector<Case> cases = {
+        { "one tile", MapJobProcessor::SQLITE_TILES, { { 134, 89, 17 - 8, png } }, at(134.5, 89.5, 8) },
+        { "a block at zoom 12; less detailed tiles elsewhere count not", MapJobProcessor::SQLITE_TILES,
+            { { 0, 0, 17 - 6, png }, { 2000, 1501, 17 - 12, png }, { 2003, 1500, 17 - 12, png },
+                { 2001, 1500, 17 - 12, png }, { 7, 1, 17 - 3, png } },
+            at(2002, 1501, 12) },
+        { "z as the zoom level for other types", MapJobProcessor::VECTOR_MAP,
+            { { 5, 3, 3, png }, { 0, 0, 9, png }, { 10, 7, 9, png } }, at(5.5, 4, 9) },
+        { "numbers beyond the level's tiles stand for its outermost ones", MapJobProcessor::SQLITE_TILES,
+            { { -7, 900, 17 - 2, png }, { 2, 1, 17 - 2, png } }, at(1.5, 2.5, 2) },
+        { "a file of zoom 1 alone, which opens at zoom 2", MapJobProcessor::SQLITE_TILES,
+            { { 1, 0, 17 - 1, png } }, at(1.5, 0.5, 1) },
+        { "no tiles", MapJobProcessor::SQLITE_TILES, {}, MapCore::GeoPoint(48.8, 16.2) },
+        { "tiles without numbers", MapJobProcessor::SQLITE_TILES, { { 0, 0, 17 - 8, png } },
+            MapCore::GeoPoint(48.8, 16.2), "UPDATE tiles SET x=NULL, y=NULL" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = makeFile(c.rows);
+        if (c.change) {
+            CppSQLite3DB db;
+            ASSERT_TRUE(db.open(path.c_str()));
+            ASSERT_GE(db.execDML(c.change), 0);
+        }
+        SQLMapRenderer renderer(c.mapType);
+        ASSERT_TRUE(renderer.setDatabase(path));
+        EXPECT_NEAR(renderer.getStartPoint().latitude, c.start.latitude, 1e-9);
+        EXPECT_NEAR(renderer.getStartPoint().longitude, c.start.longitude, 1e-9);
     }
 }
 

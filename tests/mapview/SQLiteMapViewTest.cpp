@@ -1,6 +1,7 @@
 // The map view over SQLite tile files: every stored tile at its place, the zoom range and
 // start of a file, bad files, and that the file is never changed.
 
+#include "core/MercatorProjection.h"
 #include "mapview/SQLMapRenderer.h"
 #include "tests/mapview/RasterViewFixture.h"
 
@@ -103,8 +104,8 @@ TEST_F(SQLiteMapViewTest, EveryStoredTileShowsAtItsPlace)
     EXPECT_EQ(TestSupport::readFile(path), bytes);
 }
 
-// Without a remembered position the view opens at the file's least detailed level, at the
-// source's fixed start point.
+// Without a remembered position the view opens at the file's least detailed level, over
+// the middle of its most detailed tiles: Liechtenstein.
 TEST_F(SQLiteMapViewTest, OpensAtTheFilesLeastDetailedLevel)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -112,8 +113,10 @@ TEST_F(SQLiteMapViewTest, OpensAtTheFilesLeastDetailedLevel)
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::SQLITE_TILES, -1, nullptr, tileFile()));
     const auto position = view.getMapViewPosition()->getMapPosition();
     EXPECT_EQ(position->zoomLevel, 8);
-    EXPECT_NEAR(position->geoPoint.latitude, 48.8, 1e-6);
-    EXPECT_NEAR(position->geoPoint.longitude, 16.2, 1e-6);
+    // The middle of the 8 × 16 tiles of zoom 14, from 8623/5744 to 8630/5759.
+    EXPECT_NEAR(position->geoPoint.latitude, MapCore::MercatorProjection::pixelYToLatitude(5752 * 256, 14, 256), 1e-9);
+    EXPECT_NEAR(
+        position->geoPoint.longitude, MapCore::MercatorProjection::pixelXToLongitude(8627 * 256, 14, 256), 1e-9);
     EXPECT_EQ(view.getMapPath(), tileFile());
     EXPECT_EQ(view.getLoadedMapType(), MapJobProcessor::SQLITE_TILES);
     ASSERT_TRUE(waitUntilIdle(view));
