@@ -177,7 +177,7 @@ public:
     // The track with its waypoints, segments and points. A negative id names no track
     // (-1 holds the bookmarks): nothing is deleted.
     bool deleteTrackFromDB(int64_t trackId);
-    // Rewrites the waypoint's row; the track it belongs to stays as stored.
+    // Rewrites the waypoint's row; the track it belongs to and poi_visible stay as stored.
     bool updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint);
     bool updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description);
 
@@ -193,7 +193,9 @@ public:
     // appended).
     bool getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out);
     // The whole track with waypoints, segments (stored statistics, zeros elsewhere) and
-    // points; empty when the id is unknown or the file cannot be read.
+    // points; empty when the id is unknown or the file cannot be read. Stored values are
+    // read as a track file's are: NULL or text that is no number is none, and a point or
+    // waypoint without a latitude or longitude is left out.
     std::shared_ptr<GpsTrack> getFullTrackFromDB(int64_t trackId);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
     // Copies the whole database into targetPath with SQLite's online backup.

@@ -1,5 +1,7 @@
+#include "core/CNumbers.h"
 #include "trackreader/TrackDatabaseSql.h"
 #include "trackreader/TrackManager.h"
+#include "trackreader/TrackXmlReading.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -68,22 +70,72 @@ const char* const SELECT_POINTS
     = "SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id "
       "FROM TRACK_POINT WHERE segment_id=? ORDER BY tp_id";
 
-// Stored numbers of a file written elsewhere may lie outside what the model's fields hold.
-float toFloat(double value)
+// A stored value read as a track file's text is: an integer or a real as stored, or text
+// that is wholly one decimal number. NULL, a blob, any other text and a number that is not
+// finite are none (false), never 0 or the number the text begins with.
+bool storedNumber(const CppSQLite3Query& row, int column, double& value)
 {
-    if (std::isnan(value))
-        return 0.0f;
-    if (value > FLT_MAX)
-        return FLT_MAX;
-    if (value < -FLT_MAX)
-        return -FLT_MAX;
-    return static_cast<float>(value);
+    switch (row.fieldDataType(column)) {
+    case SQLITE_INTEGER:
+        value = static_cast<double>(row.getInt64Field(column, 0));
+        return true;
+    case SQLITE_FLOAT: {
+        const double stored = row.getFloatField(column, 0.0);
+        if (!std::isfinite(stored))
+            return false;
+        value = stored;
+        return true;
+    }
+    case SQLITE_TEXT: {
+        // The text as UTF-8 first; its byte count then counts the same bytes. A zero byte
+        // inside the text would end it early.
+        const char* text = row.getStringField(column, "");
+        const size_t textLength = std::strlen(text);
+        int length = 0;
+        row.getBlobField(column, length);
+        return length >= 0 && textLength == static_cast<size_t>(length)
+            && MapCore::CNumbers::parseWholeTextAsNumber(text, textLength, value);
+    }
+    default:
+        return false;
+    }
 }
 
-// A stored altitude: NULL is no elevation; a number, 0 of older files too, is kept.
+// A stored number the model holds as a float; none where it is none or beyond a float's
+// range.
+float storedFloat(const CppSQLite3Query& row, int column, float none)
+{
+    double value = 0;
+    return storedNumber(row, column, value) && std::fabs(value) <= FLT_MAX ? static_cast<float>(value) : none;
+}
+
+// A stored time in seconds since 1970; 0 (unknown) where it is none or beyond the model's
+// range. Fractions of a second are cut off.
+int64_t storedTime(const CppSQLite3Query& row, int column)
+{
+    if (row.fieldDataType(column) == SQLITE_INTEGER)
+        return row.getInt64Field(column, 0);
+    double value = 0;
+    // 2^63, the first whole number beyond an int64_t.
+    const double limit = 9223372036854775808.0;
+    if (!storedNumber(row, column, value) || !(value > -limit && value < limit))
+        return 0;
+    return static_cast<int64_t>(value);
+}
+
+// A stored position, as a file's coordinates are taken: false where the latitude or the
+// longitude is none or outside the earth's range, so that the point is left out.
+bool storedPosition(const CppSQLite3Query& row, int latitudeColumn, double& latitude, double& longitude)
+{
+    return storedNumber(row, latitudeColumn, latitude) && storedNumber(row, latitudeColumn + 1, longitude)
+        && TrackXml::isValidPosition(latitude, longitude);
+}
+
+// A stored altitude: NULL, text that is no number and a number beyond a float's range are
+// no elevation; a number, 0 of older files too, is kept.
 float altitudeOfField(const CppSQLite3Query& row, int column)
 {
-    return row.fieldIsNull(column) ? NO_ELEVATION : toFloat(row.getFloatField(column, 0.0));
+    return storedFloat(row, column, NO_ELEVATION);
 }
 
 // A course is whole degrees; a stored value beyond them means unknown (-1).
@@ -254,11 +306,17 @@ private:
     std::vector<std::pair<int64_t*, int64_t>> m_entries;
 };
 
+// The waypoint of a row; null where its position is none, as a file's waypoint without one
+// is left out.
 std::shared_ptr<TrackWayPoint> waypointFromRow(const CppSQLite3Query& row, int64_t trackId)
 {
-    auto waypoint = std::make_shared<TrackWayPoint>(row.getFloatField(3, 0.0), row.getFloatField(4, 0.0),
-        altitudeOfField(row, 5), row.getInt64Field(6, 0), row.getStringField(1, ""),
-        row.getStringField(2, ""), row.getInt64Field(0, 0), row.getIntField(9, 0) != 0);
+    double latitude = 0;
+    double longitude = 0;
+    if (!storedPosition(row, 3, latitude, longitude))
+        return nullptr;
+    auto waypoint = std::make_shared<TrackWayPoint>(latitude, longitude, altitudeOfField(row, 5),
+        storedTime(row, 6), row.getStringField(1, ""), row.getStringField(2, ""), row.getInt64Field(0, 0),
+        row.getIntField(9, 0) != 0);
     waypoint->url = row.getStringField(8, "");
     waypoint->type = row.getIntField(7, 0);
     if (trackId == BOOKMARK_TRACK_ID)
@@ -270,22 +328,29 @@ std::shared_ptr<TrackSegment> segmentFromRow(const CppSQLite3Query& row)
 {
     auto segment = std::make_shared<TrackSegment>();
     segment->dbRowId = row.getInt64Field(0, 0);
-    segment->distance = toFloat(row.getFloatField(1, 0.0));
-    segment->startTime = row.getInt64Field(2, 0);
-    segment->totalDuration = row.getInt64Field(3, 0);
+    segment->distance = storedFloat(row, 1, 0.0f);
+    segment->startTime = storedTime(row, 2);
+    segment->totalDuration = storedTime(row, 3);
     segment->name = row.getStringField(4, "");
     segment->description = row.getStringField(5, "");
-    segment->avgSpeed = toFloat(row.getFloatField(6, 0.0));
-    segment->ascent = toFloat(row.getFloatField(7, 0.0));
-    segment->descent = toFloat(row.getFloatField(8, 0.0));
+    segment->avgSpeed = storedFloat(row, 6, 0.0f);
+    segment->ascent = storedFloat(row, 7, 0.0f);
+    segment->descent = storedFloat(row, 8, 0.0f);
     return segment;
 }
 
+// The point of a row; null where its position is none, as a file's point without one is
+// left out. A speed or course that is none is unknown (-1).
 std::shared_ptr<TrackPoint> pointFromRow(const CppSQLite3Query& row)
 {
-    return std::make_shared<TrackPoint>(row.getFloatField(0, 0.0), row.getFloatField(1, 0.0),
-        altitudeOfField(row, 2), row.getInt64Field(3, 0), toFloat(row.getFloatField(4, 0.0)),
-        toCourse(row.getFloatField(5, 0.0)), toFloat(row.getFloatField(6, 0.0)), row.getInt64Field(7, 0));
+    double latitude = 0;
+    double longitude = 0;
+    if (!storedPosition(row, 0, latitude, longitude))
+        return nullptr;
+    double course = 0;
+    return std::make_shared<TrackPoint>(latitude, longitude, altitudeOfField(row, 2), storedTime(row, 3),
+        storedFloat(row, 4, -1.0f), storedNumber(row, 5, course) ? toCourse(course) : int16_t(-1),
+        storedFloat(row, 6, 0.0f), row.getInt64Field(7, 0));
 }
 
 // Reads the waypoints of one track on an open connection.
@@ -294,8 +359,10 @@ bool readWaypoints(CppSQLite3DB& connection, std::vector<std::shared_ptr<TrackWa
 {
     BoundStatement query(connection, onlyVisible ? SELECT_VISIBLE_WAYPOINTS : SELECT_WAYPOINTS);
     std::vector<std::shared_ptr<TrackWayPoint>> read;
-    const bool ok = query.integer(trackId).forEachRow(
-        [&](const CppSQLite3Query& row) { read.push_back(waypointFromRow(row, trackId)); });
+    const bool ok = query.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
+        if (auto waypoint = waypointFromRow(row, trackId))
+            read.push_back(std::move(waypoint));
+    });
     if (!ok)
         return false;
     out.insert(out.end(), read.begin(), read.end());
@@ -313,7 +380,8 @@ bool readSegments(BoundStatement& segmentQuery, BoundStatement* pointQuery, GpsT
         return true;
     for (const auto& segment : track.segments) {
         if (!pointQuery->integer(segment->dbRowId).forEachRow([&](const CppSQLite3Query& row) {
-                segment->points.push_back(pointFromRow(row));
+                if (auto point = pointFromRow(row))
+                    segment->points.push_back(std::move(point));
             }))
             return false;
     }
@@ -642,9 +710,11 @@ bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
     CppSQLite3DB connection;
     if (!waypoint || !openDatabase(connection))
         return false;
+    // Nothing in the program changes whether a waypoint is visible: poi_visible stays as
+    // stored, whatever it holds.
     BoundStatement update(connection,
         "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
-        "poi_url=?, poi_visible=? WHERE poi_id=?");
+        "poi_url=? WHERE poi_id=?");
     return update.text(waypoint->name)
         .text(waypoint->description)
         .number(waypoint->latitude, COORDINATE_DECIMALS)
@@ -653,7 +723,6 @@ bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
         .integer(waypoint->time)
         .integer(waypoint->type)
         .text(waypoint->url)
-        .integer(waypoint->visible ? 1 : 0)
         .integer(waypoint->dbRowId)
         .run();
 }

@@ -34,6 +34,15 @@ using namespace MobileManager;
 
 namespace {
 
+// How often the part stands in the text.
+int occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 class MobileTrackManagerDialogTest : public Fixture {
 protected:
     // A database of named tracks, stored in this order (so listed the other way round), each
@@ -961,6 +970,74 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
     rightClick(waypoints(), "Edit waypoint", 1);
     EXPECT_FALSE(opened.answered());
     EXPECT_EQ(rows(waypoints()), (QStringList { "renamed" }));
+}
+
+// A database written by the program and then changed by hand: NULL or text in a number
+// column is none, as in a file. The exports write no point without a coordinate, no time of
+// 1970, no elevation of 0 m or of the largest float; the waypoint dialog shows no altitude,
+// and its OK leaves poi_visible as it was stored.
+TEST_F(MobileTrackManagerDialogTest, ValuesChangedByHandAreExportedAndEditedAsNone)
+{
+    const QString database = path("changed.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        ASSERT_GT(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("changed", 2, 1, 5), false, true), 0);
+    }
+    TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+    ASSERT_TRUE(raw.run("UPDATE TRACK_POINT SET tp_time='2013-08-03T07:30:10Z', tp_alt='high' WHERE tp_id=2;"
+                        "UPDATE TRACK_POINT SET tp_lat='x' WHERE tp_id=3;"
+                        "UPDATE TRACK_POINT SET tp_lon=NULL WHERE tp_id=4;"
+                        "UPDATE TRACK_POINT SET tp_alt=1e39 WHERE tp_id=5;"
+                        "UPDATE POI SET poi_time='2013-08-03T07:30:10Z', poi_alt='high', poi_visible=NULL "
+                        "WHERE poi_id=1;"
+                        "UPDATE POI SET poi_alt=1e39, poi_visible=7 WHERE poi_id=2;"));
+    ASSERT_EQ(raw.texts("SELECT typeof(tp_lat) || typeof(tp_lon) || typeof(tp_alt) || typeof(tp_time) "
+                        "FROM TRACK_POINT ORDER BY tp_id"),
+        (std::vector<std::string> { "realrealrealinteger", "realrealtexttext", "textrealrealinteger",
+            "realnullrealinteger", "realrealrealinteger" }));
+    openOn(database);
+    ASSERT_EQ(rows(tracks()), QStringList { "changed" });
+
+    const QString trackFile = path("changed.gpx");
+    ASSERT_TRUE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", trackFile));
+    const std::string track = TestSupport::readFile(trackFile.toStdString());
+    EXPECT_EQ(occurrences(track, "<trkpt "), 3) << track;
+    EXPECT_EQ(occurrences(track, "<ele>"), 1) << track;
+    EXPECT_EQ(occurrences(track, "<time>"), 3) << "a waypoint and two points: " << track;
+    EXPECT_EQ(track.find("1970-"), std::string::npos) << track;
+    EXPECT_EQ(track.find("lat=\"0.0"), std::string::npos) << track;
+
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "changed waypoint 0", "changed waypoint 1" }));
+    rightClick(waypoints(), "Select all");
+    const QString waypointFile = path("places.gpx");
+    ASSERT_TRUE(exportedThroughSaveDialog(waypoints(), 0, "Save waypoints to file", waypointFile));
+    const std::string places = TestSupport::readFile(waypointFile.toStdString());
+    EXPECT_EQ(occurrences(places, "<wpt "), 2) << places;
+    EXPECT_EQ(places.find("<ele>"), std::string::npos) << places;
+    EXPECT_EQ(occurrences(places, "<time>"), 1) << places;
+    EXPECT_EQ(places.find("1970-"), std::string::npos) << places;
+
+    // Each waypoint edited: its dialog shows no altitude, and OK (a description typed)
+    // keeps poi_visible as stored.
+    for (int row = 0; row < 2; ++row) {
+        QString altitudeShown = "not shown";
+        ModalAnswer<WaypointEditDialog> edit([&](WaypointEditDialog* box) {
+            altitudeShown = child<QLineEdit>(*box, "edtAltitude")->text();
+            QTest::keyClicks(child<QLineEdit>(*box, "edtDescription"), " typed");
+            QTest::mouseClick(
+                child<QDialogButtonBox>(*box, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        clickRow(waypoints(), row);
+        rightClick(waypoints(), "Edit waypoint", row);
+        ASSERT_TRUE(edit.answered());
+        EXPECT_EQ(altitudeShown, QString()) << row;
+    }
+    EXPECT_EQ(raw.texts("SELECT quote(poi_visible) || ' ' || quote(poi_alt) || ' ' || poi_desc FROM POI "
+                        "ORDER BY poi_id"),
+        (std::vector<std::string> { "NULL NULL changed waypoint 0 description typed",
+            "7 NULL changed waypoint 1 description typed" }));
 }
 
 TEST_F(MobileTrackManagerDialogTest, ExportRenameAndEditActOnTheSelectedRowNotTheCurrentOne)

@@ -17,6 +17,7 @@
 #include "tests/gui/WidgetTesting.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/trackreader/ForeignDocuments.h"
+#include "tests/trackreader/TrackDatabaseFixtures.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -27,6 +28,7 @@
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -1148,4 +1150,76 @@ TEST_F(TrackListTest, TheMobileDatabaseManagerIsKeptAndItsSelectionIsShownOnTheM
     EXPECT_TRUE(settings()->loadedTracks.isEmpty());
     EXPECT_TRUE(settings()->recentTracks.isEmpty());
     EXPECT_EQ(window->findChildren<MobileTrackManagerDialog*>().size(), 1);
+}
+
+// A track of the database changed by hand (a latitude 'x', a NULL longitude, a time and an
+// altitude as text, an altitude beyond a float's range) is shown as a file with those values
+// would be: the map draws no line to the equator, and the statistics count the points that
+// have a position and the elevation the one point gives.
+TEST_F(TrackListTest, ATrackChangedByHandInTheDatabaseIsShownWithoutItsUnreadablePoints)
+{
+    const std::string database = folder.file("changed.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database));
+        ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("changed", 0, 1, 5), false, true), 0);
+        TrackDatabaseFixtures::RawDatabase raw(database);
+        ASSERT_TRUE(
+            raw.run("UPDATE TRACK_POINT SET tp_alt=1e39 WHERE tp_id=2;"
+                    "UPDATE TRACK_POINT SET tp_lat='x' WHERE tp_id=3;"
+                    "UPDATE TRACK_POINT SET tp_lon=NULL WHERE tp_id=4;"
+                    "UPDATE TRACK_POINT SET tp_time='2013-08-03T07:30:10Z', tp_alt='high' WHERE tp_id=5;"));
+    }
+    start(false);
+    form()->actionMobile_track_manager->trigger();
+    MobileTrackManagerDialog* manager = window->getMobileTrackManager();
+    ASSERT_TRUE(manager);
+    manager->openTessalineMapDatabase(QFile::decodeName(QByteArray::fromStdString(database)));
+    auto* tracks = manager->findChild<QListWidget*>(QStringLiteral("listTracks"));
+    ASSERT_EQ(tracks->count(), 1);
+    QTest::mouseClick(
+        tracks->viewport(), Qt::LeftButton, {}, tracks->visualItemRect(tracks->item(0)).center());
+    QTest::mouseClick(manager->findChild<QPushButton*>(QStringLiteral("btnShowTracksInMap")), Qt::LeftButton);
+    ASSERT_EQ(listedNames(list()), QStringList { "changed" });
+
+    // The lines the map draws run through the three points that have a position.
+    const auto& overlays = map()->getTrackManager()->shownTracks;
+    const auto overlay = overlays.find(window->getShownTracks().at(0));
+    ASSERT_NE(overlay, overlays.end());
+    std::vector<MapCore::GeoPoint> drawn;
+    for (const auto& item : overlay->second->m_items) {
+        if (const auto line = std::dynamic_pointer_cast<MapGenerator::Polyline>(item))
+            drawn.insert(drawn.end(), line->m_chain->m_points.begin(), line->m_chain->m_points.end());
+    }
+    ASSERT_EQ(drawn.size(), 3u);
+    for (const auto& point : drawn) {
+        EXPECT_NEAR(point.latitude, 47.1, 0.001);
+        EXPECT_NEAR(point.longitude, 9.5, 0.001);
+    }
+
+    // The statistics window, opened by a double click on the row.
+    QStringList labels;
+    QStringList values;
+    ModalAnswer<TrackStatisticsDialog> statistics([&](TrackStatisticsDialog* dialog) {
+        const auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("infoTableWidget"));
+        for (int row = 0; table && row < table->rowCount(); ++row) {
+            labels << (table->item(row, 0) ? table->item(row, 0)->text() : QString());
+            values << (table->item(row, 1) ? table->item(row, 1)->text() : QString());
+        }
+        dialog->reject();
+    });
+    clickRow(0);
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, centreOfRow(0));
+    ASSERT_TRUE(statistics.answered());
+    const auto valueOf = [&](const char* label) { return values.value(labels.indexOf(label)); };
+    // The number a value begins with, as the window shows it.
+    const auto numberOf = [&](const char* label) { return valueOf(label).split(' ').value(0).toDouble(); };
+    EXPECT_EQ(valueOf("Track-Points:"), "3");
+    // Two steps of 0.0001 and 0.0003 degrees north and east, at 47.1 degrees north.
+    EXPECT_NEAR(numberOf("Distance:"), 0.0538, 0.0005) << valueOf("Distance:").toStdString();
+    EXPECT_EQ(valueOf("Min. altitude:"), "500.5m");
+    EXPECT_EQ(valueOf("Max. altitude:"), "500.5m");
+    // The one timed step, the first, of 10 seconds.
+    EXPECT_EQ(valueOf("Duration:"), "00:00:10");
+    EXPECT_NEAR(numberOf("Max. speed:"), 4.84, 0.02) << valueOf("Max. speed:").toStdString();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace MapTrack;
@@ -320,13 +321,14 @@ TEST(TrackDatabaseTracksTest, WaypointsOfATrackAndBookmarks)
     ASSERT_EQ(ofTrack.size(), 2u);
     EXPECT_EQ(ofTrack[0]->kind, 0);
 
-    // An update moves the waypoint but keeps it where it was stored.
+    // An update moves the waypoint but keeps it where it was stored, and visible as stored.
     shown->latitude = 47.3;
     shown->visible = false;
     ASSERT_TRUE(db.manager.updateWaypointInDB(shown));
     visible.clear();
     ASSERT_TRUE(db.manager.getWaypointsFromDB(visible, true, -1));
-    EXPECT_TRUE(visible.empty());
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->latitude, 47.3);
     EXPECT_EQ(
         RawDatabase(db.path).number("SELECT poi_lat FROM POI WHERE track_id=-1 ORDER BY poi_id LIMIT 1"),
         47.3);
@@ -464,11 +466,13 @@ TEST(TrackDatabaseTracksTest, NaNAndInfiniteNumbersAreStoredAsNull)
     EXPECT_EQ(
         raw.texts("SELECT quote(seg_avgspeed) FROM TRACK_SEGMENT"), std::vector<std::string> { "NULL" });
 
+    // Read back as a file with these values would be: no speed, and neither the point nor
+    // the waypoint without a coordinate.
     const auto loaded = db.manager.getFullTrackFromDB(id);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->segments[0]->points[1]->speed, 0.0f);
-    EXPECT_EQ(loaded->segments[0]->points[2]->latitude, 0.0);
-    EXPECT_TRUE(std::isnan(loaded->waypoints[0]->altitude)) << "NULL is no elevation";
+    ASSERT_EQ(loaded->segments[0]->points.size(), 2u);
+    EXPECT_EQ(loaded->segments[0]->points[1]->speed, -1.0f);
+    EXPECT_TRUE(loaded->waypoints.empty());
 }
 
 // A point or waypoint without an elevation is stored as NULL, which a reader of numbers
@@ -624,4 +628,172 @@ TEST(TrackDatabaseTracksTest, ExportAndBackup)
     EXPECT_EQ(wholeContent(copy), wholeContent(db.path));
     EXPECT_FALSE(db.manager.backupDatabase(db.path)) << "a backup onto itself";
     EXPECT_FALSE(db.manager.backupDatabase(db.dir.file("no-folder/backup.sqlite")));
+}
+
+namespace {
+
+// What a point of the changed database reads as: left out, or its fields (NaN: no
+// elevation).
+struct StoredPointCase {
+    const char* change;
+    bool kept;
+    double latitude;
+    float altitude;
+    int64_t time;
+    float speed;
+    int16_t course;
+};
+
+// Rebuilds the tables of points and waypoints with columns of no declared type, as a
+// database written elsewhere may have them: SQLite then keeps every text as it was given,
+// also one that reads as a number.
+const char* const UNTYPED_COLUMNS
+    = "ALTER TABLE TRACK_POINT RENAME TO OLD_POINTS;"
+      "CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat, "
+      "tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance);"
+      "INSERT INTO TRACK_POINT SELECT * FROM OLD_POINTS; DROP TABLE OLD_POINTS;"
+      "ALTER TABLE POI RENAME TO OLD_POI;"
+      "CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, "
+      "poi_desc TEXT, poi_lat, poi_lon, poi_alt, poi_time, poi_type INTEGER, poi_url TEXT, poi_visible);"
+      "INSERT INTO POI SELECT * FROM OLD_POI; DROP TABLE OLD_POI;";
+
+} // namespace
+
+// A value is read as a track file's text is: an integer or real, or text that is wholly one
+// decimal number; NULL, a blob and every other text are none. A point or waypoint without a
+// latitude or longitude is left out; a time that is none is unknown (0), an altitude none or
+// beyond a float's range no elevation, a speed or course none unknown (-1).
+TEST(TrackDatabaseStoredValuesTest, NullAndTextAreNoneAndNoPositionLeavesThePointOut)
+{
+    const float none = NO_ELEVATION;
+    // Each case changes the point of its own index; the original point lies at 47.1 + i/10000.
+    const StoredPointCase cases[] = {
+        { "tp_lat='x'", false, 0, 0, 0, 0, 0 },
+        { "tp_lon=NULL", false, 0, 0, 0, 0, 0 },
+        { "tp_lat='47.1x'", false, 0, 0, 0, 0, 0 },
+        { "tp_lat=X'34372E31'", false, 0, 0, 0, 0, 0 },
+        { "tp_lat='47.1' || char(0) || '5'", false, 0, 0, 0, 0, 0 },
+        { "tp_lon='0x10'", false, 0, 0, 0, 0, 0 },
+        { "tp_lat=95", false, 0, 0, 0, 0, 0 },
+        { "tp_lat=9e999", false, 0, 0, 0, 0, 0 },
+        { "tp_time='2013-08-03T07:30:10Z', tp_alt='high', tp_speed='fast', tp_course='north'", true, 47.1008,
+            none, 0, -1, -1 },
+        { "tp_alt=1e39, tp_speed=-1e39, tp_course=1e300, tp_time=1e300", true, 47.1009, none, 0, -1, -1 },
+        { "tp_alt=NULL, tp_time=NULL, tp_speed=NULL, tp_course=NULL", true, 47.101, none, 0, -1, -1 },
+        { "tp_alt='12 m', tp_time='1375515110 s', tp_speed='3,5', tp_course='90°'", true, 47.1011, none, 0,
+            -1, -1 },
+        { "tp_lat=' 47.25 ', tp_alt='512.5', tp_time='1375515120', tp_speed='3.5e1', tp_course='90.7'", true,
+            47.25, 512.5f, 1375515120, 35, 90 },
+        { "tp_alt=0, tp_time=1375515130.9, tp_speed=0, tp_course=0", true, 47.1013, 0, 1375515130, 0, 0 },
+        { "tp_alt=-9e999, tp_speed=12.5, tp_course=359", true, 47.1014, none, 1375515140, 12.5f, 359 },
+    };
+    const int count = static_cast<int>(std::size(cases));
+
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("changed by hand", 6, 1, count);
+    const int64_t id = db.manager.addTrackToDB(track, false, false);
+    ASSERT_GT(id, 0);
+    RawDatabase raw(db.path);
+    ASSERT_TRUE(raw.run(UNTYPED_COLUMNS));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(raw.run(std::string("UPDATE TRACK_POINT SET ") + cases[i].change
+            + " WHERE tp_id=" + std::to_string(track->segments[0]->points[i]->dbRowId)))
+            << cases[i].change;
+    }
+    // The waypoints likewise.
+    const char* const waypointChanges[] = {
+        "poi_lat='x'",
+        "poi_lon=NULL",
+        "poi_lat=X'3437'",
+        "poi_time='2013-08-03T07:30:10Z', poi_alt='high'",
+        "poi_alt=1e39, poi_time=NULL",
+        "poi_lat='47.5', poi_alt='1234.5', poi_time='1375515000'",
+    };
+    for (size_t i = 0; i < std::size(waypointChanges); ++i) {
+        ASSERT_TRUE(raw.run(std::string("UPDATE POI SET ") + waypointChanges[i]
+            + " WHERE poi_id=" + std::to_string(track->waypoints[i]->dbRowId)))
+            << waypointChanges[i];
+    }
+
+    const auto loaded = db.manager.getFullTrackFromDB(id);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->segments.size(), 1u);
+    const auto& points = loaded->segments[0]->points;
+    size_t next = 0;
+    for (int i = 0; i < count; ++i) {
+        const StoredPointCase& expected = cases[i];
+        SCOPED_TRACE(expected.change);
+        const bool read
+            = next < points.size() && points[next]->dbRowId == track->segments[0]->points[i]->dbRowId;
+        EXPECT_EQ(read, expected.kept);
+        if (!read)
+            continue;
+        const TrackPoint& point = *points[next++];
+        EXPECT_NEAR(point.latitude, expected.latitude, 1e-9);
+        EXPECT_TRUE(TrackFixtures::sameElevation(point.altitude, expected.altitude, 0.0f)) << point.altitude;
+        EXPECT_EQ(point.time, expected.time);
+        EXPECT_EQ(point.speed, expected.speed);
+        EXPECT_EQ(point.course, expected.course);
+    }
+    EXPECT_EQ(next, points.size());
+
+    std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(waypoints, false, id));
+    ASSERT_EQ(waypoints.size(), 3u);
+    EXPECT_EQ(loaded->waypoints.size(), 3u);
+    EXPECT_EQ(waypoints[0]->time, 0);
+    EXPECT_TRUE(std::isnan(waypoints[0]->altitude));
+    EXPECT_EQ(waypoints[1]->time, 0);
+    EXPECT_TRUE(std::isnan(waypoints[1]->altitude));
+    EXPECT_EQ(waypoints[2]->latitude, 47.5);
+    EXPECT_EQ(waypoints[2]->altitude, 1234.5f);
+    EXPECT_EQ(waypoints[2]->time, 1375515000);
+
+    // The export writes what was read: no point at 0, no time of 1970, no elevation of 0 m
+    // or of the largest float where there was none.
+    const std::string gpx = db.dir.file("changed.gpx");
+    ASSERT_TRUE(db.manager.exportTrackFromDatabaseToFile(gpx, id));
+    const std::string written = TestSupport::readFile(gpx);
+    EXPECT_EQ(written.find("lat=\"0.0"), std::string::npos) << written;
+    EXPECT_EQ(written.find("1970-"), std::string::npos) << written;
+    EXPECT_EQ(written.find("3402823"), std::string::npos) << written;
+    const auto exported = TrackManager::openFile(gpx);
+    ASSERT_NE(exported, nullptr);
+    ASSERT_EQ(exported->segments.size(), 1u);
+    EXPECT_EQ(exported->segments[0]->points.size(), points.size());
+    EXPECT_EQ(exported->waypoints.size(), 3u);
+}
+
+// Nothing in the program changes whether a waypoint is visible: an edit writes every other
+// field and leaves poi_visible as stored, also where it holds something other than 0 or 1.
+TEST(TrackDatabaseStoredValuesTest, AnEditOfAWaypointLeavesItsVisibilityAsStored)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("visibility", 4, 0, 0);
+    ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+    RawDatabase raw(db.path);
+    ASSERT_TRUE(raw.run(
+        "UPDATE POI SET poi_visible=NULL WHERE poi_id=" + std::to_string(track->waypoints[0]->dbRowId)
+        + "; UPDATE POI SET poi_visible=7 WHERE poi_id=" + std::to_string(track->waypoints[1]->dbRowId)
+        + "; UPDATE POI SET poi_visible='hidden' WHERE poi_id=" + std::to_string(track->waypoints[2]->dbRowId)
+        + "; UPDATE POI SET poi_visible=0 WHERE poi_id=" + std::to_string(track->waypoints[3]->dbRowId)));
+    const std::vector<std::string> before { "NULL", "7", "'hidden'", "0" };
+    ASSERT_EQ(raw.texts("SELECT quote(poi_visible) FROM POI ORDER BY poi_id"), before);
+
+    std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(waypoints, false, track->dbRowId));
+    ASSERT_EQ(waypoints.size(), 4u);
+    for (const auto& waypoint : waypoints) {
+        waypoint->name += " edited";
+        waypoint->latitude += 0.01;
+        waypoint->visible = !waypoint->visible;
+        ASSERT_TRUE(db.manager.updateWaypointInDB(waypoint));
+    }
+    EXPECT_EQ(raw.texts("SELECT quote(poi_visible) FROM POI ORDER BY poi_id"), before);
+    EXPECT_EQ(raw.texts("SELECT poi_name || ' ' || poi_lat FROM POI ORDER BY poi_id"),
+        (std::vector<std::string> { "visibility waypoint 0 edited 47.15",
+            "visibility waypoint 1 edited 47.151", "visibility waypoint 2 edited 47.152",
+            "visibility waypoint 3 edited 47.153" }));
 }
