@@ -50,7 +50,8 @@ QString reasonText(const MapTrack::TrackManager& manager)
 QString changeText(const MapTrack::TrackManager& manager)
 {
     return withReason(
-        translated("The change could not be stored in the database \"%1\".").arg(databaseName(manager)), manager);
+        translated("The change could not be stored in the database \"%1\".").arg(databaseName(manager)),
+        manager);
 }
 
 QString fileText(const MapTrack::TrackManager& manager, const QString& file)

@@ -303,8 +303,8 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
         return;
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
     const Outcome change = m_trackManager->lastDatabaseOutcome();
-    const bool gone = change.failure == Outcome::Failure::TrackGone
-        || change.failure == Outcome::Failure::WaypointGone;
+    const bool gone
+        = change.failure == Outcome::Failure::TrackGone || change.failure == Outcome::Failure::WaypointGone;
     if (!failure.isEmpty() && gone) {
         // What the list showed is not what the database holds: nothing stays chosen.
         m_ui->listTracks->clearSelection();
@@ -316,13 +316,17 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
         && change.reason() == Outcome::Reason::InUse;
     if (inUse)
         m_trackManager->setDatabaseBusyTimeout(std::min(busyTimeout, REREAD_BUSY_WAIT_MS));
-    // The track list is read anew after a change of waypoints when the track was gone.
-    const bool reread = ofWaypoints && !gone ? reloadWaypoints() : reloadTrackList();
+    // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
+    // which the track list leaves alone.
+    const bool reread = gone ? reloadTrackList() && reloadWaypoints()
+        : ofWaypoints        ? reloadWaypoints()
+                             : reloadTrackList();
     m_trackManager->setDatabaseBusyTimeout(busyTimeout);
 
     QString text = failure;
     if (!reread)
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + DatabaseRefusal::rereadText(*m_trackManager);
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n"))
+            + DatabaseRefusal::rereadText(*m_trackManager);
     if (!text.isEmpty())
         warn(text);
 }
@@ -602,7 +606,8 @@ void MobileTrackManagerDialog::slot_renameTrack()
     if (!askForText(this, tr("Rename track"), tr("New name"), &name) || !m_trackManager)
         return;
     // The listed track takes the name from the database, once it is stored there.
-    const bool stored = m_trackManager->updateTrackInDB(track->dbRowId, name.toStdString(), track->description);
+    const bool stored
+        = m_trackManager->updateTrackInDB(track->dbRowId, name.toStdString(), track->description);
     // The renamed row, highlighted, is highlighted again by the reload.
     reloadAfterChange(stored ? QString() : failedChangeText(listedName), false);
 }

@@ -41,8 +41,9 @@ class TrackWayPoint;
 // so. A database that cannot be written is listed, shown and exported; what would change it
 // says so. A change the database refuses (another program holds it, it cannot be written,
 // the disk is full, the track or waypoint is gone) is said in a box with its reason, and
-// the lists are read anew; a database that cannot be read again leaves them as they were. Closing only hides the window: the main window keeps it, with its file, lists
-// and selections. GUI thread only.
+// the lists are read anew; a database that cannot be read again leaves them as they were.
+// Closing only hides the window: the main window keeps it, with its file, lists and
+// selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 

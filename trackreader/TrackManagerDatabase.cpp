@@ -610,7 +610,8 @@ int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, i
     return addWaypointsToDB({ waypoint }, trackId) ? waypoint->dbRowId : -1;
 }
 
-bool TrackManager::addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackId)
+bool TrackManager::addWaypointsToDB(
+    const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackId)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
@@ -740,7 +741,7 @@ bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
     BoundStatement update(connection,
         "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
         "poi_url=?, poi_visible=? WHERE poi_id=?");
-    const bool ran = update.text(waypoint->name)
+    update.text(waypoint->name)
         .text(waypoint->description)
         .number(waypoint->latitude, COORDINATE_DECIMALS)
         .number(waypoint->longitude, COORDINATE_DECIMALS)
@@ -749,8 +750,8 @@ bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
         .integer(waypoint->type)
         .text(waypoint->url)
         .integer(waypoint->visible ? 1 : 0)
-        .integer(waypoint->dbRowId)
-        .run();
+        .integer(waypoint->dbRowId);
+    const bool ran = update.run();
     if (ran && update.changedRows() == 0)
         outcome.gone(DatabaseOutcome::Failure::WaypointGone);
     return ran && update.changedRows() > 0;

@@ -12,8 +12,8 @@
 #include "trackreader/TrackManager.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -473,7 +473,8 @@ TEST_F(EditOnlineMapsDBDialogTest, ChangesTheDatabaseRefusesAreSaidAndStoreNothi
             EveryMessageBox boxes;
             list(*dialog)->setFocus();
             QTest::keyClick(list(*dialog), Qt::Key_Delete);
-            EXPECT_EQ(boxes.texts(), (QStringList { "Do you really want to delete the map entry \"Beta\"?", refused }));
+            EXPECT_EQ(boxes.texts(),
+                (QStringList { "Do you really want to delete the map entry \"Beta\"?", refused }));
         }
         EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
 

@@ -1573,7 +1573,8 @@ TEST_F(MobileTrackManagerDialogTest, EveryChangeTheDatabaseRefusesIsSaidAndStore
             const QString file = change.name == std::string("import a track") ? "walk.gpx" : "places.gpx";
             EXPECT_EQ(boxes.last(),
                 QString(change.name).startsWith("import")
-                    ? "The file \"" + file + "\" could not be stored in the database \"" + named + "\". " + reason
+                    ? "The file \"" + file + "\" could not be stored in the database \"" + named + "\". "
+                        + reason
                     : "The change could not be stored in the database \"" + named + "\". " + reason);
             EXPECT_EQ(rows(tracks()), listedTracks);
             EXPECT_EQ(tracks()->highlightedRow(), 0);
@@ -1625,11 +1626,12 @@ TEST_F(MobileTrackManagerDialogTest, AnImportEndsAtTheFirstFileRefusedAndNamesTh
         // The points of a track named "refused" are refused after its row and its segment
         // were written; so is the waypoint "Fish & Chips", after "Castle".
         TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
-        ASSERT_TRUE(raw.run("CREATE TRIGGER refuse_points BEFORE INSERT ON TRACK_POINT WHEN (SELECT track_name "
-                            "FROM TRACKS JOIN TRACK_SEGMENT USING (track_id) WHERE segment_id=NEW.segment_id)"
-                            "='refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-                            "CREATE TRIGGER refuse_waypoint BEFORE INSERT ON POI WHEN NEW.poi_name='Fish & Chips' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        ASSERT_TRUE(
+            raw.run("CREATE TRIGGER refuse_points BEFORE INSERT ON TRACK_POINT WHEN (SELECT track_name "
+                    "FROM TRACKS JOIN TRACK_SEGMENT USING (track_id) WHERE segment_id=NEW.segment_id)"
+                    "='refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                    "CREATE TRIGGER refuse_waypoint BEFORE INSERT ON POI WHEN NEW.poi_name='Fish & Chips' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
     const auto before = TrackDatabaseFixtures::wholeContent(database.toStdString());
     openOn(database);
@@ -1711,8 +1713,9 @@ TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefus
         EXPECT_EQ(tracks()->highlightedRow(), -1);
         EXPECT_TRUE(rows(waypoints()).isEmpty());
         EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), before);
-        EXPECT_EQ(TrackDatabaseFixtures::RawDatabase(database.toStdString())
-                      .integer("SELECT count(*) FROM POI WHERE track_id NOT IN (SELECT track_id FROM TRACKS)"),
+        EXPECT_EQ(
+            TrackDatabaseFixtures::RawDatabase(database.toStdString())
+                .integer("SELECT count(*) FROM POI WHERE track_id NOT IN (SELECT track_id FROM TRACKS)"),
             0);
         dialog.reset();
     }
@@ -1729,6 +1732,22 @@ TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefus
     EXPECT_EQ(boxes.texts(),
         QStringList { "Do you really want to delete the selected tracks? This cannot be undone." });
     EXPECT_EQ(rows(tracks()), QStringList { "a" });
+
+    // A bookmark removed meanwhile: the bookmarks are listed anew.
+    QTest::mouseClick(child<QCheckBox>(*dialog, "cbxShowBookmarks"), Qt::LeftButton);
+    renamingWaypoint("pin", [&] { rightClick(waypoints(), "Add new waypoint"); });
+    ASSERT_EQ(rows(waypoints()), QStringList { "pin" });
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> bookmarks;
+    ASSERT_TRUE(otherProgram.getWaypointsFromDB(bookmarks, false, -1));
+    ASSERT_EQ(bookmarks.size(), 1u);
+    ASSERT_TRUE(otherProgram.deleteWaypointFromDB(bookmarks[0]->dbRowId));
+    clickRow(waypoints(), 0);
+    renamingWaypoint("moved", [&] {
+        QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+            waypoints()->visualItemRect(waypoints()->item(0)).center());
+    });
+    EXPECT_EQ(boxes.last(), "The waypoint \"pin\" is no longer in the database.");
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
 }
 
 // A copy of a phone's database taken while its program had it open holds the latest track

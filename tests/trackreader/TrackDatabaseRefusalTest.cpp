@@ -41,7 +41,8 @@ std::string refusingTriggers()
 
 TEST(TrackDatabaseRefusalTest, EveryChangeARefusingDatabaseTurnsDownStoresNothingAndTellsWhy)
 {
-    EXPECT_LE(TrackManager(nullptr).databaseBusyTimeout(), 5000) << "another program's lock is waited for briefly";
+    EXPECT_LE(TrackManager(nullptr).databaseBusyTimeout(), 5000)
+        << "another program's lock is waited for briefly";
 
     struct Case {
         const char* name;
@@ -90,7 +91,8 @@ TEST(TrackDatabaseRefusalTest, EveryChangeARefusingDatabaseTurnsDownStoresNothin
         renamedSource.name = "renamed";
         const std::vector<std::pair<const char*, std::function<bool()>>> changes {
             { "add a track", [&] { return db.manager.addTrackToDB(added, false, false) >= 0; } },
-            { "add a waypoint", [&] { return db.manager.addWaypointToDB(newWaypoint, track->dbRowId) >= 0; } },
+            { "add a waypoint",
+                [&] { return db.manager.addWaypointToDB(newWaypoint, track->dbRowId) >= 0; } },
             { "add a bookmark", [&] { return db.manager.addWaypointToDB(newWaypoint, -1) >= 0; } },
             { "import waypoints", [&] { return db.manager.addWaypointsToDB(newWaypoints, track->dbRowId); } },
             { "rename a track", [&] { return db.manager.updateTrackInDB(track->dbRowId, "renamed", ""); } },
@@ -106,7 +108,8 @@ TEST(TrackDatabaseRefusalTest, EveryChangeARefusingDatabaseTurnsDownStoresNothin
             { "remove a track", [&] { return db.manager.deleteTrackFromDB(track->dbRowId); } },
             { "add an online map", [&] { return db.manager.addOnlineMap(&renamedSource) >= 0; } },
             { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
-            { "remove an online map", [&] { return db.manager.removeOnlineMapFromDB(sources[0]->recordId); } },
+            { "remove an online map",
+                [&] { return db.manager.removeOnlineMapFromDB(sources[0]->recordId); } },
         };
         for (const auto& [name, change] : changes) {
             SCOPED_TRACE(name);
