@@ -28,7 +28,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -60,6 +63,19 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
     if (ok)
         *text = entered;
     return ok;
+}
+
+// Removes the entries one after the other until the database refuses one, whose name it
+// gives then; none when all went. What is gone already counts as removed.
+template <class Entry>
+std::optional<std::string> firstRefusedRemoval(const std::vector<size_t>& selected,
+    const std::vector<std::shared_ptr<Entry>>& entries, const std::function<bool(int64_t)>& remove)
+{
+    for (size_t entry : selected) {
+        if (!remove(entries[entry]->dbRowId))
+            return entries[entry]->name;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -716,15 +732,9 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    // A track that is gone already is no failure; the first the database refuses ends it.
-    QString failure;
-    for (size_t entry : selected) {
-        if (!m_trackManager->deleteTrackFromDB(m_tracks[entry]->dbRowId)) {
-            failure = failedChangeText(QString::fromStdString(m_tracks[entry]->name));
-            break;
-        }
-    }
-    reloadAfterChange(failure, false);
+    const auto refused = firstRefusedRemoval(
+        selected, m_tracks, [this](int64_t id) { return m_trackManager->deleteTrackFromDB(id); });
+    reloadAfterChange(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), false);
 }
 
 // ---- Waypoints ----
@@ -814,12 +824,7 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    QString failure;
-    for (size_t entry : selected) {
-        if (!m_trackManager->deleteWaypointFromDB(m_waypoints[entry]->dbRowId)) {
-            failure = failedChangeText(QString::fromStdString(m_waypoints[entry]->name));
-            break;
-        }
-    }
-    reloadAfterChange(failure, true);
+    const auto refused = firstRefusedRemoval(
+        selected, m_waypoints, [this](int64_t id) { return m_trackManager->deleteWaypointFromDB(id); });
+    reloadAfterChange(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), true);
 }
