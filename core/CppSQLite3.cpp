@@ -92,6 +92,7 @@ void backup_progress(int, int) {}
 CppSQLite3DB::CppSQLite3DB()
     : db(nullptr)
     , busyTimeoutMs(DEFAULT_BUSY_TIMEOUT_MS)
+    , firstFailureCode(SQLITE_OK)
 {
 }
 
@@ -104,8 +105,15 @@ bool CppSQLite3DB::open(const char* path)
 {
     if (!path || !close())
         return false;
-    if (sqlite3_open(path, &db) != SQLITE_OK)
+    firstFailureCode = SQLITE_OK;
+    const int opened = sqlite3_open(path, &db);
+    if (opened != SQLITE_OK) {
+        noteFailure(opened);
+        // SQLite hands out a connection even when opening fails; it holds nothing.
+        sqlite3_close(db);
+        db = nullptr;
         return false;
+    }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     return true;
 }
@@ -142,7 +150,10 @@ bool CppSQLite3DB::openWithFlags(const char* name, int flags, const char* vfs)
 {
     if (!close())
         return false;
-    if (sqlite3_open_v2(name, &db, flags, vfs) != SQLITE_OK) {
+    firstFailureCode = SQLITE_OK;
+    const int opened = sqlite3_open_v2(name, &db, flags, vfs);
+    if (opened != SQLITE_OK) {
+        noteFailure(opened);
         // SQLite hands out a connection even when opening fails; it holds nothing.
         sqlite3_close(db);
         db = nullptr;
@@ -162,6 +173,13 @@ bool CppSQLite3DB::close()
     return true;
 }
 
+void CppSQLite3DB::noteFailure(int resultCode)
+{
+    const bool failure = resultCode != SQLITE_OK && resultCode != SQLITE_ROW && resultCode != SQLITE_DONE;
+    if (failure && firstFailureCode == SQLITE_OK)
+        firstFailureCode = resultCode;
+}
+
 void CppSQLite3DB::setBusyTimeout(int ms)
 {
     busyTimeoutMs = ms;
@@ -171,27 +189,25 @@ void CppSQLite3DB::setBusyTimeout(int ms)
 
 CppSQLite3Query CppSQLite3DB::execQuery(const char* sql)
 {
-    if (!db || !sql)
-        return CppSQLite3Query::failure(SQLITE_MISUSE);
+    CppSQLite3Query query = CppSQLite3Query::failure(SQLITE_MISUSE);
     sqlite3_stmt* stmt = nullptr;
-    const int prepared = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    const int prepared = db && sql ? sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) : SQLITE_MISUSE;
     if (prepared != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        return CppSQLite3Query::failure(prepared);
+        query = CppSQLite3Query::failure(prepared);
+    } else if (stmt) {
+        // A text of only white space or comments prepares to no statement at all.
+        query = firstStep(db, stmt, true);
     }
-    // A text of only white space or comments prepares to no statement at all.
-    if (!stmt)
-        return CppSQLite3Query::failure(SQLITE_MISUSE);
-    return firstStep(db, stmt, true);
+    noteFailure(query.resultCode());
+    return query;
 }
 
 int CppSQLite3DB::execDML(const char* sql)
 {
-    if (!db || !sql)
-        return -1;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return -1;
-    return sqlite3_changes(db);
+    const int result = db && sql ? sqlite3_exec(db, sql, nullptr, nullptr, nullptr) : SQLITE_MISUSE;
+    noteFailure(result);
+    return result == SQLITE_OK ? sqlite3_changes(db) : -1;
 }
 
 int CppSQLite3DB::execScalar(const char* sql, int nullValue)
@@ -227,14 +243,18 @@ CppSQLite3Table CppSQLite3DB::getTable(const char* sql)
 
 CppSQLite3Statement CppSQLite3DB::compileStatement(const char* sql)
 {
-    if (!db || !sql)
-        return CppSQLite3Statement(db, nullptr);
+    if (!db || !sql) {
+        noteFailure(SQLITE_MISUSE);
+        return CppSQLite3Statement(db, nullptr, SQLITE_MISUSE);
+    }
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (prepared != SQLITE_OK) {
         sqlite3_finalize(stmt);
         stmt = nullptr;
+        noteFailure(prepared);
     }
-    return CppSQLite3Statement(db, stmt);
+    return CppSQLite3Statement(db, stmt, prepared);
 }
 
 sqlite3_int64 CppSQLite3DB::lastRowId()
@@ -672,12 +692,14 @@ const char* CppSQLite3Table::fieldName(int column) const
 CppSQLite3Statement::CppSQLite3Statement()
     : db(nullptr)
     , stmt(nullptr)
+    , lastResult(SQLITE_OK)
 {
 }
 
-CppSQLite3Statement::CppSQLite3Statement(sqlite3* connection, sqlite3_stmt* statement)
+CppSQLite3Statement::CppSQLite3Statement(sqlite3* connection, sqlite3_stmt* statement, int prepareResult)
     : db(connection)
     , stmt(statement)
+    , lastResult(prepareResult)
 {
 }
 
@@ -694,6 +716,7 @@ CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other)
     finalize();
     db = other.db;
     stmt = other.stmt;
+    lastResult = other.lastResult;
     other.db = nullptr;
     other.stmt = nullptr;
     return *this;
@@ -708,37 +731,51 @@ int CppSQLite3Statement::execDML()
 {
     if (!stmt)
         return -1;
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) {
+    lastResult = sqlite3_step(stmt);
+    if (lastResult == SQLITE_DONE) {
         const int changes = sqlite3_changes(db);
-        return sqlite3_reset(stmt) == SQLITE_OK ? changes : -1;
+        const int reset = sqlite3_reset(stmt);
+        if (reset == SQLITE_OK)
+            return changes;
+        lastResult = reset;
+        return -1;
     }
     sqlite3_reset(stmt);
-    return rc == SQLITE_ROW ? 0 : -1;
+    return lastResult == SQLITE_ROW ? 0 : -1;
 }
 
 CppSQLite3Query CppSQLite3Statement::execQuery()
 {
     if (!stmt)
         return CppSQLite3Query::failure(SQLITE_MISUSE);
-    return firstStep(db, stmt, false);
+    CppSQLite3Query query = firstStep(db, stmt, false);
+    lastResult = query.resultCode();
+    return query;
+}
+
+bool CppSQLite3Statement::took(int bindResult)
+{
+    lastResult = bindResult;
+    return bindResult == SQLITE_OK;
 }
 
 bool CppSQLite3Statement::bind(int index, const char* text)
 {
-    return stmt && sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT) == SQLITE_OK;
+    return stmt && took(sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT));
 }
 
 bool CppSQLite3Statement::bind(int index, const std::string& text)
 {
-    if (!stmt || text.size() > static_cast<size_t>(INT_MAX))
+    if (!stmt)
         return false;
-    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    if (text.size() > static_cast<size_t>(INT_MAX))
+        return took(SQLITE_TOOBIG);
+    return took(sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
 }
 
 bool CppSQLite3Statement::bind(int index, int value)
 {
-    return stmt && sqlite3_bind_int(stmt, index, value) == SQLITE_OK;
+    return stmt && took(sqlite3_bind_int(stmt, index, value));
 }
 
 bool CppSQLite3Statement::bind(int index, long value)
@@ -748,24 +785,24 @@ bool CppSQLite3Statement::bind(int index, long value)
 
 bool CppSQLite3Statement::bind(int index, long long value)
 {
-    return stmt && sqlite3_bind_int64(stmt, index, value) == SQLITE_OK;
+    return stmt && took(sqlite3_bind_int64(stmt, index, value));
 }
 
 bool CppSQLite3Statement::bind(int index, double value)
 {
-    return stmt && sqlite3_bind_double(stmt, index, value) == SQLITE_OK;
+    return stmt && took(sqlite3_bind_double(stmt, index, value));
 }
 
 bool CppSQLite3Statement::bind(int index, const unsigned char* blob, int length)
 {
     if (!stmt || length < 0)
         return false;
-    return sqlite3_bind_blob(stmt, index, blob, length, SQLITE_TRANSIENT) == SQLITE_OK;
+    return took(sqlite3_bind_blob(stmt, index, blob, length, SQLITE_TRANSIENT));
 }
 
 bool CppSQLite3Statement::bindNull(int index)
 {
-    return stmt && sqlite3_bind_null(stmt, index) == SQLITE_OK;
+    return stmt && took(sqlite3_bind_null(stmt, index));
 }
 
 int CppSQLite3Statement::bindParameterIndex(const char* name) const

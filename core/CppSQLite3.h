@@ -6,7 +6,9 @@
 #include <vector>
 
 // A thin object layer over SQLite. Nothing here throws: failures come back as return
-// values (false, 0, -1, an empty cursor, a null pointer), and no error text is kept.
+// values (false, 0, -1, an empty cursor, a null pointer), and no error text is kept; the
+// connection, its statements and cursors keep SQLite's result codes, from which a caller
+// can tell why something failed.
 //
 // Values from outside (names, texts, blobs) reach SQL through bound parameters:
 //
@@ -75,6 +77,15 @@ public:
     bool close();
 
     void setBusyTimeout(int ms);
+    // SQLite's result code of the first failure met on this connection since it was last
+    // opened (or of that opening); SQLITE_OK while there was none. The connection notes the
+    // failures of its own calls (opening, execQuery, execDML, compileStatement); a caller
+    // notes those of statements and cursors with noteFailure. What fails later, a rollback
+    // after a failed step say, leaves it as it is: it tells why a change did not happen.
+    int firstFailure() const { return firstFailureCode; }
+    // Keeps the result code as the first failure unless one was met before; a code that is
+    // no failure (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) is passed over.
+    void noteFailure(int resultCode);
     // Whether the open connection cannot write to its database (opened for reading only,
     // or a file SQLite could only open for reading); true without a connection.
     bool isReadOnly() const;
@@ -110,6 +121,7 @@ private:
 
     sqlite3* db;
     int busyTimeoutMs;
+    int firstFailureCode;
 };
 
 // A cursor over a statement. States: on a row (statement, not at end), at end of data
@@ -226,7 +238,8 @@ private:
 class CppSQLite3Statement {
 public:
     CppSQLite3Statement();
-    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt);
+    // prepareResult: SQLite's result of preparing stmt (a failed prepare gives no stmt).
+    CppSQLite3Statement(sqlite3* db, sqlite3_stmt* stmt, int prepareResult = SQLITE_OK);
     CppSQLite3Statement(CppSQLite3Statement&& other) noexcept;
     CppSQLite3Statement& operator=(CppSQLite3Statement&& other) noexcept;
     CppSQLite3Statement(const CppSQLite3Statement&) = delete;
@@ -263,10 +276,18 @@ public:
     bool finalize();
     bool checkDB() const { return db != nullptr; }
     bool checkVM() const { return stmt != nullptr; }
+    // SQLite's result of the last prepare, bind or step of this statement: SQLITE_OK,
+    // SQLITE_ROW or SQLITE_DONE when it went well. A failed step's code stays through the
+    // reset that follows it, until the next bind or step.
+    int resultCode() const { return lastResult; }
 
 private:
+    // Keeps a bind's result; true when SQLite accepted the value.
+    bool took(int bindResult);
+
     sqlite3* db;
     sqlite3_stmt* stmt;
+    int lastResult;
 };
 
 // A text formatted with SQLite's own format language (%q, %Q, %w escape for SQL).

@@ -1,5 +1,6 @@
 #include "dialogs/EditOnlineMapsDBDialog.h"
 
+#include "dialogs/DatabaseRefusal.h"
 #include "dialogs/PlainTextMessage.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/UserAgentField.h"
@@ -70,15 +71,27 @@ EditOnlineMapsDBDialog::~EditOnlineMapsDBDialog()
     delete m_ui;
 }
 
-void EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
+bool EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
 {
-    m_sources.clear();
-    if (m_trackManager)
-        m_trackManager->getOnlineMapsFromDB(m_sources);
+    std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> read;
+    if (m_trackManager && !m_trackManager->getOnlineMapsFromDB(read))
+        return false;
+    m_sources = std::move(read);
     // Clearing moves the current row to -1, which the row handler passes over.
     m_ui->listWidget->clear();
     for (const auto& source : m_sources)
         m_ui->listWidget->addItem(QString::fromStdString(source->name));
+    return true;
+}
+
+void EditOnlineMapsDBDialog::reportFailedChange()
+{
+    const QString failure = DatabaseRefusal::changeText(*m_trackManager);
+    // The list shows what the database holds, or says that it could not be read.
+    const bool reread = highlightSourceAfterReload(-1);
+    QMessageBox::warning(this, tr("Error"),
+        reread ? failure : failure + QStringLiteral("\n\n") + DatabaseRefusal::rereadText(*m_trackManager),
+        QMessageBox::Ok);
 }
 
 bool EditOnlineMapsDBDialog::readOnly() const
@@ -141,7 +154,11 @@ void EditOnlineMapsDBDialog::btnSaveChangesPressed()
     takeFormInto(*source);
     if (formatKept)
         source->imageFormat = storedFormat;
-    m_trackManager->updateOnlineMap(source);
+    // A refused change leaves the form as typed, for another try.
+    if (!m_trackManager->updateOnlineMap(source)) {
+        reportFailedChange();
+        return;
+    }
     // A new name may move the source in the list: it stays highlighted where it went.
     highlightSourceAfterReload(source->recordId);
 }
@@ -152,21 +169,27 @@ void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
         return;
     MapGenerator::DownloadMapSource source("", "", 0, 0, "", "", "", 0, -1);
     takeFormInto(source);
-    highlightSourceAfterReload(m_trackManager->addOnlineMap(&source));
+    const int64_t stored = m_trackManager->addOnlineMap(&source);
+    if (stored < 0)
+        reportFailedChange();
+    else
+        highlightSourceAfterReload(stored);
 }
 
-void EditOnlineMapsDBDialog::highlightSourceAfterReload(int64_t recordId)
+bool EditOnlineMapsDBDialog::highlightSourceAfterReload(int64_t recordId)
 {
-    reloadOnlineMapsFromDB();
+    if (!reloadOnlineMapsFromDB())
+        return false;
     // A failed store gave no record: nothing is highlighted, and the form keeps what was typed.
     if (recordId < 0)
-        return;
+        return true;
     for (size_t row = 0; row < m_sources.size(); ++row) {
         if (m_sources[row]->recordId == recordId) {
             m_ui->listWidget->setCurrentRow(int(row));
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 void EditOnlineMapsDBDialog::clearForm()
@@ -196,7 +219,10 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
     if (!plainTextQuestionConfirmed(this,
             tr("Do you really want to delete the map entry \"%1\"?").arg(QString::fromStdString(source->name))))
         return;
-    m_trackManager->removeOnlineMapFromDB(id);
+    if (!m_trackManager->removeOnlineMapFromDB(id)) {
+        reportFailedChange();
+        return;
+    }
     reloadOnlineMapsFromDB();
     // No row is highlighted now: the form shows no source that the list no longer offers.
     clearForm();

@@ -33,8 +33,8 @@ public:
     ~EditOnlineMapsDBDialog() override;
 
     // Refills the list from the database; afterwards no row is current and the form keeps
-    // what it showed.
-    void reloadOnlineMapsFromDB();
+    // what it showed. False, with the list as it was, when the database cannot be read.
+    bool reloadOnlineMapsFromDB();
 
 public slots:
     void btnSaveChangesPressed();
@@ -48,8 +48,13 @@ private:
     // Writes the form's fields into the source; record id, copyright and download flag stay.
     void takeFormInto(MapGenerator::DownloadMapSource& source) const;
     // Refills the list and highlights the row of the stored source, which the form then
-    // shows; with a record id below 0 (a store that failed) no row.
-    void highlightSourceAfterReload(int64_t recordId);
+    // shows; with a record id below 0 (a store that failed) no row. False when the list
+    // could not be read.
+    bool highlightSourceAfterReload(int64_t recordId);
+    // Says in a box that the database refused the change just made and why, after the list
+    // was read anew (or that it could not be), with no row highlighted; the form keeps what
+    // was typed.
+    void reportFailedChange();
     // The form as the dialog opens with it: empty texts, zoom levels 0, "Auto detect".
     void clearForm();
     bool readOnly() const;

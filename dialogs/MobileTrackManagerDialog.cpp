@@ -3,6 +3,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MapTypes.h"
 #include "dialogs/DamagedTrackFileWarning.h"
+#include "dialogs/DatabaseRefusal.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
 #include "dialogs/SaveDropsQuestion.h"
@@ -26,7 +27,11 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -35,6 +40,9 @@ using FileDialogStart::TRACK_FILE_FILTER;
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
+// How long the lists wait for another program's lock when they are read again after a
+// change that failed on one: the change has waited already.
+const int REREAD_BUSY_WAIT_MS = 250;
 // Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
 // a day of local offset at most, would not fit in 64 bits.
 const int64_t LAST_NAMEABLE_SECOND = std::numeric_limits<qint64>::max() / 1000 - 24 * 60 * 60;
@@ -55,6 +63,19 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
     if (ok)
         *text = entered;
     return ok;
+}
+
+// Removes the entries one after the other until the database refuses one, whose name it
+// gives then; none when all went. What is gone already counts as removed.
+template <class Entry>
+std::optional<std::string> firstRefusedRemoval(const std::vector<size_t>& selected,
+    const std::vector<std::shared_ptr<Entry>>& entries, const std::function<bool(int64_t)>& remove)
+{
+    for (size_t entry : selected) {
+        if (!remove(entries[entry]->dbRowId))
+            return entries[entry]->name;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -139,14 +160,15 @@ void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QSt
         list.item(selectedRow)->setSelected(true);
 }
 
-void MobileTrackManagerDialog::reloadTrackList()
+bool MobileTrackManagerDialog::reloadTrackList()
 {
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
+    if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
+        return false;
     // A current row the user deselected is not made the highlighted one by a reload.
     const int remembered = m_ui->listTracks->highlightedRow();
     m_ui->listTracks->clear();
-    m_tracks.clear();
-    if (m_trackManager)
-        m_trackManager->getListOfTracksFromDB(m_tracks);
+    m_tracks = std::move(listed);
     std::vector<QString> names;
     names.reserve(m_tracks.size());
     for (const auto& track : m_tracks)
@@ -157,6 +179,7 @@ void MobileTrackManagerDialog::reloadTrackList()
     if (remembered >= 0 && remembered < m_ui->listTracks->count())
         m_ui->listTracks->setCurrentRow(remembered);
     followHighlightedTrack();
+    return true;
 }
 
 int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
@@ -178,26 +201,35 @@ void MobileTrackManagerDialog::followHighlightedTrack()
         reloadWaypoints();
 }
 
-void MobileTrackManagerDialog::reloadWaypoints()
+bool MobileTrackManagerDialog::reloadWaypoints()
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
+    const bool sameTrack = ok && m_waypointsTrackId == trackId;
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> read;
+    const bool readable = !ok || !m_trackManager || m_trackManager->getWaypointsFromDB(read, false, trackId);
+    // The waypoints listed stay when they cannot be read again; another track's are not
+    // listed then, and read when the track is highlighted anew.
+    if (!readable && sameTrack)
+        return false;
     // The highlighted waypoint is selected again when the same waypoints are listed anew
     // (after an edit, say); another track's waypoints start with none selected.
-    const int remembered
-        = ok && m_waypointsTrackId == trackId ? m_ui->listWaypoints->highlightedRow() : -1;
+    const int remembered = sameTrack ? m_ui->listWaypoints->highlightedRow() : -1;
     m_ui->listWaypoints->clear();
     m_waypoints.clear();
     m_waypointsTrackId.reset();
     if (!ok || !m_trackManager)
-        return;
+        return true;
+    if (!readable)
+        return false;
     m_waypointsTrackId = trackId;
-    m_trackManager->getWaypointsFromDB(m_waypoints, false, trackId);
+    m_waypoints = std::move(read);
     std::vector<QString> names;
     names.reserve(m_waypoints.size());
     for (const auto& waypoint : m_waypoints)
         names.push_back(QString::fromStdString(waypoint->name));
     fillList(*m_ui->listWaypoints, names, remembered);
+    return true;
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -271,6 +303,64 @@ bool MobileTrackManagerDialog::waypointTargetChosen(int64_t* trackId)
     return ok && m_trackManager;
 }
 
+QString MobileTrackManagerDialog::listedTrackName(int64_t trackId) const
+{
+    for (const auto& track : m_tracks) {
+        if (track->dbRowId == trackId)
+            return QString::fromStdString(track->name);
+    }
+    return QString();
+}
+
+QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
+{
+    using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
+    switch (m_trackManager->lastDatabaseOutcome().failure) {
+    case Failure::TrackGone:
+        return tr("The track \"%1\" is no longer in the database.").arg(name);
+    case Failure::WaypointGone:
+        return tr("The waypoint \"%1\" is no longer in the database.").arg(name);
+    case Failure::None:
+    case Failure::Refused:
+        break;
+    }
+    return DatabaseRefusal::changeText(*m_trackManager);
+}
+
+void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool ofWaypoints)
+{
+    if (!m_trackManager)
+        return;
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    const Outcome change = m_trackManager->lastDatabaseOutcome();
+    const bool gone
+        = change.failure == Outcome::Failure::TrackGone || change.failure == Outcome::Failure::WaypointGone;
+    if (!failure.isEmpty() && gone) {
+        // What the list showed is not what the database holds: nothing stays chosen.
+        m_ui->listTracks->clearSelection();
+        m_ui->listTracks->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    }
+    // Another program held the database a moment ago: reading it again waits only briefly.
+    const int busyTimeout = m_trackManager->databaseBusyTimeout();
+    const bool inUse = !failure.isEmpty() && change.failure == Outcome::Failure::Refused
+        && change.reason() == Outcome::Reason::InUse;
+    if (inUse)
+        m_trackManager->setDatabaseBusyTimeout(std::min(busyTimeout, REREAD_BUSY_WAIT_MS));
+    // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
+    // which the track list leaves alone.
+    const bool reread = gone ? reloadTrackList() && reloadWaypoints()
+        : ofWaypoints        ? reloadWaypoints()
+                             : reloadTrackList();
+    m_trackManager->setDatabaseBusyTimeout(busyTimeout);
+
+    QString text = failure;
+    if (!reread)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n"))
+            + DatabaseRefusal::rereadText(*m_trackManager);
+    if (!text.isEmpty())
+        warn(text);
+}
+
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 {
     return QMessageBox::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No)
@@ -300,6 +390,13 @@ void MobileTrackManagerDialog::btnCreateNewDBPressed()
     openTessalineMapDatabase(path);
 }
 
+void MobileTrackManagerDialog::setDatabaseBusyTimeout(int milliseconds)
+{
+    m_busyTimeoutMs = milliseconds;
+    if (m_trackManager)
+        m_trackManager->setDatabaseBusyTimeout(milliseconds);
+}
+
 void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
 {
     m_ui->listTracks->clear();
@@ -310,6 +407,8 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
     m_waypointsTrackId.reset();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
+    if (m_busyTimeoutMs)
+        m_trackManager->setDatabaseBusyTimeout(*m_busyTimeoutMs);
     if (!m_trackManager->initializeDatabase(filePath(path))) {
         setGroupBoxesEnabled(false);
         warn(tr("Error while opening Tessaline Map database file."));
@@ -358,16 +457,36 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
         FileDialogStart::atPath(m_settings->lastTrackDir), tr(TRACK_FILE_FILTER));
     if (paths.isEmpty() || !m_trackManager)
         return;
+    // Each file is one transaction: it is stored whole or not at all. The first the database
+    // refuses ends the import; the files stored before it stay.
+    QStringList stored;
+    QString failure;
     for (const QString& path : paths) {
         bool cancel = false;
         // A file of nothing (no point, no waypoint) would be stored as an empty track.
-        if (const auto track = readImportFile(path, true, &cancel))
-            m_trackManager->addTrackToDB(track, false, false);
+        if (const auto track = readImportFile(path, true, &cancel)) {
+            if (m_trackManager->addTrackToDB(track, false, false) < 0) {
+                failure = importFailureText(path, stored, QString());
+                break;
+            }
+            stored.append(QFileInfo(path).fileName());
+        }
         if (cancel)
             break;
     }
-    // Tracks stored before a failure stay.
-    reloadTrackList();
+    reloadAfterChange(failure, false);
+}
+
+QString MobileTrackManagerDialog::importFailureText(
+    const QString& path, const QStringList& stored, const QString& trackName) const
+{
+    using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
+    QString text = m_trackManager->lastDatabaseOutcome().failure == Failure::Refused
+        ? DatabaseRefusal::fileText(*m_trackManager, QFileInfo(path).fileName())
+        : failedChangeText(trackName);
+    if (!stored.isEmpty())
+        text += QLatin1Char(' ') + tr("Stored before: %1.").arg(stored.join(QStringLiteral(", ")));
+    return text;
 }
 
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
@@ -379,17 +498,25 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
         this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
     if (paths.isEmpty())
         return;
+    const QString trackName = listedTrackName(trackId);
+    QStringList stored;
+    QString failure;
     for (const QString& path : paths) {
         bool cancel = false;
         // Only the waypoints count: a file of tracks alone stores nothing and asks nothing.
-        if (const auto track = readImportFile(path, false, &cancel)) {
-            for (const auto& waypoint : track->waypoints)
-                m_trackManager->addWaypointToDB(waypoint, trackId);
+        // A file's waypoints are stored together or not at all.
+        const auto track = readImportFile(path, false, &cancel);
+        if (track && !track->waypoints.empty()) {
+            if (!m_trackManager->addWaypointsToDB(track->waypoints, trackId)) {
+                failure = importFailureText(path, stored, trackName);
+                break;
+            }
+            stored.append(QFileInfo(path).fileName());
         }
         if (cancel)
             break;
     }
-    reloadWaypoints();
+    reloadAfterChange(failure, true);
 }
 
 // ---- Showing on the map ----
@@ -504,13 +631,15 @@ void MobileTrackManagerDialog::slot_renameTrack()
         return;
     }
     const auto track = m_tracks[entry];
-    QString name = QString::fromStdString(track->name);
+    const QString listedName = QString::fromStdString(track->name);
+    QString name = listedName;
     if (!askForText(this, tr("Rename track"), tr("New name"), &name) || !m_trackManager)
         return;
-    track->name = name.toStdString();
-    m_trackManager->updateTrackInDB(track->dbRowId, track->name, track->description);
+    // The listed track takes the name from the database, once it is stored there.
+    const bool stored
+        = m_trackManager->updateTrackInDB(track->dbRowId, name.toStdString(), track->description);
     // The renamed row, highlighted, is highlighted again by the reload.
-    reloadTrackList();
+    reloadAfterChange(stored ? QString() : failedChangeText(listedName), false);
 }
 
 void MobileTrackManagerDialog::slot_addEmptyTrack()
@@ -522,8 +651,8 @@ void MobileTrackManagerDialog::slot_addEmptyTrack()
         return;
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = name.toStdString();
-    m_trackManager->addTrackToDB(track, false, false);
-    reloadTrackList();
+    const bool stored = m_trackManager->addTrackToDB(track, false, false) >= 0;
+    reloadAfterChange(stored ? QString() : failedChangeText(name), false);
 }
 
 QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const MapTrack::GpsTrack& track)
@@ -615,11 +744,11 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
     }
     if (!deletionConfirmed(tr("Do you really want to delete the selected tracks? This cannot be undone.")))
         return;
-    if (m_trackManager) {
-        for (size_t entry : selected)
-            m_trackManager->deleteTrackFromDB(m_tracks[entry]->dbRowId);
-    }
-    reloadTrackList();
+    if (!m_trackManager)
+        return;
+    const auto refused = firstRefusedRemoval(
+        selected, m_tracks, [this](int64_t id) { return m_trackManager->deleteTrackFromDB(id); });
+    reloadAfterChange(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), false);
 }
 
 // ---- Waypoints ----
@@ -642,20 +771,20 @@ void MobileTrackManagerDialog::slot_editWaypoint()
         warn(tr("Select one waypoint."));
         return;
     }
-    // The dialog shows and changes the waypoint as stored; one no longer stored is listed
-    // no more.
+    // The dialog shows and changes the waypoint as stored.
+    const QString listedName = QString::fromStdString(m_waypoints[entry]->name);
     const auto waypoint = storedWaypoints({ entry });
     if (waypoint.empty()) {
-        reloadWaypoints();
+        reloadAfterChange(failedChangeText(listedName), true);
         return;
     }
     bool accepted = false;
     runWaypointDialog(waypoint.front(), false, &accepted);
     if (!accepted || !m_trackManager)
         return;
-    m_trackManager->updateWaypointInDB(waypoint.front());
+    const bool stored = m_trackManager->updateWaypointInDB(waypoint.front());
     // The edited row, highlighted, is selected again by the reload.
-    reloadWaypoints();
+    reloadAfterChange(stored ? QString() : failedChangeText(listedName), true);
 }
 
 void MobileTrackManagerDialog::slot_addWaypoint()
@@ -675,8 +804,8 @@ void MobileTrackManagerDialog::slot_addWaypoint()
     runWaypointDialog(waypoint, true, &accepted);
     if (!accepted)
         return;
-    m_trackManager->addWaypointToDB(waypoint, trackId);
-    reloadWaypoints();
+    const bool stored = m_trackManager->addWaypointToDB(waypoint, trackId) >= 0;
+    reloadAfterChange(stored ? QString() : failedChangeText(listedTrackName(trackId)), true);
 }
 
 void MobileTrackManagerDialog::slot_exportWaypoints()
@@ -716,9 +845,9 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
     }
     if (!deletionConfirmed(tr("Do you really want to delete the selected waypoints? This cannot be undone.")))
         return;
-    if (m_trackManager) {
-        for (size_t entry : selected)
-            m_trackManager->deleteWaypointFromDB(m_waypoints[entry]->dbRowId);
-    }
-    reloadWaypoints();
+    if (!m_trackManager)
+        return;
+    const auto refused = firstRefusedRemoval(
+        selected, m_waypoints, [this](int64_t id) { return m_trackManager->deleteWaypointFromDB(id); });
+    reloadAfterChange(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), true);
 }

@@ -4,6 +4,7 @@
 #include <QModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +39,11 @@ class TrackWayPoint;
 // while it is selected. A current row that is not selected (a Ctrl+click deselected it, or
 // the list made it current on taking the focus) is none; what finds nothing to act on says
 // so. A database that cannot be written is listed, shown and exported; what would change it
-// says so. Closing only hides the window: the main window keeps it, with its file, lists
-// and selections. GUI thread only.
+// says so. A change the database refuses (another program holds it, it cannot be written,
+// the disk is full, the track or waypoint is gone) is said in a box with its reason, and
+// the lists are read anew; a database that cannot be read again leaves them as they were.
+// Closing only hides the window: the main window keeps it, with its file, lists and
+// selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -62,8 +66,13 @@ public:
 
     // Opens or creates the database; on failure the lists stay disabled and a warning says so.
     void openTessalineMapDatabase(const QString& path);
-    void reloadTrackList();
-    void reloadWaypoints();
+    // How long the window waits for another program's lock on its database, this one and
+    // those opened later; the track manager's own wait unless set.
+    void setDatabaseBusyTimeout(int milliseconds);
+    // Each reads its list anew; false, with the list as it was, when the database could not
+    // be read (the waypoints of another track than the listed one are then not listed).
+    bool reloadTrackList();
+    bool reloadWaypoints();
     // -1 while the bookmarks are shown, else the highlighted track's row id; ok is false
     // (and the result 0) when no track row is highlighted.
     int64_t getCurrentTrackId(bool* ok);
@@ -121,6 +130,20 @@ private:
     // The track that new waypoints go to: the bookmarks (-1) while they are shown, else the
     // highlighted track row's; says that none is selected and gives false when there is none.
     bool waypointTargetChosen(int64_t* trackId);
+    // The name under which the track of the row id is listed; empty when none is.
+    QString listedTrackName(int64_t trackId) const;
+    // The box text for the track manager's last change, which failed: the track or
+    // waypoint (named as listed) that is gone, or the database's refusal and its reason.
+    QString failedChangeText(const QString& name) const;
+    // Lists the waypoints (ofWaypoints) or the tracks, and the waypoints that follow the
+    // highlighted one, anew after a change and says in one box what failed (the text, empty
+    // after a change that went well) and that the database could not be read again, when it
+    // could not. After a track or waypoint that was gone both are listed anew, with no track
+    // highlighted.
+    void reloadAfterChange(const QString& failure, bool ofWaypoints);
+    // The box text for an import that ended at the file of the path, which the database did
+    // not take (under the track of that name, for waypoints), naming the files stored before.
+    QString importFailureText(const QString& path, const QStringList& stored, const QString& trackName) const;
     // Asks the question in a "Warning" box; true for Yes.
     bool deletionConfirmed(const QString& question);
     // The file name a folder export writes a track to: its start time (its own, else the
@@ -152,4 +175,5 @@ private:
     // The track (-1 for the bookmarks) whose waypoints the waypoint list shows; none while
     // it shows none.
     std::optional<int64_t> m_waypointsTrackId;
+    std::optional<int> m_busyTimeoutMs;
 };

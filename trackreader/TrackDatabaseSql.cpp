@@ -36,7 +36,8 @@ bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyT
 }
 
 BoundStatement::BoundStatement(CppSQLite3DB& connection, const char* sql)
-    : m_statement(connection.compileStatement(sql))
+    : m_connection(connection)
+    , m_statement(connection.compileStatement(sql))
     , m_bound(m_statement.checkVM())
 {
 }
@@ -44,12 +45,14 @@ BoundStatement::BoundStatement(CppSQLite3DB& connection, const char* sql)
 BoundStatement& BoundStatement::text(const std::string& value)
 {
     m_bound = m_statement.bind(m_next++, storedText(value)) && m_bound;
+    noteResult();
     return *this;
 }
 
 BoundStatement& BoundStatement::integer(int64_t value)
 {
     m_bound = m_statement.bind(m_next++, static_cast<long long>(value)) && m_bound;
+    noteResult();
     return *this;
 }
 
@@ -59,14 +62,18 @@ BoundStatement& BoundStatement::number(double value, int decimals)
     const bool accepted = std::isfinite(value) ? m_statement.bind(index, roundedToDecimals(value, decimals))
                                                : m_statement.bindNull(index);
     m_bound = accepted && m_bound;
+    noteResult();
     return *this;
 }
 
 bool BoundStatement::run()
 {
-    const bool ok = m_bound && m_statement.execDML() >= 0;
+    const int changed = m_bound ? m_statement.execDML() : -1;
+    noteResult();
+    if (changed >= 0)
+        m_changed = changed;
     rewind();
-    return ok;
+    return changed >= 0;
 }
 
 bool BoundStatement::forEachRow(const std::function<void(const CppSQLite3Query&)>& row)
@@ -78,10 +85,16 @@ bool BoundStatement::forEachRow(const std::function<void(const CppSQLite3Query&)
             row(rows);
             ok = rows.nextRow();
         }
+        m_connection.noteFailure(rows.resultCode());
         ok = ok && !rows.failed();
     }
     rewind();
     return ok;
+}
+
+void BoundStatement::noteResult()
+{
+    m_connection.noteFailure(m_statement.resultCode());
 }
 
 void BoundStatement::rewind()

@@ -28,7 +28,8 @@ bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyT
 
 // A prepared statement whose parameters are bound in order: text, integer and number
 // each take the next parameter. A value SQLite refuses marks the statement failed, and a
-// failed statement neither runs nor yields rows.
+// failed statement neither runs nor yields rows. Every failure is noted on the connection
+// (CppSQLite3DB::firstFailure), so that the first one tells why an operation failed.
 class BoundStatement {
 public:
     BoundStatement(CppSQLite3DB& connection, const char* sql);
@@ -41,14 +42,20 @@ public:
 
     // Runs the statement and makes it ready for the next values; false when it failed.
     bool run();
+    // The rows the last successful run changed (an UPDATE counts the rows it matched).
+    int changedRows() const { return m_changed; }
     // Runs a query and hands each row to the function; false when preparing, binding or
     // any step failed. Ready for the next values afterwards.
     bool forEachRow(const std::function<void(const CppSQLite3Query&)>& row);
 
 private:
     void rewind();
+    // Notes the statement's result on the connection when it is a failure.
+    void noteResult();
 
+    CppSQLite3DB& m_connection;
     CppSQLite3Statement m_statement;
+    int m_changed = 0;
     int m_next = 1;
     bool m_bound = true;
 };

@@ -138,7 +138,10 @@ public:
     // before it returns. Values reach SQL only as bound parameters; a double quote in a
     // stored text becomes a single quote, as the mobile editions write them, and a NaN or
     // infinite number is stored as NULL. An operation that changes several rows runs in one
-    // transaction: it is made whole or not at all.
+    // transaction: it is made whole or not at all. A connection waits at most
+    // setDatabaseBusyTimeout for another program's lock before the statement fails. Every
+    // operation that reads or changes the database leaves in lastDatabaseOutcome how it
+    // ended.
 
     // Opens or creates the file and brings it to schema version 1 (a file of a later
     // version is left as it is). False, with databasePath unchanged, when the file cannot
@@ -155,14 +158,21 @@ public:
 
     // Stores the track: its row, its waypoints, its segments and their points. With update,
     // rows of objects that carry a row id are rewritten and only objects without one (row
-    // id below 0) are added; without it, everything is added as a new track. recalculate
+    // id below 0) are added (a track row that is gone stores nothing: TrackGone); without
+    // it, everything is added as a new track. recalculate
     // recomputes each segment's statistics (and its points' distance and speed) first; the
     // segments of a track read from a file always get their statistics computed before they
     // are stored. Returns the track's row id, or -1 when nothing was stored: then every
     // object keeps the row id it had.
     int64_t addTrackToDB(std::shared_ptr<GpsTrack> track, bool update, bool recalculate);
     // The new row id, also stored in the waypoint; -1 (row id unchanged) when not stored.
+    // As addWaypointsToDB: a track that is gone takes nothing.
     int64_t addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, int64_t trackId);
+    // Stores the waypoints under the track in one transaction, each new row id in its
+    // waypoint; false, with every row id as it was, when nothing was stored. The track
+    // (unless trackId is -1, the bookmarks) must be in the database when the transaction
+    // writes: one that is gone takes nothing (TrackGone).
+    bool addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackId);
     // The new row id, also stored in the point; -1 (row id unchanged) when not stored. The
     // first form runs on the caller's open connection.
     int64_t addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64_t segmentId, CppSQLite3DB* connection);
@@ -170,15 +180,18 @@ public:
     // Writes every point's altitude to its row; false when that failed (nothing written).
     bool updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track);
 
-    // Each is false when the statement failed; an id that names no row is no failure.
+    // Each is false when the statement failed; an id that names no row is no failure:
+    // what is gone already is removed.
     bool deleteWaypointFromDB(int64_t id);
     bool deleteTrackpointFromDB(int64_t id);
     bool deleteAllTrackPointsFromSegment(int64_t segmentId);
     // The track with its waypoints, segments and points. A negative id names no track
     // (-1 holds the bookmarks): nothing is deleted.
     bool deleteTrackFromDB(int64_t trackId);
-    // Rewrites the waypoint's row; the track it belongs to and poi_visible stay as stored.
+    // Rewrites the waypoint's row; the track it belongs to and poi_visible stay as stored. A
+    // row that is gone is not written: false (WaypointGone).
     bool updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint);
+    // False, and nothing written, for a track that is gone (TrackGone).
     bool updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description);
 
     // Appends the waypoints stored under the track id (not cleared first), by row id; those
@@ -186,7 +199,8 @@ public:
     bool getWaypointsFromDB(
         std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId);
     // The waypoint stored under the row id, read anew (a bookmark, stored under track -1,
-    // is of kind 2); empty when no row has the id or the file cannot be read.
+    // is of kind 2); empty when no row has the id (lastDatabaseOutcome: WaypointGone) or the
+    // file cannot be read (Refused).
     std::shared_ptr<TrackWayPoint> getWaypointFromDB(int64_t waypointId);
     // Appends every track, newest (highest row id) first, with its segments and their stored
     // statistics but without points and waypoints. False when a query failed (nothing
@@ -213,8 +227,43 @@ public:
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out);
     bool removeOnlineMapFromDB(int64_t mapId);
 
-    // How long a connection waits for another one's lock before a statement fails.
+    // How long a connection waits for another one's lock before a statement fails; 5
+    // seconds unless set, so that a database another program holds leaves the window
+    // waiting no longer.
     void setDatabaseBusyTimeout(int milliseconds) { databaseBusyTimeoutMs = milliseconds; }
+    int databaseBusyTimeout() const { return databaseBusyTimeoutMs; }
+
+    // How the last operation on the database ended.
+    struct DatabaseOutcome {
+        enum class Failure {
+            None,
+            // SQLite refused a step: resultCode tells why.
+            Refused,
+            // The track to change or to store under is not in the database (any more).
+            TrackGone,
+            // The waypoint to change is not in the database (any more).
+            WaypointGone,
+        };
+        // Why SQLite refused, as the user is told it.
+        enum class Reason {
+            // Another connection holds a lock (busy or locked).
+            InUse,
+            ReadOnly,
+            DiskFull,
+            // Anything else: sqliteWording says it.
+            Other,
+        };
+
+        Failure failure = Failure::None;
+        // SQLite's result code of the first step that failed, taken before the rollback
+        // that followed it; SQLITE_OK (0) when none failed.
+        int resultCode = 0;
+
+        Reason reason() const;
+        // SQLite's own words for the result code.
+        std::string sqliteWording() const;
+    };
+    const DatabaseOutcome& lastDatabaseOutcome() const { return lastOutcome; }
 
     // The file of the database operations; empty until initializeDatabase succeeded.
     std::string databasePath;
@@ -255,11 +304,28 @@ private:
     // A connection on databasePath with this manager's busy timeout; false when there is no
     // path or the file cannot be opened.
     bool openDatabase(CppSQLite3DB& connection) const;
+    // Keeps, when it ends, how an operation on the connection ended in lastOutcome: gone
+    // when the operation said so, else refused when a step failed on the connection.
+    // Declared right after the connection, it ends after every transaction on it.
+    class OutcomeNote {
+    public:
+        OutcomeNote(TrackManager& manager, const CppSQLite3DB& connection);
+        ~OutcomeNote();
+        OutcomeNote(const OutcomeNote&) = delete;
+        OutcomeNote& operator=(const OutcomeNote&) = delete;
+        void gone(DatabaseOutcome::Failure what) { m_gone = what; }
+
+    private:
+        TrackManager& m_manager;
+        const CppSQLite3DB& m_connection;
+        DatabaseOutcome::Failure m_gone = DatabaseOutcome::Failure::None;
+    };
     // Creates ONLINE_MAPS with the built-in online sources, on the caller's connection.
     static bool createDefaultOnlineMaps(CppSQLite3DB& connection);
 
-    int databaseBusyTimeoutMs = 120000;
+    int databaseBusyTimeoutMs = 5000;
     bool databaseReadOnly = false;
+    DatabaseOutcome lastOutcome;
 };
 
 } // namespace MapTrack

@@ -483,13 +483,63 @@ bool runWithId(CppSQLite3DB& connection, const char* sql, int64_t id)
     return statement.integer(id).run();
 }
 
+// Whether the track's row is there, read on the caller's connection (inside its write
+// transaction, so that nothing removes it before the transaction ends); false as well when
+// the query failed.
+bool trackIsStored(CppSQLite3DB& connection, int64_t trackId, bool* stored)
+{
+    *stored = false;
+    return BoundStatement(connection, "SELECT 1 FROM TRACKS WHERE track_id=?")
+        .integer(trackId)
+        .forEachRow([&](const CppSQLite3Query&) { *stored = true; });
+}
+
 } // namespace
+
+TrackManager::DatabaseOutcome::Reason TrackManager::DatabaseOutcome::reason() const
+{
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Reason::InUse;
+    case SQLITE_READONLY:
+        return Reason::ReadOnly;
+    case SQLITE_FULL:
+        return Reason::DiskFull;
+    default:
+        return Reason::Other;
+    }
+}
+
+std::string TrackManager::DatabaseOutcome::sqliteWording() const
+{
+    return sqlite3_errstr(resultCode);
+}
+
+TrackManager::OutcomeNote::OutcomeNote(TrackManager& manager, const CppSQLite3DB& connection)
+    : m_manager(manager)
+    , m_connection(connection)
+{
+}
+
+TrackManager::OutcomeNote::~OutcomeNote()
+{
+    DatabaseOutcome outcome;
+    outcome.resultCode = m_connection.firstFailure();
+    if (m_gone != DatabaseOutcome::Failure::None)
+        outcome.failure = m_gone;
+    else if (outcome.resultCode != SQLITE_OK)
+        outcome.failure = DatabaseOutcome::Failure::Refused;
+    m_manager.lastOutcome = outcome;
+}
 
 bool TrackManager::openDatabase(CppSQLite3DB& connection) const
 {
     // Without a path SQLite would open a private temporary database that holds no table.
-    if (databasePath.empty())
+    if (databasePath.empty()) {
+        connection.noteFailure(SQLITE_CANTOPEN);
         return false;
+    }
     return databaseReadOnly ? openForReading(connection, databasePath, databaseBusyTimeoutMs)
                             : openConnection(connection, databasePath, databaseBusyTimeoutMs);
 }
@@ -562,6 +612,7 @@ bool TrackManager::initializeDatabase(const std::string& path)
 int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update, bool recalculate)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!track || !openDatabase(connection))
         return -1;
 
@@ -583,6 +634,11 @@ int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update,
             connection, "UPDATE TRACKS SET track_name=?, track_description=?, track_time=? WHERE track_id=?");
         if (!statement.text(track->name).text(track->description).integer(track->time).integer(trackId).run())
             return fail();
+        // Rows stored under a track row that is gone could never be reached.
+        if (statement.changedRows() == 0) {
+            outcome.gone(DatabaseOutcome::Failure::TrackGone);
+            return fail();
+        }
     } else {
         BoundStatement statement(
             connection, "INSERT INTO TRACKS (track_name,track_description,track_time) VALUES(?,?,?)");
@@ -617,11 +673,44 @@ int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update,
 
 int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, int64_t trackId)
 {
-    CppSQLite3DB connection;
-    if (!waypoint || !openDatabase(connection))
+    if (!waypoint)
         return -1;
+    return addWaypointsToDB({ waypoint }, trackId) ? waypoint->dbRowId : -1;
+}
+
+bool TrackManager::addWaypointsToDB(
+    const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackId)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun())
+        return false;
+    // Bookmarks belong to no track row; every other waypoint needs its track, which another
+    // program may have removed since it was listed.
+    if (trackId != BOOKMARK_TRACK_ID) {
+        bool stored = false;
+        if (!trackIsStored(connection, trackId, &stored))
+            return false;
+        if (!stored) {
+            outcome.gone(DatabaseOutcome::Failure::TrackGone);
+            return false;
+        }
+    }
     RowIdJournal journal;
-    return insertWaypoint(connection, *waypoint, trackId, journal) ? waypoint->dbRowId : -1;
+    for (const auto& waypoint : waypoints) {
+        if (waypoint && !insertWaypoint(connection, *waypoint, trackId, journal)) {
+            journal.restore();
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        journal.restore();
+        return false;
+    }
+    return true;
 }
 
 int64_t TrackManager::addTrackpointToDB(
@@ -637,6 +726,7 @@ int64_t TrackManager::addTrackpointToDB(
 int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64_t segmentId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return -1;
     return addTrackpointToDB(std::move(point), segmentId, &connection);
@@ -645,6 +735,7 @@ int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64
 bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!track || !openDatabase(connection))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
@@ -663,18 +754,21 @@ bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
 bool TrackManager::deleteWaypointFromDB(int64_t id)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     return openDatabase(connection) && runWithId(connection, "DELETE FROM POI WHERE poi_id=?", id);
 }
 
 bool TrackManager::deleteTrackpointFromDB(int64_t id)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     return openDatabase(connection) && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id);
 }
 
 bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     return openDatabase(connection)
         && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId);
 }
@@ -682,6 +776,7 @@ bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
 bool TrackManager::deleteTrackFromDB(int64_t trackId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (trackId < 0 || !openDatabase(connection))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
@@ -708,6 +803,7 @@ bool TrackManager::deleteTrackFromDB(int64_t trackId)
 bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!waypoint || !openDatabase(connection))
         return false;
     // Nothing in the program changes whether a waypoint is visible: poi_visible stays as
@@ -715,7 +811,7 @@ bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
     BoundStatement update(connection,
         "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
         "poi_url=? WHERE poi_id=?");
-    return update.text(waypoint->name)
+    update.text(waypoint->name)
         .text(waypoint->description)
         .number(waypoint->latitude, COORDINATE_DECIMALS)
         .number(waypoint->longitude, COORDINATE_DECIMALS)
@@ -723,29 +819,38 @@ bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
         .integer(waypoint->time)
         .integer(waypoint->type)
         .text(waypoint->url)
-        .integer(waypoint->dbRowId)
-        .run();
+        .integer(waypoint->dbRowId);
+    const bool ran = update.run();
+    if (ran && update.changedRows() == 0)
+        outcome.gone(DatabaseOutcome::Failure::WaypointGone);
+    return ran && update.changedRows() > 0;
 }
 
 bool TrackManager::updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
     BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
-    return update.text(name).text(description).integer(trackId).run();
+    const bool ran = update.text(name).text(description).integer(trackId).run();
+    if (ran && update.changedRows() == 0)
+        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+    return ran && update.changedRows() > 0;
 }
 
 bool TrackManager::getWaypointsFromDB(
     std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     return openDatabase(connection) && readWaypoints(connection, out, onlyVisible, trackId);
 }
 
 bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
     // One read transaction: every track and segment from the same state of the file.
@@ -797,6 +902,7 @@ bool TrackManager::exportTrackFromDatabaseToFile(const std::string& path, int64_
 std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return nullptr;
     // The columns of a listed waypoint, then the track it is stored under.
@@ -809,6 +915,8 @@ std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointI
                 waypoint = waypointFromRow(row, row.getInt64Field(10, 0));
         }))
         return nullptr;
+    if (!waypoint)
+        outcome.gone(DatabaseOutcome::Failure::WaypointGone);
     return waypoint;
 }
 

@@ -63,6 +63,7 @@ int64_t TrackManager::addOnlineMap(const std::string& name, const std::string& u
     bool download)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return -1;
     return insertOnlineMap(
@@ -72,6 +73,7 @@ int64_t TrackManager::addOnlineMap(const std::string& name, const std::string& u
 int64_t TrackManager::addOnlineMap(MapGenerator::DownloadMapSource* source)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!source || !openDatabase(connection))
         return -1;
     return insertOnlineMap(connection, *source);
@@ -80,6 +82,7 @@ int64_t TrackManager::addOnlineMap(MapGenerator::DownloadMapSource* source)
 bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource* source)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!source || !openDatabase(connection))
         return false;
     BoundStatement update(connection,
@@ -101,6 +104,7 @@ bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource* source)
 bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
     BoundStatement query(connection,
@@ -124,6 +128,7 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
 bool TrackManager::removeOnlineMapFromDB(int64_t mapId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
     return BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(mapId).run();

@@ -271,6 +271,48 @@ TEST_F(SQLiteWrapperTest, FailedStatementsAreDetectable)
     EXPECT_FALSE(error.nextRow());
 }
 
+// Why a change failed is told by the first failure on the connection: neither the rollback
+// after it nor a later failure replaces it, and a statement keeps its step's code through
+// the reset that follows.
+TEST(SQLiteFailureCodeTest, TheFirstFailureOnAConnectionIsKept)
+{
+    TempDir dir;
+    const std::string path = dir.file("codes.db");
+    CppSQLite3DB holder;
+    ASSERT_TRUE(holder.open(path.c_str()));
+    ASSERT_GE(holder.execDML("CREATE TABLE t (id INTEGER PRIMARY KEY)"), 0);
+
+    CppSQLite3DB db;
+    db.setBusyTimeout(10);
+    ASSERT_TRUE(db.open(path.c_str()));
+    EXPECT_EQ(db.firstFailure(), SQLITE_OK);
+    ASSERT_GE(db.execDML("BEGIN"), 0);
+    ASSERT_GE(holder.execDML("BEGIN IMMEDIATE"), 0);
+    {
+        CppSQLite3Statement insert = db.compileStatement("INSERT INTO t (id) VALUES (?)");
+        ASSERT_TRUE(insert.bind(1, 1));
+        EXPECT_EQ(insert.execDML(), -1);
+        EXPECT_EQ(insert.resultCode(), SQLITE_BUSY) << "kept through the statement's reset";
+        db.noteFailure(insert.resultCode());
+    }
+    ASSERT_GE(db.execDML("ROLLBACK"), 0);
+    EXPECT_EQ(db.execDML("INSERT INTO nowhere VALUES (1)"), -1);
+    EXPECT_EQ(db.firstFailure(), SQLITE_BUSY);
+    ASSERT_GE(holder.execDML("COMMIT"), 0);
+
+    // Its own calls note their failures; opening anew starts without one.
+    ASSERT_TRUE(db.open(path.c_str()));
+    EXPECT_EQ(db.firstFailure(), SQLITE_OK);
+    EXPECT_FALSE(db.compileStatement("SELECT nope FROM t").checkVM());
+    EXPECT_EQ(db.execDML("INSERT INTO t (id) VALUES (1); INSERT INTO t (id) VALUES (1)"), -1);
+    EXPECT_EQ(db.firstFailure(), SQLITE_ERROR);
+    ASSERT_TRUE(db.open(path.c_str()));
+    EXPECT_TRUE(db.execQuery("INSERT INTO t (id) VALUES (1)").failed());
+    EXPECT_EQ(db.firstFailure() & 0xff, SQLITE_CONSTRAINT);
+    EXPECT_FALSE(db.openReadWrite(dir.file("missing.db").c_str()));
+    EXPECT_EQ(db.firstFailure(), SQLITE_CANTOPEN);
+}
+
 TEST_F(SQLiteWrapperTest, TablesReadTheirCells)
 {
     CppSQLite3Table table = m_db.getTable("SELECT id, name, x FROM t ORDER BY id");

@@ -9,15 +9,19 @@
 #include "tests/dialogs/DialogWidgets.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/trackreader/TrackDatabaseFixtures.h"
 #include "trackreader/TrackManager.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using DialogWidgets::child;
 using DialogWidgets::press;
@@ -444,6 +448,65 @@ TEST_F(EditOnlineMapsDBDialogTest, DeleteActsOnlyOnTheHighlightedRowAndNamesIt)
     }
     EXPECT_EQ(rows(*dialog), left);
     EXPECT_EQ(stored()[0]->name, "Alpha");
+}
+
+// A database another program holds, or one that cannot be written any more: saving, adding
+// and deleting say so with the database and the reason, the list shows what the database
+// holds, and the form keeps what was typed.
+TEST_F(EditOnlineMapsDBDialogTest, ChangesTheDatabaseRefusesAreSaidAndStoreNothing)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 1, 2, "", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 1, 2, "", "png" } });
+    manager->setDatabaseBusyTimeout(20);
+    const std::string database = folder.file("maps.sqlite");
+    const QString named = QDir::toNativeSeparators(QString::fromStdString(database));
+    for (const bool readOnly : { false, true }) {
+        SCOPED_TRACE(readOnly ? "a file that cannot be written any more" : "a file another program holds");
+        auto dialog = openDialog();
+        const auto before = TrackDatabaseFixtures::wholeContent(database);
+        TrackDatabaseFixtures::RawDatabase other(database);
+        std::optional<TrackDatabaseFixtures::ReadOnlyMedium> medium;
+        if (readOnly) {
+            medium.emplace();
+        } else {
+            ASSERT_TRUE(other.run("BEGIN IMMEDIATE TRANSACTION"));
+        }
+        const QString refused = "The change could not be stored in the database \"" + named + "\". "
+            + (readOnly ? "It cannot be written." : "It is in use by another program.");
+
+        clickRow(*dialog, 0);
+        setText(*dialog, "edtMapName", "Zeta");
+        {
+            EveryMessageBox boxes;
+            press(*dialog, "btnSaveChanges");
+            EXPECT_EQ(boxes.texts(), QStringList { refused });
+        }
+        EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
+        EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta");
+        {
+            EveryMessageBox boxes;
+            press(*dialog, "btnAddMapToList");
+            EXPECT_EQ(boxes.texts(), QStringList { refused });
+        }
+        EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
+        EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta");
+        clickRow(*dialog, 1);
+        {
+            EveryMessageBox boxes;
+            list(*dialog)->setFocus();
+            QTest::keyClick(list(*dialog), Qt::Key_Delete);
+            EXPECT_EQ(boxes.texts(),
+                (QStringList { "Do you really want to delete the map entry \"Beta\"?", refused }));
+        }
+        EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
+
+        dialog.reset();
+        medium.reset();
+        if (!readOnly) {
+            ASSERT_TRUE(other.run("ROLLBACK"));
+        }
+        EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database), before);
+    }
 }
 
 TEST_F(EditOnlineMapsDBDialogTest, ZoomLevelsStayWithinTheFieldsAndRefuseWhatIsNoNumber)

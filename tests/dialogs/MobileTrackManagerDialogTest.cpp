@@ -80,6 +80,14 @@ protected:
         return asked;
     }
 
+    // The action opens no waypoint dialog.
+    void notEditing(const std::function<void()>& action)
+    {
+        ModalAnswer<WaypointEditDialog> edit([](WaypointEditDialog* box) { box->reject(); });
+        action();
+        EXPECT_FALSE(edit.answered());
+    }
+
     // Answers the waypoint dialog with a new name and OK.
     void renamingWaypoint(const QString& name, const std::function<void()>& action)
     {
@@ -964,11 +972,16 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
     }
     EXPECT_EQ(offered, "renamed");
 
-    // The deleted waypoint's dialog does not open; the list shows what is stored.
-    ModalAnswer<QDialog> opened([](QDialog* box) { box->reject(); });
-    clickRow(waypoints(), 1);
-    rightClick(waypoints(), "Edit waypoint", 1);
-    EXPECT_FALSE(opened.answered());
+    // The deleted waypoint's dialog does not open: the user is told, and the list shows what
+    // is stored.
+    {
+        EveryMessageBox boxes;
+        notEditing([&] {
+            clickRow(waypoints(), 1);
+            rightClick(waypoints(), "Edit waypoint", 1);
+        });
+        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
+    }
     EXPECT_EQ(rows(waypoints()), (QStringList { "renamed" }));
 }
 
@@ -1610,6 +1623,274 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeWrittenIsListedAndExpo
         QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(QFile::remove(database));
     }
+}
+
+namespace {
+
+// The changes of the window, each through its widgets on the highlighted track "b" (row 0)
+// and its first waypoint, answering the dialogs each opens with a change.
+struct WindowChange {
+    const char* name;
+    std::function<void()> make;
+};
+
+} // namespace
+
+// A database another program holds, or that cannot be written any more: every change says
+// so in a box with the database and the reason, the lists show what the database holds,
+// and nothing is stored.
+TEST_F(MobileTrackManagerDialogTest, EveryChangeTheDatabaseRefusesIsSaidAndStoresNothing)
+{
+    const QString places = write("places.gpx", gpxTrack("walk", 3, true));
+    const QString walk = write("walk.gpx", gpxTrack("walk", 3));
+    const auto renameRow = [&] {
+        clickRow(tracks(), 0);
+        typing("renamed", [&] {
+            QTest::mouseDClick(tracks()->viewport(), Qt::LeftButton, {},
+                tracks()->visualItemRect(tracks()->item(0)).center());
+        });
+    };
+    const auto editWaypoint = [&] {
+        clickRow(waypoints(), 0);
+        renamingWaypoint("edited", [&] {
+            QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+                waypoints()->visualItemRect(waypoints()->item(0)).center());
+        });
+    };
+    const auto addBookmark = [&] {
+        auto* bookmarks = child<QCheckBox>(*dialog, "cbxShowBookmarks");
+        QTest::mouseClick(bookmarks, Qt::LeftButton);
+        renamingWaypoint("pin", [&] { rightClick(waypoints(), "Add new waypoint"); });
+        EXPECT_TRUE(rows(waypoints()).isEmpty());
+        QTest::mouseClick(bookmarks, Qt::LeftButton);
+    };
+    const std::vector<WindowChange> changes {
+        { "import a track", [&] { chooseIn("btnImportTrack", { walk }); } },
+        { "import waypoints", [&] { chooseIn("btnImportWaypoints", { places }); } },
+        { "add a track", [&] { typing("fresh", [&] { rightClick(tracks(), "Add empty track"); }); } },
+        { "rename a track", renameRow },
+        { "remove a track", [&] { rightClick(tracks(), "Remove selected...", 0); } },
+        { "add a waypoint",
+            [&] { renamingWaypoint("new", [&] { rightClick(waypoints(), "Add new waypoint"); }); } },
+        { "edit a waypoint", editWaypoint },
+        { "remove a waypoint",
+            [&] {
+                clickRow(waypoints(), 1);
+                QTest::keyClick(waypoints(), Qt::Key_Delete);
+            } },
+        { "add a bookmark", addBookmark },
+    };
+
+    for (const bool readOnly : { false, true }) {
+        SCOPED_TRACE(readOnly ? "a file that cannot be written any more" : "a file another program holds");
+        const QString database = path(readOnly ? "read-only.sqlite" : "held.sqlite");
+        QFile::remove(database);
+        ASSERT_TRUE(QFile::rename(seeded({ "a", "b" }), database));
+        openOn(database);
+        dialog->setDatabaseBusyTimeout(20);
+        clickRow(tracks(), 0);
+        const QStringList listedTracks { "b", "a" };
+        const QStringList listedWaypoints { "b waypoint 0", "b waypoint 1" };
+        ASSERT_EQ(rows(tracks()), listedTracks);
+        ASSERT_EQ(rows(waypoints()), listedWaypoints);
+        const auto before = TrackDatabaseFixtures::wholeContent(database.toStdString());
+
+        TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+        std::optional<TrackDatabaseFixtures::ReadOnlyMedium> medium;
+        if (readOnly) {
+            medium.emplace();
+        } else {
+            ASSERT_TRUE(other.run("BEGIN IMMEDIATE TRANSACTION"));
+        }
+        const QString reason = readOnly ? "It cannot be written." : "It is in use by another program.";
+        const QString named = QDir::toNativeSeparators(database);
+        for (const WindowChange& change : changes) {
+            SCOPED_TRACE(change.name);
+            EveryMessageBox boxes;
+            change.make();
+            const QString file = change.name == std::string("import a track") ? "walk.gpx" : "places.gpx";
+            EXPECT_EQ(boxes.last(),
+                QString(change.name).startsWith("import")
+                    ? "The file \"" + file + "\" could not be stored in the database \"" + named + "\". "
+                        + reason
+                    : "The change could not be stored in the database \"" + named + "\". " + reason);
+            EXPECT_EQ(rows(tracks()), listedTracks);
+            EXPECT_EQ(tracks()->highlightedRow(), 0);
+            EXPECT_EQ(rows(waypoints()), listedWaypoints);
+        }
+        dialog.reset();
+        medium.reset();
+        if (!readOnly) {
+            ASSERT_TRUE(other.run("ROLLBACK"));
+        }
+        EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), before);
+    }
+}
+
+// A program about to write holds the file even for reading: the lists stay as they were,
+// and the box says that they could not be read again.
+TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeReadAgainLeavesTheListsAndSaysSo)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    clickRow(tracks(), 0);
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    EveryMessageBox boxes;
+    typing("renamed", [&] {
+        QTest::mouseDClick(
+            tracks()->viewport(), Qt::LeftButton, {}, tracks()->visualItemRect(tracks()->item(0)).center());
+    });
+    const QString named = QDir::toNativeSeparators(database);
+    EXPECT_EQ(boxes.texts(),
+        QStringList { "The change could not be stored in the database \"" + named
+            + "\". It is in use by another program.\n\nThe database \"" + named
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program." });
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    EXPECT_EQ(tracks()->highlightedRow(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "b", "a" }));
+}
+
+// Each imported file is stored whole or not at all; the first file the database refuses
+// ends the import, and the box names the files stored before it.
+TEST_F(MobileTrackManagerDialogTest, AnImportEndsAtTheFirstFileRefusedAndNamesTheFilesStored)
+{
+    const QString database = seeded({ "a" });
+    {
+        // The points of a track named "refused" are refused after its row and its segment
+        // were written; so is the waypoint "Fish & Chips", after "Castle".
+        TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+        ASSERT_TRUE(
+            raw.run("CREATE TRIGGER refuse_points BEFORE INSERT ON TRACK_POINT WHEN (SELECT track_name "
+                    "FROM TRACKS JOIN TRACK_SEGMENT USING (track_id) WHERE segment_id=NEW.segment_id)"
+                    "='refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                    "CREATE TRIGGER refuse_waypoint BEFORE INSERT ON POI WHEN NEW.poi_name='Fish & Chips' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    }
+    const auto before = TrackDatabaseFixtures::wholeContent(database.toStdString());
+    openOn(database);
+    const QString named = QDir::toNativeSeparators(database);
+    {
+        EveryMessageBox boxes;
+        chooseIn("btnImportTrack",
+            { write("first.gpx", gpxTrack("first", 3)), write("second.gpx", gpxTrack("second", 3)),
+                write("refused.gpx", gpxTrack("refused", 3)), write("last.gpx", gpxTrack("last", 3)) });
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "The file \"refused.gpx\" could not be stored in the database \"" + named
+                + "\". SQLite reports: constraint failed. Stored before: first.gpx, second.gpx." });
+    }
+    EXPECT_EQ(rows(tracks()), (QStringList { "second", "first", "a" }));
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "second", "first", "a" }));
+    TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM TRACK_SEGMENT WHERE track_id NOT IN (SELECT track_id FROM "
+                          "TRACKS)"),
+        0)
+        << "nothing of the refused file is left";
+
+    clickRow(tracks(), 2);
+    {
+        EveryMessageBox boxes;
+        chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 2, true)) });
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "The file \"places.gpx\" could not be stored in the database \"" + named
+                + "\". SQLite reports: constraint failed." });
+    }
+    EXPECT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1" })) << "Castle is not stored";
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM POI WHERE poi_name='Castle'"), 0);
+}
+
+// Another program removed the highlighted track: every change to it or under it is refused
+// with its name, nothing is stored, and the lists are read anew with no track highlighted.
+// Removing it again is no failure.
+TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefusedAndStoresNothing)
+{
+    const std::vector<std::pair<WindowChange, QString>> changes {
+        { { "import waypoints",
+              [&] { chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 2, true)) }); } },
+            "The track \"b\" is no longer in the database." },
+        { { "add a waypoint",
+              [&] { renamingWaypoint("new", [&] { rightClick(waypoints(), "Add new waypoint"); }); } },
+            "The track \"b\" is no longer in the database." },
+        { { "rename",
+              [&] {
+                  typing("renamed", [&] {
+                      QTest::mouseDClick(tracks()->viewport(), Qt::LeftButton, {},
+                          tracks()->visualItemRect(tracks()->item(0)).center());
+                  });
+              } },
+            "The track \"b\" is no longer in the database." },
+        { { "edit a waypoint",
+              [&] {
+                  notEditing([&] {
+                      QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+                          waypoints()->visualItemRect(waypoints()->item(0)).center());
+                  });
+              } },
+            "The waypoint \"b waypoint 0\" is no longer in the database." },
+    };
+    for (const auto& [change, said] : changes) {
+        SCOPED_TRACE(change.name);
+        const QString database = path(std::string(change.name) + ".sqlite");
+        ASSERT_TRUE(QFile::rename(seeded({ "a", "b" }), database));
+        openOn(database);
+        clickRow(tracks(), 0);
+        clickRow(waypoints(), 0);
+        MapTrack::TrackManager otherProgram(nullptr);
+        ASSERT_TRUE(otherProgram.initializeDatabase(database.toStdString()));
+        ASSERT_TRUE(otherProgram.deleteTrackFromDB(storedTracks(database).front()->dbRowId));
+        const auto before = TrackDatabaseFixtures::wholeContent(database.toStdString());
+
+        EveryMessageBox boxes;
+        change.make();
+        EXPECT_EQ(boxes.texts(), QStringList { said });
+        EXPECT_EQ(rows(tracks()), QStringList { "a" });
+        EXPECT_EQ(tracks()->highlightedRow(), -1);
+        EXPECT_TRUE(rows(waypoints()).isEmpty());
+        EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), before);
+        EXPECT_EQ(
+            TrackDatabaseFixtures::RawDatabase(database.toStdString())
+                .integer("SELECT count(*) FROM POI WHERE track_id NOT IN (SELECT track_id FROM TRACKS)"),
+            0);
+        dialog.reset();
+    }
+
+    // Removing the track that is gone already only asks.
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    clickRow(tracks(), 0);
+    MapTrack::TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(database.toStdString()));
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(storedTracks(database).front()->dbRowId));
+    EveryMessageBox boxes;
+    rightClick(tracks(), "Remove selected...", 0);
+    EXPECT_EQ(boxes.texts(),
+        QStringList { "Do you really want to delete the selected tracks? This cannot be undone." });
+    EXPECT_EQ(rows(tracks()), QStringList { "a" });
+
+    // A bookmark removed while its dialog is open: the bookmarks are listed anew.
+    QTest::mouseClick(child<QCheckBox>(*dialog, "cbxShowBookmarks"), Qt::LeftButton);
+    renamingWaypoint("pin", [&] { rightClick(waypoints(), "Add new waypoint"); });
+    ASSERT_EQ(rows(waypoints()), QStringList { "pin" });
+    clickRow(waypoints(), 0);
+    {
+        ModalAnswer<WaypointEditDialog> edit([&](WaypointEditDialog* box) {
+            std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> bookmarks;
+            ASSERT_TRUE(otherProgram.getWaypointsFromDB(bookmarks, false, -1));
+            ASSERT_EQ(bookmarks.size(), 1u);
+            ASSERT_TRUE(otherProgram.deleteWaypointFromDB(bookmarks[0]->dbRowId));
+            child<QLineEdit>(*box, "edtName")->setText("moved");
+            box->handleAcceptInternal();
+        });
+        QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+            waypoints()->visualItemRect(waypoints()->item(0)).center());
+        EXPECT_TRUE(edit.answered());
+    }
+    EXPECT_EQ(boxes.last(), "The waypoint \"pin\" is no longer in the database.");
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
 }
 
 // A copy of a phone's database taken while its program had it open holds the latest track

@@ -77,3 +77,34 @@ struct ShownMessage {
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown = nullptr);
 
 } // namespace ModalAnswers
+
+// Answers every message box that opens while it lives: Yes where the box offers it (a
+// question), else OK; notes the text of each, in order.
+class EveryMessageBox {
+public:
+    EveryMessageBox()
+        : m_timer(std::make_unique<QTimer>())
+    {
+        m_timer->setInterval(5);
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            ModalAnswers::ShownMessage shown;
+            ModalAnswers::pressButton(
+                box, box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok, &shown);
+            m_texts.append(shown.text);
+        });
+        m_timer->start();
+    }
+    EveryMessageBox(const EveryMessageBox&) = delete;
+    EveryMessageBox& operator=(const EveryMessageBox&) = delete;
+
+    const QStringList& texts() const { return m_texts; }
+    // The text of the last box; empty when none came.
+    QString last() const { return m_texts.isEmpty() ? QString() : m_texts.last(); }
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+    QStringList m_texts;
+};

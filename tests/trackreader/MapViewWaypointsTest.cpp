@@ -153,6 +153,8 @@ TEST_F(MapViewWaypointsTest, WaypointsOfTheEditedTrackNeedOneAndItsRowId)
 
     // No edited track: refused, and the database is not touched.
     auto stored = TrackDisplayTesting::waypoint(kVaduz);
+    ASSERT_TRUE(
+        RawDatabase(databasePath).run("INSERT INTO TRACKS (track_id, track_name) VALUES (5, 'other')"));
     ASSERT_GT(manager->addWaypointToDB(stored, 5), 0);
     view.addOrUpdateWaypoint(waypoint, icon, false);
     view.removeWaypoint(stored, true);

@@ -171,29 +171,50 @@ inline std::vector<std::string> wholeContent(const std::string& path)
     return content;
 }
 
-// While it lives, every database SQLite opens lies on an emulated read-only medium, as a
-// privileged user meets one too: SQLite may open the files for reading only and create no
-// journal beside them. It becomes SQLite's default file layer and gives the previous one
-// back when destroyed; one at a time.
-class ReadOnlyMedium {
+// While it lives, SQLite's default file layer is the one it had with files opened (and
+// deleted, when given) through the given functions, which reach the previous layer as
+// base(); the previous layer is the default again when it is destroyed. One at a time.
+class SwappedFileLayer {
 public:
-    ReadOnlyMedium()
+    using Open = int (*)(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags);
+    using Delete = int (*)(sqlite3_vfs*, const char* name, int syncDirectory);
+
+    SwappedFileLayer(const char* name, Open open, Delete remove)
     {
         s_base = sqlite3_vfs_find(nullptr);
         m_vfs = *s_base;
-        m_vfs.zName = "read-only-medium";
+        m_vfs.zName = name;
         m_vfs.pNext = nullptr;
-        m_vfs.xOpen = &open;
-        m_vfs.xDelete = &remove;
+        m_vfs.xOpen = open;
+        if (remove)
+            m_vfs.xDelete = remove;
         sqlite3_vfs_register(&m_vfs, 1);
     }
-    ~ReadOnlyMedium()
+    ~SwappedFileLayer()
     {
         sqlite3_vfs_unregister(&m_vfs);
         sqlite3_vfs_register(s_base, 1);
     }
-    ReadOnlyMedium(const ReadOnlyMedium&) = delete;
-    ReadOnlyMedium& operator=(const ReadOnlyMedium&) = delete;
+    SwappedFileLayer(const SwappedFileLayer&) = delete;
+    SwappedFileLayer& operator=(const SwappedFileLayer&) = delete;
+
+protected:
+    static sqlite3_vfs* base() { return s_base; }
+
+private:
+    static inline sqlite3_vfs* s_base = nullptr;
+    sqlite3_vfs m_vfs;
+};
+
+// While it lives, every database SQLite opens lies on an emulated read-only medium, as a
+// privileged user meets one too: SQLite may open the files for reading only and create no
+// journal beside them.
+class ReadOnlyMedium : public SwappedFileLayer {
+public:
+    ReadOnlyMedium()
+        : SwappedFileLayer("read-only-medium", &open, &remove)
+    {
+    }
 
 private:
     // As the file layer does where the system refuses writing: a database file asked for
@@ -207,12 +228,27 @@ private:
                 return SQLITE_CANTOPEN;
             flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         }
-        return s_base->xOpen(s_base, name, file, flags, outFlags);
+        return base()->xOpen(base(), name, file, flags, outFlags);
     }
     static int remove(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+};
 
-    static inline sqlite3_vfs* s_base = nullptr;
-    sqlite3_vfs m_vfs;
+// While it lives, the disk is full: databases open and can be read as before, but the
+// journal that every change writes first cannot be made.
+class FullDisk : public SwappedFileLayer {
+public:
+    FullDisk()
+        : SwappedFileLayer("full-disk", &open, nullptr)
+    {
+    }
+
+private:
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        if (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL | SQLITE_OPEN_SUPER_JOURNAL))
+            return SQLITE_FULL;
+        return base()->xOpen(base(), name, file, flags, outFlags);
+    }
 };
 
 } // namespace TrackDatabaseFixtures

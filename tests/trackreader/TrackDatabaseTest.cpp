@@ -380,12 +380,15 @@ TEST(TrackDatabaseTracksTest, UnknownIdsChangeNothing)
 
     EXPECT_EQ(db.manager.getFullTrackFromDB(999), nullptr);
     EXPECT_TRUE(db.manager.deleteTrackFromDB(999));
-    EXPECT_TRUE(db.manager.updateTrackInDB(999, "x", "y"));
+    // An update that finds no row tells that what it was to change is gone.
+    EXPECT_FALSE(db.manager.updateTrackInDB(999, "x", "y"));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::TrackGone);
     EXPECT_TRUE(db.manager.deleteWaypointFromDB(999));
     EXPECT_TRUE(db.manager.deleteTrackpointFromDB(999));
     EXPECT_TRUE(db.manager.deleteAllTrackPointsFromSegment(999));
     auto unstored = waypoint("unstored", 1, 2);
-    EXPECT_TRUE(db.manager.updateWaypointInDB(unstored));
+    EXPECT_FALSE(db.manager.updateWaypointInDB(unstored));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::WaypointGone);
     // -1 is the bookmarks' track id, never a track's: deleting "track -1" keeps them.
     EXPECT_FALSE(db.manager.deleteTrackFromDB(-1));
     EXPECT_EQ(wholeContent(db.path), before);

@@ -1,0 +1,72 @@
+#include "dialogs/DatabaseRefusal.h"
+
+#include "trackreader/TrackManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace DatabaseRefusal {
+
+namespace {
+
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("DatabaseRefusal", text);
+}
+
+QString databaseName(const MapTrack::TrackManager& manager)
+{
+    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(manager.databasePath)));
+}
+
+QString withReason(const QString& sentence, const MapTrack::TrackManager& manager)
+{
+    const QString reason = reasonText(manager);
+    return reason.isEmpty() ? sentence : sentence + QLatin1Char(' ') + reason;
+}
+
+} // namespace
+
+QString reasonText(const MapTrack::TrackManager& manager)
+{
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    const Outcome& outcome = manager.lastDatabaseOutcome();
+    if (outcome.resultCode == 0)
+        return QString();
+    switch (outcome.reason()) {
+    case Outcome::Reason::InUse:
+        return translated("It is in use by another program.");
+    case Outcome::Reason::ReadOnly:
+        return translated("It cannot be written.");
+    case Outcome::Reason::DiskFull:
+        return translated("The disk is full.");
+    case Outcome::Reason::Other:
+        break;
+    }
+    return translated("SQLite reports: %1.").arg(QString::fromStdString(outcome.sqliteWording()));
+}
+
+QString changeText(const MapTrack::TrackManager& manager)
+{
+    return withReason(
+        translated("The change could not be stored in the database \"%1\".").arg(databaseName(manager)),
+        manager);
+}
+
+QString fileText(const MapTrack::TrackManager& manager, const QString& file)
+{
+    return withReason(translated("The file \"%1\" could not be stored in the database \"%2\".")
+                          .arg(file, databaseName(manager)),
+        manager);
+}
+
+QString rereadText(const MapTrack::TrackManager& manager)
+{
+    return withReason(
+        translated("The database \"%1\" could not be read again: the lists show what it held before.")
+            .arg(databaseName(manager)),
+        manager);
+}
+
+} // namespace DatabaseRefusal

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace MapTrack {
+class TrackManager;
+}
+
+// What the boxes of the track database windows say when the database refused a change or
+// could not be read again. The database is named by its path; the reason comes from the
+// track manager's last outcome: in use by another program, cannot be written, disk full, or
+// SQLite's own words.
+namespace DatabaseRefusal {
+
+// The sentence that gives the reason of the manager's last failure; empty when SQLite
+// reported none.
+QString reasonText(const MapTrack::TrackManager& manager);
+// 'The change could not be stored in the database "path".' and the reason.
+QString changeText(const MapTrack::TrackManager& manager);
+// The same for an imported file, named by its file name.
+QString fileText(const MapTrack::TrackManager& manager, const QString& file);
+// That the database could not be read again, so the lists show what it held before, and
+// the reason.
+QString rereadText(const MapTrack::TrackManager& manager);
+
+} // namespace DatabaseRefusal

@@ -1,0 +1,213 @@
+// Changes the track database refuses (another program holds it, it cannot be written, the
+// disk is full, a statement fails) and changes to tracks and waypoints another program has
+// removed: nothing is stored, and the manager tells why.
+
+#include "TrackDatabaseFixtures.h"
+
+#include "mapview/DownloadMapSource.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace MapTrack;
+using namespace TrackDatabaseFixtures;
+using Outcome = TrackManager::DatabaseOutcome;
+
+namespace {
+
+const char* const ORPHANED_WAYPOINTS
+    = "SELECT count(*) FROM POI WHERE track_id<>-1 AND track_id NOT IN (SELECT track_id FROM TRACKS)";
+
+// Triggers that refuse every insert, update and delete, as a failing statement does.
+std::string refusingTriggers()
+{
+    std::string sql;
+    for (const char* table : { "TRACKS", "TRACK_SEGMENT", "TRACK_POINT", "POI", "ONLINE_MAPS" }) {
+        for (const char* change : { "INSERT", "UPDATE", "DELETE" }) {
+            sql += std::string("CREATE TRIGGER refuse_") + change + "_" + table + " BEFORE " + change + " ON "
+                + table + " BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+        }
+    }
+    return sql;
+}
+
+} // namespace
+
+TEST(TrackDatabaseRefusalTest, EveryChangeARefusingDatabaseTurnsDownStoresNothingAndTellsWhy)
+{
+    EXPECT_LE(TrackManager(nullptr).databaseBusyTimeout(), 5000)
+        << "another program's lock is waited for briefly";
+
+    struct Case {
+        const char* name;
+        Outcome::Reason reason;
+        int resultCode;
+    };
+    const Case cases[] = {
+        { "held by another program", Outcome::Reason::InUse, SQLITE_BUSY },
+        { "on a read-only medium", Outcome::Reason::ReadOnly, SQLITE_READONLY },
+        { "on a full disk", Outcome::Reason::DiskFull, SQLITE_FULL },
+        { "refused by a statement", Outcome::Reason::Other, SQLITE_CONSTRAINT },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseFile db;
+        ASSERT_TRUE(db.initialize());
+        const auto track = makeTrack("kept", 2, 1, 3);
+        ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+        auto bookmark = waypoint("pin", 47.1, 9.5);
+        ASSERT_GT(db.manager.addWaypointToDB(bookmark, -1), 0);
+        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+        ASSERT_TRUE(db.manager.getOnlineMapsFromDB(sources));
+        ASSERT_FALSE(sources.empty());
+        db.manager.setDatabaseBusyTimeout(20);
+
+        RawDatabase other(db.path);
+        if (c.reason == Outcome::Reason::Other) {
+            ASSERT_TRUE(other.run(refusingTriggers()));
+        }
+        const auto before = wholeContent(db.path);
+        std::optional<ReadOnlyMedium> medium;
+        std::optional<FullDisk> fullDisk;
+        if (c.reason == Outcome::Reason::InUse) {
+            ASSERT_TRUE(other.run("BEGIN IMMEDIATE TRANSACTION"));
+        }
+        if (c.reason == Outcome::Reason::ReadOnly)
+            medium.emplace();
+        if (c.reason == Outcome::Reason::DiskFull)
+            fullDisk.emplace();
+
+        const auto added = makeTrack("added", 2, 1, 3);
+        const auto newWaypoint = waypoint("new", 47.2, 9.6);
+        const std::vector<std::shared_ptr<TrackWayPoint>> newWaypoints { waypoint("one", 47.3, 9.6),
+            waypoint("two", 47.4, 9.6) };
+        auto renamedSource = *sources[0];
+        renamedSource.name = "renamed";
+        const std::vector<std::pair<const char*, std::function<bool()>>> changes {
+            { "add a track", [&] { return db.manager.addTrackToDB(added, false, false) >= 0; } },
+            { "add a waypoint",
+                [&] { return db.manager.addWaypointToDB(newWaypoint, track->dbRowId) >= 0; } },
+            { "add a bookmark", [&] { return db.manager.addWaypointToDB(newWaypoint, -1) >= 0; } },
+            { "import waypoints", [&] { return db.manager.addWaypointsToDB(newWaypoints, track->dbRowId); } },
+            { "rename a track", [&] { return db.manager.updateTrackInDB(track->dbRowId, "renamed", ""); } },
+            { "edit a waypoint",
+                [&] {
+                    // A row rewritten with what it holds would write nothing.
+                    track->waypoints[0]->name = "edited";
+                    return db.manager.updateWaypointInDB(track->waypoints[0]);
+                } },
+            { "remove a waypoint",
+                [&] { return db.manager.deleteWaypointFromDB(track->waypoints[1]->dbRowId); } },
+            { "remove a bookmark", [&] { return db.manager.deleteWaypointFromDB(bookmark->dbRowId); } },
+            { "remove a track", [&] { return db.manager.deleteTrackFromDB(track->dbRowId); } },
+            { "add an online map", [&] { return db.manager.addOnlineMap(&renamedSource) >= 0; } },
+            { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
+            { "remove an online map",
+                [&] { return db.manager.removeOnlineMapFromDB(sources[0]->recordId); } },
+        };
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(change());
+            const Outcome& outcome = db.manager.lastDatabaseOutcome();
+            EXPECT_EQ(outcome.failure, Outcome::Failure::Refused);
+            EXPECT_EQ(outcome.resultCode & 0xff, c.resultCode);
+            EXPECT_EQ(outcome.reason(), c.reason);
+        }
+        if (c.reason == Outcome::Reason::Other) {
+            EXPECT_EQ(db.manager.lastDatabaseOutcome().sqliteWording(), "constraint failed");
+        }
+        EXPECT_EQ(added->dbRowId, -1);
+        EXPECT_EQ(added->waypoints[0]->dbRowId, -1);
+        EXPECT_EQ(newWaypoint->dbRowId, -1);
+        EXPECT_EQ(newWaypoints[0]->dbRowId, -1);
+
+        // What was stored can still be read; a read leaves an outcome without failure.
+        std::vector<std::shared_ptr<GpsTrack>> listed;
+        EXPECT_TRUE(db.manager.getListOfTracksFromDB(listed));
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::None);
+        medium.reset();
+        fullDisk.reset();
+        if (c.reason == Outcome::Reason::InUse) {
+            ASSERT_TRUE(other.run("ROLLBACK"));
+        }
+        EXPECT_EQ(wholeContent(db.path), before);
+    }
+}
+
+// A waypoint import stores a file's waypoints together or none of them.
+TEST(TrackDatabaseRefusalTest, WaypointsImportedTogetherAreStoredWholeOrNotAtAll)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("t", 0, 1, 3);
+    ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+    RawDatabase other(db.path);
+    ASSERT_TRUE(other.run("CREATE TRIGGER refuse_bad BEFORE INSERT ON POI WHEN NEW.poi_name='bad' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+
+    const std::vector<std::shared_ptr<TrackWayPoint>> refused { waypoint("good", 47.1, 9.5),
+        waypoint("bad", 47.2, 9.5) };
+    EXPECT_FALSE(db.manager.addWaypointsToDB(refused, track->dbRowId));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().resultCode & 0xff, SQLITE_CONSTRAINT);
+    EXPECT_EQ(refused[0]->dbRowId, -1) << "the row id of a row rolled back is not kept";
+    EXPECT_EQ(other.integer("SELECT count(*) FROM POI"), 0);
+
+    const std::vector<std::shared_ptr<TrackWayPoint>> taken { waypoint("good", 47.1, 9.5),
+        waypoint("fine", 47.2, 9.5) };
+    EXPECT_TRUE(db.manager.addWaypointsToDB(taken, track->dbRowId));
+    EXPECT_GT(taken[1]->dbRowId, taken[0]->dbRowId);
+    EXPECT_EQ(other.integer("SELECT count(*) FROM POI WHERE track_id=" + std::to_string(track->dbRowId)), 2);
+}
+
+// Another program removed the track: nothing is stored under it or changed in it, the
+// manager says it is gone, and removing it again is no failure.
+TEST(TrackDatabaseRefusalTest, ATrackRemovedByAnotherProgramTakesNothing)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto track = makeTrack("gone", 2, 1, 3);
+    ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+    TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(db.path));
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(track->dbRowId));
+    const auto before = wholeContent(db.path);
+
+    const auto single = waypoint("single", 47.2, 9.6);
+    const std::vector<std::shared_ptr<TrackWayPoint>> imported { waypoint("one", 47.3, 9.6),
+        waypoint("two", 47.4, 9.6) };
+    track->name = "renamed";
+    const std::vector<std::tuple<const char*, std::function<bool()>, Outcome::Failure>> changes {
+        { "add a waypoint", [&] { return db.manager.addWaypointToDB(single, track->dbRowId) >= 0; },
+            Outcome::Failure::TrackGone },
+        { "import waypoints", [&] { return db.manager.addWaypointsToDB(imported, track->dbRowId); },
+            Outcome::Failure::TrackGone },
+        { "rename", [&] { return db.manager.updateTrackInDB(track->dbRowId, "renamed", ""); },
+            Outcome::Failure::TrackGone },
+        { "store the track over its row", [&] { return db.manager.addTrackToDB(track, true, false) >= 0; },
+            Outcome::Failure::TrackGone },
+        { "edit a waypoint", [&] { return db.manager.updateWaypointInDB(track->waypoints[0]); },
+            Outcome::Failure::WaypointGone },
+    };
+    for (const auto& [name, change, gone] : changes) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(change());
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, gone);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().resultCode, SQLITE_OK);
+    }
+    EXPECT_EQ(single->dbRowId, -1);
+    EXPECT_EQ(imported[0]->dbRowId, -1);
+    EXPECT_EQ(wholeContent(db.path), before);
+
+    // Removing what is gone already is done; bookmarks belong to no track.
+    EXPECT_TRUE(db.manager.deleteTrackFromDB(track->dbRowId));
+    EXPECT_TRUE(db.manager.deleteWaypointFromDB(track->waypoints[0]->dbRowId));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::None);
+    EXPECT_GT(db.manager.addWaypointToDB(waypoint("pin", 47.1, 9.5), -1), 0);
+    EXPECT_EQ(RawDatabase(db.path).integer(ORPHANED_WAYPOINTS), 0);
+}
