@@ -918,7 +918,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     const auto saved = TrackManager::openFile(source);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->segments.size(), 2u);
-    EXPECT_EQ(saved->passedOver, 0u);
+    EXPECT_TRUE(saved->passedOver.empty());
     EXPECT_EQ(TestSupport::readFile(source).find("hr>"), std::string::npos);
     texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 2);
