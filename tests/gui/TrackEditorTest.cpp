@@ -995,7 +995,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
     std::string timedPoints;
     for (int i = 0; i < 3; ++i)
         timedPoints += "<trkpt lat=\"47.1" + std::to_string(38 + i) + "\" lon=\"9.518\"><time>2024-05-01T10:00:"
-            + std::to_string(10 * i) + "0Z</time><speed>" + std::to_string(i + 1) + ".2</speed></trkpt>\n";
+            + std::to_string(i) + "0Z</time><speed>" + std::to_string(i + 1) + ".2</speed></trkpt>\n";
     const std::string kmlLine = "<LineString><coordinates>9.518,47.138 9.52,47.14</coordinates></LineString>";
     const std::string photoKml = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Pass</name>"
                                  "<description>&lt;img src=\"files/photo.png\"&gt;</description>"
