@@ -34,7 +34,7 @@ const char* const PASSED_OVER_NAMES[MapTrack::PASSED_OVER_KIND_COUNT] = {
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "comments"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "symbols"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "satellites and dilution of precision"),
-    QT_TRANSLATE_NOOP("SaveDropsQuestion", "other details of points and waypoints"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "other details of points, waypoints, tracks and placemarks"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "fractions of a second in times"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "placemarks without a line, such as points"),
     nullptr,
@@ -86,16 +86,19 @@ QString passedOverItem(const MapTrack::PassedOverContent& content, unsigned kind
         QStringList names;
         for (const std::string& name : content.archiveFileNames)
             names << QString::fromStdString(name);
-        const size_t more = content.archiveFileCount - std::min(content.archiveFileCount, content.archiveFileNames.size());
+        const size_t more
+            = content.archiveFileCount - std::min(content.archiveFileCount, content.archiveFileNames.size());
         if (more > 0)
             names << tr("%1 more").arg(more);
-        return (content.archiveFileCount == 1 ? tr("1 other file of the archive: %1")
-                                              : tr("%1 other files of the archive: %2").arg(content.archiveFileCount))
+        return (content.archiveFileCount == 1
+                ? tr("1 other file of the archive: %1")
+                : tr("%1 other files of the archive: %2").arg(content.archiveFileCount))
             .arg(joinedWords(names));
     }
     case MapTrack::PASSED_OVER_AFTER_BREAK:
-        return content.breakLine > 0 ? tr("what follows line %1, which could not be read").arg(content.breakLine)
-                                     : tr("what follows the place where the file could not be read");
+        return content.breakLine > 0
+            ? tr("what follows line %1, which could not be read").arg(content.breakLine)
+            : tr("what follows the place where the file could not be read");
     default:
         return tr(PASSED_OVER_NAMES[kind]);
     }

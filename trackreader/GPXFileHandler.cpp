@@ -310,10 +310,10 @@ void GPXFileHandler::noteRecordedSpeeds()
         const TrackPoint* before = found->second;
         const TrackPoint& point = *recorded.first;
         const int64_t seconds = before ? TrackSegment::stepSeconds(before->time, point.time) : 0;
-        const double written = seconds == 0 ? std::nan("")
-                                            : MapCore::CoordinatesUtil::getRawSpeedKMH(point.latitude,
-                                                  point.longitude, before->latitude, before->longitude,
-                                                  static_cast<int>(seconds))
+        const double written = seconds == 0
+            ? std::nan("")
+            : MapCore::CoordinatesUtil::getRawSpeedKMH(point.latitude, point.longitude, before->latitude,
+                  before->longitude, static_cast<int>(seconds))
                 / KMH_PER_METRE_PER_SECOND;
         if (!(std::fabs(recorded.second - written) <= WRITTEN_SPEED_TOLERANCE)) {
             m_passedOver.found.kinds |= PASSED_OVER_RECORDED_SPEEDS;

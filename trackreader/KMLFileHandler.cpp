@@ -36,8 +36,14 @@ constexpr int DOCUMENT = 101;
 constexpr int FOLDER = 102;
 
 // Texts watched for their value: names and descriptions of the Document and of Folders.
-enum WatchedText { DOCUMENT_NAME, DOCUMENT_DESCRIPTION, FIRST_FOLDER_NAME, FIRST_FOLDER_DESCRIPTION, FOLDER_NAME,
-    FOLDER_DESCRIPTION };
+enum WatchedText {
+    DOCUMENT_NAME,
+    DOCUMENT_DESCRIPTION,
+    FIRST_FOLDER_NAME,
+    FIRST_FOLDER_DESCRIPTION,
+    FOLDER_NAME,
+    FOLDER_DESCRIPTION
+};
 
 // Kinds of elements that no track holds, wherever they stand. Names are compared without
 // regard to case, prefix included. 0 for any other.

@@ -56,7 +56,8 @@ bool isDeclarationAttribute(const char* name)
     // A schema location is named with the prefix of the schema-instance namespace.
     const char* colon = std::strrchr(name, ':');
     return colon
-        && (::strcasecmp(colon + 1, "schemaLocation") == 0 || ::strcasecmp(colon + 1, "noNamespaceSchemaLocation") == 0);
+        && (::strcasecmp(colon + 1, "schemaLocation") == 0
+            || ::strcasecmp(colon + 1, "noNamespaceSchemaLocation") == 0);
 }
 
 std::string PassedOverWatch::watchedText() const

@@ -16,7 +16,7 @@ enum PassedOver : unsigned {
     PASSED_OVER_COMMENTS = 1u << 4, // comments of points and waypoints
     PASSED_OVER_SYMBOLS = 1u << 5, // symbols of points and waypoints
     PASSED_OVER_SATELLITES = 1u << 6, // satellites, fix type and dilution of precision
-    PASSED_OVER_DETAILS = 1u << 7, // any other element of a point, waypoint, track or placemark
+    PASSED_OVER_DETAILS = 1u << 7, // any other element or attribute of a point, waypoint, track or placemark
     PASSED_OVER_TIME_FRACTIONS = 1u << 8, // fractions of a second in times
     PASSED_OVER_PLACEMARKS = 1u << 9, // placemarks without a line (points, polygons)
     PASSED_OVER_FILE_DESCRIPTION = 1u << 10, // the file's own name, description, author...: see fileParts

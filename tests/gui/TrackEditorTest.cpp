@@ -988,17 +988,22 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrack)
 {
     start();
-    const std::string gpxStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-    const auto trackOf = [](const std::string& points) { return "<trk><trkseg>\n" + points + "</trkseg></trk>\n"; };
-    const std::string twoPoints = "<trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>\n";
+    const std::string gpxStart
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const auto trackOf
+        = [](const std::string& points) { return "<trk><trkseg>\n" + points + "</trkseg></trk>\n"; };
+    const std::string twoPoints
+        = "<trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>\n";
     std::string timedPoints;
     for (int i = 0; i < 3; ++i)
-        timedPoints += "<trkpt lat=\"47.1" + std::to_string(38 + i) + "\" lon=\"9.518\"><time>2024-05-01T10:00:"
-            + std::to_string(i) + "0Z</time><speed>" + std::to_string(i + 1) + ".2</speed></trkpt>\n";
+        timedPoints += "<trkpt lat=\"47.1" + std::to_string(38 + i)
+            + "\" lon=\"9.518\"><time>2024-05-01T10:00:" + std::to_string(i) + "0Z</time><speed>"
+            + std::to_string(i + 1) + ".2</speed></trkpt>\n";
     const std::string kmlLine = "<LineString><coordinates>9.518,47.138 9.52,47.14</coordinates></LineString>";
-    const std::string photoKml = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Pass</name>"
-                                 "<description>&lt;img src=\"files/photo.png\"&gt;</description>"
+    const std::string photoKml
+        = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Pass</name>"
+          "<description>&lt;img src=\"files/photo.png\"&gt;</description>"
         + kmlLine + "</Placemark></Document></kml>";
     {
         MapCore::ZipFileWriter zip;
@@ -1019,28 +1024,33 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
                 + "<metadata><name>metadata</name><desc>Three days</desc><author><name>Anna</name></author>"
                   "<copyright author=\"Anna\"><license>https://127.0.0.1/by</license></copyright>"
                   "<bounds minlat=\"47.1\" minlon=\"9.5\" maxlat=\"47.2\" maxlon=\"9.6\"/></metadata>\n"
-                + trackOf(twoPoints) + "<extensions><x:area xmlns:x=\"urn:x\">Alps</x:area></extensions>\n</gpx>\n",
+                + trackOf(twoPoints)
+                + "<extensions><x:area xmlns:x=\"urn:x\">Alps</x:area></extensions>\n</gpx>\n",
             { "the file's description, author, copyright and extensions" } },
         { "speeds.gpx", gpxStart + trackOf(timedPoints) + "</gpx>\n", { "recorded speeds and courses" } },
         { "tour.kml",
             "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Alps 2024</name>"
-            "<LookAt><range>5000</range></LookAt><Style id=\"red\"><LineStyle><color>ff0000ff</color></LineStyle>"
-            "</Style><GroundOverlay><Icon><href>map.png</href></Icon></GroundOverlay><ScreenOverlay/>"
+            "<LookAt><range>5000</range></LookAt>"
+            "<Style id=\"red\"><LineStyle><color>ff0000ff</color></LineStyle></Style>"
+            "<GroundOverlay><Icon><href>map.png</href></Icon></GroundOverlay><ScreenOverlay/>"
             "<NetworkLink><Link><href>https://127.0.0.1/live.kml</href></Link></NetworkLink>"
             "<Placemark><styleUrl>#red</styleUrl><MultiGeometry>"
                 + kmlLine
-                + "<Point><coordinates>9.52,47.14</coordinates></Point></MultiGeometry></Placemark></Document></kml>\n",
+                + "<Point><coordinates>9.52,47.14</coordinates></Point></MultiGeometry></Placemark>"
+                  "</Document></kml>\n",
             { "the file's name", "styles", "ground and screen overlays", "network links", "views",
                 "points and shapes beside the lines" } },
         { "photo.kmz", std::string(), { "1 other file of the archive: files/photo.png" } },
         { "broken.gpx",
-            gpxStart + trackOf(twoPoints) + "<wpt lat=\"47.14\" lon=\"9.52\"><name>Fish & chips</name></wpt>\n"
-                + trackOf(twoPoints) + "</gpx>\n",
+            gpxStart + trackOf(twoPoints)
+                + "<wpt lat=\"47.14\" lon=\"9.52\"><name>Fish & chips</name></wpt>\n" + trackOf(twoPoints)
+                + "</gpx>\n",
             { "what follows line 6, which could not be read" } },
     };
     const auto question = [](const char* file, const QStringList& named) {
-        return QString("These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
-                       "these, and this program does not keep them. Save without them?")
+        return QString(
+            "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+            "these, and this program does not keep them. Save without them?")
             .arg(QString::fromLatin1(file), named.join(QStringLiteral("\n\u2022 ")));
     };
     // Presses Save with the path chosen and answers the boxes in turn; what they said.
@@ -1057,8 +1067,9 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
-        if (!c.content.empty())
+        if (!c.content.empty()) {
             ASSERT_TRUE(TestSupport::writeFile(source, c.content));
+        }
         const std::string before = TestSupport::readFile(source);
         const QString path = QString::fromStdString(source);
         {
@@ -1130,7 +1141,8 @@ TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
             QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
             ASSERT_TRUE(panel.answered());
             ASSERT_EQ(boxes.shown.size(), 2u);
-            EXPECT_TRUE(boxes.shown[1].text.startsWith("Successfully saved")) << boxes.shown[1].text.toStdString();
+            EXPECT_TRUE(boxes.shown[1].text.startsWith("Successfully saved"))
+                << boxes.shown[1].text.toStdString();
         }
         const auto saved = TrackManager::openFile(source);
         ASSERT_TRUE(saved);

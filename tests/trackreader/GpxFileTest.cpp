@@ -672,8 +672,9 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
     const std::string line = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
     // Two points ten seconds apart, the second with the speed given, in metres per second.
     const auto timedPoints = [&](double speed) {
-        return gpx("<trk><trkseg>" + point + "</trkpt><trkpt lat=\"47.101\" lon=\"9.5\">"
-                   "<time>2024-05-01T10:00:10Z</time><speed>"
+        return gpx("<trk><trkseg>" + point
+            + "</trkpt><trkpt lat=\"47.101\" lon=\"9.5\">"
+              "<time>2024-05-01T10:00:10Z</time><speed>"
             + std::to_string(speed) + "</speed></trkpt></trkseg></trk>");
     };
     const double stepSpeed = MapCore::CoordinatesUtil::getRawSpeedKMH(47.101, 9.5, 47.1, 9.5, 10) / 3.6;
@@ -690,15 +691,15 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><ele>4</ele><time>2024-05-01T10:00:00Z</time><name>A</name>"
                 "<desc>B</desc></wpt>"),
             0 },
-        { "a speed of the first point, where the writer writes none", "speed.gpx", track("<speed>1.5</speed>"),
-            PASSED_OVER_RECORDED_SPEEDS },
+        { "a speed of the first point, where the writer writes none", "speed.gpx",
+            track("<speed>1.5</speed>"), PASSED_OVER_RECORDED_SPEEDS },
         { "a speed within 0.01 m/s of the step's, which the writer writes", "written.gpx",
             timedPoints(stepSpeed + 0.009), 0 },
         { "a speed beyond 0.01 m/s of the step's", "recorded.gpx", timedPoints(stepSpeed + 0.011),
             PASSED_OVER_RECORDED_SPEEDS },
         { "a course", "course.gpx", track("<course>270</course>"), PASSED_OVER_RECORDED_SPEEDS },
-        { "a speed of a waypoint", "wptspeed.gpx", gpx("<wpt lat=\"47.1\" lon=\"9.5\"><speed>0</speed></wpt>"),
-            PASSED_OVER_RECORDED_SPEEDS },
+        { "a speed of a waypoint", "wptspeed.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><speed>0</speed></wpt>"), PASSED_OVER_RECORDED_SPEEDS },
         { "a second track, both named", "two.gpx",
             gpx("<trk><name>Mon</name><trkseg/></trk><trk><name>Tue</name><trkseg/></trk>"),
             PASSED_OVER_TRACKS | PASSED_OVER_NAMES },
@@ -731,7 +732,8 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         { "the file's metadata", "metadata.gpx",
             gpx("<metadata><name>Alps 2024</name><desc>Three days</desc><author><name>Anna</name></author>"
                 "<copyright author=\"Anna\"><license>https://127.0.0.1/cc</license></copyright>"
-                "<link href=\"https://127.0.0.1/\"/><time>2024-05-01T10:00:00Z</time><keywords>alps</keywords>"
+                "<link href=\"https://127.0.0.1/\"/><time>2024-05-01T10:00:00Z</time>"
+                "<keywords>alps</keywords>"
                 "<bounds minlat=\"47\" minlon=\"9\" maxlat=\"48\" maxlon=\"10\"/>"
                 "<extensions><x>1</x></extensions></metadata><trk><trkseg/></trk>"),
             PASSED_OVER_FILE_DESCRIPTION,
@@ -749,24 +751,28 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             "<gpx version=\"1.0\" creator=\"x\"><name></name><author>Anna</author><email>a@127.0.0.1</email>"
             "<url>https://127.0.0.1/</url><time>2024-05-01T10:00:00Z</time><keywords>k</keywords>"
             "<trk><trkseg/></trk></gpx>",
-            PASSED_OVER_FILE_DESCRIPTION, FILE_PART_AUTHOR | FILE_PART_LINKS | FILE_PART_TIME | FILE_PART_KEYWORDS },
+            PASSED_OVER_FILE_DESCRIPTION,
+            FILE_PART_AUTHOR | FILE_PART_LINKS | FILE_PART_TIME | FILE_PART_KEYWORDS },
         { "top-level extensions", "ext.gpx", gpx("<trk><trkseg/></trk><extensions><x>1</x></extensions>"),
             PASSED_OVER_FILE_DESCRIPTION, FILE_PART_EXTENSIONS },
         { "an unknown top-level element and a root attribute that declares nothing", "other.gpx",
             "<gpx version=\"1.1\" creator=\"x\" lang=\"de\"><trk><trkseg/></trk><note>n</note></gpx>",
             PASSED_OVER_OTHER },
         { "an attribute of a point beside its position", "attr.gpx",
-            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\" id=\"1\"/></trkseg></trk>"), PASSED_OVER_DETAILS },
-        { "KML lines as the program reads them", "lines.kml", kml("<Placemark><name>L</name>" + line + "</Placemark>"),
-            0 },
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\" id=\"1\"/></trkseg></trk>"),
+            PASSED_OVER_DETAILS },
+        { "KML lines as the program reads them", "lines.kml",
+            kml("<Placemark><name>L</name>" + line + "</Placemark>"), 0 },
         { "KML styles, of the document, a placemark and a line", "styles.kml",
             kml("<Style id=\"s\"/><Placemark><name>L</name><styleUrl>#s</styleUrl>"
                 "<LineString><tessellate>1</tessellate><coordinates>9.5,47.1</coordinates></LineString>"
                 "</Placemark>"),
             PASSED_OVER_STYLES },
         { "KML overlays, network links and views", "overlays.kml",
-            kml("<LookAt><range>1</range></LookAt><GroundOverlay><Icon><href>a.png</href></Icon></GroundOverlay>"
-                "<Folder><ScreenOverlay/><NetworkLink><Link><href>https://127.0.0.1/</href></Link></NetworkLink>"
+            kml("<LookAt><range>1</range></LookAt><GroundOverlay><Icon><href>a.png</href></Icon>"
+                "</GroundOverlay>"
+                "<Folder><ScreenOverlay/><NetworkLink><Link><href>https://127.0.0.1/</href></Link>"
+                "</NetworkLink>"
                 "</Folder><Placemark><Camera/>"
                 + line + "</Placemark>"),
             PASSED_OVER_OVERLAYS | PASSED_OVER_NETWORK_LINKS | PASSED_OVER_VIEWS },
@@ -776,7 +782,8 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             PASSED_OVER_GEOMETRY },
         { "the document's name, description, snippet, author, time and the rest", "doc.kml",
             kml("<name>Alps 2024</name><description>Three days</description><Snippet>s</Snippet>"
-                "<atom:author><atom:name>Anna</atom:name></atom:author><TimeSpan><begin>2024</begin></TimeSpan>"
+                "<atom:author><atom:name>Anna</atom:name></atom:author><TimeSpan><begin>2024</begin>"
+                "</TimeSpan>"
                 "<open>1</open><Placemark>"
                 + line + "</Placemark>"),
             PASSED_OVER_FILE_DESCRIPTION | PASSED_OVER_OTHER,
@@ -794,18 +801,21 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             PASSED_OVER_FOLDERS },
         { "a placemark without a line is passed over whole, its style with it", "stop.kml",
             kml("<Placemark>" + line
-                + "</Placemark><Placemark id=\"p\"><styleUrl>#s</styleUrl><Point><coordinates>9.5,47.1</coordinates>"
+                + "</Placemark>"
+                  "<Placemark id=\"p\"><styleUrl>#s</styleUrl><Point><coordinates>9.5,47.1</coordinates>"
                   "</Point></Placemark>"),
             PASSED_OVER_PLACEMARKS },
         { "an identifier of a placemark with a line", "id.kml",
             kml("<Placemark id=\"p\">" + line + "</Placemark>"), PASSED_OVER_DETAILS },
         { "a KML point", "point.kml",
-            kml("<Placemark>" + line + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
-                "</Placemark>"),
+            kml("<Placemark>" + line
+                + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
+                  "</Placemark>"),
             PASSED_OVER_PLACEMARKS },
         { "KML extended data and a time stamp", "data.kml",
             kml("<Placemark><ExtendedData><Data name=\"hr\"><value>1</value></Data></ExtendedData>"
-                "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>" + line + "</Placemark>"),
+                "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>"
+                + line + "</Placemark>"),
             PASSED_OVER_EXTENSIONS | PASSED_OVER_DETAILS },
     };
     for (const Case& c : cases) {
@@ -852,12 +862,15 @@ TEST(TrackFileDispatchTest, WhatFollowsABreakIsPassedOver)
     };
     const Case cases[] = {
         { "amp.gpx",
-            "<gpx version=\"1.1\" creator=\"x\">\n" + segment + "\n<wpt lat=\"47\" lon=\"9\"><name>Fish & chips</name>"
-                "</wpt>\n" + segment + "\n</gpx>\n",
+            "<gpx version=\"1.1\" creator=\"x\">\n" + segment
+                + "\n<wpt lat=\"47\" lon=\"9\"><name>Fish & chips</name>"
+                  "</wpt>\n"
+                + segment + "\n</gpx>\n",
             3 },
         { "cut.gpx", "<gpx version=\"1.1\" creator=\"x\">\n" + segment + "\n<wpt lat=\"47\" lon=\"9\"/>", 3 },
         { "cut.kml",
-            "<kml><Document>\n<Placemark><LineString><coordinates>9.5,47.1 9.6,47.2 </coordinates></LineString>"
+            "<kml><Document>\n<Placemark><LineString><coordinates>9.5,47.1 9.6,47.2 </coordinates>"
+            "</LineString>"
             "</Placemark>\n</Document>",
             3 },
     };

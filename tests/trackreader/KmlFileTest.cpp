@@ -511,7 +511,8 @@ TEST(KmlFileTest, FirstFolderNamesTheTrack)
     ASSERT_TRUE(named);
     EXPECT_EQ(named->name, "Alps & more");
     EXPECT_EQ(named->description, "<b>Three</b> days");
-    const auto unnamed = openText(dir, "unnamed.kml", kml("<Folder><name></name>" + placemark(line("1,2,3")) + "</Folder>"));
+    const auto unnamed
+        = openText(dir, "unnamed.kml", kml("<Folder><name></name>" + placemark(line("1,2,3")) + "</Folder>"));
     ASSERT_TRUE(unnamed);
     EXPECT_EQ(unnamed->name, "unnamed.kml");
     EXPECT_EQ(unnamed->description, "");
@@ -534,8 +535,10 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
         { "a picture beside it, in a folder",
             { ZipFixtures::folder("files/"), file("doc.kml", document), file("files/photo.png", "png") }, 1,
             { "files/photo.png" } },
-        { "five others", { file("a.png", "a"), file("doc.kml", document), file("b.png", "b"), file("c.kml", document),
-            file("d.png", "d"), file("e.png", "e") }, 5, { "a.png", "b.png", "c.kml" } },
+        { "five others",
+            { file("a.png", "a"), file("doc.kml", document), file("b.png", "b"), file("c.kml", document),
+                file("d.png", "d"), file("e.png", "e") },
+            5, { "a.png", "b.png", "c.kml" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
