@@ -228,13 +228,9 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
 
 void GPXFileHandler::noteFileLevel(const char* name)
 {
-    struct Part {
-        const char* name;
-        unsigned part;
-    };
     // The bounds follow from the points, and are no part; GPX 1.0 names the author by
     // name and email, and a link by url and urlname.
-    static const Part parts[] = {
+    static const NamedKind parts[] = {
         { "author", FILE_PART_AUTHOR },
         { "email", FILE_PART_AUTHOR },
         { "copyright", FILE_PART_COPYRIGHT },
@@ -254,14 +250,12 @@ void GPXFileHandler::noteFileLevel(const char* name)
         m_passedOver.watchText(FILE_DESCRIPTION);
         return;
     }
-    for (const Part& part : parts) {
-        if (::strcasecmp(name, part.name) == 0) {
-            if (part.part != 0)
-                m_passedOver.found.addFilePart(static_cast<FilePart>(part.part));
-            return;
-        }
-    }
-    m_passedOver.found.kinds |= PASSED_OVER_OTHER;
+    constexpr unsigned UNKNOWN = ~0u;
+    const unsigned part = kindOfName(name, parts, UNKNOWN);
+    if (part == UNKNOWN)
+        m_passedOver.found.kinds |= PASSED_OVER_OTHER;
+    else if (part != 0)
+        m_passedOver.found.addFilePart(static_cast<FilePart>(part));
 }
 
 void GPXFileHandler::endWatchedText(int what)

@@ -49,11 +49,7 @@ enum WatchedText {
 // regard to case, prefix included. 0 for any other.
 unsigned passedOverKmlKind(const char* name)
 {
-    struct Kind {
-        const char* name;
-        unsigned kind;
-    };
-    static const Kind kinds[] = {
+    static const NamedKind kinds[] = {
         { "style", PASSED_OVER_STYLES },
         { "stylemap", PASSED_OVER_STYLES },
         { "styleurl", PASSED_OVER_STYLES },
@@ -78,22 +74,14 @@ unsigned passedOverKmlKind(const char* name)
         { "extendeddata", PASSED_OVER_EXTENSIONS },
         { "schema", PASSED_OVER_EXTENSIONS },
     };
-    for (const Kind& kind : kinds) {
-        if (::strcasecmp(name, kind.name) == 0)
-            return kind.kind;
-    }
-    return 0;
+    return kindOfName(name, kinds, 0);
 }
 
 // What a child of the Document or a Folder, other than a name or description, tells of
 // the file: the part of its description, or 0.
 unsigned kmlFilePart(const char* name)
 {
-    struct Part {
-        const char* name;
-        unsigned part;
-    };
-    static const Part parts[] = {
+    static const NamedKind parts[] = {
         { "snippet", FILE_PART_DESCRIPTION },
         { "atom:author", FILE_PART_AUTHOR },
         { "atom:link", FILE_PART_LINKS },
@@ -104,11 +92,7 @@ unsigned kmlFilePart(const char* name)
         { "extendeddata", FILE_PART_EXTENSIONS },
         { "schema", FILE_PART_EXTENSIONS },
     };
-    for (const Part& part : parts) {
-        if (::strcasecmp(name, part.name) == 0)
-            return part.part;
-    }
-    return 0;
+    return kindOfName(name, parts, 0);
 }
 
 bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }

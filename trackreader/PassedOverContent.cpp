@@ -9,12 +9,7 @@ namespace MapTrack {
 
 unsigned passedOverKindOf(const char* name)
 {
-    struct Kind {
-        const char* name;
-        unsigned kind;
-    };
-    // Names are compared without regard to case, as the readers compare theirs.
-    static const Kind kinds[] = {
+    static const NamedKind kinds[] = {
         { "extensions", PASSED_OVER_EXTENSIONS },
         { "extendeddata", PASSED_OVER_EXTENSIONS },
         { "cmt", PASSED_OVER_COMMENTS },
@@ -27,11 +22,7 @@ unsigned passedOverKindOf(const char* name)
         { "speed", PASSED_OVER_RECORDED_SPEEDS },
         { "course", PASSED_OVER_RECORDED_SPEEDS },
     };
-    for (const Kind& kind : kinds) {
-        if (::strcasecmp(name, kind.name) == 0)
-            return kind.kind;
-    }
-    return PASSED_OVER_DETAILS;
+    return kindOfName(name, kinds, PASSED_OVER_DETAILS);
 }
 
 bool timeTextHasFraction(const std::string& text)

@@ -5,9 +5,27 @@
 
 #include <cstddef>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace MapTrack {
+
+// An element name and what a reader makes of it, in a table the readers look names up in.
+struct NamedKind {
+    const char* name;
+    unsigned kind;
+};
+
+// The kind the table gives the name, compared without regard to case as the readers compare
+// names; otherwise when the table does not hold it.
+template <size_t N> unsigned kindOfName(const char* name, const NamedKind (&table)[N], unsigned otherwise)
+{
+    for (const NamedKind& entry : table) {
+        if (::strcasecmp(name, entry.name) == 0)
+            return entry.kind;
+    }
+    return otherwise;
+}
 
 // Which of the open elements is one whose unread children a reader passes over; only
 // direct children count, not what an extension holds inside.

@@ -186,6 +186,20 @@ protected:
         QTest::keyClick(list, Qt::Key_Delete);
     }
 
+    // Presses the Save button, answers the save panel with the path and the boxes that
+    // follow with the buttons in turn; what the boxes said.
+    QStringList saveAnswering(const QString& path, std::vector<QMessageBox::StandardButton> answers)
+    {
+        MainWindowRun::BoxAnswers boxes(std::move(answers));
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered());
+        QStringList texts;
+        for (const auto& shown : boxes.shown)
+            texts << shown.text;
+        return texts;
+    }
+
     // Presses the Save button and answers the save panel with the path, then the question
     // with the button; the message shown, if any, goes to shown.
     void save(const QString& path, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage* shown = nullptr)
@@ -871,17 +885,6 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     form()->tracksListWidget->setCurrentRow(0);
     window->editExistingTrack();
     ASSERT_TRUE(edited());
-    // Saves to the path, answering the boxes in turn; what they showed.
-    const auto saveTo = [&](const QString& path, std::vector<QMessageBox::StandardButton> answers) {
-        MainWindowRun::BoxAnswers boxes(std::move(answers));
-        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
-        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
-        EXPECT_TRUE(panel.answered());
-        QStringList texts;
-        for (const auto& shown : boxes.shown)
-            texts << shown.text;
-        return texts;
-    };
     const QString path = QString::fromStdString(source);
     const QString question = "These will not be kept in \"watch.gpx\":\n\u2022 a route, merged into the track\n"
                              "\u2022 names and descriptions of tracks and routes\n\u2022 heart rate and other "
@@ -890,7 +893,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     const QString success = "Successfully saved track to file. Do you want to close the track edit mode now?";
 
     // No to the question, and Escape: the file as it was.
-    QStringList texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
+    QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].contains("already exists")) << texts[0].toStdString();
     EXPECT_EQ(texts[1], question);
@@ -909,10 +912,11 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     EXPECT_TRUE(edited());
 
     // Elsewhere: the usual question only.
-    EXPECT_EQ(saveTo(QString::fromStdString(dir.file("copy.gpx")), { QMessageBox::No }), QStringList { success });
+    EXPECT_EQ(saveAnswering(QString::fromStdString(dir.file("copy.gpx")), { QMessageBox::No }),
+        QStringList { success });
 
     // Yes: written, and the next save asks only the usual questions.
-    texts = saveTo(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
+    texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts[1], question);
     EXPECT_EQ(texts[2], success);
@@ -921,7 +925,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     EXPECT_EQ(saved->segments.size(), 2u);
     EXPECT_TRUE(saved->passedOver.empty());
     EXPECT_EQ(TestSupport::readFile(source).find("hr>"), std::string::npos);
-    texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
+    texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[1], success);
 }
@@ -1053,17 +1057,6 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             "these, and this program does not keep them. Save without them?")
             .arg(QString::fromLatin1(file), named.join(QStringLiteral("\n\u2022 ")));
     };
-    // Presses Save with the path chosen and answers the boxes in turn; what they said.
-    const auto saveOver = [&](const QString& path, std::vector<QMessageBox::StandardButton> answers) {
-        MainWindowRun::BoxAnswers boxes(std::move(answers));
-        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
-        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
-        EXPECT_TRUE(panel.answered());
-        QStringList texts;
-        for (const auto& shown : boxes.shown)
-            texts << shown.text;
-        return texts;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
@@ -1082,14 +1075,14 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
         window->editExistingTrack();
         ASSERT_TRUE(edited());
 
-        QStringList texts = saveOver(path, { QMessageBox::Yes, QMessageBox::No });
+        QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
         ASSERT_EQ(texts.size(), 2);
         EXPECT_EQ(texts[1], question(c.file, c.named)) << texts[1].toStdString();
         EXPECT_EQ(TestSupport::readFile(source), before);
 
         if (std::string(c.file) == "broken.gpx") {
             // Written: the file is whole again, and holds nothing more to name.
-            texts = saveOver(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
+            texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
             ASSERT_EQ(texts.size(), 3);
             EXPECT_EQ(texts[1], question(c.file, c.named)) << texts[1].toStdString();
             EXPECT_TRUE(texts[2].startsWith("Successfully saved")) << texts[2].toStdString();
@@ -1098,7 +1091,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             ASSERT_TRUE(saved);
             EXPECT_FALSE(damage.damaged);
             EXPECT_TRUE(saved->passedOver.empty());
-            texts = saveOver(path, { QMessageBox::Yes, QMessageBox::No });
+            texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
             ASSERT_EQ(texts.size(), 2);
             EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
         }
@@ -1135,15 +1128,9 @@ TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
         list->setCurrentRow(list->count() - 1);
         window->editExistingTrack();
         ASSERT_TRUE(edited());
-        {
-            MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes, QMessageBox::No });
-            ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
-            QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
-            ASSERT_TRUE(panel.answered());
-            ASSERT_EQ(boxes.shown.size(), 2u);
-            EXPECT_TRUE(boxes.shown[1].text.startsWith("Successfully saved"))
-                << boxes.shown[1].text.toStdString();
-        }
+        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
         const auto saved = TrackManager::openFile(source);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->description, own.description);
