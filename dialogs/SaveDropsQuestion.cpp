@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // The widest a file name shows in the question, in pixels.
@@ -22,7 +24,8 @@ QString tr(const char* text)
     return QCoreApplication::translate("SaveDropsQuestion", text);
 }
 
-// The names of the passed-over kinds, by their bit.
+// The names of the passed-over kinds, by their bit; null for those named with what they
+// hold (passedOverItem).
 const char* const PASSED_OVER_NAMES[MapTrack::PASSED_OVER_KIND_COUNT] = {
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "a second track, merged into one"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "a route, merged into the track"),
@@ -31,10 +34,75 @@ const char* const PASSED_OVER_NAMES[MapTrack::PASSED_OVER_KIND_COUNT] = {
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "comments"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "symbols"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "satellites and dilution of precision"),
-    QT_TRANSLATE_NOOP("SaveDropsQuestion", "other details of points and waypoints"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "other details of points, waypoints, tracks and placemarks"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "fractions of a second in times"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "placemarks without a line, such as points"),
+    nullptr,
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "names and descriptions of folders"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "recorded speeds and courses"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "styles"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "ground and screen overlays"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "network links"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "views"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "points and shapes beside the lines"),
+    nullptr,
+    nullptr,
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "other content of the file"),
 };
+
+// The parts of the file's own description, by their bit.
+const char* const FILE_PART_NAMES[MapTrack::FILE_PART_COUNT] = {
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "name"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "description"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "author"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "copyright"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "links"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "keywords"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "time"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "extensions"),
+};
+
+// "a", "a and b", "a, b and c".
+QString joinedWords(const QStringList& words)
+{
+    if (words.size() < 2)
+        return words.join(QString());
+    return tr("%1 and %2").arg(words.mid(0, words.size() - 1).join(QStringLiteral(", ")), words.last());
+}
+
+// The words for one kind the reader passed over, with what the track noted of it.
+QString passedOverItem(const MapTrack::PassedOverContent& content, unsigned kind)
+{
+    switch (1u << kind) {
+    case MapTrack::PASSED_OVER_FILE_DESCRIPTION: {
+        QStringList parts;
+        for (unsigned part = 0; part < MapTrack::FILE_PART_COUNT; ++part) {
+            if (content.fileParts & (1u << part))
+                parts << tr(FILE_PART_NAMES[part]);
+        }
+        return tr("the file's %1").arg(joinedWords(parts));
+    }
+    case MapTrack::PASSED_OVER_ARCHIVE_FILES: {
+        QStringList names;
+        for (const std::string& name : content.archiveFileNames)
+            names << QString::fromStdString(name);
+        const size_t more
+            = content.archiveFileCount - std::min(content.archiveFileCount, content.archiveFileNames.size());
+        if (more > 0)
+            names << tr("%1 more").arg(more);
+        return (content.archiveFileCount == 1
+                ? tr("1 other file of the archive: %1")
+                : tr("%1 other files of the archive: %2").arg(content.archiveFileCount))
+            .arg(joinedWords(names));
+    }
+    case MapTrack::PASSED_OVER_AFTER_BREAK:
+        return content.breakLine > 0
+            ? tr("what follows line %1, which could not be read").arg(content.breakLine)
+            : tr("what follows the place where the file could not be read");
+    default:
+        return tr(PASSED_OVER_NAMES[kind]);
+    }
+}
 
 } // namespace
 
@@ -84,10 +152,10 @@ bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const 
     }
     // One time or one waypoint alone is "it".
     const bool single = dropped.size() == 1 && timed + waypoints == 1;
-    if (track.passedOver != 0 && isTrackSourceFile(track, path)) {
+    if (!track.passedOver.empty() && isTrackSourceFile(track, path)) {
         for (unsigned kind = 0; kind < MapTrack::PASSED_OVER_KIND_COUNT; ++kind) {
-            if (track.passedOver & (1u << kind))
-                dropped << tr(PASSED_OVER_NAMES[kind]);
+            if (track.passedOver.kinds & (1u << kind))
+                dropped << passedOverItem(track.passedOver, kind);
         }
         reasons << tr("The file the track was read from holds these, and this program does not keep them.");
     }

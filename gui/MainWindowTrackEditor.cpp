@@ -371,7 +371,7 @@ void MainWindow::btnSaveTrackPressed()
     }
     // The file now holds what the track holds, no more.
     if (isTrackSourceFile(*track, path))
-        track->passedOver = 0;
+        track->passedOver = MapTrack::PassedOverContent();
     // The next save dialog starts where this one saved.
     settings->lastTrackDir = path;
     settings->saveSettings();

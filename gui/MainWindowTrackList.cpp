@@ -138,7 +138,7 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
     // gives its track (other than the one our writer wrote there) is not kept.
     const std::string listedName = QFileInfo(fileName).completeBaseName().toStdString();
     if (track->name != listedName && track->name != getFileNameFromPath(enginePath(fileName)))
-        track->passedOver |= MapTrack::PASSED_OVER_NAMES;
+        track->passedOver.kinds |= MapTrack::PASSED_OVER_NAMES;
     track->name = listedName;
     if (addToRecentItems) {
         addToRecentList(settings->recentTracks, fileName);

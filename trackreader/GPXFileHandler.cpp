@@ -1,12 +1,15 @@
 #include "trackreader/GPXFileHandler.h"
 
 #include "core/CNumbers.h"
+#include "core/CoordinatesUtil.h"
 #include "core/TimeUtilities.h"
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
+#include <unordered_map>
 
 namespace MapTrack {
 
@@ -14,6 +17,17 @@ namespace {
 
 // One metre per second is 3.6 km/h.
 constexpr double KMH_PER_METRE_PER_SECOND = 3.6;
+// A recorded speed this close to the one the writer writes for its point (metres per
+// second) is the writer's own.
+constexpr double WRITTEN_SPEED_TOLERANCE = 0.01;
+
+// Codes of the passed-over watch beside the element codes: the root element and its
+// metadata, whose children describe the file.
+constexpr int FILE_ROOT = 100;
+constexpr int METADATA = 101;
+
+// Texts watched for their value: a name or description of the file, a point's speed.
+enum WatchedText { FILE_NAME, FILE_DESCRIPTION, POINT_SPEED };
 
 // The element's code, or -1 for an element the reader does not know.
 int elementCode(const char* name)
@@ -40,11 +54,13 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
 {
     GPXFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
+    handler.m_listedName = getListedTrackName(path);
     TrackXml::Parser parser(handler);
     const TrackXml::ParseResult result = parser.parseFile(path);
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenSegment();
-    handler.track->passedOver = handler.m_passedOver.kinds;
+    handler.noteRecordedSpeeds();
+    handler.track->passedOver = handler.m_passedOver.found;
     return TrackXml::parsedTrack(parser, result, handler.track, damage);
 }
 
@@ -75,6 +91,7 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
     if (!userData || !text || length <= 0)
         return;
     auto* handler = static_cast<GPXFileHandler*>(userData);
+    handler->m_passedOver.text(text, length);
     int parent;
     int top;
     if (handler->topPair(parent, top) && (top == NAME || top == ELE || top == TIME || top == DESC))
@@ -95,7 +112,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     if (!parseState.enterElement(name))
         return;
     const int code = elementCode(name);
-    notePassedOver(name, code);
+    notePassedOver(name, code, attributes);
     if (code < 0)
         return;
     // Text belongs to the innermost known element only.
@@ -138,49 +155,173 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     elementStack.push_back(code);
 }
 
-void GPXFileHandler::notePassedOver(const char* name, int code)
+void GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
 {
-    const bool container = code == WPT || code == TRKPT || code == RTEPT || code == TRK || code == RTE || code == TRKSEG;
-    const int parent = m_passedOver.open(container ? code : -1);
-    unsigned& kinds = m_passedOver.kinds;
+    const bool root = m_passedOver.depth() == 0;
+    const bool point = code == WPT || code == TRKPT || code == RTEPT;
+    const bool container = point || code == TRK || code == RTE || code == TRKSEG;
+    const bool metadata = m_passedOver.current() == FILE_ROOT && ::strcasecmp(name, "metadata") == 0;
+    const int parent = m_passedOver.open(root ? FILE_ROOT : metadata ? METADATA : container ? code : -1);
+    PassedOverContent& found = m_passedOver.found;
     if (code == RTE)
-        kinds |= PASSED_OVER_ROUTES;
+        found.kinds |= PASSED_OVER_ROUTES;
     if (code == TRK && (m_seen & (1u << TRK)))
-        kinds |= PASSED_OVER_TRACKS;
+        found.kinds |= PASSED_OVER_TRACKS;
     if (code == TRK)
         m_seen |= 1u << TRK;
     // What each container's children give the track; the rest is passed over.
+    bool taken = false;
     switch (parent) {
-    case WPT:
-        if (code == NAME || code == ELE || code == TIME || code == DESC)
+    case -1:
+        // The root, or an element inside one passed over already or inside a text.
+        taken = root;
+        break;
+    case FILE_ROOT:
+        taken = code == WPT || code == TRK || code == RTE || metadata;
+        if (!taken) {
+            noteFileLevel(name);
             return;
+        }
+        break;
+    case METADATA:
+        noteFileLevel(name);
+        return;
+    case WPT:
+        taken = code == NAME || code == ELE || code == TIME || code == DESC;
         break;
     case TRKPT:
     case RTEPT:
-        if (code == ELE || code == TIME)
+        // The writer writes a speed of its own, which a recorded one may equal.
+        if (::strcasecmp(name, "speed") == 0) {
+            m_passedOver.watchText(POINT_SPEED);
             return;
+        }
+        taken = code == ELE || code == TIME;
         break;
     case TRK:
-        if (code == NAME || code == DESC || code == TRKSEG)
-            return;
+        taken = code == NAME || code == DESC || code == TRKSEG;
         break;
     case RTE:
-        if (code == NAME || code == DESC || code == RTEPT)
-            return;
+        taken = code == NAME || code == DESC || code == RTEPT;
         break;
     case TRKSEG:
-        if (code == TRKPT)
-            return;
+        taken = code == TRKPT;
         break;
     default:
         return;
     }
-    kinds |= passedOverKindOf(name);
+    if (!taken) {
+        if (parent != -1)
+            found.kinds |= passedOverKindOf(name);
+        return;
+    }
+    // Attributes of what is taken: of the root those that do more than declare the format,
+    // of points and waypoints all but the position, of anything else all.
+    for (size_t i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
+        const char* attribute = attributes[i];
+        if (root ? isDeclarationAttribute(attribute)
+                 : point && (std::strcmp(attribute, "lat") == 0 || std::strcmp(attribute, "lon") == 0))
+            continue;
+        found.kinds |= root || metadata ? PASSED_OVER_OTHER : PASSED_OVER_DETAILS;
+    }
+}
+
+void GPXFileHandler::noteFileLevel(const char* name)
+{
+    // The bounds follow from the points, and are no part; GPX 1.0 names the author by
+    // name and email, and a link by url and urlname.
+    static const NamedKind parts[] = {
+        { "author", FILE_PART_AUTHOR },
+        { "email", FILE_PART_AUTHOR },
+        { "copyright", FILE_PART_COPYRIGHT },
+        { "link", FILE_PART_LINKS },
+        { "url", FILE_PART_LINKS },
+        { "urlname", FILE_PART_LINKS },
+        { "keywords", FILE_PART_KEYWORDS },
+        { "time", FILE_PART_TIME },
+        { "extensions", FILE_PART_EXTENSIONS },
+        { "bounds", 0 },
+    };
+    if (::strcasecmp(name, "name") == 0) {
+        m_passedOver.watchText(FILE_NAME);
+        return;
+    }
+    if (::strcasecmp(name, "desc") == 0) {
+        m_passedOver.watchText(FILE_DESCRIPTION);
+        return;
+    }
+    constexpr unsigned UNKNOWN = ~0u;
+    const unsigned part = kindOfName(name, parts, UNKNOWN);
+    if (part == UNKNOWN)
+        m_passedOver.found.kinds |= PASSED_OVER_OTHER;
+    else if (part != 0)
+        m_passedOver.found.addFilePart(static_cast<FilePart>(part));
+}
+
+void GPXFileHandler::endWatchedText(int what)
+{
+    const std::string text = m_passedOver.watchedText();
+    PassedOverContent& found = m_passedOver.found;
+    switch (what) {
+    case FILE_NAME:
+        // The writer names the file after the track, which is listed under the file's name.
+        if (!text.empty() && text != m_listedName)
+            found.addFilePart(FILE_PART_NAME);
+        break;
+    case FILE_DESCRIPTION:
+        if (!text.empty())
+            found.addFilePart(FILE_PART_DESCRIPTION);
+        break;
+    case POINT_SPEED: {
+        double speed = 0;
+        if (currentPoint && MapCore::CNumbers::parseWholeTextAsNumber(text, speed))
+            m_recordedSpeeds.emplace_back(currentPoint, speed);
+        else if (!text.empty())
+            found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GPXFileHandler::noteRecordedSpeeds()
+{
+    if (m_recordedSpeeds.empty())
+        return;
+    // Each point of the track and the one before it in its segment (none for the first).
+    std::unordered_map<const TrackPoint*, const TrackPoint*> previous;
+    for (const auto& segment : track->segments) {
+        for (size_t i = 0; i < segment->points.size(); ++i)
+            previous[segment->points[i].get()] = i > 0 ? segment->points[i - 1].get() : nullptr;
+    }
+    for (const auto& recorded : m_recordedSpeeds) {
+        // A point that joined no segment is lost whole, its speed with it.
+        const auto found = previous.find(recorded.first.get());
+        if (found == previous.end())
+            continue;
+        // The writer writes the speed of a step that has a duration, in metres per second.
+        const TrackPoint* before = found->second;
+        const TrackPoint& point = *recorded.first;
+        const int64_t seconds = before ? TrackSegment::stepSeconds(before->time, point.time) : 0;
+        const double written = seconds == 0
+            ? std::nan("")
+            : MapCore::CoordinatesUtil::getRawSpeedKMH(point.latitude, point.longitude, before->latitude,
+                  before->longitude, static_cast<int>(seconds))
+                / KMH_PER_METRE_PER_SECOND;
+        if (!(std::fabs(recorded.second - written) <= WRITTEN_SPEED_TOLERANCE)) {
+            m_passedOver.found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+            return;
+        }
+    }
 }
 
 void GPXFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    const int watched = m_passedOver.endWatchedText();
+    if (watched >= 0)
+        endWatchedText(watched);
     m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
@@ -230,7 +371,7 @@ void GPXFileHandler::applyText(int parent, int top)
     const std::string& text = m_text.text();
     TimeUtilities timeUtilities;
     if (top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT) && timeTextHasFraction(text))
-        m_passedOver.kinds |= PASSED_OVER_TIME_FRACTIONS;
+        m_passedOver.found.kinds |= PASSED_OVER_TIME_FRACTIONS;
     if (parent == WPT && currentWaypoint) {
         switch (top) {
         case NAME:
@@ -252,7 +393,7 @@ void GPXFileHandler::applyText(int parent, int top)
         // One track keeps one name and description: those of the last track or route.
         if (top == NAME || top == DESC) {
             if (m_seen & (1u << top))
-                m_passedOver.kinds |= PASSED_OVER_NAMES;
+                m_passedOver.found.kinds |= PASSED_OVER_NAMES;
             m_seen |= 1u << top;
         }
         if (top == NAME)

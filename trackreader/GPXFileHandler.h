@@ -1,11 +1,12 @@
 #pragma once
 
 #include "trackreader/GpsTrack.h"
-#include "trackreader/PassedOverContent.h"
+#include "trackreader/PassedOverWatch.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MapTrack {
@@ -48,7 +49,13 @@ private:
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
     // Notes what of the element that opens the track will not hold.
-    void notePassedOver(const char* name, int code);
+    void notePassedOver(const char* name, int code, const char** attributes);
+    // An element at the level of the file, in its metadata or (GPX 1.0) beside its tracks.
+    void noteFileLevel(const char* name);
+    // A watched element ends with its text.
+    void endWatchedText(int what);
+    // Notes the recorded speeds that differ from what the writer writes for their points.
+    void noteRecordedSpeeds();
     // The innermost code and its parent; false when fewer than two are open.
     bool topPair(int& parent, int& top) const;
     // Applies the gathered text of the element that ends to what (parent, top) names.
@@ -63,6 +70,10 @@ private:
     PassedOverWatch m_passedOver;
     // Bits (1 << code) of what came before: a trk, a name or description of a trk or rte.
     unsigned m_seen = 0;
+    // The name the file's track is listed under, which a name of the file may equal.
+    std::string m_listedName;
+    // The speeds that points recorded, in metres per second.
+    std::vector<std::pair<std::shared_ptr<TrackPoint>, double>> m_recordedSpeeds;
 };
 
 } // namespace MapTrack

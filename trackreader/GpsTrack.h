@@ -2,6 +2,7 @@
 
 #include "core/MapTypes.h"
 #include "mapview/PayloadInterface.h"
+#include "trackreader/PassedOverContent.h"
 
 #include <cmath>
 #include <cstdint>
@@ -164,8 +165,8 @@ public:
     std::string name;
     std::string description;
     std::string filePath;
-    // What the reader of filePath passed over there: a set of PassedOver kinds.
-    unsigned passedOver = 0;
+    // What the reader of filePath passed over there.
+    PassedOverContent passedOver;
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
     std::vector<std::shared_ptr<TrackSegment>> segments;
     int64_t dbRowId = -1;

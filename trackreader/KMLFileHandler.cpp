@@ -29,15 +29,70 @@ int elementCode(const char* name)
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 6);
 }
 
-// What a child element of a Placemark holds that the track does not: 0 for what is read, or
-// only shapes how the line is drawn.
-unsigned passedOverInPlacemark(const char* name)
+// Codes of the passed-over watch beside the element codes: the root element and the
+// containers of Placemarks.
+constexpr int KML_ROOT = 100;
+constexpr int DOCUMENT = 101;
+constexpr int FOLDER = 102;
+
+// Texts watched for their value: names and descriptions of the Document and of Folders.
+enum WatchedText {
+    DOCUMENT_NAME,
+    DOCUMENT_DESCRIPTION,
+    FIRST_FOLDER_NAME,
+    FIRST_FOLDER_DESCRIPTION,
+    FOLDER_NAME,
+    FOLDER_DESCRIPTION
+};
+
+// Kinds of elements that no track holds, wherever they stand. Names are compared without
+// regard to case, prefix included. 0 for any other.
+unsigned passedOverKmlKind(const char* name)
 {
-    if (::strcasecmp(name, "extendeddata") == 0)
-        return PASSED_OVER_EXTENSIONS;
-    if (::strcasecmp(name, "timestamp") == 0 || ::strcasecmp(name, "timespan") == 0)
-        return PASSED_OVER_DETAILS;
-    return 0;
+    static const NamedKind kinds[] = {
+        { "style", PASSED_OVER_STYLES },
+        { "stylemap", PASSED_OVER_STYLES },
+        { "styleurl", PASSED_OVER_STYLES },
+        // How a line is laid on the ground.
+        { "tessellate", PASSED_OVER_STYLES },
+        { "extrude", PASSED_OVER_STYLES },
+        { "altitudemode", PASSED_OVER_STYLES },
+        { "gx:altitudemode", PASSED_OVER_STYLES },
+        { "groundoverlay", PASSED_OVER_OVERLAYS },
+        { "screenoverlay", PASSED_OVER_OVERLAYS },
+        { "photooverlay", PASSED_OVER_OVERLAYS },
+        { "networklink", PASSED_OVER_NETWORK_LINKS },
+        { "networklinkcontrol", PASSED_OVER_NETWORK_LINKS },
+        { "lookat", PASSED_OVER_VIEWS },
+        { "camera", PASSED_OVER_VIEWS },
+        { "point", PASSED_OVER_GEOMETRY },
+        { "polygon", PASSED_OVER_GEOMETRY },
+        { "linearring", PASSED_OVER_GEOMETRY },
+        { "model", PASSED_OVER_GEOMETRY },
+        { "gx:track", PASSED_OVER_GEOMETRY },
+        { "gx:multitrack", PASSED_OVER_GEOMETRY },
+        { "extendeddata", PASSED_OVER_EXTENSIONS },
+        { "schema", PASSED_OVER_EXTENSIONS },
+    };
+    return kindOfName(name, kinds, 0);
+}
+
+// What a child of the Document or a Folder, other than a name or description, tells of
+// the file: the part of its description, or 0.
+unsigned kmlFilePart(const char* name)
+{
+    static const NamedKind parts[] = {
+        { "snippet", FILE_PART_DESCRIPTION },
+        { "atom:author", FILE_PART_AUTHOR },
+        { "atom:link", FILE_PART_LINKS },
+        { "timestamp", FILE_PART_TIME },
+        { "timespan", FILE_PART_TIME },
+        { "gx:timestamp", FILE_PART_TIME },
+        { "gx:timespan", FILE_PART_TIME },
+        { "extendeddata", FILE_PART_EXTENSIONS },
+        { "schema", FILE_PART_EXTENSIONS },
+    };
+    return kindOfName(name, parts, 0);
 }
 
 bool endsWithKmz(const std::string& path) { return pathEndsWith(path, ".kmz"); }
@@ -66,6 +121,27 @@ bool findKmlEntry(MapCore::ZipArchiveReader& archive, MapCore::ZipArchiveReader:
     return any;
 }
 
+// The file entries of the archive other than the KML document read (the entry at index
+// read): counted, the first names kept. Folder entries hold nothing of their own.
+PassedOverContent otherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t read)
+{
+    PassedOverContent other;
+    MapCore::ZipArchiveReader::EntryStat entry;
+    for (size_t index = 0; index < archive.entryCount(); ++index) {
+        if (index == read)
+            continue;
+        // An entry whose header cannot be read is still lost by a save: counted unnamed.
+        const bool known = archive.entryStat(index, entry);
+        if (known && MapCore::ZipArchiveReader::isDirectory(entry))
+            continue;
+        other.kinds |= PASSED_OVER_ARCHIVE_FILES;
+        ++other.archiveFileCount;
+        if (known && other.archiveFileNames.size() < PassedOverContent::MAX_KEPT_ARCHIVE_NAMES)
+            other.archiveFileNames.push_back(entry.name);
+    }
+    return other;
+}
+
 } // namespace
 
 std::string stripCData(const std::string& text)
@@ -92,6 +168,8 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
         *noKmlInArchive = false;
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
+    handler.m_listedName = getListedTrackName(path);
+    PassedOverContent archiveFiles;
     TrackXml::Parser parser(handler);
     TrackXml::ParseResult result;
     if (endsWithKmz(path)) {
@@ -109,22 +187,28 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
         if (!archive.extractToMemory(entry.index, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
             return nullptr;
         result = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
+        archiveFiles = otherArchiveFiles(archive, entry.index);
     } else {
         result = parser.parseFile(path);
     }
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenPlacemark();
-    handler.track->passedOver = handler.m_passedOver.kinds;
+    handler.track->passedOver = handler.m_passedOver.found;
+    if (archiveFiles.has(PASSED_OVER_ARCHIVE_FILES)) {
+        handler.track->passedOver.kinds |= PASSED_OVER_ARCHIVE_FILES;
+        handler.track->passedOver.archiveFileCount = archiveFiles.archiveFileCount;
+        handler.track->passedOver.archiveFileNames = archiveFiles.archiveFileNames;
+    }
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
         *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
     return track;
 }
 
-void KMLFileHandler::start_element(void* userData, const char* name, const char**)
+void KMLFileHandler::start_element(void* userData, const char* name, const char** attributes)
 {
     if (userData && name)
-        static_cast<KMLFileHandler*>(userData)->startElement(name);
+        static_cast<KMLFileHandler*>(userData)->startElement(name, attributes);
 }
 
 void KMLFileHandler::end_element(void* userData, const char* name)
@@ -148,24 +232,25 @@ bool KMLFileHandler::topPair(int& parent, int& top) const
     return true;
 }
 
-void KMLFileHandler::startElement(const char* name)
+void KMLFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement(name))
         return;
     const int code = elementCode(name);
-    if (m_passedOver.open(code == PLACEMARK ? PLACEMARK : -1) == PLACEMARK)
-        m_passedOver.kinds |= passedOverInPlacemark(name);
-    if (code < 0)
-        return;
-    m_text.clear();
     if (code == PLACEMARK) {
         // A Placemark inside another (malformed) starts afresh: the outer one's lines are
         // dropped as if it had never ended.
         m_inPlacemark = true;
         m_placemarkLines.clear();
         m_placemarkNamed = m_placemarkDescribed = m_placemarkGaveLine = false;
+        m_placemarkPassedOver = 0;
         currentSegment.reset();
-    } else if (code == LINESTRING && m_inPlacemark && !currentSegment) {
+    }
+    notePassedOver(name, code, attributes);
+    if (code < 0)
+        return;
+    m_text.clear();
+    if (code == LINESTRING && m_inPlacemark && !currentSegment) {
         currentSegment = TrackXml::newNumberedSegment(*track, m_placemarkLines.size());
         m_coordinates.startLine();
     } else if (code == COORDINATES) {
@@ -177,6 +262,11 @@ void KMLFileHandler::startElement(const char* name)
 void KMLFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    const int watched = m_passedOver.endWatchedText();
+    if (watched >= 0)
+        endWatchedText(watched);
+    if (m_passedOver.depth() == m_firstFolderDepth)
+        m_firstFolderDepth = 0;
     m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
@@ -213,8 +303,8 @@ void KMLFileHandler::endElement(const char* name)
 void KMLFileHandler::endPlacemark()
 {
     if (m_inPlacemark) {
-        if (!m_placemarkGaveLine)
-            m_passedOver.kinds |= PASSED_OVER_PLACEMARKS;
+        // A Placemark without a line is passed over whole, with what it holds.
+        m_passedOver.found.kinds |= m_placemarkGaveLine ? m_placemarkPassedOver : PASSED_OVER_PLACEMARKS;
         m_placemarkRead = true;
         m_lineRead = m_lineRead || m_placemarkGaveLine;
     }
@@ -229,6 +319,127 @@ void KMLFileHandler::endPlacemark()
     m_placemarkLines.clear();
     m_inPlacemark = false;
     currentSegment.reset();
+}
+
+void KMLFileHandler::notePassedOver(const char* name, int code, const char** attributes)
+{
+    const bool root = m_passedOver.depth() == 0;
+    int watched = -1;
+    if (code == PLACEMARK || code == MULTIGEOMETRY || code == LINESTRING)
+        watched = code;
+    else if (::strcasecmp(name, "document") == 0)
+        watched = DOCUMENT;
+    else if (::strcasecmp(name, "folder") == 0)
+        watched = FOLDER;
+    else if (root)
+        watched = KML_ROOT;
+    const int parent = m_passedOver.open(watched);
+    const bool firstFolder = watched == FOLDER && !m_folderSeen;
+    if (firstFolder) {
+        m_folderSeen = true;
+        m_firstFolderDepth = m_passedOver.depth();
+    }
+    PassedOverContent& found = m_passedOver.found;
+    // In a Placemark what is passed over waits for its end: without a line it goes whole.
+    const bool inPlacemark = parent == PLACEMARK || parent == MULTIGEOMETRY || parent == LINESTRING;
+    if (inPlacemark && !m_inPlacemark)
+        return;
+    unsigned& kinds = inPlacemark ? m_placemarkPassedOver : found.kinds;
+    const unsigned kind = passedOverKmlKind(name);
+    bool taken = false;
+    switch (parent) {
+    case -1:
+        // The root, or an element inside one passed over already or inside a text.
+        if (!root)
+            return;
+        taken = true;
+        break;
+    case KML_ROOT:
+    case DOCUMENT:
+    case FOLDER:
+        if (watched == DOCUMENT || watched == FOLDER || watched == PLACEMARK) {
+            taken = true;
+        } else if (parent != KML_ROOT && (code == NAME || code == DESCRIPTION)) {
+            const bool first = parent == FOLDER && m_passedOver.depth() - 1 == m_firstFolderDepth;
+            if (parent == DOCUMENT)
+                m_passedOver.watchText(code == NAME ? DOCUMENT_NAME : DOCUMENT_DESCRIPTION);
+            else if (code == NAME)
+                m_passedOver.watchText(first && !m_folderNameTaken ? FIRST_FOLDER_NAME : FOLDER_NAME);
+            else
+                m_passedOver.watchText(
+                    first && !m_folderDescriptionTaken ? FIRST_FOLDER_DESCRIPTION : FOLDER_DESCRIPTION);
+            return;
+        } else if (const unsigned part = kmlFilePart(name)) {
+            found.addFilePart(static_cast<FilePart>(part));
+        } else {
+            kinds |= kind != 0 && kind != PASSED_OVER_GEOMETRY ? kind : PASSED_OVER_OTHER;
+        }
+        break;
+    case PLACEMARK:
+        taken = code == NAME || code == DESCRIPTION || code == LINESTRING || code == MULTIGEOMETRY;
+        break;
+    case MULTIGEOMETRY:
+        taken = code == LINESTRING || code == MULTIGEOMETRY;
+        break;
+    case LINESTRING:
+        taken = code == COORDINATES;
+        break;
+    default:
+        return;
+    }
+    if (!taken) {
+        if (inPlacemark)
+            kinds |= kind != 0 ? kind : PASSED_OVER_DETAILS;
+        return;
+    }
+    // Attributes of what is taken, such as identifiers: of the root those that do more
+    // than declare the format.
+    const bool ofPlacemark = inPlacemark || watched == PLACEMARK;
+    for (size_t i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
+        if (root && isDeclarationAttribute(attributes[i]))
+            continue;
+        if (ofPlacemark)
+            m_placemarkPassedOver |= PASSED_OVER_DETAILS;
+        else
+            found.kinds |= PASSED_OVER_OTHER;
+    }
+}
+
+void KMLFileHandler::endWatchedText(int what)
+{
+    const std::string text = stripCData(m_passedOver.watchedText());
+    PassedOverContent& found = m_passedOver.found;
+    switch (what) {
+    case DOCUMENT_NAME:
+        // The writer names the Document after the website.
+        if (!text.empty() && text != m_listedName && text != TrackTextWriter::WEBSITE_HOST)
+            found.addFilePart(FILE_PART_NAME);
+        break;
+    case DOCUMENT_DESCRIPTION:
+        if (!text.empty())
+            found.addFilePart(FILE_PART_DESCRIPTION);
+        break;
+    case FIRST_FOLDER_NAME:
+        // An empty name leaves the track named after its file.
+        m_folderNameTaken = true;
+        if (!text.empty())
+            track->name = text;
+        break;
+    case FIRST_FOLDER_DESCRIPTION:
+        m_folderDescriptionTaken = true;
+        track->description = text;
+        break;
+    case FOLDER_NAME:
+        if (!text.empty() && text != m_listedName)
+            found.kinds |= PASSED_OVER_FOLDERS;
+        break;
+    case FOLDER_DESCRIPTION:
+        if (!text.empty())
+            found.kinds |= PASSED_OVER_FOLDERS;
+        break;
+    default:
+        break;
+    }
 }
 
 void KMLFileHandler::keepOpenPlacemark()
@@ -249,6 +460,7 @@ void KMLFileHandler::keepOpenPlacemark()
 
 void KMLFileHandler::data(const char* text, int length)
 {
+    m_passedOver.text(text, length);
     int parent;
     int top;
     if (!m_inPlacemark || !topPair(parent, top))

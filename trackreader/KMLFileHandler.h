@@ -1,7 +1,7 @@
 #pragma once
 
 #include "trackreader/GpsTrack.h"
-#include "trackreader/PassedOverContent.h"
+#include "trackreader/PassedOverWatch.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <cstddef>
@@ -13,7 +13,8 @@ namespace MapTrack {
 
 // KML documents and KMZ archives. Only line geometry is read: every LineString of a
 // Placemark, also each one of a MultiGeometry, becomes a segment of its own, in document
-// order, named after its Placemark; a Placemark without a line adds nothing. The writer
+// order, named after its Placemark; a Placemark without a line adds nothing. The first
+// Folder's name and description are the track's, as the writer writes them. The writer
 // writes a track's segments as Placemarks of a KML 2.1 document, inside a ZIP archive for a
 // ".kmz" name.
 class KMLFileHandler {
@@ -35,7 +36,7 @@ public:
     // of them gave a line: one with a point, or one that gives no tuple at all, as an empty
     // segment is written. Points, polygons, a gx:Track and lines of only unusable tuples are
     // no line. noKmlInArchive, where given, tells a KMZ archive that opened but holds no KML
-    // document.
+    // document. The other files of an archive are noted with what the track passed over.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr,
         bool* noLineInPlacemarks = nullptr, bool* noKmlInArchive = nullptr);
     // Writes the track as KML, for a ".kmz" name as the "doc.kml" of a ZIP archive; false
@@ -87,7 +88,11 @@ private:
         bool m_tupleSeen = false;
     };
 
-    void startElement(const char* name);
+    void startElement(const char* name, const char** attributes);
+    // Notes what of the element that opens the track will not hold.
+    void notePassedOver(const char* name, int code, const char** attributes);
+    // A watched element ends with its text.
+    void endWatchedText(int what);
     void endElement(const char* name);
     // The open Placemark's lines join the track under its name.
     void endPlacemark();
@@ -117,6 +122,17 @@ private:
     bool m_placemarkGaveLine = false;
     bool m_placemarkRead = false;
     bool m_lineRead = false;
+    // What the open Placemark holds beside its lines: passed over when it gives a line,
+    // which else is passed over whole.
+    unsigned m_placemarkPassedOver = 0;
+    // The name the file's track is listed under, which a name of the file may equal.
+    std::string m_listedName;
+    // The depth of the first Folder while it is open, 0 before and after; whether one was
+    // met, and whether its name and description were taken.
+    size_t m_firstFolderDepth = 0;
+    bool m_folderSeen = false;
+    bool m_folderNameTaken = false;
+    bool m_folderDescriptionTaken = false;
 };
 
 // A name or description without the CDATA wrapper that reached it as plain text: the part

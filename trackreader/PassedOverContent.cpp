@@ -1,18 +1,15 @@
 #include "trackreader/PassedOverContent.h"
+#include "trackreader/PassedOverWatch.h"
 
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace MapTrack {
 
 unsigned passedOverKindOf(const char* name)
 {
-    struct Kind {
-        const char* name;
-        unsigned kind;
-    };
-    // Names are compared without regard to case, as the readers compare theirs.
-    static const Kind kinds[] = {
+    static const NamedKind kinds[] = {
         { "extensions", PASSED_OVER_EXTENSIONS },
         { "extendeddata", PASSED_OVER_EXTENSIONS },
         { "cmt", PASSED_OVER_COMMENTS },
@@ -22,13 +19,10 @@ unsigned passedOverKindOf(const char* name)
         { "hdop", PASSED_OVER_SATELLITES },
         { "vdop", PASSED_OVER_SATELLITES },
         { "pdop", PASSED_OVER_SATELLITES },
-        { "speed", 0 },
+        { "speed", PASSED_OVER_RECORDED_SPEEDS },
+        { "course", PASSED_OVER_RECORDED_SPEEDS },
     };
-    for (const Kind& kind : kinds) {
-        if (::strcasecmp(name, kind.name) == 0)
-            return kind.kind;
-    }
-    return PASSED_OVER_DETAILS;
+    return kindOfName(name, kinds, PASSED_OVER_DETAILS);
 }
 
 bool timeTextHasFraction(const std::string& text)
@@ -43,6 +37,28 @@ bool timeTextHasFraction(const std::string& text)
             return true;
     }
     return false;
+}
+
+bool isDeclarationAttribute(const char* name)
+{
+    if (::strcasecmp(name, "version") == 0 || ::strcasecmp(name, "creator") == 0
+        || ::strncasecmp(name, "xmlns", 5) == 0)
+        return true;
+    // A schema location is named with the prefix of the schema-instance namespace.
+    const char* colon = std::strrchr(name, ':');
+    return colon
+        && (::strcasecmp(colon + 1, "schemaLocation") == 0
+            || ::strcasecmp(colon + 1, "noNamespaceSchemaLocation") == 0);
+}
+
+std::string PassedOverWatch::watchedText() const
+{
+    static const char* const space = " \t\r\n";
+    const std::string& text = m_text.text();
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 } // namespace MapTrack

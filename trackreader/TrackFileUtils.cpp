@@ -32,6 +32,13 @@ std::string getFileNameFromPath(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+std::string getListedTrackName(const std::string& path)
+{
+    const std::string name = getFileNameFromPath(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 bool pathEndsWith(const std::string& path, const char* lowerEnding)
 {
     const size_t length = std::strlen(lowerEnding);

@@ -7,6 +7,10 @@
 // empty text when it ends in a separator.
 std::string getFileNameFromPath(const std::string& path);
 
+// The name a track read from the file at path is listed under: the file's name without
+// its folders and its last suffix ("Walk.2024.gpx" gives "Walk.2024").
+std::string getListedTrackName(const std::string& path);
+
 // True when path ends with the lower-case ending, compared without regard to ASCII case.
 bool pathEndsWith(const std::string& path, const char* lowerEnding);
 

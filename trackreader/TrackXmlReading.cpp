@@ -305,6 +305,11 @@ std::shared_ptr<GpsTrack> parsedTrack(
         return nullptr;
     if (result == ParseResult::Broken && track->segments.empty() && track->waypoints.empty())
         return nullptr;
+    // What follows the break is never read, whatever it held: a save over the file loses it.
+    if (result == ParseResult::Broken) {
+        track->passedOver.kinds |= PASSED_OVER_AFTER_BREAK;
+        track->passedOver.breakLine = parser.damage().line;
+    }
     return track;
 }
 

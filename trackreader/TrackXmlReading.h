@@ -181,9 +181,9 @@ private:
 };
 
 // The track a parse filled: null when the document could not be read, was refused, or broke
-// off before any segment or waypoint was complete; otherwise the track. Where and why the
-// document broke off, or why it was refused, goes into damage where given, with a track or
-// without one.
+// off before any segment or waypoint was complete; otherwise the track, which notes a break
+// among what it passed over. Where and why the document broke off, or why it was refused,
+// goes into damage where given, with a track or without one.
 std::shared_ptr<GpsTrack> parsedTrack(
     const Parser& parser, ParseResult result, std::shared_ptr<GpsTrack> track, TrackFileDamage* damage);
 

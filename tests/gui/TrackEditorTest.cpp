@@ -10,6 +10,7 @@
 #include "core/CoreMutex.h"
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "core/ZipArchive.h"
 #include "dialogs/TrackStatisticsDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
@@ -183,6 +184,20 @@ protected:
     {
         list->setCurrentRow(row);
         QTest::keyClick(list, Qt::Key_Delete);
+    }
+
+    // Presses the Save button, answers the save panel with the path and the boxes that
+    // follow with the buttons in turn; what the boxes said.
+    QStringList saveAnswering(const QString& path, std::vector<QMessageBox::StandardButton> answers)
+    {
+        MainWindowRun::BoxAnswers boxes(std::move(answers));
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_TRUE(panel.answered());
+        QStringList texts;
+        for (const auto& shown : boxes.shown)
+            texts << shown.text;
+        return texts;
     }
 
     // Presses the Save button and answers the save panel with the path, then the question
@@ -870,17 +885,6 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     form()->tracksListWidget->setCurrentRow(0);
     window->editExistingTrack();
     ASSERT_TRUE(edited());
-    // Saves to the path, answering the boxes in turn; what they showed.
-    const auto saveTo = [&](const QString& path, std::vector<QMessageBox::StandardButton> answers) {
-        MainWindowRun::BoxAnswers boxes(std::move(answers));
-        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
-        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
-        EXPECT_TRUE(panel.answered());
-        QStringList texts;
-        for (const auto& shown : boxes.shown)
-            texts << shown.text;
-        return texts;
-    };
     const QString path = QString::fromStdString(source);
     const QString question = "These will not be kept in \"watch.gpx\":\n\u2022 a route, merged into the track\n"
                              "\u2022 names and descriptions of tracks and routes\n\u2022 heart rate and other "
@@ -889,7 +893,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     const QString success = "Successfully saved track to file. Do you want to close the track edit mode now?";
 
     // No to the question, and Escape: the file as it was.
-    QStringList texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
+    QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[0].contains("already exists")) << texts[0].toStdString();
     EXPECT_EQ(texts[1], question);
@@ -908,19 +912,20 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatItHeldBeyondTheTrack)
     EXPECT_TRUE(edited());
 
     // Elsewhere: the usual question only.
-    EXPECT_EQ(saveTo(QString::fromStdString(dir.file("copy.gpx")), { QMessageBox::No }), QStringList { success });
+    EXPECT_EQ(saveAnswering(QString::fromStdString(dir.file("copy.gpx")), { QMessageBox::No }),
+        QStringList { success });
 
     // Yes: written, and the next save asks only the usual questions.
-    texts = saveTo(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
+    texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts[1], question);
     EXPECT_EQ(texts[2], success);
     const auto saved = TrackManager::openFile(source);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->segments.size(), 2u);
-    EXPECT_EQ(saved->passedOver, 0u);
+    EXPECT_TRUE(saved->passedOver.empty());
     EXPECT_EQ(TestSupport::readFile(source).find("hr>"), std::string::npos);
-    texts = saveTo(path, { QMessageBox::Yes, QMessageBox::No });
+    texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[1], success);
 }
@@ -974,6 +979,162 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
         } else {
             EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
         }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// Files of other programs hold more around their track than a save writes back: the file's
+// own description, recorded speeds, a KML document's name, styles, overlays, links, views and
+// shapes beside the line, the other files of a KMZ archive, what follows a break. Saved over
+// itself, each is named in the question; No leaves the file byte for byte. Yes writes the
+// track, and the next save over the file asks nothing more.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrack)
+{
+    start();
+    const std::string gpxStart
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const auto trackOf
+        = [](const std::string& points) { return "<trk><trkseg>\n" + points + "</trkseg></trk>\n"; };
+    const std::string twoPoints
+        = "<trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>\n";
+    std::string timedPoints;
+    for (int i = 0; i < 3; ++i)
+        timedPoints += "<trkpt lat=\"47.1" + std::to_string(38 + i)
+            + "\" lon=\"9.518\"><time>2024-05-01T10:00:" + std::to_string(i) + "0Z</time><speed>"
+            + std::to_string(i + 1) + ".2</speed></trkpt>\n";
+    const std::string kmlLine = "<LineString><coordinates>9.518,47.138 9.52,47.14</coordinates></LineString>";
+    const std::string photoKml
+        = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Pass</name>"
+          "<description>&lt;img src=\"files/photo.png\"&gt;</description>"
+        + kmlLine + "</Placemark></Document></kml>";
+    {
+        MapCore::ZipFileWriter zip;
+        const std::string picture = "\x89PNG\r\n\x1a\n";
+        ASSERT_TRUE(zip.open(dir.file("photo.kmz")) && zip.beginEntry("doc.kml", photoKml.size())
+            && zip.write(photoKml.data(), photoKml.size()) && zip.beginEntry("files/", 0)
+            && zip.beginEntry("files/photo.png", picture.size()) && zip.write(picture.data(), picture.size())
+            && zip.close());
+    }
+    struct Case {
+        const char* file;
+        std::string content; // empty: written already
+        QStringList named;
+    };
+    const Case cases[] = {
+        { "metadata.gpx",
+            gpxStart
+                + "<metadata><name>metadata</name><desc>Three days</desc><author><name>Anna</name></author>"
+                  "<copyright author=\"Anna\"><license>https://127.0.0.1/by</license></copyright>"
+                  "<bounds minlat=\"47.1\" minlon=\"9.5\" maxlat=\"47.2\" maxlon=\"9.6\"/></metadata>\n"
+                + trackOf(twoPoints)
+                + "<extensions><x:area xmlns:x=\"urn:x\">Alps</x:area></extensions>\n</gpx>\n",
+            { "the file's description, author, copyright and extensions" } },
+        { "speeds.gpx", gpxStart + trackOf(timedPoints) + "</gpx>\n", { "recorded speeds and courses" } },
+        { "tour.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Alps 2024</name>"
+            "<LookAt><range>5000</range></LookAt>"
+            "<Style id=\"red\"><LineStyle><color>ff0000ff</color></LineStyle></Style>"
+            "<GroundOverlay><Icon><href>map.png</href></Icon></GroundOverlay><ScreenOverlay/>"
+            "<NetworkLink><Link><href>https://127.0.0.1/live.kml</href></Link></NetworkLink>"
+            "<Placemark><styleUrl>#red</styleUrl><MultiGeometry>"
+                + kmlLine
+                + "<Point><coordinates>9.52,47.14</coordinates></Point></MultiGeometry></Placemark>"
+                  "</Document></kml>\n",
+            { "the file's name", "styles", "ground and screen overlays", "network links", "views",
+                "points and shapes beside the lines" } },
+        { "photo.kmz", std::string(), { "1 other file of the archive: files/photo.png" } },
+        { "broken.gpx",
+            gpxStart + trackOf(twoPoints)
+                + "<wpt lat=\"47.14\" lon=\"9.52\"><name>Fish & chips</name></wpt>\n" + trackOf(twoPoints)
+                + "</gpx>\n",
+            { "what follows line 6, which could not be read" } },
+    };
+    const auto question = [](const char* file, const QStringList& named) {
+        return QString(
+            "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+            "these, and this program does not keep them. Save without them?")
+            .arg(QString::fromLatin1(file), named.join(QStringLiteral("\n\u2022 ")));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        if (!c.content.empty()) {
+            ASSERT_TRUE(TestSupport::writeFile(source, c.content));
+        }
+        const std::string before = TestSupport::readFile(source);
+        const QString path = QString::fromStdString(source);
+        {
+            // The broken file is said to be damaged as it opens.
+            MainWindowRun::BoxAnswers warning;
+            ASSERT_TRUE(window->openTrackFile(path, true, true));
+        }
+        QListWidget* list = form()->tracksListWidget;
+        list->setCurrentRow(list->count() - 1);
+        window->editExistingTrack();
+        ASSERT_TRUE(edited());
+
+        QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[1], question(c.file, c.named)) << texts[1].toStdString();
+        EXPECT_EQ(TestSupport::readFile(source), before);
+
+        if (std::string(c.file) == "broken.gpx") {
+            // Written: the file is whole again, and holds nothing more to name.
+            texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
+            ASSERT_EQ(texts.size(), 3);
+            EXPECT_EQ(texts[1], question(c.file, c.named)) << texts[1].toStdString();
+            EXPECT_TRUE(texts[2].startsWith("Successfully saved")) << texts[2].toStdString();
+            MapTrack::TrackFileDamage damage;
+            const auto saved = TrackManager::openFile(source, &damage);
+            ASSERT_TRUE(saved);
+            EXPECT_FALSE(damage.damaged);
+            EXPECT_TRUE(saved->passedOver.empty());
+            texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+            ASSERT_EQ(texts.size(), 2);
+            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// A GPX, a KML and a KMZ this program wrote for a track listed under its file's name hold
+// nothing beyond the track: saved over themselves, they ask nothing more, and the track's
+// name and description stay in the file.
+TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
+{
+    start();
+    for (const char* file : { "own.gpx", "own.kml", "own.kmz" }) {
+        SCOPED_TRACE(file);
+        GpsTrack own;
+        own.name = "own";
+        own.description = "Three days in the Alps";
+        if (std::string(file) == "own.gpx")
+            own.waypoints.push_back(
+                std::make_shared<TrackWayPoint>(47.139, 9.519, 458.0f, 1714557605, "Inn", "Lunch", -1, true));
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        for (int i = 0; i < 3; ++i)
+            segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(
+                47.138 + i * 0.001, 9.518 + i * 0.0013, 455.0f + i, 1714557600 + 7 * i, -1.0f, -1, 0.0f, -1));
+        segment->calculateTrackMetrics(true, true);
+        own.segments.push_back(segment);
+        const std::string source = dir.file(file);
+        ASSERT_TRUE(TrackManager::exportTrackToFile(source, &own));
+        const QString path = QString::fromStdString(source);
+        ASSERT_TRUE(window->openTrackFile(path, true, true));
+        QListWidget* list = form()->tracksListWidget;
+        list->setCurrentRow(list->count() - 1);
+        window->editExistingTrack();
+        ASSERT_TRUE(edited());
+        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        const auto saved = TrackManager::openFile(source);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->description, own.description);
+        EXPECT_TRUE(saved->passedOver.empty());
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
     }

@@ -1,5 +1,6 @@
 #include "TrackFixtures.h"
 
+#include "core/CoordinatesUtil.h"
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackXmlReading.h"
@@ -664,15 +665,25 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         return gpx("<trk><trkseg>" + point + pointContent + "</trkpt></trkseg></trk>");
     };
     const auto kml = [](const std::string& placemarks) {
-        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Doc</name>" + placemarks
-            + "</Document></kml>";
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">"
+               "<Document>"
+            + placemarks + "</Document></kml>";
     };
     const std::string line = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
+    // Two points ten seconds apart, the second with the speed given, in metres per second.
+    const auto timedPoints = [&](double speed) {
+        return gpx("<trk><trkseg>" + point
+            + "</trkpt><trkpt lat=\"47.101\" lon=\"9.5\">"
+              "<time>2024-05-01T10:00:10Z</time><speed>"
+            + std::to_string(speed) + "</speed></trkpt></trkseg></trk>");
+    };
+    const double stepSpeed = MapCore::CoordinatesUtil::getRawSpeedKMH(47.101, 9.5, 47.1, 9.5, 10) / 3.6;
     struct Case {
         const char* name;
         const char* file;
         std::string text;
         unsigned kinds;
+        unsigned parts = 0;
     };
     const Case cases[] = {
         { "a track point as the program reads it", "plain.gpx", track(""), 0 },
@@ -680,7 +691,15 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><ele>4</ele><time>2024-05-01T10:00:00Z</time><name>A</name>"
                 "<desc>B</desc></wpt>"),
             0 },
-        { "a speed, which the writer writes anew", "speed.gpx", track("<speed>1.5</speed>"), 0 },
+        { "a speed of the first point, where the writer writes none", "speed.gpx",
+            track("<speed>1.5</speed>"), PASSED_OVER_RECORDED_SPEEDS },
+        { "a speed within 0.01 m/s of the step's, which the writer writes", "written.gpx",
+            timedPoints(stepSpeed + 0.009), 0 },
+        { "a speed beyond 0.01 m/s of the step's", "recorded.gpx", timedPoints(stepSpeed + 0.011),
+            PASSED_OVER_RECORDED_SPEEDS },
+        { "a course", "course.gpx", track("<course>270</course>"), PASSED_OVER_RECORDED_SPEEDS },
+        { "a speed of a waypoint", "wptspeed.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><speed>0</speed></wpt>"), PASSED_OVER_RECORDED_SPEEDS },
         { "a second track, both named", "two.gpx",
             gpx("<trk><name>Mon</name><trkseg/></trk><trk><name>Tue</name><trkseg/></trk>"),
             PASSED_OVER_TRACKS | PASSED_OVER_NAMES },
@@ -710,26 +729,101 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.000Z</time></trkpt>"
                 "</trkseg></trk>"),
             0 },
-        { "metadata is not the track's", "metadata.gpx",
-            gpx("<metadata><name>m</name><link href=\"https://127.0.0.1/\"/></metadata>"
-                "<trk><trkseg/></trk>"),
+        { "the file's metadata", "metadata.gpx",
+            gpx("<metadata><name>Alps 2024</name><desc>Three days</desc><author><name>Anna</name></author>"
+                "<copyright author=\"Anna\"><license>https://127.0.0.1/cc</license></copyright>"
+                "<link href=\"https://127.0.0.1/\"/><time>2024-05-01T10:00:00Z</time>"
+                "<keywords>alps</keywords>"
+                "<bounds minlat=\"47\" minlon=\"9\" maxlat=\"48\" maxlon=\"10\"/>"
+                "<extensions><x>1</x></extensions></metadata><trk><trkseg/></trk>"),
+            PASSED_OVER_FILE_DESCRIPTION,
+            FILE_PART_NAME | FILE_PART_DESCRIPTION | FILE_PART_AUTHOR | FILE_PART_COPYRIGHT | FILE_PART_LINKS
+                | FILE_PART_TIME | FILE_PART_KEYWORDS | FILE_PART_EXTENSIONS },
+        { "metadata the writer writes back: the listed name, an empty description, bounds, declarations",
+            "listed.gpx",
+            "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"x\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 gpx.xsd\"><metadata><name> listed </name>"
+            "<desc>  </desc><bounds minlat=\"47\" minlon=\"9\" maxlat=\"48\" maxlon=\"10\"/></metadata>"
+            "<trk><trkseg/></trk></gpx>",
             0 },
-        { "KML lines with styles", "lines.kml",
-            kml("<Style id=\"s\"/><Placemark><name>L</name><styleUrl>#s</styleUrl>" + line + "</Placemark>"), 0 },
-        { "a KML point", "point.kml",
-            kml("<Placemark>" + line + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
+        { "GPX 1.0 top-level elements, an empty name", "old.gpx",
+            "<gpx version=\"1.0\" creator=\"x\"><name></name><author>Anna</author><email>a@127.0.0.1</email>"
+            "<url>https://127.0.0.1/</url><time>2024-05-01T10:00:00Z</time><keywords>k</keywords>"
+            "<trk><trkseg/></trk></gpx>",
+            PASSED_OVER_FILE_DESCRIPTION,
+            FILE_PART_AUTHOR | FILE_PART_LINKS | FILE_PART_TIME | FILE_PART_KEYWORDS },
+        { "top-level extensions", "ext.gpx", gpx("<trk><trkseg/></trk><extensions><x>1</x></extensions>"),
+            PASSED_OVER_FILE_DESCRIPTION, FILE_PART_EXTENSIONS },
+        { "an unknown top-level element and a root attribute that declares nothing", "other.gpx",
+            "<gpx version=\"1.1\" creator=\"x\" lang=\"de\"><trk><trkseg/></trk><note>n</note></gpx>",
+            PASSED_OVER_OTHER },
+        { "an attribute of a point beside its position", "attr.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\" id=\"1\"/></trkseg></trk>"),
+            PASSED_OVER_DETAILS },
+        { "KML lines as the program reads them", "lines.kml",
+            kml("<Placemark><name>L</name>" + line + "</Placemark>"), 0 },
+        { "KML styles, of the document, a placemark and a line", "styles.kml",
+            kml("<Style id=\"s\"/><Placemark><name>L</name><styleUrl>#s</styleUrl>"
+                "<LineString><tessellate>1</tessellate><coordinates>9.5,47.1</coordinates></LineString>"
                 "</Placemark>"),
+            PASSED_OVER_STYLES },
+        { "KML overlays, network links and views", "overlays.kml",
+            kml("<LookAt><range>1</range></LookAt><GroundOverlay><Icon><href>a.png</href></Icon>"
+                "</GroundOverlay>"
+                "<Folder><ScreenOverlay/><NetworkLink><Link><href>https://127.0.0.1/</href></Link>"
+                "</NetworkLink>"
+                "</Folder><Placemark><Camera/>"
+                + line + "</Placemark>"),
+            PASSED_OVER_OVERLAYS | PASSED_OVER_NETWORK_LINKS | PASSED_OVER_VIEWS },
+        { "a point and a polygon beside the line of a placemark", "beside.kml",
+            kml("<Placemark><MultiGeometry>" + line
+                + "<Point><coordinates>9.5,47.1</coordinates></Point></MultiGeometry><Polygon/></Placemark>"),
+            PASSED_OVER_GEOMETRY },
+        { "the document's name, description, snippet, author, time and the rest", "doc.kml",
+            kml("<name>Alps 2024</name><description>Three days</description><Snippet>s</Snippet>"
+                "<atom:author><atom:name>Anna</atom:name></atom:author><TimeSpan><begin>2024</begin>"
+                "</TimeSpan>"
+                "<open>1</open><Placemark>"
+                + line + "</Placemark>"),
+            PASSED_OVER_FILE_DESCRIPTION | PASSED_OVER_OTHER,
+            FILE_PART_NAME | FILE_PART_DESCRIPTION | FILE_PART_AUTHOR | FILE_PART_TIME },
+        { "names the writer writes: the website's, the listed one, an empty one; the first folder's are the "
+          "track's",
+            "named.kml",
+            kml("<name>tessalinemap.org</name><Folder><name>Mine</name><description>d</description>"
+                "<Folder><name>named</name></Folder><Folder><name/><Placemark>"
+                + line + "</Placemark></Folder></Folder>"),
+            0 },
+        { "names and descriptions of further folders", "folders.kml",
+            kml("<name>folders</name><Folder><name>Day 1</name><Placemark>" + line
+                + "</Placemark></Folder><Folder><name>Day 2</name><description>d</description></Folder>"),
+            PASSED_OVER_FOLDERS },
+        { "a placemark without a line is passed over whole, its style with it", "stop.kml",
+            kml("<Placemark>" + line
+                + "</Placemark>"
+                  "<Placemark id=\"p\"><styleUrl>#s</styleUrl><Point><coordinates>9.5,47.1</coordinates>"
+                  "</Point></Placemark>"),
+            PASSED_OVER_PLACEMARKS },
+        { "an identifier of a placemark with a line", "id.kml",
+            kml("<Placemark id=\"p\">" + line + "</Placemark>"), PASSED_OVER_DETAILS },
+        { "a KML point", "point.kml",
+            kml("<Placemark>" + line
+                + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
+                  "</Placemark>"),
             PASSED_OVER_PLACEMARKS },
         { "KML extended data and a time stamp", "data.kml",
             kml("<Placemark><ExtendedData><Data name=\"hr\"><value>1</value></Data></ExtendedData>"
-                "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>" + line + "</Placemark>"),
+                "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>"
+                + line + "</Placemark>"),
             PASSED_OVER_EXTENSIONS | PASSED_OVER_DETAILS },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = openText(dir, c.file, c.text);
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->passedOver, c.kinds);
+        EXPECT_EQ(read->passedOver.kinds, c.kinds);
+        EXPECT_EQ(read->passedOver.fileParts, c.parts);
     }
 
     // Written here with waypoints, descriptions, times and speeds, and read again.
@@ -751,7 +845,43 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         ASSERT_TRUE(TrackManager::exportTrackToFile(path, &own));
         const auto read = TrackManager::openFile(path);
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->passedOver, 0u);
+        EXPECT_EQ(read->passedOver.kinds, 0u);
+    }
+}
+
+// What follows the place where a damaged file broke off is passed over, with the line that
+// could not be read; a file cut at its very end too.
+TEST(TrackFileDispatchTest, WhatFollowsABreakIsPassedOver)
+{
+    TestSupport::TempDir dir;
+    const std::string segment = "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>";
+    struct Case {
+        const char* file;
+        std::string text;
+        unsigned long line;
+    };
+    const Case cases[] = {
+        { "amp.gpx",
+            "<gpx version=\"1.1\" creator=\"x\">\n" + segment
+                + "\n<wpt lat=\"47\" lon=\"9\"><name>Fish & chips</name>"
+                  "</wpt>\n"
+                + segment + "\n</gpx>\n",
+            3 },
+        { "cut.gpx", "<gpx version=\"1.1\" creator=\"x\">\n" + segment + "\n<wpt lat=\"47\" lon=\"9\"/>", 3 },
+        { "cut.kml",
+            "<kml><Document>\n<Placemark><LineString><coordinates>9.5,47.1 9.6,47.2 </coordinates>"
+            "</LineString>"
+            "</Placemark>\n</Document>",
+            3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TrackFileDamage damage;
+        const auto track = openText(dir, c.file, c.text, &damage);
+        ASSERT_TRUE(track);
+        EXPECT_TRUE(damage.damaged);
+        EXPECT_EQ(track->passedOver.kinds, PASSED_OVER_AFTER_BREAK);
+        EXPECT_EQ(track->passedOver.breakLine, c.line);
     }
 }
 

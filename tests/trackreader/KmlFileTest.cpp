@@ -53,7 +53,7 @@ TEST(KmlFileTest, ReadingTable)
                 + placemark("<name>Stop</name><Point><coordinates>1,2,3</coordinates></Point>")
                 + placemark(line("1,2,3")) + "</Folder>"),
             [](const GpsTrack& t) {
-                EXPECT_EQ(t.name, "Test.kml") << "document and folder names leave the file name";
+                EXPECT_EQ(t.name, "Folder") << "the first Folder's name, not the document's";
                 ASSERT_EQ(t.segments.size(), 2u);
                 EXPECT_EQ(t.segments[0]->name, "A");
                 EXPECT_EQ(t.segments[1]->name, "Segment 1") << "numbered by its place among the lines";
@@ -497,4 +497,57 @@ TEST(KmlFileTest, KmzArchives)
     EXPECT_FALSE(noKml) << "not an archive at all";
     EXPECT_EQ(openText(dir, "empty.kmz", ""), nullptr);
     EXPECT_EQ(TrackManager::openFile(dir.file("missing.kmz")), nullptr);
+}
+
+// The first Folder names and describes the track, as the writer writes them; a Folder
+// without a name leaves the track named after its file.
+TEST(KmlFileTest, FirstFolderNamesTheTrack)
+{
+    TestSupport::TempDir dir;
+    const auto named = openText(dir, "named.kml",
+        kml("<name>Doc</name><description>of the file</description><Folder><name> Alps &amp; more </name>"
+            "<description><![CDATA[<b>Three</b> days]]></description>"
+            + placemark(line("1,2,3")) + "<Folder><name>Day 1</name></Folder></Folder>"));
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, "Alps & more");
+    EXPECT_EQ(named->description, "<b>Three</b> days");
+    const auto unnamed
+        = openText(dir, "unnamed.kml", kml("<Folder><name></name>" + placemark(line("1,2,3")) + "</Folder>"));
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->name, "unnamed.kml");
+    EXPECT_EQ(unnamed->description, "");
+}
+
+// A save over a KMZ archive writes its KML document alone: the other files it holds are
+// passed over, counted and the first three named; folder entries hold nothing.
+TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
+{
+    TestSupport::TempDir dir;
+    const std::string document = kml(placemark(line("1,2,3")));
+    struct Case {
+        const char* name;
+        std::vector<ZipFixtures::Entry> entries;
+        size_t count;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "the document alone", { file("doc.kml", document) }, 0, {} },
+        { "a picture beside it, in a folder",
+            { ZipFixtures::folder("files/"), file("doc.kml", document), file("files/photo.png", "png") }, 1,
+            { "files/photo.png" } },
+        { "five others",
+            { file("a.png", "a"), file("doc.kml", document), file("b.png", "b"), file("c.kml", document),
+                file("d.png", "d"), file("e.png", "e") },
+            5, { "a.png", "b.png", "c.kml" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".kmz");
+        ASSERT_TRUE(ZipFixtures::writeZip(path, c.entries));
+        const auto track = TrackManager::openFile(path);
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->passedOver.has(PASSED_OVER_ARCHIVE_FILES), c.count > 0);
+        EXPECT_EQ(track->passedOver.archiveFileCount, c.count);
+        EXPECT_EQ(track->passedOver.archiveFileNames, c.names);
+    }
 }

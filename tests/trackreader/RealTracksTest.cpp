@@ -119,8 +119,9 @@ TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSameLines)
     ASSERT_NE(gpx, nullptr);
     ASSERT_NE(kml, nullptr);
     ASSERT_NE(kmz, nullptr);
-    EXPECT_EQ(kml->name, "malbun-drive.kml");
-    EXPECT_EQ(kmz->name, "malbun-drive.kmz");
+    // The converter's first Folder holds the waypoints, and names the track.
+    EXPECT_EQ(kml->name, "Waypoints");
+    EXPECT_EQ(kmz->name, "Waypoints");
     ASSERT_EQ(gpx->segments.size(), 3u);
 
     // The GPX gives the route first, the KML last.
@@ -195,7 +196,7 @@ TEST(RealTracksTest, KmlSamplesReadTheirLines)
 
     const auto track = openTestFile("KML_Samples.kml");
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->name, "KML_Samples.kml");
+    EXPECT_EQ(track->name, "Placemarks") << "the first Folder's name";
     std::vector<size_t> got;
     for (const auto& segment : track->segments)
         got.push_back(segment->points.size());
