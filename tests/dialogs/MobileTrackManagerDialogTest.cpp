@@ -972,8 +972,8 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
     }
     EXPECT_EQ(offered, "renamed");
 
-    // The deleted waypoint's dialog does not open: the user is told, and the list shows what
-    // is stored.
+    // The deleted waypoint's dialog does not open: the user is told, and the lists are read
+    // anew with no track highlighted.
     {
         EveryMessageBox boxes;
         notEditing([&] {
@@ -982,6 +982,9 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
         });
         EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
     }
+    EXPECT_EQ(tracks()->highlightedRow(), -1);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    clickRow(tracks(), 0);
     EXPECT_EQ(rows(waypoints()), (QStringList { "renamed" }));
 }
 
