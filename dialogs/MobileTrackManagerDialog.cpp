@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QUrl>
 
 #include <limits>
@@ -127,6 +128,33 @@ bool MobileTrackManagerDialog::highlightedEntry(const TracksListWidget& list, si
     return true;
 }
 
+template <class Record>
+std::optional<int64_t> MobileTrackManagerDialog::highlightedRecord(
+    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
+{
+    size_t entry = 0;
+    if (!highlightedEntry(list, records.size(), &entry))
+        return std::nullopt;
+    return records[entry]->dbRowId;
+}
+
+template <class Record>
+int MobileTrackManagerDialog::rowOfRecord(
+    const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId)
+{
+    for (size_t entry = 0; rowId && entry < records.size(); ++entry) {
+        if (records[entry]->dbRowId == *rowId)
+            return int(entry);
+    }
+    return -1;
+}
+
+int MobileTrackManagerDialog::rowInPlaceOf(const TracksListWidget& list, int removedRow)
+{
+    // A record that stayed (its deletion failed) is highlighted already.
+    return list.highlightedRow() < 0 && removedRow >= 0 && removedRow < list.count() ? removedRow : -1;
+}
+
 void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
 {
     for (size_t entry = 0; entry < names.size(); ++entry) {
@@ -141,8 +169,12 @@ void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QSt
 
 void MobileTrackManagerDialog::reloadTrackList()
 {
-    // A current row the user deselected is not made the highlighted one by a reload.
-    const int remembered = m_ui->listTracks->highlightedRow();
+    // The highlighted track is highlighted again wherever it now stands; a current row the
+    // user deselected is none, and so is a track no longer stored.
+    const std::optional<int64_t> kept = highlightedRecord(*m_ui->listTracks, m_tracks);
+    // The waypoint list follows the row highlighted in the end, not the emptied list on the
+    // way: while the same track stays highlighted, it keeps its rows and what is selected.
+    QSignalBlocker quiet(m_ui->listTracks);
     m_ui->listTracks->clear();
     m_tracks.clear();
     if (m_trackManager)
@@ -152,11 +184,20 @@ void MobileTrackManagerDialog::reloadTrackList()
     for (const auto& track : m_tracks)
         names.push_back(QString::fromStdString(track->name));
     fillList(*m_ui->listTracks, names, -1);
-    // The row that was highlighted (the one after a deleted track, say) is highlighted again,
-    // and the waypoint list follows it; with none left there, it lists none.
-    if (remembered >= 0 && remembered < m_ui->listTracks->count())
-        m_ui->listTracks->setCurrentRow(remembered);
+    if (const int row = rowOfRecord(m_tracks, kept); row >= 0)
+        m_ui->listTracks->setCurrentRow(row);
+    quiet.unblock();
     followHighlightedTrack();
+}
+
+void MobileTrackManagerDialog::reloadTrackListAfterRemoval()
+{
+    const int removedRow = m_ui->listTracks->highlightedRow();
+    reloadTrackList();
+    // The highlighted track went with the others: the row that took its place (the one after
+    // it) is highlighted, and the waypoint list follows it.
+    if (const int row = rowInPlaceOf(*m_ui->listTracks, removedRow); row >= 0)
+        m_ui->listTracks->setCurrentRow(row);
 }
 
 int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
@@ -182,10 +223,12 @@ void MobileTrackManagerDialog::reloadWaypoints()
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
-    // The highlighted waypoint is selected again when the same waypoints are listed anew
-    // (after an edit, say); another track's waypoints start with none selected.
-    const int remembered
-        = ok && m_waypointsTrackId == trackId ? m_ui->listWaypoints->highlightedRow() : -1;
+    // The highlighted waypoint is selected again, wherever it now stands, when the same
+    // track's waypoints are listed anew (after an edit, say); another track's waypoints start
+    // with none selected.
+    const std::optional<int64_t> kept = ok && m_waypointsTrackId == trackId
+        ? highlightedRecord(*m_ui->listWaypoints, m_waypoints)
+        : std::nullopt;
     m_ui->listWaypoints->clear();
     m_waypoints.clear();
     m_waypointsTrackId.reset();
@@ -197,7 +240,15 @@ void MobileTrackManagerDialog::reloadWaypoints()
     names.reserve(m_waypoints.size());
     for (const auto& waypoint : m_waypoints)
         names.push_back(QString::fromStdString(waypoint->name));
-    fillList(*m_ui->listWaypoints, names, remembered);
+    fillList(*m_ui->listWaypoints, names, rowOfRecord(m_waypoints, kept));
+}
+
+void MobileTrackManagerDialog::reloadWaypointsAfterRemoval()
+{
+    const int removedRow = m_ui->listWaypoints->highlightedRow();
+    reloadWaypoints();
+    if (const int row = rowInPlaceOf(*m_ui->listWaypoints, removedRow); row >= 0)
+        m_ui->listWaypoints->item(row)->setSelected(true);
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -605,7 +656,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         for (size_t entry : selected)
             m_trackManager->deleteTrackFromDB(m_tracks[entry]->dbRowId);
     }
-    reloadTrackList();
+    reloadTrackListAfterRemoval();
 }
 
 // ---- Waypoints ----
@@ -696,5 +747,5 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         for (size_t entry : selected)
             m_trackManager->deleteWaypointFromDB(m_waypoints[entry]->dbRowId);
     }
-    reloadWaypoints();
+    reloadWaypointsAfterRemoval();
 }
