@@ -158,12 +158,18 @@ TEST_F(TracksListWidgetTest, TheHighlightedRowIsTheCurrentSelectedOrTheOnlySelec
             QTest::mouseClick(list.viewport(), Qt::LeftButton, click.modifiers, centreOfRow(click.row));
         EXPECT_EQ(list.highlightedRow(), c.highlighted);
     }
-    // A selection moved away by Ctrl+Down keeps its row highlighted.
+    // A selection moved away by Ctrl+Down keeps its row highlighted, and nothing is reported.
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(0));
+    QSignalSpy reported(&list, &TracksListWidget::sig_highlightChanged);
     QTest::keyClick(&list, Qt::Key_Down, Qt::ControlModifier);
     ASSERT_EQ(list.currentRow(), 1);
     EXPECT_EQ(list.highlightedRow(), 0);
+    EXPECT_EQ(reported.count(), 0);
+    // A click on another row reports it once, not the old row again on the way.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(2));
+    EXPECT_EQ(list.highlightedRow(), 2);
+    EXPECT_EQ(reported.count(), 1);
 }
 
 TEST_F(TracksListWidgetTest, ADoubleClickStillReachesTheList)
