@@ -25,6 +25,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QUrl>
 
 #include <algorithm>
@@ -148,6 +149,33 @@ bool MobileTrackManagerDialog::highlightedEntry(const TracksListWidget& list, si
     return true;
 }
 
+template <class Record>
+std::optional<int64_t> MobileTrackManagerDialog::highlightedRecord(
+    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
+{
+    size_t entry = 0;
+    if (!highlightedEntry(list, records.size(), &entry))
+        return std::nullopt;
+    return records[entry]->dbRowId;
+}
+
+template <class Record>
+int MobileTrackManagerDialog::rowOfRecord(
+    const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId)
+{
+    for (size_t entry = 0; rowId && entry < records.size(); ++entry) {
+        if (records[entry]->dbRowId == *rowId)
+            return int(entry);
+    }
+    return -1;
+}
+
+int MobileTrackManagerDialog::rowInPlaceOf(const TracksListWidget& list, int removedRow)
+{
+    // A record that stayed (its deletion failed) is highlighted already.
+    return list.highlightedRow() < 0 && removedRow >= 0 && removedRow < list.count() ? removedRow : -1;
+}
+
 void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
 {
     for (size_t entry = 0; entry < names.size(); ++entry) {
@@ -165,8 +193,12 @@ bool MobileTrackManagerDialog::reloadTrackList()
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
         return false;
-    // A current row the user deselected is not made the highlighted one by a reload.
-    const int remembered = m_ui->listTracks->highlightedRow();
+    // The highlighted track is highlighted again wherever it now stands; a current row the
+    // user deselected is none, and so is a track no longer stored.
+    const std::optional<int64_t> kept = highlightedRecord(*m_ui->listTracks, m_tracks);
+    // The waypoint list follows the row highlighted in the end, not the emptied list on the
+    // way: while the same track stays highlighted, it keeps its rows and what is selected.
+    QSignalBlocker quiet(m_ui->listTracks);
     m_ui->listTracks->clear();
     m_tracks = std::move(listed);
     std::vector<QString> names;
@@ -174,10 +206,9 @@ bool MobileTrackManagerDialog::reloadTrackList()
     for (const auto& track : m_tracks)
         names.push_back(QString::fromStdString(track->name));
     fillList(*m_ui->listTracks, names, -1);
-    // The row that was highlighted (the one after a deleted track, say) is highlighted again,
-    // and the waypoint list follows it; with none left there, it lists none.
-    if (remembered >= 0 && remembered < m_ui->listTracks->count())
-        m_ui->listTracks->setCurrentRow(remembered);
+    if (const int row = rowOfRecord(m_tracks, kept); row >= 0)
+        m_ui->listTracks->setCurrentRow(row);
+    quiet.unblock();
     followHighlightedTrack();
     return true;
 }
@@ -212,9 +243,11 @@ bool MobileTrackManagerDialog::reloadWaypoints()
     // listed then, and read when the track is highlighted anew.
     if (!readable && sameTrack)
         return false;
-    // The highlighted waypoint is selected again when the same waypoints are listed anew
-    // (after an edit, say); another track's waypoints start with none selected.
-    const int remembered = sameTrack ? m_ui->listWaypoints->highlightedRow() : -1;
+    // The highlighted waypoint is selected again, wherever it now stands, when the same
+    // track's waypoints are listed anew (after an edit, say); another track's waypoints start
+    // with none selected.
+    const std::optional<int64_t> kept
+        = sameTrack ? highlightedRecord(*m_ui->listWaypoints, m_waypoints) : std::nullopt;
     m_ui->listWaypoints->clear();
     m_waypoints.clear();
     m_waypointsTrackId.reset();
@@ -228,8 +261,23 @@ bool MobileTrackManagerDialog::reloadWaypoints()
     names.reserve(m_waypoints.size());
     for (const auto& waypoint : m_waypoints)
         names.push_back(QString::fromStdString(waypoint->name));
-    fillList(*m_ui->listWaypoints, names, remembered);
+    fillList(*m_ui->listWaypoints, names, rowOfRecord(m_waypoints, kept));
     return true;
+}
+
+void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool ofWaypoints)
+{
+    TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
+    const int removedRow = list.highlightedRow();
+    reloadAfterChange(failure, ofWaypoints);
+    // The highlighted record went with the others: the row that took its place (the one
+    // after it) is highlighted, and for a track the waypoint list follows it.
+    if (const int row = rowInPlaceOf(list, removedRow); row >= 0) {
+        if (ofWaypoints)
+            list.item(row)->setSelected(true);
+        else
+            list.setCurrentRow(row);
+    }
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -748,7 +796,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     const auto refused = firstRefusedRemoval(
         selected, m_tracks, [this](int64_t id) { return m_trackManager->deleteTrackFromDB(id); });
-    reloadAfterChange(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), false);
+    reloadAfterRemoval(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), false);
 }
 
 // ---- Waypoints ----
@@ -849,5 +897,5 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         return;
     const auto refused = firstRefusedRemoval(
         selected, m_waypoints, [this](int64_t id) { return m_trackManager->deleteWaypointFromDB(id); });
-    reloadAfterChange(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), true);
+    reloadAfterRemoval(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), true);
 }

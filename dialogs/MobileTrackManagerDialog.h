@@ -36,14 +36,16 @@ class TrackWayPoint;
 // every item carries its index into its vector under Qt::UserRole. Commands on "the
 // selected" entries take the selected items, and those on one row (rename, edit, the track
 // that waypoints are listed, added and imported for) the highlighted row: the current row
-// while it is selected. A current row that is not selected (a Ctrl+click deselected it, or
-// the list made it current on taking the focus) is none; what finds nothing to act on says
-// so. A database that cannot be written is listed, shown and exported; what would change it
-// says so. A change the database refuses (another program holds it, it cannot be written,
-// the disk is full, the track or waypoint is gone) is said in a box with its reason, and
-// the lists are read anew; a database that cannot be read again leaves them as they were.
-// Closing only hides the window: the main window keeps it, with its file, lists and
-// selections. GUI thread only.
+// while it is selected, else the only selected row. A current row that is not selected (a
+// Ctrl+click deselected it, or the list made it current on taking the focus) is none unless
+// one other row alone is selected; what finds nothing to act on says so. A list read anew
+// after an import, an addition, an edit or a rename highlights the record highlighted before,
+// found by its row id, and none when none was. A database that cannot be written is listed,
+// shown and exported; what would change it says so. A change the database refuses (another
+// program holds it, it cannot be written, the disk is full, the track or waypoint is gone) is
+// said in a box with its reason, and the lists are read anew; a database that cannot be read
+// again leaves them as they were. Closing only hides the window: the main window keeps it,
+// with its file, lists and selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -69,8 +71,10 @@ public:
     // How long the window waits for another program's lock on its database, this one and
     // those opened later; the track manager's own wait unless set.
     void setDatabaseBusyTimeout(int milliseconds);
-    // Each reads its list anew; false, with the list as it was, when the database could not
-    // be read (the waypoints of another track than the listed one are then not listed).
+    // Both list their records anew from the database and highlight the record highlighted
+    // before, by its row id, wherever it now stands; none when none was or it is gone. False,
+    // with the list as it was, when the database could not be read (the waypoints of another
+    // track than the listed one are then not listed).
     bool reloadTrackList();
     bool reloadWaypoints();
     // -1 while the bookmarks are shown, else the highlighted track's row id; ok is false
@@ -112,6 +116,21 @@ private:
     // The entry of the list's highlighted row; false when no row is highlighted or the row
     // names no entry of a vector of the given size.
     static bool highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry);
+    // The row id of the record in the list's highlighted row; none when no row is highlighted.
+    template <class Record>
+    static std::optional<int64_t> highlightedRecord(
+        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
+    // The row of the record with the row id in a list filled in the records' order; -1 when
+    // no id is given or no record has it.
+    template <class Record>
+    static int rowOfRecord(const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId);
+    // The row of a list read anew after a removal that stands at the number of the row that
+    // was highlighted; -1 when the list highlights a row already or has none at that number.
+    static int rowInPlaceOf(const TracksListWidget& list, int removedRow);
+    // The list read anew (through reloadAfterChange) after the highlighted record and others
+    // were deleted: the row at the highlighted one's number is highlighted, none when the list
+    // no longer reaches it.
+    void reloadAfterRemoval(const QString& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint
     // list and what is selected there.

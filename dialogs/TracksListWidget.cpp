@@ -7,15 +7,32 @@ TracksListWidget::TracksListWidget(QWidget* parent)
     : QListWidget(parent)
 {
     // A click makes its row current before it selects it; a Ctrl+click changes only the
-    // selection; taking the focus changes only the current row.
-    connect(this, &QListWidget::currentRowChanged, this, &TracksListWidget::sig_highlightChanged);
-    connect(this, &QListWidget::itemSelectionChanged, this, &TracksListWidget::sig_highlightChanged);
+    // selection; taking the focus changes only the current row. Followed at the selection
+    // model, whose signals an owner blocking the list's own still lets through, so that the
+    // row last reported is always the one highlighted when they are unblocked.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TracksListWidget::noteHighlight);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TracksListWidget::noteHighlight);
+}
+
+void TracksListWidget::noteHighlight()
+{
+    // A click passes through a state in which the new row is current and the old one still
+    // the only selected: that old row, highlighted all along, is not reported again.
+    const int row = highlightedRow();
+    const QModelIndex highlighted = row < 0 ? QModelIndex() : model()->index(row, 0);
+    if (highlighted == m_reportedHighlight)
+        return;
+    m_reportedHighlight = highlighted;
+    emit sig_highlightChanged();
 }
 
 int TracksListWidget::highlightedRow() const
 {
     const QListWidgetItem* item = currentItem();
-    return item && item->isSelected() ? row(item) : -1;
+    if (item && item->isSelected())
+        return row(item);
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.size() == 1 ? row(selected.front()) : -1;
 }
 
 void TracksListWidget::keyPressEvent(QKeyEvent* event)

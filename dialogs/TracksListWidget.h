@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QPoint>
 
 // The list of the main window's docks and of several dialogs: the toolkit's list widget
@@ -20,14 +21,15 @@ public:
     // there is nothing for a menu to act on.
     void setMenuBelowRows(bool menuBelowRows) { m_menuBelowRows = menuBelowRows; }
 
-    // The current row while it is selected, which is the row the list highlights; -1 when
-    // there is none or the current row is not selected (a Ctrl+click has deselected it, or
-    // the list made its first row current on receiving the focus). What acts on "the
-    // selected row" acts on this one.
+    // The row the list highlights: the current row while it is selected, else the only
+    // selected row (a Ctrl+click that deselects one of two selected rows leaves the other
+    // highlighted, though not current); -1 when there is neither, as after a Ctrl+click on
+    // the only selected row or while the list has only made its first row current on
+    // receiving the focus. What acts on "the selected row" acts on this one.
     int highlightedRow() const;
 
 signals:
-    // The current row or the selection changed, and with them perhaps highlightedRow().
+    // highlightedRow() now stands for another row, or for none.
     void sig_highlightChanged();
     void sig_removeSelectedItem();
     // The pressed point in global screen coordinates, ready for a popup menu.
@@ -38,5 +40,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void noteHighlight();
+
     bool m_menuBelowRows = false;
+    // The row highlighted when last reported; it follows its row as rows come and go around
+    // it, and is none once that row has gone.
+    QPersistentModelIndex m_reportedHighlight;
 };

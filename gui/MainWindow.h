@@ -246,8 +246,9 @@ private:
     // Asks whether to cancel track editing; on Yes the edited track's file returns to the
     // list and to the remembered tracks, and the editor is left. False on No.
     bool askToStopEditing();
-    // Lists the edited track's waypoints again, keeping the current row where it still exists.
-    void listEditedWaypoints();
+    // Lists the edited track's waypoints again and highlights the row of the given one,
+    // wherever it now stands; none when it is null or no longer among them.
+    void listEditedWaypoints(const std::shared_ptr<MapTrack::TrackWayPoint>& highlighted);
 
     // Empties a recent submenu and lists the paths, each entry showing the file name and
     // carrying the whole path as its data; entries without a slot are disabled.

@@ -131,7 +131,7 @@ void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
     edited->passedOver = track->passedOver;
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
 
-    listEditedWaypoints();
+    listEditedWaypoints(nullptr);
     form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(edited->segments.front()->points));
     updateTrackEditingStats();
 }
@@ -327,6 +327,8 @@ void MainWindow::editWaypoint(std::shared_ptr<TrackWayPoint> wp, bool addPoint)
     // The dialog ran its own event loop: the editor may have been left meanwhile.
     if (editedTrack() != track)
         return;
+    const auto highlighted
+        = TrackEditorRows::highlightedEntry(*form->editWaypointListWidget, track->waypoints);
     const auto manager = form->mapView->getTrackManager();
     if (addPoint) {
         track->waypoints.push_back(wp);
@@ -334,20 +336,18 @@ void MainWindow::editWaypoint(std::shared_ptr<TrackWayPoint> wp, bool addPoint)
     } else {
         manager->requestEditedTrackWaypointRedraw(wp.get());
     }
-    listEditedWaypoints();
+    listEditedWaypoints(highlighted);
 }
 
-void MainWindow::listEditedWaypoints()
+void MainWindow::listEditedWaypoints(const std::shared_ptr<TrackWayPoint>& highlighted)
 {
     const auto track = editedTrack();
     if (!track)
         return;
-    const int row = form->editWaypointListWidget->currentRow();
-    form->editWaypointListWidget->clear();
+    QStringList names;
     for (const auto& waypoint : track->waypoints)
-        form->editWaypointListWidget->addItem(QString::fromStdString(waypoint->name));
-    if (row >= 0 && row < form->editWaypointListWidget->count())
-        form->editWaypointListWidget->setCurrentRow(row);
+        names.append(QString::fromStdString(waypoint->name));
+    TrackEditorRows::relist(*form->editWaypointListWidget, names, track->waypoints, highlighted);
 }
 
 void MainWindow::btnSaveTrackPressed()

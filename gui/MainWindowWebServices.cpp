@@ -248,10 +248,11 @@ bool MainWindow::applyElevationReply(
         return applyHeights(heights, track->waypoints, row);
     }
     auto& points = track->segments.front()->points;
+    const auto highlighted = TrackEditorRows::highlightedEntry(*form->editTrackListWidget, points);
     if (!applyHeights(heights, points, row))
         return false;
-    form->editTrackListWidget->clear();
-    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(points));
+    TrackEditorRows::relist(
+        *form->editTrackListWidget, TrackEditorRows::trackPointRows(points), points, highlighted);
     updateTrackEditingStats();
     return true;
 }

@@ -1278,7 +1278,8 @@ TEST_F(MobileTrackManagerDialogTest, TheWaypointListFollowsTheHighlightedTrackRo
     EXPECT_EQ(rows(waypoints()), ofB);
     QTest::keyClick(tracks(), Qt::Key_Down, Qt::ControlModifier);
     ASSERT_EQ(tracks()->currentRow(), 2);
-    EXPECT_TRUE(rows(waypoints()).isEmpty()) << "the current row is not selected";
+    ASSERT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
+    EXPECT_EQ(rows(waypoints()), ofB) << "the only selected row is highlighted, though not current";
     QTest::keyClick(tracks(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(rows(waypoints()), ofC) << "selecting all highlights the current row";
 
@@ -1313,6 +1314,119 @@ TEST_F(MobileTrackManagerDialogTest, TheWaypointListFollowsTheHighlightedTrackRo
     chooseIn("btnImportTrack", { write("walk.gpx", gpxTrack("walk", 3)) });
     EXPECT_EQ(rows(tracks()), (QStringList { "walk", "a", "b" }));
     EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+}
+
+// A list read anew after an import, an addition, a rename or an edit highlights the records
+// highlighted before, found by their row ids wherever they now stand: a new track is listed
+// first and moves the others down. The waypoint list keeps its rows while its track stays
+// highlighted. A database opened anew highlights nothing.
+TEST_F(MobileTrackManagerDialogTest, AListReadAnewHighlightsTheRecordHighlightedBefore)
+{
+    const QString places = write("places.gpx", gpxTrack("walk", 3, true));
+    const QString other = path("other.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(other.toStdString()));
+        ASSERT_GE(
+            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("elsewhere", 2, 1, 3), false, true), 0);
+    }
+    const QStringList ofB { "b waypoint 0", "b waypoint 1" };
+    struct Case {
+        const char* name;
+        std::function<void()> action;
+        QStringList tracksAfter;
+        QString highlightedTrack; // empty: none
+        QStringList waypointsAfter;
+        QString highlightedWaypoint; // empty: none
+    };
+    const Case cases[] = {
+        { "a track imported", [&] { chooseIn("btnImportTrack", { write("walk.gpx", gpxTrack("walk", 3)) }); },
+            { "walk", "a", "b", "c" }, "b", ofB, "b waypoint 1" },
+        { "an empty track added",
+            [&] { typing("fresh", [&] { rightClick(tracks(), "Add empty track", 1); }); },
+            { "fresh", "a", "b", "c" }, "b", ofB, "b waypoint 1" },
+        { "the track renamed", [&] { typing("b2", [&] { rightClick(tracks(), "Rename", 1); }); },
+            { "a", "b2", "c" }, "b2", ofB, "b waypoint 1" },
+        // The edited row is only selected afterwards, not current: still the highlighted one.
+        { "a waypoint edited, then waypoints imported",
+            [&] {
+                renamingWaypoint("edited", [&] {
+                    QTest::mouseDClick(waypoints()->viewport(), Qt::LeftButton, {},
+                        waypoints()->visualItemRect(waypoints()->item(1)).center());
+                });
+                chooseIn("btnImportWaypoints", { places });
+            },
+            { "a", "b", "c" }, "b", { "b waypoint 0", "edited", "Castle", "Fish & Chips" }, "edited" },
+        { "another database opened", [&] { chooseIn("btnOpenFile", { other }); }, { "elsewhere" }, "", {},
+            "" },
+    };
+    const auto highlighted = [](const TracksListWidget* list) {
+        const int row = list->highlightedRow();
+        return row < 0 ? QString() : list->item(row)->text();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.reset();
+        ASSERT_TRUE(QFile::remove(path("seeded.sqlite")) || !QFile::exists(path("seeded.sqlite")));
+        openOn(seeded({ "c", "b", "a" }));
+        clickRow(tracks(), 1);
+        clickRow(waypoints(), 1);
+        ASSERT_EQ(highlighted(waypoints()), "b waypoint 1");
+
+        c.action();
+        EXPECT_EQ(rows(tracks()), c.tracksAfter);
+        EXPECT_EQ(highlighted(tracks()), c.highlightedTrack);
+        EXPECT_EQ(selectedRows(tracks()).size(), c.highlightedTrack.isEmpty() ? 0u : 1u);
+        EXPECT_EQ(rows(waypoints()), c.waypointsAfter);
+        EXPECT_EQ(highlighted(waypoints()), c.highlightedWaypoint);
+    }
+}
+
+// Of two selected track rows, a Ctrl+click on the current one leaves the other the only
+// selected row: that row is the highlighted one, though not current. Its waypoints are
+// listed, waypoints are imported to it and Delete removes it; with no row selected any more,
+// none is highlighted.
+TEST_F(MobileTrackManagerDialogTest, TheOnlySelectedRowIsHighlightedThoughNotCurrent)
+{
+    const QString database = seeded({ "c", "b", "a" });
+    openOn(database);
+    clickRow(tracks(), 0);
+    clickRow(tracks(), 2, Qt::ControlModifier);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "c waypoint 0", "c waypoint 1" }));
+    clickRow(tracks(), 2, Qt::ControlModifier);
+    ASSERT_EQ(tracks()->currentRow(), 2);
+    ASSERT_EQ(selectedRows(tracks()), std::vector<int> { 0 });
+    EXPECT_EQ(tracks()->highlightedRow(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1" }));
+
+    {
+        // A refusal is answered, so that it fails the test instead of holding it.
+        ModalAnswers::ShownMessage refused;
+        ModalAnswer<QMessageBox> refusal(
+            [&](QMessageBox* box) { ModalAnswers::pressButton(box, QMessageBox::Ok, &refused); });
+        chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 3, true)) });
+        EXPECT_FALSE(refusal.answered()) << refused.text.toStdString();
+    }
+    EXPECT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1", "Castle", "Fish & Chips" }));
+    {
+        MapTrack::TrackManager reader(nullptr);
+        ASSERT_TRUE(reader.initializeDatabase(database.toStdString()));
+        for (const auto& track : storedTracks(database)) {
+            std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+            ASSERT_TRUE(reader.getWaypointsFromDB(stored, false, track->dbRowId));
+            EXPECT_EQ(stored.size(), track->name == "a" ? 4u : 2u) << track->name;
+        }
+    }
+
+    answering(QMessageBox::Yes, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); });
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "b", "c" }));
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "c" }));
+
+    // The row taking the removed one's place is highlighted; a Ctrl+click leaves none.
+    ASSERT_EQ(tracks()->highlightedRow(), 0);
+    clickRow(tracks(), 0, Qt::ControlModifier);
+    EXPECT_EQ(tracks()->highlightedRow(), -1);
     EXPECT_TRUE(rows(waypoints()).isEmpty());
 }
 

@@ -207,14 +207,17 @@ TEST_F(OpenOnlineMapDialogTest, DeleteRemovesOnlyAUserTemplateAfterAsking)
     auto dialog = openDialog();
     const QStringList listed = rows(*dialog);
 
-    // No current row, though a user row is still selected, then a built-in row: no
+    // No current row, though a user row is still selected: that row, the only one selected,
+    // is the chosen one, and the question names it; No keeps it. A built-in row: no
     // question, no change.
     clickRow(*dialog, 5);
     list(*dialog)->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     ASSERT_EQ(list(*dialog)->currentRow(), -1);
     ASSERT_EQ(list(*dialog)->selectedItems().size(), 1);
-    EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
-    EXPECT_EQ(list(*dialog)->currentRow(), -1);
+    ModalAnswers::ShownMessage asked;
+    EXPECT_TRUE(pressDelete(*dialog, QMessageBox::No, &asked));
+    EXPECT_EQ(asked.text, "Do you really want to delete the map entry \"a\"?");
+    EXPECT_EQ(rows(*dialog), listed);
     clickRow(*dialog, 2);
     EXPECT_FALSE(pressDelete(*dialog, QMessageBox::Yes));
     EXPECT_EQ(rows(*dialog), listed);

@@ -546,6 +546,44 @@ TEST_F(MainWindowWebServicesTest, TheSelectedEntriesAreOffWhileNoRowIsHighlighte
     }
 }
 
+// Heights list the points anew, with the new altitudes: the row highlighted before, on which
+// the menu was opened, stays highlighted.
+TEST_F(MainWindowWebServicesTest, HeightsKeepTheHighlightedPointRow)
+{
+    struct Case {
+        const char* entry;
+        int row;
+        std::vector<QByteArray> heights;
+        std::vector<float> altitudes;
+    };
+    const Case cases[] = {
+        { "Get altitude from DEM for selected point", 1, { "999" }, { 5.0f, 999.0f, 7.0f } },
+        { "Get altitude from DEM for all points", 2, { "10", "20", "30" }, { 10.0f, 20.0f, 30.0f } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        edit({ point(47.1, 9.5, 5), point(47.2, 9.6, 6), point(47.3, 9.7, 7) });
+        const QPoint at = pointList()->visualItemRect(pointList()->item(c.row)).center();
+        QTest::mouseClick(pointList()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        serve(elevationReply(c.heights));
+        const size_t before = boxes->shown.size();
+        {
+            PopupWatcher popup(QString::fromLatin1(c.entry));
+            QTest::mousePress(pointList()->viewport(), Qt::RightButton, Qt::NoModifier, at);
+            EXPECT_TRUE(popup.opened);
+        }
+        ASSERT_TRUE(ended(before + 1));
+        EXPECT_EQ(boxes->shown.back().title, QStringLiteral("Finished"));
+        EXPECT_EQ(altitudes(), c.altitudes);
+        EXPECT_EQ(pointList()->item(c.row)->text(),
+            QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", 9.5 + 0.1 * c.row, 47.1 + 0.1 * c.row,
+                double(c.altitudes[size_t(c.row)])));
+        EXPECT_EQ(pointList()->highlightedRow(), c.row);
+        EXPECT_EQ(pointList()->selectedItems().size(), 1);
+        window->cleanupTrackEditing();
+    }
+}
+
 TEST_F(MainWindowWebServicesTest, ARouteReplacesTheEditedPointsAndResetBringsTheAnchorsBack)
 {
     LogCapture log;

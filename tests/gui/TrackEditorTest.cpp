@@ -576,6 +576,41 @@ TEST_F(TrackEditorTest, TheSelectedRowsEntriesActOnlyOnAHighlightedRow)
     }
 }
 
+// A waypoint added from the map's menu lists the waypoints anew: the row highlighted before
+// stays the highlighted one, and a row deselected with Ctrl+click stays deselected.
+TEST_F(TrackEditorTest, AWaypointAddedFromTheMapLeavesTheHighlightAsItWas)
+{
+    start();
+    form()->actionTrack_Create->trigger();
+    addWaypoint(46.9, 9.4, QStringLiteral("Hut"));
+    addWaypoint(46.8, 9.3, QStringLiteral("Lake"));
+    const struct {
+        const char* name;
+        bool deselected;
+        int highlighted;
+    } cases[] = { { "a highlighted row", false, 1 }, { "a row deselected with Ctrl+click", true, -1 } };
+    int added = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint row = waypointList()->visualItemRect(waypointList()->item(1)).center();
+        QTest::mouseClick(waypointList()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        if (c.deselected)
+            QTest::mouseClick(waypointList()->viewport(), Qt::LeftButton, Qt::ControlModifier, row);
+        {
+            ModalAnswer<WaypointEditDialog> answer(
+                [](WaypointEditDialog* d) { answerWaypointDialog(d, QStringLiteral("Added"), true); });
+            PopupWatcher popup(QStringLiteral("Add waypoint"));
+            press(map(), QPoint(300, 200), Qt::RightButton);
+            EXPECT_TRUE(popup.opened);
+            EXPECT_TRUE(answer.answered());
+        }
+        ASSERT_EQ(waypointList()->count(), 3 + added++);
+        EXPECT_EQ(waypointList()->item(waypointList()->count() - 1)->text(), QStringLiteral("Added"));
+        EXPECT_EQ(waypointList()->highlightedRow(), c.highlighted);
+        EXPECT_EQ(waypointList()->selectedItems().size(), c.highlighted < 0 ? 0 : 1);
+    }
+}
+
 TEST_F(TrackEditorTest, SavingAsksWhetherToStopAndReportsAFailure)
 {
     start();

@@ -1,5 +1,5 @@
 // The shared list widget: Delete and right presses become its own signals and never reach
-// the list itself; everything else is the list's as before.
+// the list itself; everything else is the list's as before. It says which row it highlights.
 
 #include "dialogs/TracksListWidget.h"
 
@@ -120,6 +120,56 @@ TEST_F(TracksListWidgetTest, OnlyDeleteBecomesTheRemovalSignal)
     list.clear();
     QTest::keyClick(&list, Qt::Key_Delete);
     EXPECT_EQ(removal.count(), 2);
+}
+
+// The highlighted row is the current row while it is selected, else the only selected row;
+// none while a current row is deselected with no other selected, or several others are.
+TEST_F(TracksListWidgetTest, TheHighlightedRowIsTheCurrentSelectedOrTheOnlySelectedRow)
+{
+    struct Click {
+        int row;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        const char* name;
+        QAbstractItemView::SelectionMode mode;
+        std::vector<Click> clicks;
+        int highlighted;
+    };
+    const auto ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        { "one row clicked", QAbstractItemView::ExtendedSelection, { { 1, {} } }, 1 },
+        { "two selected, the second current", QAbstractItemView::ExtendedSelection,
+            { { 0, {} }, { 2, ctrl } }, 2 },
+        { "two selected, then the current one deselected", QAbstractItemView::ExtendedSelection,
+            { { 0, {} }, { 2, ctrl }, { 2, ctrl } }, 0 },
+        { "three selected, then the current one deselected", QAbstractItemView::ExtendedSelection,
+            { { 0, {} }, { 1, ctrl }, { 2, ctrl }, { 2, ctrl } }, -1 },
+        { "the only selected row deselected", QAbstractItemView::ExtendedSelection,
+            { { 1, {} }, { 1, ctrl } }, -1 },
+        { "one row of a single selection deselected", QAbstractItemView::SingleSelection,
+            { { 1, {} }, { 1, ctrl } }, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.setSelectionMode(c.mode);
+        list.setCurrentRow(0, QItemSelectionModel::Clear);
+        for (const Click& click : c.clicks)
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, click.modifiers, centreOfRow(click.row));
+        EXPECT_EQ(list.highlightedRow(), c.highlighted);
+    }
+    // A selection moved away by Ctrl+Down keeps its row highlighted, and nothing is reported.
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(0));
+    QSignalSpy reported(&list, &TracksListWidget::sig_highlightChanged);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(list.highlightedRow(), 0);
+    EXPECT_EQ(reported.count(), 0);
+    // A click on another row reports it once, not the old row again on the way.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(2));
+    EXPECT_EQ(list.highlightedRow(), 2);
+    EXPECT_EQ(reported.count(), 1);
 }
 
 TEST_F(TracksListWidgetTest, ADoubleClickStillReachesTheList)
