@@ -69,4 +69,11 @@ QString rereadText(const MapTrack::TrackManager& manager)
         manager);
 }
 
+QString afterReread(const QString& failure, bool reread, const MapTrack::TrackManager& manager)
+{
+    if (reread)
+        return failure;
+    return failure.isEmpty() ? rereadText(manager) : failure + QStringLiteral("\n\n") + rereadText(manager);
+}
+
 } // namespace DatabaseRefusal

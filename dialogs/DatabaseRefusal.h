@@ -22,5 +22,9 @@ QString fileText(const MapTrack::TrackManager& manager, const QString& file);
 // That the database could not be read again, so the lists show what it held before, and
 // the reason.
 QString rereadText(const MapTrack::TrackManager& manager);
+// What a box says after a change and the reading of the lists anew: the failure of the
+// change (empty when there was none), followed by rereadText when the lists could not be
+// read again.
+QString afterReread(const QString& failure, bool reread, const MapTrack::TrackManager& manager);
 
 } // namespace DatabaseRefusal

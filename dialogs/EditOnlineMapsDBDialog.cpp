@@ -90,7 +90,7 @@ void EditOnlineMapsDBDialog::reportFailedChange()
     // The list shows what the database holds, or says that it could not be read.
     const bool reread = highlightSourceAfterReload(-1);
     QMessageBox::warning(this, tr("Error"),
-        reread ? failure : failure + QStringLiteral("\n\n") + DatabaseRefusal::rereadText(*m_trackManager),
+        DatabaseRefusal::afterReread(failure, reread, *m_trackManager),
         QMessageBox::Ok);
 }
 

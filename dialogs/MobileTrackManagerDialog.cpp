@@ -401,10 +401,7 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
                              : reloadTrackList();
     m_trackManager->setDatabaseBusyTimeout(busyTimeout);
 
-    QString text = failure;
-    if (!reread)
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n"))
-            + DatabaseRefusal::rereadText(*m_trackManager);
+    const QString text = DatabaseRefusal::afterReread(failure, reread, *m_trackManager);
     if (!text.isEmpty())
         warn(text);
 }
