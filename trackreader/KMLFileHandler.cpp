@@ -121,11 +121,10 @@ bool findKmlEntry(MapCore::ZipArchiveReader& archive, MapCore::ZipArchiveReader:
     return any;
 }
 
-// The file entries of the archive other than the KML document read (the entry at index
-// read): counted, the first names kept. Folder entries hold nothing of their own.
-PassedOverContent otherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t read)
+// Notes the file entries of the archive other than the KML document read (the entry at
+// index read): counted, the first names kept. Folder entries hold nothing of their own.
+void noteOtherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t read, PassedOverContent& other)
 {
-    PassedOverContent other;
     MapCore::ZipArchiveReader::EntryStat entry;
     for (size_t index = 0; index < archive.entryCount(); ++index) {
         if (index == read)
@@ -139,7 +138,6 @@ PassedOverContent otherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t r
         if (known && other.archiveFileNames.size() < PassedOverContent::MAX_KEPT_ARCHIVE_NAMES)
             other.archiveFileNames.push_back(entry.name);
     }
-    return other;
 }
 
 } // namespace
@@ -169,7 +167,6 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
     KMLFileHandler handler;
     handler.track->name = getFileNameFromPath(path);
     handler.m_listedName = getListedTrackName(path);
-    PassedOverContent archiveFiles;
     TrackXml::Parser parser(handler);
     TrackXml::ParseResult result;
     if (endsWithKmz(path)) {
@@ -187,18 +184,13 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
         if (!archive.extractToMemory(entry.index, document, MAX_KMZ_DOCUMENT_BYTES) || document.empty())
             return nullptr;
         result = parser.parseBuffer(document.data(), document.size(), path + "/" + entry.name);
-        archiveFiles = otherArchiveFiles(archive, entry.index);
+        noteOtherArchiveFiles(archive, entry.index, handler.m_passedOver.found);
     } else {
         result = parser.parseFile(path);
     }
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenPlacemark();
     handler.track->passedOver = handler.m_passedOver.found;
-    if (archiveFiles.has(PASSED_OVER_ARCHIVE_FILES)) {
-        handler.track->passedOver.kinds |= PASSED_OVER_ARCHIVE_FILES;
-        handler.track->passedOver.archiveFileCount = archiveFiles.archiveFileCount;
-        handler.track->passedOver.archiveFileNames = archiveFiles.archiveFileNames;
-    }
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
         *noLineInPlacemarks = handler.m_placemarkRead && !handler.m_lineRead;
