@@ -284,10 +284,17 @@ void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<Map
 {
     if (!m_trackManager)
         return;
+    // A track that cannot be read (gone, say) is said, and the lists are read anew; the
+    // others are shown.
+    QString failure;
     for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size())) {
         if (auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId))
             tracks.push_back(track);
+        else if (failure.isEmpty())
+            failure = unreadTrackText(QString::fromStdString(m_tracks[entry]->name));
     }
+    if (!failure.isEmpty())
+        reloadAfterChange(failure, false);
 }
 
 std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoints()
@@ -358,6 +365,13 @@ QString MobileTrackManagerDialog::listedTrackName(int64_t trackId) const
             return QString::fromStdString(track->name);
     }
     return QString();
+}
+
+QString MobileTrackManagerDialog::unreadTrackText(const QString& name) const
+{
+    return m_trackManager->lastDatabaseOutcome().failure == MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone
+        ? failedChangeText(name)
+        : DatabaseRefusal::rereadText(*m_trackManager);
 }
 
 QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
@@ -733,9 +747,17 @@ void MobileTrackManagerDialog::slot_exportTracks()
         return;
     }
     // The track as stored, written to the path; a failure is reported and the export goes on.
+    // A track the database did not give is said once the export ends, and the lists are read
+    // anew.
+    QString unread;
     auto exportTrack
-        = [this](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
-              if (track && MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
+        = [this, &unread](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
+              if (!track) {
+                  if (unread.isEmpty())
+                      unread = unreadTrackText(QString::fromStdString(m_tracks[entry]->name));
+                  return false;
+              }
+              if (MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
                   return true;
               warn(saveFailureText(path,
                   tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
@@ -755,6 +777,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
             return;
         if (exportTrack(targets.front(), track, path))
             rememberSavedTo(path);
+        else if (!unread.isEmpty())
+            reloadAfterChange(unread, false);
         return;
     }
     QString folder = QFileDialog::getExistingDirectory(this, tr("Select a target folder"),
@@ -769,6 +793,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
     }
     if (written)
         rememberSavedTo(folder);
+    if (!unread.isEmpty())
+        reloadAfterChange(unread, false);
 }
 
 void MobileTrackManagerDialog::rememberSavedTo(const QString& path)

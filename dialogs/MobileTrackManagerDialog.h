@@ -60,7 +60,8 @@ public:
     ~MobileTrackManagerDialog() override;
 
     // Appends the selected tracks, each loaded whole from the database, in the order the
-    // list reports its selection; a track the database no longer holds is left out.
+    // list reports its selection. A track the database no longer holds, or cannot give, is
+    // left out and said in a box, and the lists are read anew.
     void getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks);
     // A new track named "Waypoints" without segments holding the selected waypoints as the
     // database holds them, read anew, in selection order; one no longer stored is left out.
@@ -154,6 +155,9 @@ private:
     // The box text for the track manager's last change, which failed: the track or
     // waypoint (named as listed) that is gone, or the database's refusal and its reason.
     QString failedChangeText(const QString& name) const;
+    // The box text for a listed track the track manager's last read did not give: gone, or
+    // that the database could not be read and why.
+    QString unreadTrackText(const QString& name) const;
     // Lists the waypoints (ofWaypoints) or the tracks, and the waypoints that follow the
     // highlighted one, anew after a change and says in one box what failed (the text, empty
     // after a change that went well) and that the database could not be read again, when it

@@ -207,9 +207,10 @@ public:
     // appended).
     bool getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out);
     // The whole track with waypoints, segments (stored statistics, zeros elsewhere) and
-    // points; empty when the id is unknown or the file cannot be read. Stored values are
-    // read as a track file's are: NULL or text that is no number is none, and a point or
-    // waypoint without a latitude or longitude is left out.
+    // points; empty when the id is unknown (lastDatabaseOutcome: TrackGone) or the file
+    // cannot be read (Refused). Stored values are read as a track file's are: NULL or text
+    // that is no number is none, and a point or waypoint without a latitude or longitude is
+    // left out.
     std::shared_ptr<GpsTrack> getFullTrackFromDB(int64_t trackId);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
     // Copies the whole database into targetPath with SQLite's online backup.

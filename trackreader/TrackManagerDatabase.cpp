@@ -873,6 +873,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
 std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
 {
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return nullptr;
     Transaction snapshot(connection, Transaction::Mode::Read);
@@ -882,9 +883,12 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
     if (!snapshot.begun() || !trackQuery.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
             if (!track)
                 track = trackFromRow(row);
-        })
-        || !track)
+        }))
         return nullptr;
+    if (!track) {
+        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+        return nullptr;
+    }
     BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
     BoundStatement pointQuery(connection, SELECT_POINTS);
     if (!readWaypoints(connection, track->waypoints, false, track->dbRowId)

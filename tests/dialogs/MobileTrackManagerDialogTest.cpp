@@ -1920,6 +1920,44 @@ TEST_F(MobileTrackManagerDialogTest, AnImportEndsAtTheFirstFileRefusedAndNamesTh
     EXPECT_EQ(raw.integer("SELECT count(*) FROM POI WHERE poi_name='Castle'"), 0);
 }
 
+// Another program removed one of the tracks the user shows in the map: the others are shown,
+// the one that is gone is said, and the lists are read anew.
+TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    rightClick(tracks(), "Select all");
+    MapTrack::TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(database.toStdString()));
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(storedTracks(database).front()->dbRowId));
+
+    // The main window reads the tracks to show when the manager says so.
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
+    QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap,
+        [&] { dialog->getSelectedTracks(shown); });
+    EveryMessageBox boxes;
+    press(*dialog, "btnShowTracksInMap");
+    EXPECT_EQ(boxes.texts(), QStringList { "The track \"b\" is no longer in the database." });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->name, "a");
+    EXPECT_EQ(rows(tracks()), QStringList { "a" });
+
+    // Exported after another program removed it: said as gone, no file written.
+    dialog->show();
+    clickRow(tracks(), 0);
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(storedTracks(database).front()->dbRowId));
+    const QString file = path("gone.gpx");
+    EveryMessageBox exportBoxes;
+    {
+        ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { file }); });
+        rightClick(tracks(), "Export selected...", 0);
+        EXPECT_TRUE(chooser.answered());
+    }
+    EXPECT_EQ(exportBoxes.texts(), QStringList { "The track \"a\" is no longer in the database." });
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(rows(tracks()).isEmpty());
+}
+
 // Another program removed the highlighted track: every change to it or under it is refused
 // with its name, nothing is stored, and the lists are read anew with no track highlighted.
 // Removing it again is no failure.
