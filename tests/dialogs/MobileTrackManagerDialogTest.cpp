@@ -1935,9 +1935,11 @@ TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
     QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap,
         [&] { dialog->getSelectedTracks(shown); });
-    EveryMessageBox boxes;
-    press(*dialog, "btnShowTracksInMap");
-    EXPECT_EQ(boxes.texts(), QStringList { "The track \"b\" is no longer in the database." });
+    {
+        EveryMessageBox boxes;
+        press(*dialog, "btnShowTracksInMap");
+        EXPECT_EQ(boxes.texts(), QStringList { "The track \"b\" is no longer in the database." });
+    }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->name, "a");
     EXPECT_EQ(rows(tracks()), QStringList { "a" });
