@@ -230,7 +230,9 @@ public:
         bool download);
     int64_t addOnlineMap(MapGenerator::DownloadMapSource* source);
     bool updateOnlineMap(MapGenerator::DownloadMapSource* source);
-    // Appends every source ordered by name (byte order); false when the query failed.
+    // Appends every source ordered by name (byte order); false when the query failed. A zoom
+    // level or download flag that is none (NULL, or text that is not wholly a number) is the
+    // default source's.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out);
     bool removeOnlineMapFromDB(int64_t mapId);
 
