@@ -468,9 +468,14 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
     if (m_busyTimeoutMs)
         m_trackManager->setDatabaseBusyTimeout(*m_busyTimeoutMs);
-    if (!m_trackManager->initializeDatabase(filePath(path))) {
+    MapTrack::TrackManager::MissingColumn missing;
+    if (!m_trackManager->initializeDatabase(filePath(path), &missing)) {
         setGroupBoxesEnabled(false);
-        warn(tr("Error while opening Tessaline Map database file."));
+        QString text = tr("Error while opening Tessaline Map database file.");
+        if (!missing.table.empty())
+            text += tr(" Its table %1 has no column \"%2\".")
+                        .arg(QString::fromStdString(missing.table), QString::fromStdString(missing.column));
+        warn(text);
         return;
     }
     reloadTrackList();

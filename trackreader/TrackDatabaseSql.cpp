@@ -1,7 +1,11 @@
 #include "trackreader/TrackDatabaseSql.h"
 
+#include "core/CNumbers.h"
+
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace MapTrack::TrackDatabaseSql {
 
@@ -27,6 +31,57 @@ std::string storedText(const std::string& text)
             c = '\'';
     }
     return stored;
+}
+
+bool storedNumber(const CppSQLite3Query& row, int column, double& value)
+{
+    switch (row.fieldDataType(column)) {
+    case SQLITE_INTEGER:
+        value = static_cast<double>(row.getInt64Field(column, 0));
+        return true;
+    case SQLITE_FLOAT: {
+        const double stored = row.getFloatField(column, 0.0);
+        if (!std::isfinite(stored))
+            return false;
+        value = stored;
+        return true;
+    }
+    case SQLITE_TEXT: {
+        // The text as UTF-8 first; its byte count then counts the same bytes. A zero byte
+        // inside the text would end it early.
+        const char* text = row.getStringField(column, "");
+        const size_t textLength = std::strlen(text);
+        int length = 0;
+        row.getBlobField(column, length);
+        return length >= 0 && textLength == static_cast<size_t>(length)
+            && MapCore::CNumbers::parseWholeTextAsNumber(text, textLength, value);
+    }
+    default:
+        return false;
+    }
+}
+
+bool storedInteger(const CppSQLite3Query& row, int column, int64_t& value)
+{
+    // Taken as stored: a double would round integers beyond 2^53.
+    if (row.fieldDataType(column) == SQLITE_INTEGER) {
+        value = row.getInt64Field(column, 0);
+        return true;
+    }
+    double number = 0;
+    // 2^63, the first whole number beyond an int64_t.
+    const double limit = 9223372036854775808.0;
+    if (!storedNumber(row, column, number) || !(number > -limit && number < limit))
+        return false;
+    value = static_cast<int64_t>(number);
+    return true;
+}
+
+int storedInt(const CppSQLite3Query& row, int column, int none)
+{
+    int64_t value = 0;
+    return storedInteger(row, column, value) && value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value)
+                                                                                     : none;
 }
 
 bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs)

@@ -23,6 +23,16 @@ double roundedToDecimals(double value, int decimals);
 // The text as the mobile editions store it: every double quote becomes a single quote.
 std::string storedText(const std::string& text);
 
+// A stored value read as a track file's text is: an integer or a real as stored, or text
+// that is wholly one decimal number. NULL, a blob, any other text and a number that is not
+// finite are none (false), never 0 or the number the text begins with.
+bool storedNumber(const CppSQLite3Query& row, int column, double& value);
+// A stored whole number, read as storedNumber reads it with fractions cut off; false where
+// it is none or beyond a 64-bit integer.
+bool storedInteger(const CppSQLite3Query& row, int column, int64_t& value);
+// The same within an int; none where it is none or beyond an int.
+int storedInt(const CppSQLite3Query& row, int column, int none);
+
 // Opens a connection for the track database with the given busy timeout.
 bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs);
 

@@ -143,14 +143,20 @@ public:
     // operation that reads or changes the database leaves in lastDatabaseOutcome how it
     // ended.
 
+    // A column that a table of a database lacks.
+    struct MissingColumn {
+        std::string table;
+        std::string column;
+    };
     // Opens or creates the file and brings it to schema version 1 (a file of a later
     // version is left as it is). False, with databasePath unchanged, when the file cannot
-    // be opened, is no SQLite database, lacks tables it cannot be given, or holds tables
-    // but no APP_SETTINGS: the file of another program, to which nothing is written (its
-    // "-wal" file is read, not checkpointed, and no "-shm" file is made). A complete file
-    // that cannot be written is opened for reading only, together with the transactions
-    // its "-wal" file holds.
-    bool initializeDatabase(const std::string& path);
+    // be opened, is no SQLite database, lacks tables it cannot be given, holds a table
+    // without a column the operations read or write (then named in missing, where given),
+    // or holds tables but no APP_SETTINGS: the file of another program. Nothing is written
+    // to a file refused (its "-wal" file is read, not checkpointed, and no "-shm" file is
+    // made). A complete file that cannot be written is opened for reading only, together
+    // with the transactions its "-wal" file holds.
+    bool initializeDatabase(const std::string& path, MissingColumn* missing = nullptr);
     // True after initializeDatabase opened a file that cannot be written: every operation
     // reads through a connection that cannot write, so every change fails and the file
     // stays as it is.
@@ -224,7 +230,9 @@ public:
         bool download);
     int64_t addOnlineMap(MapGenerator::DownloadMapSource* source);
     bool updateOnlineMap(MapGenerator::DownloadMapSource* source);
-    // Appends every source ordered by name (byte order); false when the query failed.
+    // Appends every source ordered by name (byte order); false when the query failed. A zoom
+    // level or download flag that is none (NULL, or text that is not wholly a number) is the
+    // default source's.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out);
     bool removeOnlineMapFromDB(int64_t mapId);
 

@@ -1,4 +1,3 @@
-#include "core/CNumbers.h"
 #include "trackreader/TrackDatabaseSql.h"
 #include "trackreader/TrackManager.h"
 #include "trackreader/TrackXmlReading.h"
@@ -8,11 +7,12 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -52,9 +52,39 @@ const char* const CREATE_TRACK_TABLES[] = {
     "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);",
     "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);",
 };
-// Every table the operations use; a database without one of them is refused.
-const char* const REQUIRED_TABLES[]
-    = { "APP_SETTINGS", "POI", "TRACKS", "TRACK_POINT", "TRACK_SEGMENT", "ONLINE_MAPS" };
+// Every table the operations use, with every column they read or write; a database without
+// one of them is refused. Further tables and columns are no concern.
+struct RequiredTable {
+    const char* name;
+    std::vector<const char*> columns;
+};
+const RequiredTable REQUIRED_TABLES[] = {
+    { "APP_SETTINGS", { "app_key", "app_value" } },
+    { "POI",
+        { "poi_id", "track_id", "poi_name", "poi_desc", "poi_lat", "poi_lon", "poi_alt", "poi_time",
+            "poi_type", "poi_url", "poi_visible" } },
+    { "TRACKS", { "track_id", "track_name", "track_description", "track_time" } },
+    { "TRACK_POINT",
+        { "tp_id", "segment_id", "tp_lat", "tp_lon", "tp_alt", "tp_time", "tp_speed", "tp_course",
+            "tp_distance" } },
+    { "TRACK_SEGMENT",
+        { "segment_id", "track_id", "seg_name", "seg_description", "seg_time", "seg_distance", "seg_duration",
+            "seg_avgspeed", "seg_ascent", "seg_descent" } },
+    { "ONLINE_MAPS",
+        { "map_id", "om_name", "om_url", "om_min_zoom", "om_max_zoom", "om_useragent", "om_imgformat",
+            "om_copyright", "om_download" } },
+};
+
+// Orders names as SQL finds them: without regard to the case of ASCII letters.
+struct SqlNameOrder {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+            return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+        });
+    }
+};
 
 const char* const SELECT_WAYPOINTS
     = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, "
@@ -70,37 +100,6 @@ const char* const SELECT_POINTS
     = "SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id "
       "FROM TRACK_POINT WHERE segment_id=? ORDER BY tp_id";
 
-// A stored value read as a track file's text is: an integer or a real as stored, or text
-// that is wholly one decimal number. NULL, a blob, any other text and a number that is not
-// finite are none (false), never 0 or the number the text begins with.
-bool storedNumber(const CppSQLite3Query& row, int column, double& value)
-{
-    switch (row.fieldDataType(column)) {
-    case SQLITE_INTEGER:
-        value = static_cast<double>(row.getInt64Field(column, 0));
-        return true;
-    case SQLITE_FLOAT: {
-        const double stored = row.getFloatField(column, 0.0);
-        if (!std::isfinite(stored))
-            return false;
-        value = stored;
-        return true;
-    }
-    case SQLITE_TEXT: {
-        // The text as UTF-8 first; its byte count then counts the same bytes. A zero byte
-        // inside the text would end it early.
-        const char* text = row.getStringField(column, "");
-        const size_t textLength = std::strlen(text);
-        int length = 0;
-        row.getBlobField(column, length);
-        return length >= 0 && textLength == static_cast<size_t>(length)
-            && MapCore::CNumbers::parseWholeTextAsNumber(text, textLength, value);
-    }
-    default:
-        return false;
-    }
-}
-
 // A stored number the model holds as a float; none where it is none or beyond a float's
 // range.
 float storedFloat(const CppSQLite3Query& row, int column, float none)
@@ -113,14 +112,8 @@ float storedFloat(const CppSQLite3Query& row, int column, float none)
 // range. Fractions of a second are cut off.
 int64_t storedTime(const CppSQLite3Query& row, int column)
 {
-    if (row.fieldDataType(column) == SQLITE_INTEGER)
-        return row.getInt64Field(column, 0);
-    double value = 0;
-    // 2^63, the first whole number beyond an int64_t.
-    const double limit = 9223372036854775808.0;
-    if (!storedNumber(row, column, value) || !(value > -limit && value < limit))
-        return 0;
-    return static_cast<int64_t>(value);
+    int64_t time = 0;
+    return storedInteger(row, column, time) ? time : 0;
 }
 
 // A stored position, as a file's coordinates are taken: false where the latitude or the
@@ -146,10 +139,13 @@ int16_t toCourse(double value)
     return static_cast<int16_t>(value);
 }
 
-int versionOf(const char* text)
+// A stored version that is none is no version (0); one beyond an int is later than any.
+int versionOf(const CppSQLite3Query& row)
 {
-    const long value = std::strtol(text, nullptr, 10);
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    double value = 0;
+    if (!storedNumber(row, 0, value))
+        return 0;
+    return value >= INT_MAX ? INT_MAX : value <= INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 // The schema version the file states: 0 without one, -1 when it cannot be read.
@@ -160,7 +156,7 @@ int storedVersion(CppSQLite3DB& connection)
     bool first = true;
     const bool read = query.text(VERSION_KEY).forEachRow([&](const CppSQLite3Query& row) {
         if (first)
-            version = versionOf(row.getStringField(0, ""));
+            version = versionOf(row);
         first = false;
     });
     return read ? version : -1;
@@ -171,6 +167,8 @@ struct Schema {
     // No table, index, view or trigger at all: a new file.
     bool empty = true;
     std::set<std::string> tables;
+    // The columns of each required table the file holds.
+    std::map<std::string, std::set<std::string, SqlNameOrder>> columns;
     int version = 0;
 
     bool has(const char* table) const { return tables.count(table) != 0; }
@@ -184,11 +182,28 @@ struct Schema {
     }
     bool complete() const
     {
-        for (const char* table : REQUIRED_TABLES) {
-            if (!has(table))
+        for (const RequiredTable& table : REQUIRED_TABLES) {
+            if (!has(table.name))
                 return false;
         }
         return true;
+    }
+    // The first column that a required table the file holds lacks; false when none does.
+    bool lacksColumn(TrackManager::MissingColumn* missing) const
+    {
+        for (const RequiredTable& table : REQUIRED_TABLES) {
+            const auto held = columns.find(table.name);
+            if (held == columns.end())
+                continue;
+            for (const char* column : table.columns) {
+                if (held->second.count(column) == 0) {
+                    if (missing)
+                        *missing = { table.name, column };
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 };
 
@@ -212,6 +227,16 @@ SchemaRead readSchema(CppSQLite3DB& connection, Schema& schema)
     }
     if (rows.failed())
         return (rows.resultCode() & 0xff) == SQLITE_READONLY ? SchemaRead::NeedsWriter : SchemaRead::Failed;
+    BoundStatement columnQuery(connection, "SELECT name FROM pragma_table_info(?)");
+    for (const RequiredTable& table : REQUIRED_TABLES) {
+        if (!schema.has(table.name))
+            continue;
+        auto& held = schema.columns[table.name];
+        if (!columnQuery.text(table.name).forEachRow([&](const CppSQLite3Query& row) {
+                held.insert(row.getStringField(0, ""));
+            }))
+            return SchemaRead::Failed;
+    }
     if (schema.has("APP_SETTINGS")) {
         schema.version = storedVersion(connection);
         if (schema.version < 0)
@@ -306,6 +331,14 @@ private:
     std::vector<std::pair<int64_t*, int64_t>> m_entries;
 };
 
+// Whether a stored waypoint is visible: a number other than 0. One that is none is not, as
+// the query of visible waypoints (poi_visible=1) leaves it out.
+bool storedVisibility(const CppSQLite3Query& row, int column)
+{
+    int64_t visible = 0;
+    return storedInteger(row, column, visible) && visible != 0;
+}
+
 // The waypoint of a row; null where its position is none, as a file's waypoint without one
 // is left out.
 std::shared_ptr<TrackWayPoint> waypointFromRow(const CppSQLite3Query& row, int64_t trackId)
@@ -316,12 +349,19 @@ std::shared_ptr<TrackWayPoint> waypointFromRow(const CppSQLite3Query& row, int64
         return nullptr;
     auto waypoint = std::make_shared<TrackWayPoint>(latitude, longitude, altitudeOfField(row, 5),
         storedTime(row, 6), row.getStringField(1, ""), row.getStringField(2, ""), row.getInt64Field(0, 0),
-        row.getIntField(9, 0) != 0);
+        storedVisibility(row, 9));
     waypoint->url = row.getStringField(8, "");
-    waypoint->type = row.getIntField(7, 0);
+    waypoint->type = storedInt(row, 7, 0);
     if (trackId == BOOKMARK_TRACK_ID)
         waypoint->kind = BOOKMARK_KIND;
     return waypoint;
+}
+
+// The track a waypoint is stored under; one that is none is no track and no bookmark.
+int64_t storedTrackId(const CppSQLite3Query& row, int column)
+{
+    int64_t trackId = 0;
+    return storedInteger(row, column, trackId) ? trackId : 0;
 }
 
 std::shared_ptr<TrackSegment> segmentFromRow(const CppSQLite3Query& row)
@@ -394,7 +434,8 @@ std::shared_ptr<GpsTrack> trackFromRow(const CppSQLite3Query& row)
     track->dbRowId = row.getInt64Field(0, 0);
     track->name = row.getStringField(1, "");
     track->description = row.getStringField(2, "");
-    track->time = row.getInt64Field(3, 0);
+    // Unknown (0) where it is none: the track is then named by its points' first time.
+    track->time = storedTime(row, 3);
     return track;
 }
 
@@ -544,8 +585,10 @@ bool TrackManager::openDatabase(CppSQLite3DB& connection) const
                             : openConnection(connection, databasePath, databaseBusyTimeoutMs);
 }
 
-bool TrackManager::initializeDatabase(const std::string& path)
+bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* missing)
 {
+    if (missing)
+        *missing = MissingColumn();
     if (path.empty())
         return false;
 
@@ -562,6 +605,10 @@ bool TrackManager::initializeDatabase(const std::string& path)
         const bool opened = openForReading(reader, path, databaseBusyTimeoutMs);
         const SchemaRead read = opened ? readSchema(reader, schema) : SchemaRead::NeedsWriter;
         if (read == SchemaRead::Failed || schema.foreign())
+            return false;
+        // The tables it holds already must hold every column; those it lacks are added
+        // whole below.
+        if (read == SchemaRead::Read && schema.lacksColumn(missing))
             return false;
         if (read == SchemaRead::Read && !schema.lacksSchema()) {
             // Nothing to add: the file is used as it stands, for reading only when it
@@ -584,7 +631,8 @@ bool TrackManager::initializeDatabase(const std::string& path)
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
     Schema schema;
-    if (!transaction.begun() || readSchema(connection, schema) != SchemaRead::Read || schema.foreign())
+    if (!transaction.begun() || readSchema(connection, schema) != SchemaRead::Read || schema.foreign()
+        || schema.lacksColumn(missing))
         return false;
     if (schema.lacksSchema()) {
         if (schema.version < SCHEMA_VERSION) {
@@ -602,7 +650,8 @@ bool TrackManager::initializeDatabase(const std::string& path)
             return false;
     }
     Schema result;
-    if (readSchema(connection, result) != SchemaRead::Read || !result.complete() || !transaction.commit())
+    if (readSchema(connection, result) != SchemaRead::Read || !result.complete()
+        || result.lacksColumn(missing) || !transaction.commit())
         return false;
     databaseReadOnly = false;
     databasePath = path;
@@ -916,7 +965,7 @@ std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointI
     std::shared_ptr<TrackWayPoint> waypoint;
     if (!query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
             if (!waypoint)
-                waypoint = waypointFromRow(row, row.getInt64Field(10, 0));
+                waypoint = waypointFromRow(row, storedTrackId(row, 10));
         }))
         return nullptr;
     if (!waypoint)

@@ -111,13 +111,17 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
         "SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, om_imgformat, om_copyright, "
         "om_download FROM ONLINE_MAPS ORDER BY om_name");
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+    // A zoom level or download flag that is none reads as the default source has it.
+    const auto standard = MapGenerator::DownloadMapRenderer::getDefaultOnlineMap();
     const bool ok = query.forEachRow([&](const CppSQLite3Query& row) {
         // The file may come from another device: a user agent that could not go into a
         // request header as it stands reads as the default one.
         sources.push_back(std::make_shared<MapGenerator::DownloadMapSource>(row.getStringField(1, ""),
-            row.getStringField(2, ""), row.getIntField(3, 0), row.getIntField(4, 0),
+            row.getStringField(2, ""), storedInt(row, 3, standard->minZoom),
+            storedInt(row, 4, standard->maxZoom),
             MapCore::MapSettings::usableUserAgent(row.getStringField(5, "")), row.getStringField(6, ""),
-            row.getStringField(7, ""), row.getIntField(8, 0) != 0 ? 1 : 0, row.getInt64Field(0, 0)));
+            row.getStringField(7, ""), storedInt(row, 8, standard->download) != 0 ? 1 : 0,
+            row.getInt64Field(0, 0)));
     });
     if (!ok)
         return false;

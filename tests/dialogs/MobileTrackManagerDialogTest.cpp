@@ -814,6 +814,46 @@ TEST_F(MobileTrackManagerDialogTest, FolderExportNamesFilesForTheirTracksAndNeve
     EXPECT_EQ(QDir(startedIn).canonicalPath(), QDir(target).canonicalPath());
 }
 
+// A track time that is not wholly a number (a date as text, a number followed by a note)
+// is no time: the file is named by the first time the track's points hold.
+TEST_F(MobileTrackManagerDialogTest, FolderExportNamesTracksWhoseTimeIsTextByTheirPoints)
+{
+    const QString database = path("text times.sqlite");
+    const std::vector<std::pair<std::string, int64_t>> stored {
+        { "2013-08-03T07:30:10Z", 1375515000 + 3600 },
+        { "1375515000 (local)", 1375515000 + 7200 },
+    };
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+        for (const auto& [time, firstPointTime] : stored) {
+            auto track = TrackDatabaseFixtures::makeTrack(time, 0, 1, 2);
+            for (size_t p = 0; p < 2; ++p)
+                track->segments[0]->points[p]->time = firstPointTime + int64_t(p) * 10;
+            ASSERT_GE(writer.addTrackToDB(track, false, false), 0);
+            ASSERT_TRUE(raw.run("UPDATE TRACKS SET track_time='" + time
+                + "' WHERE track_id=" + std::to_string(track->dbRowId)));
+        }
+    }
+    openOn(database);
+    const QString target = path("export");
+    ASSERT_TRUE(QDir().mkpath(target));
+    rightClick(tracks(), "Select all");
+    ASSERT_EQ(selectedRows(tracks()).size(), 2u);
+    ModalAnswer<QFileDialog> chooser(
+        [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { target }); });
+    rightClick(tracks(), "Export selected...");
+    ASSERT_TRUE(chooser.answered());
+
+    QStringList expected;
+    for (const auto& entry : stored)
+        expected.append(
+            QDateTime::fromMSecsSinceEpoch(entry.second * 1000).toString("yyyy-MM-dd hh_mm_ss") + ".gpx");
+    expected.sort();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name), expected);
+}
+
 namespace {
 
 // The process's local time zone for one test.
@@ -1655,6 +1695,42 @@ TEST_F(MobileTrackManagerDialogTest, NonDatabaseForeignAndTruncatedFilesAreRefus
         EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), good);
     }
     EXPECT_FALSE(QFile::exists(missingFolder));
+}
+
+// A track database whose table lacks a column the program reads or writes is refused with
+// the table and the column named, and left as it was.
+TEST_F(MobileTrackManagerDialogTest, ADatabaseLackingAColumnIsRefusedNamingIt)
+{
+    const QString good = seeded({ "a" });
+    openOn(good);
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases {
+        { "no poi_visible.sqlite", "POI", "poi_visible" },
+        { "no tp_alt.sqlite", "TRACK_POINT", "tp_alt" },
+    };
+    for (const auto& [name, table, column] : cases) {
+        SCOPED_TRACE(name);
+        const QString lacking = path(name);
+        {
+            MapTrack::TrackManager writer(nullptr);
+            ASSERT_TRUE(writer.initializeDatabase(lacking.toStdString()));
+            ASSERT_GE(
+                writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("kept", 2, 1, 3), false, false), 0);
+            ASSERT_TRUE(TrackDatabaseFixtures::RawDatabase(lacking.toStdString())
+                            .run("ALTER TABLE " + table + " DROP COLUMN " + column));
+        }
+        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
+
+        const auto shown = answering(QMessageBox::Ok, [&] { chooseIn("btnOpenFile", { lacking }); });
+        EXPECT_EQ(shown.title, "Error");
+        EXPECT_EQ(shown.text,
+            QString::fromStdString("Error while opening Tessaline Map database file. Its table " + table
+                + " has no column \"" + column + "\"."));
+        for (const char* group : { "groupBoxOptions", "groupBoxTracks", "groupBoxWaypoints" })
+            EXPECT_FALSE(child<QGroupBox>(*dialog, group)->isEnabled()) << group;
+        EXPECT_TRUE(rows(tracks()).isEmpty());
+        EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(folder.path())), before);
+        EXPECT_EQ(SettingsStore::value("lastMobileDatabaseFile").toString(), good);
+    }
 }
 
 // A database that cannot be written, marked read-only or on a read-only medium (which

@@ -151,3 +151,48 @@ TEST(OnlineMapsDatabaseTest, AUserAgentWithAControlCharacterReadsAsTheDefault)
         EXPECT_EQ((*found)->userAgent, c.read);
     }
 }
+
+// A zoom level or download flag that is none (NULL, or text that is not wholly a number)
+// reads as the default source has it, never as the number a text begins with.
+TEST(OnlineMapsDatabaseTest, AZoomOrFlagThatIsNoneReadsAsTheDefaultSource)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const int64_t changed = db.manager.addOnlineMap(
+        "Changed", "https://127.0.0.1:1/%z/%x/%y.png", 3, 12, "agent", "png", "c", true);
+    const int64_t cleared = db.manager.addOnlineMap(
+        "Cleared", "https://127.0.0.1:1/%z/%x/%y.png", 3, 12, "agent", "png", "c", true);
+    const int64_t asText = db.manager.addOnlineMap(
+        "As text", "https://127.0.0.1:1/%z/%x/%y.png", 3, 12, "agent", "png", "c", false);
+    ASSERT_GT(changed, 0);
+    RawDatabase raw(db.path);
+    ASSERT_TRUE(
+        raw.run("UPDATE ONLINE_MAPS SET om_min_zoom='3 levels', om_max_zoom='x', om_download='1 (on)' "
+                "WHERE map_id="
+            + std::to_string(changed) + "; UPDATE ONLINE_MAPS SET om_min_zoom=NULL, om_max_zoom=NULL, "
+            + "om_download=NULL WHERE map_id=" + std::to_string(cleared)
+            + "; UPDATE ONLINE_MAPS SET om_min_zoom=' 4 ', om_max_zoom=15.0, om_download='1' WHERE map_id="
+            + std::to_string(asText)));
+
+    const auto standard = MapGenerator::DownloadMapRenderer::getDefaultOnlineMap();
+    const auto maps = onlineMaps(db.manager);
+    const auto find = [&maps](int64_t id) {
+        const auto found
+            = std::find_if(maps.begin(), maps.end(), [id](const auto& map) { return map->recordId == id; });
+        return found == maps.end() ? nullptr : found->get();
+    };
+    for (const int64_t id : { changed, cleared }) {
+        SCOPED_TRACE(id);
+        const DownloadMapSource* source = find(id);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->minZoom, standard->minZoom);
+        EXPECT_EQ(source->maxZoom, standard->maxZoom);
+        EXPECT_EQ(source->download, standard->download);
+    }
+    const DownloadMapSource* numbers = find(asText);
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(numbers->minZoom, 4);
+    EXPECT_EQ(numbers->maxZoom, 15);
+    EXPECT_EQ(numbers->download, 1);
+    EXPECT_EQ(standard->maxZoom, 22) << "the default source reaches further than the stored 12";
+}

@@ -401,3 +401,96 @@ TEST(TrackDatabaseBadFilesTest, AFileLockedByAnotherConnectionFailsAfterTheBusyT
     EXPECT_NE(db.manager.getFullTrackFromDB(kept->dbRowId), nullptr);
     EXPECT_GT(db.manager.addTrackToDB(makeTrack("later", 0, 1, 2), false, false), 0);
 }
+
+// A table the program uses must hold every column it reads or writes, whatever version the
+// file states; a file that lacks one is refused with the table and the column named, and
+// keeps every byte (no journal, no "-shm" file, no checkpoint of its "-wal" file). Tables
+// an older file lacks are added, and further tables and columns are allowed.
+TEST(TrackDatabaseBadFilesTest, AFileLackingAColumnIsRefusedNamingItAndLeftAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        // Empty when the file opens.
+        std::string table;
+        std::string column;
+    };
+    const auto changed = [](const std::string& statements) {
+        return [statements](const std::string& path) {
+            writeDatabase(path);
+            ASSERT_TRUE(RawDatabase(path).run(statements)) << statements;
+        };
+    };
+    const Case cases[] = {
+        { "without poi_visible", changed("ALTER TABLE POI DROP COLUMN poi_visible"), "POI", "poi_visible" },
+        { "without tp_alt", changed("ALTER TABLE TRACK_POINT DROP COLUMN tp_alt"), "TRACK_POINT", "tp_alt" },
+        // Copied while the phone's program had it open: the change lies only in "-wal".
+        { "in WAL mode without poi_visible",
+            [](const std::string& path) {
+                TestSupport::TempDir phone;
+                const std::string original = phone.file("phone.sqlite");
+                writeDatabase(original);
+                const HeldOpenInWalMode program(original);
+                ASSERT_TRUE(program.held());
+                ASSERT_TRUE(RawDatabase(original).run("ALTER TABLE POI DROP COLUMN poi_visible"));
+                ASSERT_TRUE(copyWhileOpen(original, path));
+            },
+            "POI", "poi_visible" },
+        { "of a later version without om_copyright",
+            changed("UPDATE APP_SETTINGS SET app_value='2' WHERE app_key='db_version';"
+                    "ALTER TABLE ONLINE_MAPS DROP COLUMN om_copyright"),
+            "ONLINE_MAPS", "om_copyright" },
+        { "of an older version whose TRACKS lacks track_time",
+            [](const std::string& path) {
+                ASSERT_TRUE(RawDatabase(path).run(
+                    "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT);"
+                    "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY, track_name TEXT, track_description "
+                    "TEXT)"));
+            },
+            "TRACKS", "track_time" },
+        { "of an older version with TRACKS only",
+            [](const std::string& path) {
+                ASSERT_TRUE(RawDatabase(path).run(
+                    "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT);"
+                    "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY, track_name TEXT, track_description "
+                    "TEXT, track_time INTEGER)"));
+            },
+            "", "" },
+        { "with further tables and columns, names in other case",
+            changed("CREATE TABLE ROUTES (route_id INTEGER PRIMARY KEY);"
+                    "ALTER TABLE POI ADD COLUMN poi_icon TEXT;"
+                    "ALTER TABLE TRACK_POINT RENAME COLUMN tp_alt TO TP_Alt"),
+            "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string path = dir.file("chosen.sqlite");
+        c.make(path);
+        const auto before = FolderSnapshot::take(QString::fromStdString(dir.path()));
+
+        TrackManager manager(nullptr);
+        TrackManager::MissingColumn missing { "stale", "stale" };
+        const bool opened = manager.initializeDatabase(path, &missing);
+        EXPECT_EQ(missing.table, c.table);
+        EXPECT_EQ(missing.column, c.column);
+        if (!c.table.empty()) {
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(manager.databasePath.empty());
+            EXPECT_EQ(FolderSnapshot::take(QString::fromStdString(dir.path())), before)
+                << "every byte kept, no file added";
+            continue;
+        }
+        ASSERT_TRUE(opened);
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        EXPECT_TRUE(manager.getListOfTracksFromDB(tracks));
+        const auto track = makeTrack("added", 1, 1, 3);
+        ASSERT_GT(manager.addTrackToDB(track, false, false), 0);
+        const auto read = manager.getFullTrackFromDB(track->dbRowId);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->waypoints.size(), 1u);
+        ASSERT_EQ(read->segments.size(), 1u);
+        EXPECT_EQ(read->segments[0]->points.size(), 3u);
+        EXPECT_EQ(read->segments[0]->points[0]->altitude, 500.5f);
+    }
+}

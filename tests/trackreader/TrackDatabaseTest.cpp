@@ -800,3 +800,60 @@ TEST(TrackDatabaseStoredValuesTest, AnEditOfAWaypointLeavesItsVisibilityAsStored
             "visibility waypoint 1 edited 47.151", "visibility waypoint 2 edited 47.152",
             "visibility waypoint 3 edited 47.153" }));
 }
+
+// The fields of tracks and waypoints that hold whole numbers are read like every other
+// stored number: text that is not wholly one is none, never the number it begins with.
+TEST(TrackDatabaseStoredValuesTest, TextThatBeginsWithANumberIsNoneInEveryField)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto iso = makeTrack("ISO time", 3, 1, 2);
+    const auto annotated = makeTrack("annotated time", 0, 1, 2);
+    const auto plain = makeTrack("time as text", 0, 1, 2);
+    for (const auto& track : { iso, annotated, plain })
+        ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+    const auto bookmark = waypoint("bookmark", 47.2, 9.6);
+    ASSERT_GT(db.manager.addWaypointToDB(bookmark, -1), 0);
+    RawDatabase raw(db.path);
+    const auto id = [](int64_t rowId) { return std::to_string(rowId); };
+    ASSERT_TRUE(raw.run("UPDATE TRACKS SET track_time='2013-08-03T07:30:10Z' WHERE track_id="
+        + id(iso->dbRowId) + "; UPDATE TRACKS SET track_time='1375515000 (local)' WHERE track_id="
+        + id(annotated->dbRowId) + "; UPDATE TRACKS SET track_time=' 1375515600 ' WHERE track_id="
+        + id(plain->dbRowId) + "; UPDATE POI SET poi_type='3 (shop)', poi_visible='1 (shown)' WHERE poi_id="
+        + id(iso->waypoints[0]->dbRowId)
+        + "; UPDATE POI SET poi_type=NULL, poi_visible=NULL WHERE poi_id=" + id(iso->waypoints[1]->dbRowId)
+        + "; UPDATE POI SET poi_type='7', poi_visible=1.0 WHERE poi_id=" + id(iso->waypoints[2]->dbRowId)
+        + "; UPDATE POI SET track_id='-1 (bookmark)' WHERE poi_id=" + id(bookmark->dbRowId)));
+    ASSERT_EQ(raw.texts("SELECT typeof(track_time) FROM TRACKS WHERE track_id<" + id(plain->dbRowId)),
+        (std::vector<std::string> { "text", "text" }));
+
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    ASSERT_TRUE(db.manager.getListOfTracksFromDB(tracks));
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[2]->time, 0) << "unknown, not 2013";
+    EXPECT_EQ(tracks[1]->time, 0) << "unknown, not 1375515000";
+    EXPECT_EQ(tracks[0]->time, 1375515600) << "wholly a number";
+    const auto loaded = db.manager.getFullTrackFromDB(iso->dbRowId);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->time, 0);
+
+    // A type that is none is 0; a visibility that is none is hidden, as the query of visible
+    // waypoints takes it.
+    ASSERT_EQ(loaded->waypoints.size(), 3u);
+    EXPECT_EQ(loaded->waypoints[0]->type, 0);
+    EXPECT_FALSE(loaded->waypoints[0]->visible);
+    EXPECT_EQ(loaded->waypoints[1]->type, 0);
+    EXPECT_FALSE(loaded->waypoints[1]->visible);
+    EXPECT_EQ(loaded->waypoints[2]->type, 7);
+    EXPECT_TRUE(loaded->waypoints[2]->visible);
+    std::vector<std::shared_ptr<TrackWayPoint>> visible;
+    ASSERT_TRUE(db.manager.getWaypointsFromDB(visible, true, iso->dbRowId));
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0]->dbRowId, iso->waypoints[2]->dbRowId);
+
+    // A track id that is none names no track: the waypoint is no bookmark.
+    const auto read = db.manager.getWaypointFromDB(bookmark->dbRowId);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->kind, 2);
+    EXPECT_EQ(db.manager.getWaypointFromDB(iso->waypoints[2]->dbRowId)->kind, 0);
+}
