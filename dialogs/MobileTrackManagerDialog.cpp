@@ -41,9 +41,6 @@ using FileDialogStart::TRACK_FILE_FILTER;
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
-// How long the lists wait for another program's lock when they are read again after a
-// change that failed on one: the change has waited already.
-const int REREAD_BUSY_WAIT_MS = 250;
 // Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
 // a day of local offset at most, would not fit in 64 bits.
 const int64_t LAST_NAMEABLE_SECOND = std::numeric_limits<qint64>::max() / 1000 - 24 * 60 * 60;
@@ -384,6 +381,7 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
         return tr("The waypoint \"%1\" is no longer in the database.").arg(name);
     case Failure::None:
     case Failure::Refused:
+    case Failure::OnlineMapGone:
         break;
     }
     return DatabaseRefusal::changeText(*m_trackManager);
@@ -402,18 +400,14 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
         m_ui->listTracks->clearSelection();
         m_ui->listTracks->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    // Another program held the database a moment ago: reading it again waits only briefly.
-    const int busyTimeout = m_trackManager->databaseBusyTimeout();
-    const bool inUse = !failure.isEmpty() && change.failure == Outcome::Failure::Refused
-        && change.reason() == Outcome::Reason::InUse;
-    if (inUse)
-        m_trackManager->setDatabaseBusyTimeout(std::min(busyTimeout, REREAD_BUSY_WAIT_MS));
     // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
     // which the track list leaves alone.
-    const bool reread = gone ? reloadTrackList() && reloadWaypoints()
-        : ofWaypoints        ? reloadWaypoints()
-                             : reloadTrackList();
-    m_trackManager->setDatabaseBusyTimeout(busyTimeout);
+    const bool reread
+        = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : change, [&] {
+              return gone       ? reloadTrackList() && reloadWaypoints()
+                  : ofWaypoints ? reloadWaypoints()
+                                : reloadTrackList();
+          });
 
     const QString text = DatabaseRefusal::afterReread(failure, reread, *m_trackManager);
     if (!text.isEmpty())
