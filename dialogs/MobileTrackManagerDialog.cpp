@@ -167,10 +167,31 @@ int MobileTrackManagerDialog::rowOfRecord(
     return -1;
 }
 
-int MobileTrackManagerDialog::rowInPlaceOf(const TracksListWidget& list, int removedRow)
+template <class Record>
+std::vector<int64_t> MobileTrackManagerDialog::recordsAround(
+    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
 {
-    // A record that stayed (its deletion failed) is highlighted already.
-    return list.highlightedRow() < 0 && removedRow >= 0 && removedRow < list.count() ? removedRow : -1;
+    std::vector<int64_t> around;
+    size_t highlighted = 0;
+    if (!highlightedEntry(list, records.size(), &highlighted))
+        return around;
+    around.reserve(records.size() - 1);
+    for (size_t entry = highlighted + 1; entry < records.size(); ++entry)
+        around.push_back(records[entry]->dbRowId);
+    for (size_t entry = highlighted; entry-- > 0;)
+        around.push_back(records[entry]->dbRowId);
+    return around;
+}
+
+template <class Record>
+int MobileTrackManagerDialog::firstRemainingRow(
+    const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds)
+{
+    for (int64_t rowId : rowIds) {
+        if (const int row = rowOfRecord(records, rowId); row >= 0)
+            return row;
+    }
+    return -1;
 }
 
 void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
@@ -265,16 +286,23 @@ bool MobileTrackManagerDialog::reloadWaypoints()
 void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool ofWaypoints)
 {
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
-    const int removedRow = list.highlightedRow();
+    const std::vector<int64_t> around
+        = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
     reloadAfterChange(failure, ofWaypoints);
-    // The highlighted record went with the others: the row that took its place (the one
-    // after it) is highlighted, and for a track the waypoint list follows it.
-    if (const int row = rowInPlaceOf(list, removedRow); row >= 0) {
-        if (ofWaypoints)
-            list.item(row)->setSelected(true);
-        else
-            list.setCurrentRow(row);
-    }
+    // A record that stayed (its deletion failed, or the list could not be read again) is
+    // highlighted already.
+    if (list.highlightedRow() >= 0)
+        return;
+    // The highlighted record went with the others: the nearest remaining record is
+    // highlighted in its place, and for a track the waypoint list follows it.
+    const int row
+        = ofWaypoints ? firstRemainingRow(m_waypoints, around) : firstRemainingRow(m_tracks, around);
+    if (row < 0)
+        return;
+    if (ofWaypoints)
+        list.item(row)->setSelected(true);
+    else
+        list.setCurrentRow(row);
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
