@@ -6,9 +6,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace DatabaseRefusal {
 
 namespace {
+
+// How long the lists wait for another program's lock when they are read again after a
+// change that failed on one: the change has waited already.
+const int REREAD_BUSY_WAIT_MS = 250;
 
 QString translated(const char* text)
 {
@@ -74,6 +80,18 @@ QString afterReread(const QString& failure, bool reread, const MapTrack::TrackMa
     if (reread)
         return failure;
     return failure.isEmpty() ? rereadText(manager) : failure + QStringLiteral("\n\n") + rereadText(manager);
+}
+
+bool rereadAfter(MapTrack::TrackManager& manager, const MapTrack::TrackManager::DatabaseOutcome& failedChange,
+    const std::function<bool()>& read)
+{
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    const int busyTimeout = manager.databaseBusyTimeout();
+    if (failedChange.failure == Outcome::Failure::Refused && failedChange.reason() == Outcome::Reason::InUse)
+        manager.setDatabaseBusyTimeout(std::min(busyTimeout, REREAD_BUSY_WAIT_MS));
+    const bool reread = read();
+    manager.setDatabaseBusyTimeout(busyTimeout);
+    return reread;
 }
 
 } // namespace DatabaseRefusal

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "trackreader/TrackManager.h"
+
 #include <QString>
 
-namespace MapTrack {
-class TrackManager;
-}
+#include <functional>
 
 // What the boxes of the track database windows say when the database refused a change or
-// could not be read again. The database is named by its path; the reason comes from the
-// track manager's last outcome: in use by another program, cannot be written, disk full, or
-// SQLite's own words.
+// could not be read again, and how those windows read their lists anew afterwards. The
+// database is named by its path; the reason comes from the track manager's last outcome: in
+// use by another program, cannot be written, disk full, or SQLite's own words.
 namespace DatabaseRefusal {
 
 // The sentence that gives the reason of the manager's last failure; empty when SQLite
@@ -26,5 +26,12 @@ QString rereadText(const MapTrack::TrackManager& manager);
 // change (empty when there was none), followed by rereadText when the lists could not be
 // read again.
 QString afterReread(const QString& failure, bool reread, const MapTrack::TrackManager& manager);
+
+// Reads the lists anew through read, after a change that ended as failedChange (an outcome
+// without a failure after a change that went well); read's result. When the change was
+// refused for another program's lock, which it has waited for already, the reading waits
+// for that lock briefly only; the manager's own wait holds again afterwards.
+bool rereadAfter(MapTrack::TrackManager& manager, const MapTrack::TrackManager::DatabaseOutcome& failedChange,
+    const std::function<bool()>& read);
 
 } // namespace DatabaseRefusal

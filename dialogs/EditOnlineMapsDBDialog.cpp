@@ -84,11 +84,16 @@ bool EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
     return true;
 }
 
-void EditOnlineMapsDBDialog::reportFailedChange()
+void EditOnlineMapsDBDialog::reportFailedChange(const QString& name)
 {
-    const QString failure = DatabaseRefusal::changeText(*m_trackManager);
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    const Outcome change = m_trackManager->lastDatabaseOutcome();
+    const QString failure = change.failure == Outcome::Failure::OnlineMapGone
+        ? tr("The online map \"%1\" is no longer in the database.").arg(name)
+        : DatabaseRefusal::changeText(*m_trackManager);
     // The list shows what the database holds, or says that it could not be read.
-    const bool reread = highlightSourceAfterReload(-1);
+    const bool reread = DatabaseRefusal::rereadAfter(
+        *m_trackManager, change, [this] { return highlightSourceAfterReload(-1); });
     QMessageBox::warning(this, tr("Error"),
         DatabaseRefusal::afterReread(failure, reread, *m_trackManager),
         QMessageBox::Ok);
@@ -147,20 +152,21 @@ void EditOnlineMapsDBDialog::btnSaveChangesPressed()
     }
     if (!acceptUserAgentField(m_ui->edtUserAgent))
         return;
+    // The listed source changes only once the database has taken the change: a refused one
+    // leaves it as stored, and the form as typed, for another try.
+    MapGenerator::DownloadMapSource changed = *source;
+    takeFormInto(changed);
     // The box shows the stored text as one of its three entries: unless the user chose
     // another, the text stays as it was stored ("PNG", "jpeg", none, ...).
-    const std::string storedFormat = source->imageFormat;
-    const bool formatKept = m_ui->comboBoxImageFormat->currentIndex() == indexOfImageFormat(storedFormat);
-    takeFormInto(*source);
-    if (formatKept)
-        source->imageFormat = storedFormat;
-    // A refused change leaves the form as typed, for another try.
-    if (!m_trackManager->updateOnlineMap(source)) {
-        reportFailedChange();
+    if (m_ui->comboBoxImageFormat->currentIndex() == indexOfImageFormat(source->imageFormat))
+        changed.imageFormat = source->imageFormat;
+    if (!m_trackManager->updateOnlineMap(&changed)) {
+        reportFailedChange(QString::fromStdString(source->name));
         return;
     }
+    *source = changed;
     // A new name may move the source in the list: it stays highlighted where it went.
-    highlightSourceAfterReload(source->recordId);
+    highlightSourceAfterReload(changed.recordId);
 }
 
 void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
@@ -171,7 +177,7 @@ void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
     takeFormInto(source);
     const int64_t stored = m_trackManager->addOnlineMap(&source);
     if (stored < 0)
-        reportFailedChange();
+        reportFailedChange(QString::fromStdString(source.name));
     else
         highlightSourceAfterReload(stored);
 }
@@ -220,7 +226,7 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
             tr("Do you really want to delete the map entry \"%1\"?").arg(QString::fromStdString(source->name))))
         return;
     if (!m_trackManager->removeOnlineMapFromDB(id)) {
-        reportFailedChange();
+        reportFailedChange(QString::fromStdString(source->name));
         return;
     }
     reloadOnlineMapsFromDB();

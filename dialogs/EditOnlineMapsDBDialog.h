@@ -51,10 +51,10 @@ private:
     // shows; with a record id below 0 (a store that failed) no row. False when the list
     // could not be read.
     bool highlightSourceAfterReload(int64_t recordId);
-    // Says in a box that the database refused the change just made and why, after the list
-    // was read anew (or that it could not be), with no row highlighted; the form keeps what
-    // was typed.
-    void reportFailedChange();
+    // Says in a box that the database refused the change just made and why, or that the
+    // source changed (named as listed) is no longer there, after the list was read anew (or
+    // that it could not be), with no row highlighted; the form keeps what was typed.
+    void reportFailedChange(const QString& name);
     // The form as the dialog opens with it: empty texts, zoom levels 0, "Auto detect".
     void clearForm();
     bool readOnly() const;

@@ -41,9 +41,6 @@ using FileDialogStart::TRACK_FILE_FILTER;
 const char* const DATABASE_FILTER = "Tessaline Map database (*.sqlite *.db)";
 // A folder export names each file after the track's start time, in local time.
 const char* const EXPORT_NAME_PATTERN = "yyyy-MM-dd hh_mm_ss";
-// How long the lists wait for another program's lock when they are read again after a
-// change that failed on one: the change has waited already.
-const int REREAD_BUSY_WAIT_MS = 250;
 // Stored times (seconds since 1970) beyond this are corrupt: their milliseconds, moved by
 // a day of local offset at most, would not fit in 64 bits.
 const int64_t LAST_NAMEABLE_SECOND = std::numeric_limits<qint64>::max() / 1000 - 24 * 60 * 60;
@@ -170,10 +167,31 @@ int MobileTrackManagerDialog::rowOfRecord(
     return -1;
 }
 
-int MobileTrackManagerDialog::rowInPlaceOf(const TracksListWidget& list, int removedRow)
+template <class Record>
+std::vector<int64_t> MobileTrackManagerDialog::recordsAround(
+    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
 {
-    // A record that stayed (its deletion failed) is highlighted already.
-    return list.highlightedRow() < 0 && removedRow >= 0 && removedRow < list.count() ? removedRow : -1;
+    std::vector<int64_t> around;
+    size_t highlighted = 0;
+    if (!highlightedEntry(list, records.size(), &highlighted))
+        return around;
+    around.reserve(records.size() - 1);
+    for (size_t entry = highlighted + 1; entry < records.size(); ++entry)
+        around.push_back(records[entry]->dbRowId);
+    for (size_t entry = highlighted; entry-- > 0;)
+        around.push_back(records[entry]->dbRowId);
+    return around;
+}
+
+template <class Record>
+int MobileTrackManagerDialog::firstRemainingRow(
+    const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds)
+{
+    for (int64_t rowId : rowIds) {
+        if (const int row = rowOfRecord(records, rowId); row >= 0)
+            return row;
+    }
+    return -1;
 }
 
 void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
@@ -268,16 +286,23 @@ bool MobileTrackManagerDialog::reloadWaypoints()
 void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool ofWaypoints)
 {
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
-    const int removedRow = list.highlightedRow();
+    const std::vector<int64_t> around
+        = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
     reloadAfterChange(failure, ofWaypoints);
-    // The highlighted record went with the others: the row that took its place (the one
-    // after it) is highlighted, and for a track the waypoint list follows it.
-    if (const int row = rowInPlaceOf(list, removedRow); row >= 0) {
-        if (ofWaypoints)
-            list.item(row)->setSelected(true);
-        else
-            list.setCurrentRow(row);
-    }
+    // A record that stayed (its deletion failed, or the list could not be read again) is
+    // highlighted already.
+    if (list.highlightedRow() >= 0)
+        return;
+    // The highlighted record went with the others: the nearest remaining record is
+    // highlighted in its place, and for a track the waypoint list follows it.
+    const int row
+        = ofWaypoints ? firstRemainingRow(m_waypoints, around) : firstRemainingRow(m_tracks, around);
+    if (row < 0)
+        return;
+    if (ofWaypoints)
+        list.item(row)->setSelected(true);
+    else
+        list.setCurrentRow(row);
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -384,6 +409,7 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
         return tr("The waypoint \"%1\" is no longer in the database.").arg(name);
     case Failure::None:
     case Failure::Refused:
+    case Failure::OnlineMapGone:
         break;
     }
     return DatabaseRefusal::changeText(*m_trackManager);
@@ -402,18 +428,14 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
         m_ui->listTracks->clearSelection();
         m_ui->listTracks->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    // Another program held the database a moment ago: reading it again waits only briefly.
-    const int busyTimeout = m_trackManager->databaseBusyTimeout();
-    const bool inUse = !failure.isEmpty() && change.failure == Outcome::Failure::Refused
-        && change.reason() == Outcome::Reason::InUse;
-    if (inUse)
-        m_trackManager->setDatabaseBusyTimeout(std::min(busyTimeout, REREAD_BUSY_WAIT_MS));
     // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
     // which the track list leaves alone.
-    const bool reread = gone ? reloadTrackList() && reloadWaypoints()
-        : ofWaypoints        ? reloadWaypoints()
-                             : reloadTrackList();
-    m_trackManager->setDatabaseBusyTimeout(busyTimeout);
+    const bool reread
+        = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : change, [&] {
+              return gone       ? reloadTrackList() && reloadWaypoints()
+                  : ofWaypoints ? reloadWaypoints()
+                                : reloadTrackList();
+          });
 
     const QString text = DatabaseRefusal::afterReread(failure, reread, *m_trackManager);
     if (!text.isEmpty())

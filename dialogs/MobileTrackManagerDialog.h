@@ -125,12 +125,20 @@ private:
     // no id is given or no record has it.
     template <class Record>
     static int rowOfRecord(const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId);
-    // The row of a list read anew after a removal that stands at the number of the row that
-    // was highlighted; -1 when the list highlights a row already or has none at that number.
-    static int rowInPlaceOf(const TracksListWidget& list, int removedRow);
+    // The row ids of the records listed around the highlighted one, in the order a removal
+    // looks among them for the record to highlight in its place: those that follow it, then
+    // those before it, the nearest first. Empty when no row is highlighted.
+    template <class Record>
+    static std::vector<int64_t> recordsAround(
+        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
+    // The row of the first of the row ids (recordsAround) that the records, read anew, still
+    // hold; -1 when they hold none.
+    template <class Record>
+    static int firstRemainingRow(
+        const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds);
     // The list read anew (through reloadAfterChange) after the highlighted record and others
-    // were deleted: the row at the highlighted one's number is highlighted, none when the list
-    // no longer reaches it.
+    // were deleted: the first remaining record that followed the highlighted one is
+    // highlighted, or when none follows, the last remaining one before it.
     void reloadAfterRemoval(const QString& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint

@@ -224,7 +224,7 @@ public:
 
     // Online map sources of the mobile editions. addOnlineMap returns the new row id (-1 when
     // not stored) and leaves the source's record id as it was; updateOnlineMap rewrites the
-    // row of the source's record id (an unknown id changes nothing and is no failure).
+    // row of the source's record id: false when none has it any more (OnlineMapGone).
     int64_t addOnlineMap(const std::string& name, const std::string& urlTemplate, int minZoom, int maxZoom,
         const std::string& userAgent, const std::string& imageFormat, const std::string& copyright,
         bool download);
@@ -252,6 +252,8 @@ public:
             TrackGone,
             // The waypoint to change is not in the database (any more).
             WaypointGone,
+            // The online map source to change is not in the database (any more).
+            OnlineMapGone,
         };
         // Why SQLite refused, as the user is told it.
         enum class Reason {

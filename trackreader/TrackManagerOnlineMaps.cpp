@@ -89,16 +89,20 @@ bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource* source)
         "UPDATE ONLINE_MAPS SET om_name=?, om_url=?, om_min_zoom=?, "
         "om_max_zoom=?,om_useragent=?,om_imgformat=?,"
         "om_copyright=?,om_download=? WHERE map_id=?");
-    return update.text(source->name)
-        .text(source->urlTemplate)
-        .integer(source->minZoom)
-        .integer(source->maxZoom)
-        .text(source->userAgent)
-        .text(source->imageFormat)
-        .text(source->copyright)
-        .integer(source->download != 0 ? 1 : 0)
-        .integer(source->recordId)
-        .run();
+    const bool ran = update.text(source->name)
+                         .text(source->urlTemplate)
+                         .integer(source->minZoom)
+                         .integer(source->maxZoom)
+                         .text(source->userAgent)
+                         .text(source->imageFormat)
+                         .text(source->copyright)
+                         .integer(source->download != 0 ? 1 : 0)
+                         .integer(source->recordId)
+                         .run();
+    // Another program may have removed the source meanwhile: nothing was stored.
+    if (ran && update.changedRows() == 0)
+        outcome.gone(DatabaseOutcome::Failure::OnlineMapGone);
+    return ran && update.changedRows() > 0;
 }
 
 bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out)

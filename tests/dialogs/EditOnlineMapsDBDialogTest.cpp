@@ -4,6 +4,7 @@
 
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "core/CppSQLite3.h"
+#include "dialogs/DatabaseRefusal.h"
 #include "dialogs/TracksListWidget.h"
 #include "mapview/DownloadMapSource.h"
 #include "tests/dialogs/DialogWidgets.h"
@@ -506,6 +507,119 @@ TEST_F(EditOnlineMapsDBDialogTest, ChangesTheDatabaseRefusesAreSaidAndStoreNothi
             ASSERT_TRUE(other.run("ROLLBACK"));
         }
         EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database), before);
+    }
+}
+
+// A save the database refuses leaves the listed source as stored: when the list cannot be
+// read again either (another program holds the database exclusively), another row and back
+// show the stored values, not the typed ones.
+TEST_F(EditOnlineMapsDBDialogTest, ASaveUnderAnExclusiveLockLeavesTheListedSourceAsStored)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 3, 17, "B/1", "jpg" } });
+    manager->setDatabaseBusyTimeout(20);
+    const std::string database = folder.file("maps.sqlite");
+    const QString named = QDir::toNativeSeparators(QString::fromStdString(database));
+    auto dialog = openDialog();
+    clickRow(*dialog, 0);
+    TrackDatabaseFixtures::RawDatabase other(database);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    setText(*dialog, "edtMapName", "Zeta");
+    setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/z");
+    typeInto(*dialog, "spinBoxZoomMax", "9");
+    format(*dialog)->setCurrentIndex(1);
+    {
+        EveryMessageBox boxes;
+        press(*dialog, "btnSaveChanges");
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "The change could not be stored in the database \"" + named
+                + "\". It is in use by another program.\n\nThe database \"" + named
+                + "\" could not be read again: the lists show what it held before. It is in use by another "
+                  "program." });
+    }
+    EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta") << "the form keeps what was typed";
+    ASSERT_TRUE(other.run("ROLLBACK"));
+
+    clickRow(*dialog, 1);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Beta");
+    clickRow(*dialog, 0);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Alpha");
+    EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/a");
+    EXPECT_EQ(zoom(*dialog, "spinBoxZoomMax"), 16);
+    EXPECT_EQ(format(*dialog)->currentIndex(), 2);
+    ASSERT_EQ(stored().size(), 2u);
+    EXPECT_EQ(stored()[0]->name, "Alpha");
+    EXPECT_EQ(stored()[0]->urlTemplate, "https://127.0.0.1:1/a");
+}
+
+// A save of a source another program removed meanwhile stores nothing and says so, naming
+// the source as listed; the list is read anew, with nothing highlighted, and the form keeps
+// what was typed.
+TEST_F(EditOnlineMapsDBDialogTest, ASaveOfASourceAnotherProgramRemovedSaysItIsGone)
+{
+    storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
+        { "Beta", "https://127.0.0.1:1/b", 3, 17, "B/1", "jpg" },
+        { "Gamma", "https://127.0.0.1:1/g", 4, 18, "", "auto" } });
+    auto dialog = openDialog();
+    clickRow(*dialog, 1);
+    {
+        TrackDatabaseFixtures::RawDatabase other(folder.file("maps.sqlite"));
+        ASSERT_TRUE(other.run("DELETE FROM ONLINE_MAPS WHERE om_name='Beta'"));
+        ASSERT_TRUE(
+            other.run("INSERT INTO ONLINE_MAPS (om_name, om_url) VALUES ('Delta', 'https://127.0.0.1:1/d')"));
+    }
+    setText(*dialog, "edtMapName", "Zeta");
+    {
+        EveryMessageBox boxes;
+        press(*dialog, "btnSaveChanges");
+        EXPECT_EQ(boxes.texts(), QStringList { "The online map \"Beta\" is no longer in the database." });
+    }
+    EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Delta", "Gamma" }));
+    EXPECT_EQ(list(*dialog)->highlightedRow(), -1);
+    EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta");
+    std::vector<std::string> names;
+    for (const auto& source : stored())
+        names.push_back(source->name);
+    EXPECT_EQ(names, (std::vector<std::string> { "Alpha", "Delta", "Gamma" }));
+}
+
+// After a change refused for another program's lock, which it has waited for already, the
+// lists are read anew with a brief wait only; the manager's own wait holds again afterwards,
+// and after other failures the reading waits as long as any.
+TEST_F(EditOnlineMapsDBDialogTest, ReadingAnewAfterALockRefusalWaitsBriefly)
+{
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    const auto outcome = [](Outcome::Failure failure, int resultCode) {
+        Outcome made;
+        made.failure = failure;
+        made.resultCode = resultCode;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        Outcome change;
+        int ownWait;
+        int waitWhileReading;
+    };
+    const Case cases[] = {
+        { "busy", outcome(Outcome::Failure::Refused, SQLITE_BUSY), 5000, 250 },
+        { "locked", outcome(Outcome::Failure::Refused, SQLITE_LOCKED), 5000, 250 },
+        { "a shorter wait of its own", outcome(Outcome::Failure::Refused, SQLITE_BUSY), 20, 20 },
+        { "read-only", outcome(Outcome::Failure::Refused, SQLITE_READONLY), 5000, 5000 },
+        { "gone", outcome(Outcome::Failure::OnlineMapGone, SQLITE_OK), 5000, 5000 },
+        { "no failure", Outcome(), 5000, 5000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->setDatabaseBusyTimeout(c.ownWait);
+        int waited = -1;
+        EXPECT_FALSE(DatabaseRefusal::rereadAfter(*manager, c.change, [&] {
+            waited = manager->databaseBusyTimeout();
+            return false;
+        }));
+        EXPECT_EQ(waited, c.waitWhileReading);
+        EXPECT_EQ(manager->databaseBusyTimeout(), c.ownWait);
     }
 }
 

@@ -1342,11 +1342,12 @@ TEST_F(MobileTrackManagerDialogTest, TheWaypointListFollowsTheHighlightedTrackRo
         "Select at least one waypoint.");
     EXPECT_EQ(rows(waypoints()), ofC);
 
-    // The last row removed: none left at its number, none highlighted, no waypoints.
+    // The last row removed: none follows it, so the one before it is highlighted and its
+    // waypoints listed.
     answering(QMessageBox::Yes, [&] { QTest::keyClick(tracks(), Qt::Key_Delete); });
     EXPECT_EQ(rows(tracks()), (QStringList { "a", "b" }));
-    EXPECT_TRUE(selectedRows(tracks()).empty());
-    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
+    EXPECT_EQ(rows(waypoints()), ofB);
 
     // A reload does not highlight a row the user deselected.
     clickRow(tracks(), 0);
@@ -1470,6 +1471,77 @@ TEST_F(MobileTrackManagerDialogTest, TheOnlySelectedRowIsHighlightedThoughNotCur
     EXPECT_TRUE(rows(waypoints()).isEmpty());
 }
 
+// After several rows are removed, the first remaining record that followed the highlighted
+// one is highlighted, or when none follows, the last remaining one before it: in the track
+// list, whose waypoints are then listed, and in the waypoint list.
+TEST_F(MobileTrackManagerDialogTest, ARemovalOfSeveralRowsHighlightsTheRecordThatTookTheirPlace)
+{
+    const std::vector<std::string> four { "Waypoints (4)", "Waypoints (3)", "Relative Extruded",
+        "Vaduz – Malbun & back" };
+    const std::vector<std::string> three(four.begin(), four.begin() + 3);
+    struct Case {
+        const char* name;
+        std::vector<std::string> listed;
+        // Clicked, then Ctrl+clicked, which leaves it current.
+        int clicked;
+        int current;
+        QStringList remaining;
+        QString highlighted;
+    };
+    const Case cases[] = {
+        { "the first two of four", four, 0, 1, { "Relative Extruded", "Vaduz – Malbun & back" },
+            "Relative Extruded" },
+        { "the first two of three", three, 0, 1, { "Relative Extruded" }, "Relative Extruded" },
+        { "the second and the last of four", four, 1, 3, { "Waypoints (4)", "Relative Extruded" },
+            "Relative Extruded" },
+    };
+    int databases = 0;
+    for (const Case& c : cases) {
+        for (const bool ofWaypoints : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (ofWaypoints ? ", waypoints" : ", tracks"));
+            const QString database = path("removal" + std::to_string(++databases) + ".sqlite");
+            {
+                MapTrack::TrackManager writer(nullptr);
+                ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+                if (ofWaypoints) {
+                    // One track, its waypoints listed in the order stored.
+                    auto track = TrackDatabaseFixtures::makeTrack("walk", int(c.listed.size()), 1, 3);
+                    for (size_t entry = 0; entry < c.listed.size(); ++entry)
+                        track->waypoints[entry]->name = c.listed[entry];
+                    ASSERT_GE(writer.addTrackToDB(track, false, true), 0);
+                } else {
+                    // Tracks are listed newest first.
+                    for (auto name = c.listed.rbegin(); name != c.listed.rend(); ++name)
+                        ASSERT_GE(writer.addTrackToDB(
+                                      TrackDatabaseFixtures::makeTrack(*name, 2, 1, 3), false, true),
+                            0);
+                }
+            }
+            openOn(database);
+            if (ofWaypoints)
+                clickRow(tracks(), 0);
+            TracksListWidget* list = ofWaypoints ? waypoints() : tracks();
+            clickRow(list, c.clicked);
+            clickRow(list, c.current, Qt::ControlModifier);
+            ASSERT_EQ(list->currentRow(), c.current);
+            ASSERT_EQ(selectedRows(list), (std::vector<int> { c.clicked, c.current }));
+
+            answering(QMessageBox::Yes, [&] { QTest::keyClick(list, Qt::Key_Delete); });
+            EXPECT_EQ(rows(list), c.remaining);
+            const int row = int(c.remaining.indexOf(c.highlighted));
+            EXPECT_EQ(list->highlightedRow(), row);
+            EXPECT_EQ(selectedRows(list), std::vector<int> { row });
+            if (ofWaypoints) {
+                EXPECT_EQ(rows(tracks()), QStringList { "walk" });
+                EXPECT_EQ(tracks()->highlightedRow(), 0);
+            } else {
+                EXPECT_EQ(rows(waypoints()),
+                    (QStringList { c.highlighted + " waypoint 0", c.highlighted + " waypoint 1" }));
+            }
+        }
+    }
+}
+
 TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards)
 {
     const QString database = seeded({ "d", "c", "b", "a" });
@@ -1509,11 +1581,11 @@ TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards
             << "its waypoints went with it";
     }
 
-    // The last row deleted: no row left at that number, none selected.
+    // The last row deleted: none follows it, so the one before it is highlighted.
     clickRow(tracks(), 2);
     answering(QMessageBox::Yes, [&] { rightClick(tracks(), "Remove selected...", 2); });
     EXPECT_EQ(rows(tracks()), (QStringList { "a", "" }));
-    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
 
     // Waypoints: two of the current track's removed at once.
     clickRow(tracks(), 0);

@@ -106,12 +106,20 @@ TEST(OnlineMapsDatabaseTest, AddUpdateAndRemove)
     ASSERT_TRUE(raw.run("UPDATE ONLINE_MAPS SET om_download=7 WHERE map_id=5"));
     EXPECT_EQ(onlineMaps(db.manager)[0]->download, 1);
 
+    // A source that is not (or no longer) stored takes no change, and says so; removing it
+    // again is no failure.
     const auto before = wholeContent(db.path);
     DownloadMapSource unknown = changed;
     unknown.recordId = 999;
-    EXPECT_TRUE(db.manager.updateOnlineMap(&unknown));
+    EXPECT_FALSE(db.manager.updateOnlineMap(&unknown));
+    EXPECT_EQ(
+        db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::OnlineMapGone);
     EXPECT_TRUE(db.manager.removeOnlineMapFromDB(999));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::None);
     EXPECT_EQ(wholeContent(db.path), before);
+    // An update that writes the values the row holds already is taken.
+    EXPECT_TRUE(db.manager.updateOnlineMap(&changed));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::None);
 
     ASSERT_TRUE(db.manager.removeOnlineMapFromDB(id));
     EXPECT_EQ(namesOf(onlineMaps(db.manager)),
