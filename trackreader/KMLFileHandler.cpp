@@ -122,13 +122,15 @@ void noteOtherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t read, Pass
     for (size_t index = 0; index < archive.entryCount(); ++index) {
         if (index == read)
             continue;
-        // An entry whose header cannot be read is still lost by a save: counted unnamed.
+        // An entry whose header or name cannot be read is still lost by a save.
         const bool known = archive.entryStat(index, entry);
         if (known && MapCore::ZipArchiveReader::isDirectory(entry))
             continue;
         other.kinds |= PASSED_OVER_ARCHIVE_FILES;
         ++other.archiveFileCount;
-        if (known && other.archiveFileNames.size() < PassedOverContent::MAX_KEPT_ARCHIVE_NAMES)
+        if (!known)
+            ++other.unreadableArchiveNames;
+        else if (other.archiveFileNames.size() < PassedOverContent::MAX_KEPT_ARCHIVE_NAMES)
             other.archiveFileNames.push_back(entry.name);
     }
 }

@@ -562,7 +562,8 @@ TEST(KmlFileTest, TheFolderOfTheFirstLineNamesTheTrack)
 }
 
 // A save over a KMZ archive writes its KML document alone: the other files it holds are
-// passed over, counted and the first three named; folder entries hold nothing.
+// passed over, counted and the first three named; folder entries hold nothing. An entry
+// whose name cannot be read (an empty one) is counted as such.
 TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
 {
     TestSupport::TempDir dir;
@@ -572,6 +573,7 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
         std::vector<ZipFixtures::Entry> entries;
         size_t count;
         std::vector<std::string> names;
+        size_t unreadable = 0;
     };
     const Case cases[] = {
         { "the document alone", { file("doc.kml", document) }, 0, {} },
@@ -582,6 +584,10 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
             { file("a.png", "a"), file("doc.kml", document), file("b.png", "b"), file("c.kml", document),
                 file("d.png", "d"), file("e.png", "e") },
             5, { "a.png", "b.png", "c.kml" } },
+        { "one without a name", { file("doc.kml", document), file("", "x") }, 1, {}, 1 },
+        { "two named, one without a name between them",
+            { file("doc.kml", document), file("a.png", "a"), file("", "x"), file("b.png", "b") }, 3,
+            { "a.png", "b.png" }, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,5 +598,6 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
         EXPECT_EQ(track->passedOver.has(PASSED_OVER_ARCHIVE_FILES), c.count > 0);
         EXPECT_EQ(track->passedOver.archiveFileCount, c.count);
         EXPECT_EQ(track->passedOver.archiveFileNames, c.names);
+        EXPECT_EQ(track->passedOver.unreadableArchiveNames, c.unreadable);
     }
 }
