@@ -432,20 +432,17 @@ void KMLFileHandler::endFolder()
 {
     if (m_folders.empty())
         return;
-    const OpenFolder folder = std::move(m_folders.back());
+    OpenFolder folder = std::move(m_folders.back());
     m_folders.pop_back();
-    unsigned& kinds = m_passedOver.found.kinds;
     if (folder.ofTrack && !folder.name.empty()) {
         track->name = folder.name;
         track->description = folder.description;
-    } else if (folder.ofTrack) {
-        // The track keeps its file's name, and has no description of its own.
-        if (!folder.description.empty())
-            kinds |= PASSED_OVER_FOLDERS;
     } else if (folder.first && !m_lineRead) {
-        m_firstFolder = folder;
+        m_firstFolder = std::move(folder);
         m_firstFolderWaits = true;
     } else {
+        // A Folder of the track without a name leaves it named after its file, and its
+        // description is passed over.
         passOverFolder(folder);
     }
 }
