@@ -8,16 +8,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace {
 
-// The widest a file name shows in the question, in pixels.
-constexpr int MAX_NAME_WIDTH = 400;
+// The most characters of a name the question shows; a longer one is cut and ends in "…".
+constexpr int MAX_NAME_CHARACTERS = 60;
 
 QString tr(const char* text)
 {
@@ -62,6 +62,36 @@ const char* const FILE_PART_NAMES[MapTrack::FILE_PART_COUNT] = {
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "extensions"),
 };
 
+// Characters that would break the question's lines or reorder them: control characters
+// (line feeds among them), line and paragraph separators, and the explicit direction marks
+// that embed, override and isolate.
+bool breaksTheText(QChar c)
+{
+    const ushort code = c.unicode();
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+        || c.category() == QChar::Separator_Paragraph || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069);
+}
+
+// A name from a file or the file system as the question shows it: on one line, with such
+// characters shown as spaces, and cut after about MAX_NAME_CHARACTERS characters (never
+// inside one) with "…".
+QString shownName(QString name)
+{
+    for (QChar& c : name) {
+        if (breaksTheText(c))
+            c = QLatin1Char(' ');
+    }
+    if (name.size() <= MAX_NAME_CHARACTERS)
+        return name;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    characters.setPosition(MAX_NAME_CHARACTERS);
+    int end = characters.isAtBoundary() ? MAX_NAME_CHARACTERS : characters.toPreviousBoundary();
+    if (end <= 0)
+        end = MAX_NAME_CHARACTERS;
+    return name.left(end) + QChar(0x2026);
+}
+
 // "a", "a and b", "a, b and c".
 QString joinedWords(const QStringList& words)
 {
@@ -83,16 +113,22 @@ QString passedOverItem(const MapTrack::PassedOverContent& content, unsigned kind
         return tr("the file's %1").arg(joinedWords(parts));
     }
     case MapTrack::PASSED_OVER_ARCHIVE_FILES: {
+        const size_t count = content.archiveFileCount;
+        const size_t unreadable = std::min(content.unreadableArchiveNames, count);
+        if (count == 1 && unreadable == 1)
+            return tr("1 other file of the archive, whose name cannot be read");
         QStringList names;
         for (const std::string& name : content.archiveFileNames)
-            names << QString::fromStdString(name);
-        const size_t more
-            = content.archiveFileCount - std::min(content.archiveFileCount, content.archiveFileNames.size());
+            names << shownName(QString::fromStdString(name));
+        const size_t more = count - std::min(count, content.archiveFileNames.size() + unreadable);
         if (more > 0)
             names << tr("%1 more").arg(more);
-        return (content.archiveFileCount == 1
-                ? tr("1 other file of the archive: %1")
-                : tr("%1 other files of the archive: %2").arg(content.archiveFileCount))
+        if (unreadable == 1)
+            names << tr("1 whose name cannot be read");
+        else if (unreadable > 1)
+            names << tr("%1 whose names cannot be read").arg(unreadable);
+        return (count == 1 ? tr("1 other file of the archive: %1")
+                           : tr("%1 other files of the archive: %2").arg(count))
             .arg(joinedWords(names));
     }
     case MapTrack::PASSED_OVER_AFTER_BREAK:
@@ -117,7 +153,8 @@ bool isTrackSourceFile(const MapTrack::GpsTrack& track, const QString& path)
 
 bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const QString& path)
 {
-    const QString fileName = QFileInfo(path).fileName();
+    // The file's name is shown on one line, markup and all.
+    const QString fileName = shownName(QFileInfo(path).fileName());
     size_t points = 0;
     size_t timed = 0;
     for (const auto& segment : track.segments) {
@@ -128,7 +165,6 @@ bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const 
     const size_t waypoints = track.waypoints.size();
     const bool keepsTimesAndWaypoints
         = MapTrack::TrackManager::exportKeepsTimesAndWaypoints(QFile::encodeName(path).toStdString());
-    // The file's name is shown as it stands, markup and all.
     if (!keepsTimesAndWaypoints && points == 0 && waypoints > 0) {
         showPlainTextMessage(parent, QMessageBox::Information, tr("Information"),
             tr("There is nothing to save in \"%1\": a KML file holds track lines only, and there is no track "
@@ -164,11 +200,10 @@ bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const 
 
     QMessageBox box(
         QMessageBox::Question, tr("Question"), QString(), QMessageBox::Yes | QMessageBox::No, parent);
-    // The list shows whole; a file name of any length takes one line's room.
-    const QString shownName = QFontMetrics(box.font()).elidedText(fileName, Qt::ElideMiddle, MAX_NAME_WIDTH);
+    // The list and the question show whole; the names in them are short.
     const QString bullet = QStringLiteral("\n\u2022 ");
     box.setTextFormat(Qt::PlainText);
-    box.setText(tr("These will not be kept in \"%1\":").arg(shownName) + bullet + dropped.join(bullet)
+    box.setText(tr("These will not be kept in \"%1\":").arg(fileName) + bullet + dropped.join(bullet)
         + QStringLiteral("\n\n") + reasons.join(QLatin1Char(' ')) + QLatin1Char(' ')
         + (dropped.size() == 1 && single ? tr("Save without it?") : tr("Save without them?")));
     // No, the default and the answer of Escape, writes nothing.

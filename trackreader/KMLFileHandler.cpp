@@ -36,14 +36,7 @@ constexpr int DOCUMENT = 101;
 constexpr int FOLDER = 102;
 
 // Texts watched for their value: names and descriptions of the Document and of Folders.
-enum WatchedText {
-    DOCUMENT_NAME,
-    DOCUMENT_DESCRIPTION,
-    FIRST_FOLDER_NAME,
-    FIRST_FOLDER_DESCRIPTION,
-    FOLDER_NAME,
-    FOLDER_DESCRIPTION
-};
+enum WatchedText { DOCUMENT_NAME, DOCUMENT_DESCRIPTION, FOLDER_NAME, FOLDER_DESCRIPTION };
 
 // Kinds of elements that no track holds, wherever they stand. Names are compared without
 // regard to case, prefix included. 0 for any other.
@@ -129,13 +122,15 @@ void noteOtherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t read, Pass
     for (size_t index = 0; index < archive.entryCount(); ++index) {
         if (index == read)
             continue;
-        // An entry whose header cannot be read is still lost by a save: counted unnamed.
+        // An entry whose header or name cannot be read is still lost by a save.
         const bool known = archive.entryStat(index, entry);
         if (known && MapCore::ZipArchiveReader::isDirectory(entry))
             continue;
         other.kinds |= PASSED_OVER_ARCHIVE_FILES;
         ++other.archiveFileCount;
-        if (known && other.archiveFileNames.size() < PassedOverContent::MAX_KEPT_ARCHIVE_NAMES)
+        if (!known)
+            ++other.unreadableArchiveNames;
+        else if (other.archiveFileNames.size() < PassedOverContent::MAX_KEPT_ARCHIVE_NAMES)
             other.archiveFileNames.push_back(entry.name);
     }
 }
@@ -190,6 +185,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
     }
     if (result == TrackXml::ParseResult::Broken)
         handler.keepOpenPlacemark();
+    handler.endFolders();
     handler.track->passedOver = handler.m_passedOver.found;
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
     if (track && noLineInPlacemarks)
@@ -257,8 +253,8 @@ void KMLFileHandler::endElement(const char* name)
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
-    if (m_passedOver.depth() == m_firstFolderDepth)
-        m_firstFolderDepth = 0;
+    if (m_passedOver.current() == FOLDER)
+        endFolder();
     m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
@@ -295,6 +291,9 @@ void KMLFileHandler::endElement(const char* name)
 void KMLFileHandler::endPlacemark()
 {
     if (m_inPlacemark) {
+        // The Folder around the first line is the track's.
+        if (m_placemarkGaveLine && !m_lineRead && !m_folders.empty())
+            m_folders.back().ofTrack = true;
         // A Placemark without a line is passed over whole, with what it holds.
         m_passedOver.found.kinds |= m_placemarkGaveLine ? m_placemarkPassedOver : PASSED_OVER_PLACEMARKS;
         m_placemarkRead = true;
@@ -326,10 +325,10 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
     else if (root)
         watched = KML_ROOT;
     const int parent = m_passedOver.open(watched);
-    const bool firstFolder = watched == FOLDER && !m_folderSeen;
-    if (firstFolder) {
+    if (watched == FOLDER) {
+        m_folders.emplace_back();
+        m_folders.back().first = !m_folderSeen;
         m_folderSeen = true;
-        m_firstFolderDepth = m_passedOver.depth();
     }
     PassedOverContent& found = m_passedOver.found;
     // In a Placemark what is passed over waits for its end: without a line it goes whole.
@@ -352,14 +351,10 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
         if (watched == DOCUMENT || watched == FOLDER || watched == PLACEMARK) {
             taken = true;
         } else if (parent != KML_ROOT && (code == NAME || code == DESCRIPTION)) {
-            const bool first = parent == FOLDER && m_passedOver.depth() - 1 == m_firstFolderDepth;
             if (parent == DOCUMENT)
                 m_passedOver.watchText(code == NAME ? DOCUMENT_NAME : DOCUMENT_DESCRIPTION);
-            else if (code == NAME)
-                m_passedOver.watchText(first && !m_folderNameTaken ? FIRST_FOLDER_NAME : FOLDER_NAME);
             else
-                m_passedOver.watchText(
-                    first && !m_folderDescriptionTaken ? FIRST_FOLDER_DESCRIPTION : FOLDER_DESCRIPTION);
+                m_passedOver.watchText(code == NAME ? FOLDER_NAME : FOLDER_DESCRIPTION);
             return;
         } else if (const unsigned part = kmlFilePart(name)) {
             found.addFilePart(static_cast<FilePart>(part));
@@ -411,27 +406,70 @@ void KMLFileHandler::endWatchedText(int what)
         if (!text.empty())
             found.addFilePart(FILE_PART_DESCRIPTION);
         break;
-    case FIRST_FOLDER_NAME:
-        // An empty name leaves the track named after its file.
-        m_folderNameTaken = true;
-        if (!text.empty())
-            track->name = text;
-        break;
-    case FIRST_FOLDER_DESCRIPTION:
-        m_folderDescriptionTaken = true;
-        track->description = text;
-        break;
     case FOLDER_NAME:
-        if (!text.empty() && text != m_listedName)
+        // The Folder's first name is its own, also an empty one; a further one is passed over.
+        if (!m_folders.empty() && !m_folders.back().named) {
+            m_folders.back().name = text;
+            m_folders.back().named = true;
+        } else if (!text.empty() && text != m_listedName) {
             found.kinds |= PASSED_OVER_FOLDERS;
+        }
         break;
     case FOLDER_DESCRIPTION:
-        if (!text.empty())
+        if (!m_folders.empty() && !m_folders.back().described) {
+            m_folders.back().description = text;
+            m_folders.back().described = true;
+        } else if (!text.empty()) {
             found.kinds |= PASSED_OVER_FOLDERS;
+        }
         break;
     default:
         break;
     }
+}
+
+void KMLFileHandler::endFolder()
+{
+    if (m_folders.empty())
+        return;
+    OpenFolder folder = std::move(m_folders.back());
+    m_folders.pop_back();
+    if (folder.ofTrack && !folder.name.empty()) {
+        track->name = folder.name;
+        track->description = folder.description;
+    } else if (folder.first && !m_lineRead) {
+        m_firstFolder = std::move(folder);
+        m_firstFolderWaits = true;
+    } else {
+        // A Folder of the track without a name leaves it named after its file, and its
+        // description is passed over.
+        passOverFolder(folder);
+    }
+}
+
+void KMLFileHandler::passOverFolder(const OpenFolder& folder)
+{
+    // A name the track is listed under anyway is no loss.
+    if ((!folder.name.empty() && folder.name != m_listedName) || !folder.description.empty())
+        m_passedOver.found.kinds |= PASSED_OVER_FOLDERS;
+}
+
+void KMLFileHandler::endFolders()
+{
+    while (!m_folders.empty())
+        endFolder();
+    if (!m_firstFolderWaits)
+        return;
+    m_firstFolderWaits = false;
+    if (m_lineRead) {
+        passOverFolder(m_firstFolder);
+        return;
+    }
+    // A track without a line, as the writer writes one: an empty name leaves it named after
+    // its file.
+    if (!m_firstFolder.name.empty())
+        track->name = m_firstFolder.name;
+    track->description = m_firstFolder.description;
 }
 
 void KMLFileHandler::keepOpenPlacemark()

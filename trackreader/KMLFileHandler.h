@@ -13,10 +13,12 @@ namespace MapTrack {
 
 // KML documents and KMZ archives. Only line geometry is read: every LineString of a
 // Placemark, also each one of a MultiGeometry, becomes a segment of its own, in document
-// order, named after its Placemark; a Placemark without a line adds nothing. The first
-// Folder's name and description are the track's, as the writer writes them. The writer
-// writes a track's segments as Placemarks of a KML 2.1 document, inside a ZIP archive for a
-// ".kmz" name.
+// order, named after its Placemark; a Placemark without a line adds nothing. The track
+// takes the name and description of the Folder that holds the first Placemark with a line,
+// as the writer writes them; where that Placemark stands in no Folder, or in one without
+// a name, the track keeps its file's name. A document without a line is named by its first
+// Folder. The writer writes a track's segments as Placemarks of a Folder in a KML 2.1
+// document, inside a ZIP archive for a ".kmz" name.
 class KMLFileHandler {
 public:
     // Element codes of the element stack.
@@ -99,6 +101,15 @@ private:
     // After a break: the Placemark left open joins the track with those of its lines, the
     // open one too, that hold points.
     void keepOpenPlacemark();
+    // The end of the document: the Folders left open end, and the first Folder names the
+    // track that has no line.
+    void endFolders();
+    // A Folder ends: its name and description are the track's, wait until the document
+    // ends, or are passed over.
+    void endFolder();
+    struct OpenFolder;
+    // Notes a Folder's name and description, other than the track's, as passed over.
+    void passOverFolder(const OpenFolder& folder);
     void data(const char* text, int length);
     bool topPair(int& parent, int& top) const;
     void pop()
@@ -127,12 +138,22 @@ private:
     unsigned m_placemarkPassedOver = 0;
     // The name the file's track is listed under, which a name of the file may equal.
     std::string m_listedName;
-    // The depth of the first Folder while it is open, 0 before and after; whether one was
-    // met, and whether its name and description were taken.
-    size_t m_firstFolderDepth = 0;
+    // An open Folder, with the name and description it has read (its first ones; others are
+    // passed over as they end). Whether it is the document's first Folder, and whether it
+    // holds the first Placemark with a line, whose Folder is the track's.
+    struct OpenFolder {
+        std::string name;
+        std::string description;
+        bool named = false;
+        bool described = false;
+        bool first = false;
+        bool ofTrack = false;
+    };
+    std::vector<OpenFolder> m_folders;
     bool m_folderSeen = false;
-    bool m_folderNameTaken = false;
-    bool m_folderDescriptionTaken = false;
+    // The first Folder when it ended before any line: it names the track if none follows.
+    OpenFolder m_firstFolder;
+    bool m_firstFolderWaits = false;
 };
 
 // A name or description without the CDATA wrapper that reached it as plain text: the part

@@ -57,10 +57,12 @@ struct PassedOverContent {
     unsigned kinds = 0;
     // A set of FileParts, with PASSED_OVER_FILE_DESCRIPTION.
     unsigned fileParts = 0;
-    // With PASSED_OVER_ARCHIVE_FILES: how many other file entries the archive holds, and
-    // the names of the first of them (at most MAX_KEPT_ARCHIVE_NAMES).
+    // With PASSED_OVER_ARCHIVE_FILES: how many other file entries the archive holds, the
+    // names of the first of them (at most MAX_KEPT_ARCHIVE_NAMES), and how many of them
+    // have a name that cannot be read.
     size_t archiveFileCount = 0;
     std::vector<std::string> archiveFileNames;
+    size_t unreadableArchiveNames = 0;
     // With PASSED_OVER_AFTER_BREAK: the line at which the file could not be read further; 0
     // when unknown.
     unsigned long breakLine = 0;

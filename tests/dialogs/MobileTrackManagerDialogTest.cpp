@@ -690,6 +690,20 @@ TEST_F(MobileTrackManagerDialogTest, ImportStoresNoPointWithoutACoordinate)
     EXPECT_EQ(storedTrackNames(database), QStringList { "recorded" });
 }
 
+// A KML track is stored under the name of the Folder that holds its line, not under that of
+// the document's first Folder, which holds its waypoints.
+TEST_F(MobileTrackManagerDialogTest, ImportNamesAKmlTrackAfterTheFolderOfItsLine)
+{
+    const QString database = path("converted.sqlite");
+    createOn(database);
+    chooseIn("btnImportTrack", { write("ridge.kml", ForeignDocuments::CONVERTED_KML) });
+    ASSERT_EQ(rows(tracks()), QStringList { "Ridge <north> & back" });
+    const auto track = onlyStoredTrack(database);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->name, "Ridge <north> & back");
+    EXPECT_EQ(track->description, "Two hours");
+}
+
 // A segment whose first point has no time is stored as the statistics window shows it: it
 // starts at its first time, and its average speed counts only the steps that have a
 // duration (2.69 km in 12 minutes, not the kilometre walked before the first time too).

@@ -1051,6 +1051,11 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             && zip.write(photoKml.data(), photoKml.size()) && zip.beginEntry("files/", 0)
             && zip.beginEntry("files/photo.png", picture.size()) && zip.write(picture.data(), picture.size())
             && zip.close());
+        // An entry without a name, which cannot be read as one.
+        MapCore::ZipFileWriter nameless;
+        ASSERT_TRUE(nameless.open(dir.file("nameless.kmz")) && nameless.beginEntry("doc.kml", photoKml.size())
+            && nameless.write(photoKml.data(), photoKml.size()) && nameless.beginEntry("", 1)
+            && nameless.write("x", 1) && nameless.close());
     }
     struct Case {
         const char* file;
@@ -1080,6 +1085,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             { "the file's name", "styles", "ground and screen overlays", "network links", "views",
                 "points and shapes beside the lines" } },
         { "photo.kmz", std::string(), { "1 other file of the archive: files/photo.png" } },
+        { "nameless.kmz", std::string(), { "1 other file of the archive, whose name cannot be read" } },
         { "broken.gpx",
             gpxStart + trackOf(twoPoints)
                 + "<wpt lat=\"47.14\" lon=\"9.52\"><name>Fish & chips</name></wpt>\n" + trackOf(twoPoints)
@@ -1133,6 +1139,71 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
     }
+}
+
+// Names in the save question come from files: each is shown on one line, cut short, so two
+// names of 4,000 characters in an archive (one holding line breaks that read as kinds and a
+// question) and a line break in the file's own name leave a question that fits a small
+// screen, with every kind and the question itself shown whole. An entry whose name cannot
+// be read is counted as such.
+TEST_F(TrackEditorTest, NamesInTheSaveQuestionAreShownOnOneLineAndCut)
+{
+    start();
+    std::string panorama;
+    while (panorama.size() < 4000)
+        panorama += "Summit panorama ";
+    panorama.resize(4000);
+    std::string lure = "photo.png\n\u2022 nothing else\n\nThis file was written by this program. Save";
+    lure += std::string(4000 - QString::fromStdString(lure).size(), 'x');
+    const std::string document
+        = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Alps</name><Style id=\"red\"/>"
+          "<Placemark><LineString><coordinates>9.518,47.138 9.52,47.14</coordinates></LineString></Placemark>"
+          "</Document></kml>";
+    const std::string source = dir.file("ride\nover the pass.kmz");
+    {
+        MapCore::ZipFileWriter zip;
+        ASSERT_TRUE(zip.open(source) && zip.beginEntry("doc.kml", document.size())
+            && zip.write(document.data(), document.size()) && zip.beginEntry(panorama, 1) && zip.write("a", 1)
+            && zip.beginEntry(lure, 1) && zip.write("b", 1) && zip.beginEntry("", 1) && zip.write("c", 1)
+            && zip.close());
+    }
+    const std::string before = TestSupport::readFile(source);
+    const QString path = QString::fromStdString(source);
+    ASSERT_TRUE(window->openTrackFile(path, true, true));
+    QListWidget* list = form()->tracksListWidget;
+    list->setCurrentRow(list->count() - 1);
+    window->editExistingTrack();
+    ASSERT_TRUE(edited());
+
+    ModalAnswers::ShownMessage box;
+    {
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes, QMessageBox::No });
+        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { path }); });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        ASSERT_TRUE(panel.answered());
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        box = boxes.shown[1];
+    }
+    const QString cut = QStringLiteral("\u2026");
+    const QString expected = QStringLiteral("These will not be kept in \"ride over the pass.kmz\":\n"
+                                            "\u2022 the file's name\n\u2022 styles\n"
+                                            "\u2022 3 other files of the archive: ")
+        + QString::fromStdString(panorama).left(60) + cut + QStringLiteral(", ")
+        + QStringLiteral("photo.png \u2022 nothing else  This file was written by this program. Save")
+              .left(60)
+        + cut
+        + QStringLiteral(
+            " and 1 whose name cannot be read\n\nThe file the track was read from holds these, and "
+            "this program does not keep them. Save without them?");
+    EXPECT_EQ(box.text, expected) << box.text.toStdString();
+    EXPECT_EQ(box.screen.size(), QSize(800, 600));
+    EXPECT_TRUE(box.screen.contains(box.frame)) << box.frame.width() << "x" << box.frame.height();
+    ASSERT_EQ(box.buttonRects.size(), 2);
+    for (const QRect& button : box.buttonRects)
+        EXPECT_TRUE(box.screen.contains(button));
+    EXPECT_EQ(TestSupport::readFile(source), before) << "No writes nothing";
+    cancel(QMessageBox::Yes);
+    ASSERT_FALSE(edited());
 }
 
 // A GPX, a KML and a KMZ this program wrote for a track listed under its file's name hold

@@ -71,4 +71,25 @@ inline std::string kmlIn(const std::string& encoding, const std::string& name)
           "\n</Placemark></Document></kml>\n";
 }
 
+// A KML document as converters write one from a GPX file: the waypoints in a Folder of their
+// own, then the track in a Folder named after it, among the Folder of its points, inside a
+// Folder of all tracks.
+inline const char* const CONVERTED_KML = R"(<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document><name>ridge.gpx</name>
+<Folder><name>Waypoints</name>
+<Placemark><name>Hut</name><Point><coordinates>9.5230,47.1420,470</coordinates></Point></Placemark>
+</Folder>
+<Folder><name>Tracks</name>
+<Folder><name>Ridge &lt;north&gt; &amp; back</name><description>Two hours</description>
+<Folder><name>Points</name>
+<Placemark><name>1</name><Point><coordinates>9.5180,47.1380,455</coordinates></Point></Placemark>
+<Placemark><name>2</name><Point><coordinates>9.5200,47.1400,460</coordinates></Point></Placemark>
+</Folder>
+<Placemark><name>Path</name>
+<LineString><coordinates>9.5180,47.1380,455 9.5200,47.1400,460</coordinates></LineString></Placemark>
+</Folder>
+</Folder>
+</Document></kml>
+)";
+
 } // namespace ForeignDocuments

@@ -788,12 +788,12 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
                 + line + "</Placemark>"),
             PASSED_OVER_FILE_DESCRIPTION | PASSED_OVER_OTHER,
             FILE_PART_NAME | FILE_PART_DESCRIPTION | FILE_PART_AUTHOR | FILE_PART_TIME },
-        { "names the writer writes: the website's, the listed one, an empty one; the first folder's are the "
-          "track's",
+        { "names the writer writes: the website's, the listed one, an empty one; those of the line's folder "
+          "are the track's",
             "named.kml",
             kml("<name>tessalinemap.org</name><Folder><name>Mine</name><description>d</description>"
-                "<Folder><name>named</name></Folder><Folder><name/><Placemark>"
-                + line + "</Placemark></Folder></Folder>"),
+                "<Folder><name>named</name></Folder><Folder><name/></Folder><Placemark>"
+                + line + "</Placemark></Folder>"),
             0 },
         { "names and descriptions of further folders", "folders.kml",
             kml("<name>folders</name><Folder><name>Day 1</name><Placemark>" + line

@@ -2,6 +2,7 @@
 
 #include "core/ZipArchive.h"
 #include "tests/support/ZipFixtures.h"
+#include "tests/trackreader/ForeignDocuments.h"
 #include "trackreader/KMLFileHandler.h"
 #include "trackreader/TrackXmlReading.h"
 
@@ -499,27 +500,70 @@ TEST(KmlFileTest, KmzArchives)
     EXPECT_EQ(TrackManager::openFile(dir.file("missing.kmz")), nullptr);
 }
 
-// The first Folder names and describes the track, as the writer writes them; a Folder
-// without a name leaves the track named after its file.
-TEST(KmlFileTest, FirstFolderNamesTheTrack)
+// The Folder that holds the first Placemark with a line names and describes the track, as
+// the writer writes them, also when its name follows the line; where that Placemark stands
+// in no Folder, or in one without a name, the track keeps its file's name. Every other
+// Folder's name and description is passed over. A document without a line is named by
+// its first Folder.
+TEST(KmlFileTest, TheFolderOfTheFirstLineNamesTheTrack)
 {
     TestSupport::TempDir dir;
-    const auto named = openText(dir, "named.kml",
-        kml("<name>Doc</name><description>of the file</description><Folder><name> Alps &amp; more </name>"
-            "<description><![CDATA[<b>Three</b> days]]></description>"
-            + placemark(line("1,2,3")) + "<Folder><name>Day 1</name></Folder></Folder>"));
-    ASSERT_TRUE(named);
-    EXPECT_EQ(named->name, "Alps & more");
-    EXPECT_EQ(named->description, "<b>Three</b> days");
-    const auto unnamed
-        = openText(dir, "unnamed.kml", kml("<Folder><name></name>" + placemark(line("1,2,3")) + "</Folder>"));
-    ASSERT_TRUE(unnamed);
-    EXPECT_EQ(unnamed->name, "unnamed.kml");
-    EXPECT_EQ(unnamed->description, "");
+    const std::string path = placemark(line("1,2,3"));
+    const std::string stop = placemark("<Point><coordinates>1,2,3</coordinates></Point>");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* trackName;
+        const char* description;
+        bool foldersPassedOver;
+    };
+    const Case cases[] = {
+        { "as a converter writes it", ForeignDocuments::CONVERTED_KML, "Ridge <north> & back", "Two hours",
+            true },
+        { "a Folder of photos before the Folder of the line",
+            kml("<Folder><name>Photos</name><description>12 pictures</description>" + stop
+                + "</Folder><Folder><name>Ride</name>" + path + "</Folder>"),
+            "Ride", "", true },
+        { "the name and description of the line's Folder, the document's aside and a Folder inside after",
+            kml("<name>Doc</name><description>of the file</description><Folder><name> Alps &amp; more </name>"
+                "<description><![CDATA[<b>Three</b> days]]></description>"
+                + path + "<Folder><name>Day 1</name></Folder></Folder>"),
+            "Alps & more", "<b>Three</b> days", true },
+        { "the name after the line, a second name passed over",
+            kml("<Folder>" + path
+                + "<name>Late</name><description>d</description><name>Later</name></Folder>"),
+            "Late", "d", true },
+        { "only the first line counts",
+            kml("<Folder>" + path + "</Folder><Folder><name>Second</name>" + path + "</Folder>"), "first.kml",
+            "", true },
+        { "a line in no Folder, a Folder after it",
+            kml(path + "<Folder><name>Stops</name>" + stop + "</Folder>"), "first.kml", "", true },
+        { "a Folder without a name: its description passed over",
+            kml("<Folder><name></name><description>d</description>" + path + "</Folder>"), "first.kml", "",
+            true },
+        { "a Folder with an empty name and no description", kml("<Folder><name></name>" + path + "</Folder>"),
+            "first.kml", "", false },
+        { "no line: the first Folder's, the second passed over",
+            kml("<Folder><name>First</name><description>d</description></Folder>"
+                "<Folder><name>Second</name></Folder>"),
+            "First", "d", true },
+        { "cut off inside the Folder of the line",
+            "<kml><Document><Folder><name>Cut</name>" + path + "<Folder><name>Day 1</name>", "Cut", "",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto track = openText(dir, "first.kml", c.text);
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->name, c.trackName);
+        EXPECT_EQ(track->description, c.description);
+        EXPECT_EQ(track->passedOver.has(PASSED_OVER_FOLDERS), c.foldersPassedOver);
+    }
 }
 
 // A save over a KMZ archive writes its KML document alone: the other files it holds are
-// passed over, counted and the first three named; folder entries hold nothing.
+// passed over, counted and the first three named; folder entries hold nothing. An entry
+// whose name cannot be read (an empty one) is counted as such.
 TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
 {
     TestSupport::TempDir dir;
@@ -529,6 +573,7 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
         std::vector<ZipFixtures::Entry> entries;
         size_t count;
         std::vector<std::string> names;
+        size_t unreadable = 0;
     };
     const Case cases[] = {
         { "the document alone", { file("doc.kml", document) }, 0, {} },
@@ -539,6 +584,10 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
             { file("a.png", "a"), file("doc.kml", document), file("b.png", "b"), file("c.kml", document),
                 file("d.png", "d"), file("e.png", "e") },
             5, { "a.png", "b.png", "c.kml" } },
+        { "one without a name", { file("doc.kml", document), file("", "x") }, 1, {}, 1 },
+        { "two named, one without a name between them",
+            { file("doc.kml", document), file("a.png", "a"), file("", "x"), file("b.png", "b") }, 3,
+            { "a.png", "b.png" }, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,5 +598,6 @@ TEST(KmlFileTest, OtherFilesOfAnArchiveArePassedOver)
         EXPECT_EQ(track->passedOver.has(PASSED_OVER_ARCHIVE_FILES), c.count > 0);
         EXPECT_EQ(track->passedOver.archiveFileCount, c.count);
         EXPECT_EQ(track->passedOver.archiveFileNames, c.names);
+        EXPECT_EQ(track->passedOver.unreadableArchiveNames, c.unreadable);
     }
 }

@@ -119,9 +119,10 @@ TEST(RealTracksTest, MalbunDriveKmlAndKmzGiveTheSameLines)
     ASSERT_NE(gpx, nullptr);
     ASSERT_NE(kml, nullptr);
     ASSERT_NE(kmz, nullptr);
-    // The converter's first Folder holds the waypoints, and names the track.
-    EXPECT_EQ(kml->name, "Waypoints");
-    EXPECT_EQ(kmz->name, "Waypoints");
+    // The converter's first Folder holds the waypoints; the track is named by the Folder of
+    // its lines, inside the Folder of all tracks.
+    EXPECT_EQ(kml->name, "Vaduz \u2013 Malbun & back");
+    EXPECT_EQ(kmz->name, "Vaduz \u2013 Malbun & back");
     ASSERT_EQ(gpx->segments.size(), 3u);
 
     // The GPX gives the route first, the KML last.
@@ -196,7 +197,7 @@ TEST(RealTracksTest, KmlSamplesReadTheirLines)
 
     const auto track = openTestFile("KML_Samples.kml");
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->name, "Placemarks") << "the first Folder's name";
+    EXPECT_EQ(track->name, "Paths") << "the name of the first line's Folder";
     std::vector<size_t> got;
     for (const auto& segment : track->segments)
         got.push_back(segment->points.size());
