@@ -859,7 +859,7 @@ TEST_F(MapCommandsTest, GoBeyondTheMapsEdgeIsGoToTheEdge)
     EXPECT_NEAR(position()->geoPoint.longitude, 9.5215, 1e-9);
     EXPECT_EQ(position()->zoomLevel, 13);
     EXPECT_EQ(beyond.label, atTheEdge.label);
-    // Drawn for the edge's latitude to the last digits the fields take: the very same bar.
+    // Pixel for pixel the bar drawn at the edge itself.
     go("47.141");
     EXPECT_EQ(go("85.05112878").pixels, beyond.pixels);
     stop();
