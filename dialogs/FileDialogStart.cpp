@@ -32,6 +32,18 @@ bool endsWithSeparator(const QString& path)
     return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'));
 }
 
+// Asks whether to replace the file at the path, naming it; No is the default.
+bool replaceConfirmed(QWidget* parent, const QString& title, const QString& path)
+{
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Yes | QMessageBox::No, parent);
+    setPlainTextWithinScreen(box,
+        QCoreApplication::translate("FileDialogStart", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName()));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace
 
 namespace FileDialogStart {
@@ -122,21 +134,20 @@ QString withListedSuffix(const QString& name, const QString& filter, const QStri
 
 QString fileToWrite(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {
+    QString at = start;
     QString selectedFilter;
-    const QString chosen = QFileDialog::getSaveFileName(
-        parent, title, start, filter, &selectedFilter, QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty())
-        return QString();
-    const QString path = withListedSuffix(chosen, filter, selectedFilter);
-    if (!QFileInfo::exists(path))
-        return path;
-    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Yes | QMessageBox::No, parent);
-    setPlainTextWithinScreen(box,
-        QCoreApplication::translate("FileDialogStart", "%1 already exists.\nDo you want to replace it?")
-            .arg(QFileInfo(path).fileName()));
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes ? path : QString();
+    for (;;) {
+        // The dialog selects the filter passed in and hands back the one chosen.
+        const QString chosen = QFileDialog::getSaveFileName(
+            parent, title, at, filter, &selectedFilter, QFileDialog::DontConfirmOverwrite);
+        if (chosen.isEmpty())
+            return QString();
+        const QString path = withListedSuffix(chosen, filter, selectedFilter);
+        if (!QFileInfo::exists(path) || replaceConfirmed(parent, title, path))
+            return path;
+        // Not that file: the dialog again, at the file the question named, for another name.
+        at = path;
+    }
 }
 
 } // namespace FileDialogStart

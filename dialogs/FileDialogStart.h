@@ -58,8 +58,9 @@ QString withListedSuffix(const QString& name, const QString& filter, const QStri
 // The file a save dialog chose, to be written: the toolkit's save dialog with the filter,
 // its choice given a listed suffix (withListedSuffix), and, when a file of that full name
 // exists, the question whether to replace it, naming it. The dialog itself is not let ask
-// about the name as typed, which may not be the file written. Empty when cancelled or not
-// to be replaced.
+// about the name as typed, which may not be the file written. No to the question opens the
+// dialog again at that file, with the filter that was selected. Empty when the dialog is
+// cancelled.
 QString fileToWrite(QWidget* parent, const QString& title, const QString& start, const QString& filter);
 
 } // namespace FileDialogStart

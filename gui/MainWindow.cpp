@@ -69,7 +69,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     form->edtSearchLocation->setText(settings->lastSearchQuery);
     if (const auto start = settings->mapSettings->startPosition) {
-        form->edtLatitude->setText(QStringLiteral("%1").arg(start->geoPoint.latitude, 0, 'g', 11));
+        // Where the map will be: a latitude beyond the map's edge opens at the edge.
+        const double latitude = MapGenerator::MapViewPosition::latitudeOnMap(start->geoPoint.latitude);
+        form->edtLatitude->setText(QStringLiteral("%1").arg(latitude, 0, 'g', 11));
         form->edtLongitude->setText(QStringLiteral("%1").arg(start->geoPoint.longitude, 0, 'g', 11));
     }
 

@@ -37,10 +37,17 @@ std::shared_ptr<MapCore::MapPosition> MapViewPosition::getMapPosition() const
     return std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(latitude, longitude), zoomLevel);
 }
 
+double MapViewPosition::latitudeOnMap(double latitude)
+{
+    if (!std::isfinite(latitude))
+        return latitude;
+    return std::clamp(latitude, MercatorProjection::LATITUDE_MIN, MercatorProjection::LATITUDE_MAX);
+}
+
 void MapViewPosition::store(double latitude, double longitude, uint8_t zoomLevel)
 {
     m_sequence.fetch_add(1);
-    m_latitude.store(latitude);
+    m_latitude.store(latitudeOnMap(latitude));
     m_longitude.store(longitude);
     m_zoomLevel.store(zoomLevel);
     m_sequence.fetch_add(1);
@@ -64,10 +71,10 @@ void MapViewPosition::setCenterInternal(const MapCore::GeoPoint& point)
         MapCore::CoreMutexLocker locker(m_lock);
         const auto old = getMapPosition();
         store(point.latitude, point.longitude, old->zoomLevel);
+        const auto now = getMapPosition();
         auto projection = m_mapView->getProjection();
-        const MapCore::GeoPoint validated(point.latitude, point.longitude);
         const auto oldPixel = projection->toPoint(old->geoPoint, nullptr, old->zoomLevel);
-        const auto newPixel = projection->toPoint(validated, nullptr, old->zoomLevel);
+        const auto newPixel = projection->toPoint(now->geoPoint, nullptr, old->zoomLevel);
         return FrameBuffer::PictureMove::translation(
             static_cast<float>(oldPixel->x - newPixel->x), static_cast<float>(oldPixel->y - newPixel->y));
     });

@@ -33,9 +33,16 @@ public:
     // A new snapshot; a centre coordinate that is NaN or out of range reads as 0.
     std::shared_ptr<MapCore::MapPosition> getMapPosition() const;
 
+    // The latitude a view's centre keeps for the one it is given: a finite latitude beyond
+    // the map's top or bottom edge (the projection's limits) is the edge's, which is what the
+    // view shows there, so that the scale bar, the stored position and whatever else reads
+    // the centre agree with the picture. NaN and infinities stay, and read as 0.
+    static double latitudeOnMap(double latitude);
+
     // Moves the centre, the picture with it, and redraws.
     void setCenter(const MapCore::GeoPoint& point);
-    // Moves the centre and the picture; no redraw. The centre is stored as given.
+    // Moves the centre and the picture; no redraw. The centre is stored as given but for
+    // its latitude, which keeps to the latitudes the map shows (latitudeOnMap).
     void setCenterInternal(const MapCore::GeoPoint& point);
     // Moves the map content by (dx, dy) view pixels (the centre the other way), stopping
     // at the map's edge, and redraws.
@@ -86,7 +93,8 @@ private:
     // The view's area around a centre at a zoom level, clamped to the map.
     std::shared_ptr<MapCore::BoundingBox> boundingBox(double latitude, double longitude, uint8_t zoom);
 
-    // Publishing under the sequence counter; the caller holds the lock.
+    // Publishing under the sequence counter, the latitude kept on the map (latitudeOnMap);
+    // the caller holds the lock.
     void store(double latitude, double longitude, uint8_t zoomLevel);
 
     mutable AGGMutex m_lock;

@@ -342,14 +342,43 @@ TEST_F(MobileTrackManagerDialogTest, ExportedNamesWithoutATrackSuffixGetOne)
         }
     }
 
-    // "ride" again, over ride.gpx: No keeps the file as it was, Yes replaces it.
-    write("ride.gpx", "old content");
-    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
+    // Again over a file that is there: No keeps it as it was and goes back to the dialog at
+    // that file, where another name is written; Yes replaces it.
+    const struct {
+        QListWidget* list;
+        const char* title;
+        const char* typed;
+        std::string existing;
+        const char* other;
+    } again[] = {
+        { tracks(), "Save track to file", "ride", "ride.gpx", "ride 2.gpx" },
+        { waypoints(), "Save waypoints to file", "places", "places.gpx", "places 2.gpx" },
+    };
+    for (const auto& a : again) {
+        SCOPED_TRACE(a.existing);
+        write(a.existing, "old content");
+        const QString question
+            = QString::fromStdString(a.existing) + " already exists.\nDo you want to replace it?";
+        {
+            FileDialogAnswers savers(
+                { [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { path(a.typed) }); },
+                    [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { path(a.other) }); } });
+            const auto asked
+                = answering(QMessageBox::No, [&] { rightClick(a.list, "Export selected...", 0); });
+            ASSERT_EQ(savers.shown.size(), 2u);
+            EXPECT_EQ(QDir(savers.shown[1].directory).canonicalPath(),
+                QDir(QString::fromStdString(folder.path())).canonicalPath());
+            EXPECT_EQ(savers.shown[1].proposedName, QString::fromStdString(a.existing));
+            EXPECT_EQ(asked.title, a.title);
+            EXPECT_EQ(asked.text, question);
+        }
+        EXPECT_EQ(TestSupport::readFile(folder.file(a.existing)), "old content");
+        EXPECT_TRUE(MapTrack::TrackManager::openFile(folder.file(a.other)));
+
         const auto asked = answering(
-            answer, [&] { exportedThroughSaveDialog(tracks(), 0, "Save track to file", path("ride")); });
-        EXPECT_EQ(asked.title, "Save track to file");
-        EXPECT_EQ(asked.text, "ride.gpx already exists.\nDo you want to replace it?");
-        EXPECT_EQ(TestSupport::readFile(folder.file("ride.gpx")) == "old content", answer == QMessageBox::No);
+            QMessageBox::Yes, [&] { exportedThroughSaveDialog(a.list, 0, a.title, path(a.typed)); });
+        EXPECT_EQ(asked.text, question);
+        EXPECT_NE(TestSupport::readFile(folder.file(a.existing)), "old content");
     }
     const auto replaced = MapTrack::TrackManager::openFile(folder.file("ride.gpx"));
     ASSERT_TRUE(replaced);

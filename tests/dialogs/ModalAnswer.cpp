@@ -23,10 +23,17 @@ void chooseFiles(QFileDialog* dialog, const QStringList& paths)
     QTest::keyClick(name, Qt::Key_Return);
 }
 
+ShownFileDialog shownIn(QFileDialog* dialog)
+{
+    const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return { dialog->directory().absolutePath(), name ? name->text() : QStringLiteral("<no name field>"),
+        dialog->selectedNameFilter() };
+}
+
 void acceptProposal(QFileDialog* dialog, ShownFileDialog* shown)
 {
+    *shown = shownIn(dialog);
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    *shown = { dialog->directory().absolutePath(), name ? name->text() : QStringLiteral("<no name field>") };
     if (name)
         QTest::keyClick(name, Qt::Key_Return);
     if (dialog->isVisible())

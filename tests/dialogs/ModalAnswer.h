@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Watches for the first visible modal widget of type W and hands it to the answer once.
 // Stops watching when destroyed, so a dialog that never came cannot catch a later test's.
@@ -48,11 +49,15 @@ namespace ModalAnswers {
 
 // Types the paths (absolute) into the file dialog's name field and presses Return.
 void chooseFiles(QFileDialog* dialog, const QStringList& paths);
-// Where a file dialog opened: its folder and the name its name field proposed.
+// Where a file dialog opened: its folder, the name its name field proposed, and the
+// filter selected in its list of file types.
 struct ShownFileDialog {
     QString directory;
     QString proposedName;
+    QString selectedFilter;
 };
+// Notes where the dialog opened.
+ShownFileDialog shownIn(QFileDialog* dialog);
 // Notes where the dialog opened, then presses Return on what it proposes, as a hurried user
 // would, and Escape when that left the dialog open.
 void acceptProposal(QFileDialog* dialog, ShownFileDialog* shown);
@@ -77,6 +82,40 @@ struct ShownMessage {
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown = nullptr);
 
 } // namespace ModalAnswers
+
+// Answers the file dialogs that open while it lives, each with the next answer in turn, and
+// notes where each opened; a dialog beyond the answers is cancelled.
+class FileDialogAnswers {
+public:
+    using Answer = std::function<void(QFileDialog*)>;
+    explicit FileDialogAnswers(std::vector<Answer> answers)
+        : m_answers(std::move(answers))
+        , m_timer(std::make_unique<QTimer>())
+    {
+        m_timer->setInterval(5);
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this]() {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            const size_t index = shown.size();
+            shown.push_back(ModalAnswers::shownIn(dialog));
+            if (index < m_answers.size())
+                m_answers[index](dialog);
+            else
+                ModalAnswers::cancel(dialog);
+        });
+        m_timer->start();
+    }
+    FileDialogAnswers(const FileDialogAnswers&) = delete;
+    FileDialogAnswers& operator=(const FileDialogAnswers&) = delete;
+
+    // The dialogs that opened, in order.
+    std::vector<ModalAnswers::ShownFileDialog> shown;
+
+private:
+    std::vector<Answer> m_answers;
+    std::unique_ptr<QTimer> m_timer;
+};
 
 // Answers every message box that opens while it lives: Yes where the box offers it (a
 // question), else OK; notes the text of each, in order.

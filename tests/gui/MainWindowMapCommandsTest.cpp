@@ -33,10 +33,12 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace WidgetTesting;
 using namespace MainWindowRun;
+using MapCore::MercatorProjection;
 using MapGenerator::MapJobProcessor;
 
 namespace {
@@ -111,6 +113,13 @@ protected:
             return QByteArray();
         return QByteArray(
             reinterpret_cast<const char*>(bitmap->getPixels()), bitmap->getWidth() * bitmap->getHeight() * 4);
+    }
+
+    std::string scaleBarLabel() const
+    {
+        const auto bar = map()->getMapScaleBar();
+        MapCore::CoreMutexLocker locker(bar->getLock());
+        return bar->getLabel();
     }
 
     // Types the factor into the settings dialog and presses OK; the factor shown when the
@@ -798,7 +807,11 @@ TEST_F(MapCommandsTest, GoCentresOnTypedCoordinatesAndRefusesWhatIsNone)
         QTest::mouseRelease(form()->btnGotoGPSLocation, Qt::LeftButton);
         if (!c.refusal) {
             EXPECT_TRUE(boxes.shown.empty());
-            EXPECT_NEAR(position()->geoPoint.latitude, c.expectedLatitude, 1e-9);
+            // The map goes no further north or south than its edge.
+            EXPECT_NEAR(position()->geoPoint.latitude,
+                std::clamp(
+                    c.expectedLatitude, MercatorProjection::LATITUDE_MIN, MercatorProjection::LATITUDE_MAX),
+                1e-9);
             EXPECT_NEAR(position()->geoPoint.longitude, c.expectedLongitude, 1e-9);
             continue;
         }
@@ -813,6 +826,44 @@ TEST_F(MapCommandsTest, GoCentresOnTypedCoordinatesAndRefusesWhatIsNone)
                                                                                : form()->edtLongitude;
         EXPECT_EQ(field->selectedText(), field->text());
     }
+}
+
+// "Go" beyond the map's top edge shows the edge, and the view's position is the edge: the
+// scale bar measures the place shown, as after "Go" to the edge itself, and the exit stores
+// the edge as the position to start at.
+TEST_F(MapCommandsTest, GoBeyondTheMapsEdgeIsGoToTheEdge)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    start(false);
+    ASSERT_TRUE(openLiechtenstein());
+    showVaduz();
+    ASSERT_EQ(position()->zoomLevel, 13);
+    struct Bar {
+        std::string label;
+        QByteArray pixels;
+    };
+    const auto go = [this](const char* latitude) {
+        form()->edtLatitude->setText(QString::fromLatin1(latitude));
+        form()->edtLongitude->setText(QStringLiteral("9.5215"));
+        BoxAnswers boxes;
+        QTest::mouseClick(form()->btnGotoGPSLocation, Qt::LeftButton);
+        EXPECT_TRUE(boxes.shown.empty());
+        return Bar { scaleBarLabel(), scaleBarPixels() };
+    };
+
+    const Bar atTheEdge = go("85.0511");
+    EXPECT_EQ(atTheEdge.label, "200 m");
+    EXPECT_NE(go("47.141").label, atTheEdge.label) << "the bar measures anew";
+    const Bar beyond = go("89.9");
+    EXPECT_NEAR(position()->geoPoint.latitude, MercatorProjection::LATITUDE_MAX, 1e-9);
+    EXPECT_NEAR(position()->geoPoint.longitude, 9.5215, 1e-9);
+    EXPECT_EQ(position()->zoomLevel, 13);
+    EXPECT_EQ(beyond.label, atTheEdge.label);
+    // Pixel for pixel the bar drawn at the edge itself.
+    go("47.141");
+    EXPECT_EQ(go("85.05112878").pixels, beyond.pixels);
+    stop();
+    EXPECT_NEAR(openStore().value("mapLatitude").toDouble(), MercatorProjection::LATITUDE_MAX, 1e-9);
 }
 
 // On an account without documents and pictures folders, the file dialogs of the main

@@ -258,32 +258,81 @@ TEST_F(MapExportTest, AFailedSaveOverAnImageKeepsIt)
     }
 }
 
-// The question whether to replace a file names the file the typed name stands for: "alps.2024"
-// is "alps.2024.jpg", which No keeps as it was, with nothing beside it, and Yes replaces
-// with a JPEG image.
-TEST_F(MapExportTest, TheReplaceQuestionNamesTheFileWritten)
+// The question whether to replace a file names the file the typed name stands for:
+// "alps.2024" is "alps.2024.jpg" under the JPEG filter, "alps.2024.png" under the PNG filter.
+// No keeps that file byte for byte and opens the dialog again at it, with the filter chosen:
+// another name typed there is written in that filter's format, and Escape there writes
+// nothing. Yes replaces the file.
+TEST_F(MapExportTest, NoToReplacingAnImageGoesBackToTheDialog)
 {
     TESSALINE_REQUIRE_TESTDATA();
     openVaduz();
-    const QString existing = file("alps.2024.jpg");
-    ASSERT_TRUE(TestSupport::writeFile(folder.file("alps.2024.jpg"), "old"));
-    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
-        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
-        const auto before = FolderSnapshot::take(QString::fromStdString(folder.path()));
-        BoxAnswers boxes({ answer });
-        FileChoice choice(file("alps.2024"));
-        form()->actionSaveMap->trigger();
-        ASSERT_TRUE(choice.answered());
-        ASSERT_EQ(boxes.shown.size(), 1u) << "the question alone";
-        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save map as image"));
-        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("alps.2024.jpg already exists.\nDo you want to replace it?"));
-        const auto after = FolderSnapshot::take(QString::fromStdString(folder.path()));
-        if (answer == QMessageBox::No) {
-            EXPECT_EQ(after, before);
-            continue;
+    struct Case {
+        const char* name;
+        // Presses of Down in the dialog's list of file types.
+        int filterDowns;
+        QString filter;
+        QString existing;
+        QString other;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        { "JPEG", 0, "(*.jpg *.jpeg)", "alps.2024.jpg", "alps.2025.jpg", QByteArray("\xFF\xD8\xFF", 3) },
+        { "PNG", 1, "(*.png)", "alps.2024.png", "alps.2025.png", QByteArray("\x89PNG\r\n\x1a\n", 8) },
+    };
+    const QString folderPath = QString::fromStdString(folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString existing = QDir(folderPath).filePath(c.existing);
+        ASSERT_TRUE(TestSupport::writeFile(existing.toStdString(), "old"));
+        const auto typing = [&](const QString& typed, int filterDowns) {
+            return [=](QFileDialog* files) {
+                auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                for (int down = 0; types && down < filterDowns; ++down)
+                    QTest::keyClick(types, Qt::Key_Down);
+                ModalAnswers::chooseFiles(files, { typed });
+            };
+        };
+        const auto before = FolderSnapshot::take(folderPath);
+        {
+            BoxAnswers boxes({ QMessageBox::No });
+            FileDialogAnswers dialogs(
+                { typing(file("alps.2024"), c.filterDowns), typing(file("alps.2025"), 0) });
+            form()->actionSaveMap->trigger();
+            ASSERT_EQ(dialogs.shown.size(), 2u);
+            EXPECT_EQ(QDir(dialogs.shown[1].directory).canonicalPath(), QDir(folderPath).canonicalPath());
+            EXPECT_EQ(dialogs.shown[1].proposedName, c.existing);
+            EXPECT_EQ(dialogs.shown[1].selectedFilter, c.filter);
+            ASSERT_EQ(boxes.shown.size(), 1u) << "the question alone";
+            EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save map as image"));
+            EXPECT_EQ(boxes.shown[0].text, c.existing + " already exists.\nDo you want to replace it?");
         }
-        EXPECT_EQ(after.keys(), before.keys());
-        EXPECT_EQ(after.value(existing).left(3), QByteArray("\xFF\xD8\xFF", 3));
+        auto after = FolderSnapshot::take(folderPath);
+        const QString other = QDir(folderPath).filePath(c.other);
+        EXPECT_EQ(after.value(other).left(c.magic.size()), c.magic) << "written in the filter's format";
+        after.remove(other);
+        EXPECT_EQ(after, before) << "the old file as it was, and nothing else";
+
+        {
+            BoxAnswers boxes({ QMessageBox::No });
+            FileDialogAnswers dialogs({ typing(file("alps.2024"), c.filterDowns), ModalAnswers::cancel });
+            form()->actionSaveMap->trigger();
+            EXPECT_EQ(dialogs.shown.size(), 2u);
+            EXPECT_EQ(boxes.shown.size(), 1u);
+        }
+        after = FolderSnapshot::take(folderPath);
+        after.remove(other);
+        EXPECT_EQ(after, before) << "Escape writes nothing";
+
+        {
+            BoxAnswers boxes({ QMessageBox::Yes });
+            FileDialogAnswers dialogs({ typing(file("alps.2024"), c.filterDowns) });
+            form()->actionSaveMap->trigger();
+            EXPECT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown.size(), 1u);
+        }
+        EXPECT_EQ(
+            TestSupport::readFile(existing.toStdString()).substr(0, c.magic.size()), c.magic.toStdString());
     }
 }
 

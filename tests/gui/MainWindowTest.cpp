@@ -7,13 +7,14 @@
 
 #include "core/GlobalSettings.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "dialogs/InfoDialog.h"
 #include "dialogs/OpenOnlineMapDialog.h"
 #include "dialogs/RasterMapDownloaderDialog.h"
 #include "dialogs/SettingsDialog.h"
+#include "graphics/AGGBitmap.h"
 #include "gui/CustMapViewWidget.h"
 #include "gui/Ui_MainWindow.h"
-#include "graphics/AGGBitmap.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
@@ -267,6 +268,29 @@ TEST_F(MainWindowTest, TheStoredPositionAcrossRunsWithoutAMap)
     start(false);
     EXPECT_TRUE(window->getForm()->edtLatitude->text().isEmpty());
     EXPECT_TRUE(window->getForm()->edtLongitude->text().isEmpty());
+}
+
+// A stored position beyond the map's top edge opens the map at the edge: the Go fields, the
+// view's position and its scale bar, and the position the exit stores are the edge's.
+TEST_F(MainWindowTest, AStoredPositionBeyondTheMapsEdgeOpensAtTheEdge)
+{
+    store({ { "lastMapType", MapJobProcessor::ONLINE_TILES }, { "positionIsDefined", true },
+        { "mapLatitude", 89.9 }, { "mapLongitude", 9.5 }, { "mapZoom", 13 } });
+    start(false);
+    EXPECT_EQ(window->getForm()->edtLatitude->text(), QStringLiteral("85.05112878"));
+    EXPECT_EQ(window->getForm()->edtLongitude->text(), QStringLiteral("9.5"));
+    window->show();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    const MapCore::MapPosition edge(MapCore::GeoPoint(MapCore::MercatorProjection::LATITUDE_MAX, 9.5), 13);
+    expectShown(edge);
+    {
+        const auto bar = map()->getMapScaleBar();
+        MapCore::CoreMutexLocker locker(bar->getLock());
+        // At 89.9 degrees the bar would say "2 m".
+        EXPECT_EQ(bar->getLabel(), "200 m");
+    }
+    stop();
+    expectStoredPosition(edge);
 }
 
 // The store stays text a person can read: the scale factor as "1", no binary variants, and

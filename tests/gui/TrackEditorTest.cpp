@@ -729,20 +729,49 @@ TEST_F(TrackEditorTest, ANameWithoutATrackSuffixIsSavedWithOne)
         }
     }
 
-    // "ride" again, with ride.gpx there: the question names ride.gpx; No keeps the file as
-    // it was and asks nothing more, Yes replaces it.
+    // "ride" again under the GPX filter, with ride.gpx there: the question names ride.gpx. No
+    // keeps the file byte for byte and opens the panel again at ride.gpx with the filter
+    // chosen, where another name is saved; Yes replaces the file.
     emit map()->sig_addTrackpoint(47.3, 9.7);
     const QString ride = folder + "/ride.gpx";
-    for (const QMessageBox::StandardButton answer : { QMessageBox::No, QMessageBox::Yes }) {
-        MainWindowRun::BoxAnswers boxes({ answer, QMessageBox::No });
-        ModalAnswer<QFileDialog> panel([&](QFileDialog* d) { ModalAnswers::chooseFiles(d, { folder + "/ride" }); });
+    const std::string kept = TestSupport::readFile(ride.toStdString());
+    const auto typing = [&](const QString& typed, int filterDowns) {
+        return [=](QFileDialog* d) {
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            for (int down = 0; types && down < filterDowns; ++down)
+                QTest::keyClick(types, Qt::Key_Down);
+            ModalAnswers::chooseFiles(d, { typed });
+        };
+    };
+    {
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::No, QMessageBox::No });
+        FileDialogAnswers panels({ typing(folder + "/ride", 1), typing(folder + "/ride again", 0) });
         QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
-        ASSERT_TRUE(panel.answered());
-        ASSERT_EQ(boxes.shown.size(), answer == QMessageBox::Yes ? 2u : 1u);
+        ASSERT_EQ(panels.shown.size(), 2u);
+        EXPECT_EQ(QDir(panels.shown[1].directory).canonicalPath(), QDir(folder).canonicalPath());
+        EXPECT_EQ(panels.shown[1].proposedName, QStringLiteral("ride.gpx"));
+        EXPECT_EQ(panels.shown[1].selectedFilter, QStringLiteral("GPX (*.gpx)"));
+        ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save track"));
         EXPECT_EQ(boxes.shown[0].text, QStringLiteral("ride.gpx already exists.\nDo you want to replace it?"));
-        EXPECT_EQ(TrackManager::openFile(ride.toStdString())->segments.at(0)->points.size(),
-            answer == QMessageBox::Yes ? 3u : 2u);
+        EXPECT_EQ(boxes.shown[1].text,
+            QStringLiteral(
+                "Successfully saved track to file. Do you want to close the track edit mode now?"));
+        EXPECT_EQ(TestSupport::readFile(ride.toStdString()), kept);
+        const auto again
+            = TrackManager::openFile(QFile::encodeName(folder + "/ride again.gpx").toStdString());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->segments.at(0)->points.size(), 3u);
+    }
+    {
+        MainWindowRun::BoxAnswers boxes({ QMessageBox::Yes, QMessageBox::No });
+        FileDialogAnswers panels({ typing(folder + "/ride", 0) });
+        QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
+        EXPECT_EQ(panels.shown.size(), 1u);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(
+            boxes.shown[0].text, QStringLiteral("ride.gpx already exists.\nDo you want to replace it?"));
+        EXPECT_EQ(TrackManager::openFile(ride.toStdString())->segments.at(0)->points.size(), 3u);
     }
     EXPECT_TRUE(edited());
 }

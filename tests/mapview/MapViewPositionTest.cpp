@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace MapGenerator;
 using MapCore::GeoPoint;
@@ -283,15 +284,43 @@ TEST_F(MapViewPositionTest, SetZoomLevelScalesThePicture)
     EXPECT_DOUBLE_EQ(m.ty, 400 - 400 * 4);
 }
 
-TEST_F(MapViewPositionTest, AnOutOfRangeCentreIsStoredButReadsAsZero)
+// A centre beyond the map's top or bottom edge is kept at the edge, which is what the view
+// shows there, and the picture moves to it; a latitude on the map stays as it is. A
+// coordinate that is no number, and a longitude off the globe, are stored but read as 0.
+TEST_F(MapViewPositionTest, ACentreBeyondTheMapsEdgeIsKeptAtTheEdge)
 {
-    GeoPoint beyond;
-    beyond.latitude = 95;
-    beyond.longitude = 10;
-    position->setCenterInternal(beyond);
-    const auto snapshot = position->getMapPosition();
-    EXPECT_EQ(snapshot->geoPoint.latitude, 0);
-    EXPECT_EQ(snapshot->geoPoint.longitude, 10);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double latitude, longitude;
+        double expectedLatitude, expectedLongitude;
+    };
+    const Case cases[] = {
+        { "north of the map", 89.9, 10, MercatorProjection::LATITUDE_MAX, 10 },
+        { "south of the map", -89, -10, MercatorProjection::LATITUDE_MIN, -10 },
+        { "the pole", 90, 0, MercatorProjection::LATITUDE_MAX, 0 },
+        { "off the globe", 95, 10, MercatorProjection::LATITUDE_MAX, 10 },
+        { "far off the globe", -1e300, 10, MercatorProjection::LATITUDE_MIN, 10 },
+        { "on the map", 85.05, 10, 85.05, 10 },
+        { "no number", nan, 10, 0, 10 },
+        { "a longitude off the globe", 47, 200, 47, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        position->setCenterInternal(GeoPoint(0, 0));
+        position->setZoomLevelInternal(3);
+        resetPicture();
+        GeoPoint given;
+        given.latitude = c.latitude;
+        given.longitude = c.longitude;
+        position->setCenterInternal(given);
+        const auto snapshot = position->getMapPosition();
+        EXPECT_EQ(snapshot->geoPoint.latitude, c.expectedLatitude);
+        EXPECT_EQ(snapshot->geoPoint.longitude, c.expectedLongitude);
+        // The picture moves from the equator to the row of the place shown (2048 pixels high).
+        const double row = MercatorProjection::latitudeToPixelY(c.expectedLatitude, 3, 256);
+        EXPECT_NEAR(view.getFrameBuffer()->getMatrix()->m_matrix.ty, 1024 - std::trunc(row), 1e-9);
+    }
 }
 
 TEST_F(MapViewPositionTest, BoundingBoxHoldsTheViewAndStaysOnTheMap)
