@@ -9,8 +9,8 @@ class GpsTrack;
 }
 
 // Before the track is written to path: says what the file will not keep and asks over
-// parent whether to save without it. That is the track's times and waypoints where the
-// file's format drops them (KML holds lines only), and, when path is the file the track was
+// parent whether to save without it. That is the track's times, courses and waypoints
+// where the file's format drops them (KML holds lines only), and, when path is the file the track was
 // read from, what its reader passed over there. True when the file may be written: nothing
 // would be lost, or the user said Yes. Where the format would keep nothing of a track that
 // holds waypoints but no point, says there is nothing to save instead, and gives false.

@@ -30,9 +30,11 @@ enum PassedOver : unsigned {
     PASSED_OVER_ARCHIVE_FILES = 1u << 18, // entries of a KMZ archive other than the document read
     PASSED_OVER_AFTER_BREAK = 1u << 19, // what follows the place where a damaged file broke off
     PASSED_OVER_OTHER = 1u << 20, // anything else at the level of the file
+    PASSED_OVER_UNKNOWN_TIMES = 1u << 21, // times of points and waypoints before 1970 or not readable
+    PASSED_OVER_NO_POSITION = 1u << 22, // points and waypoints without a readable position
 };
 // The number of kinds: bits 0 to PASSED_OVER_KIND_COUNT - 1.
-constexpr unsigned PASSED_OVER_KIND_COUNT = 21;
+constexpr unsigned PASSED_OVER_KIND_COUNT = 23;
 
 // What of the file's own description (GPX metadata, a KML Document) was passed over; with
 // PASSED_OVER_FILE_DESCRIPTION.
@@ -86,5 +88,8 @@ bool timeTextHasFraction(const std::string& text);
 // Whether an attribute of a document's root element only declares the format: its version,
 // the program that wrote it, namespaces and schema locations.
 bool isDeclarationAttribute(const char* name);
+
+// Whether an attribute declares a namespace ("xmlns", "xmlns:prefix"), which holds nothing.
+bool isNamespaceDeclaration(const char* name);
 
 } // namespace MapTrack
