@@ -1,7 +1,6 @@
 #include "trackreader/GPXFileHandler.h"
 
 #include "core/CNumbers.h"
-#include "core/CoordinatesUtil.h"
 #include "core/TimeUtilities.h"
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
@@ -27,7 +26,8 @@ constexpr double WRITTEN_SPEED_TOLERANCE = 0.01;
 constexpr int FILE_ROOT = 100;
 constexpr int METADATA = 101;
 
-// Texts watched for their value: a name or description of the file, a point's speed.
+// Texts watched for their value: a name or description of the file, a point's speed and
+// course.
 enum WatchedText { FILE_NAME, FILE_DESCRIPTION, POINT_SPEED, POINT_COURSE };
 
 // The element's code, or -1 for an element the reader does not know.
