@@ -29,13 +29,13 @@ double CoordinatesUtil::getHaversineDistanceKM(double lat1, double lon1, double 
 
 double CoordinatesUtil::getRawSpeedKMH(double lat1, double lon1, double lat2, double lon2, int seconds)
 {
-    const double rLat1 = deg2rad(lat1);
-    const double rLat2 = deg2rad(lat2);
-    double cosAngle = std::sin(rLat1) * std::sin(rLat2)
-        + std::cos(rLat1) * std::cos(rLat2) * std::cos(deg2rad(lon1 - lon2));
-    // Rounding can push the cosine of identical fixes just above 1, where acos is NaN.
-    cosAngle = std::clamp(cosAngle, -1.0, 1.0);
-    double distance = rad2deg(std::acos(cosAngle));
+    // The central angle by the haversine formula, which stays exact for steps of a few
+    // centimetres, where the arc cosine of a cosine next to 1 resolves next to nothing.
+    const double sinLat = std::sin(deg2rad(lat2 - lat1) / 2);
+    const double sinLon = std::sin(deg2rad(lon2 - lon1) / 2);
+    const double a = std::clamp(
+        sinLat * sinLat + std::cos(deg2rad(lat1)) * std::cos(deg2rad(lat2)) * sinLon * sinLon, 0.0, 1.0);
+    double distance = rad2deg(2 * std::asin(std::sqrt(a)));
     distance = distance * 60;       // nautical miles per degree
     distance = distance * 1.1515;   // statute miles per nautical mile
     distance = distance * 1.609344; // kilometres per mile

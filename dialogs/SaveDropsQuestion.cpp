@@ -48,6 +48,8 @@ const char* const PASSED_OVER_NAMES[MapTrack::PASSED_OVER_KIND_COUNT] = {
     nullptr,
     nullptr,
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "other content of the file"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "times before 1970 or not readable"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "points and waypoints without a readable position"),
 };
 
 // The parts of the file's own description, by their bit.
@@ -157,10 +159,13 @@ bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const 
     const QString fileName = shownName(QFileInfo(path).fileName());
     size_t points = 0;
     size_t timed = 0;
+    size_t withCourse = 0;
     for (const auto& segment : track.segments) {
         points += segment->points.size();
-        for (const auto& point : segment->points)
+        for (const auto& point : segment->points) {
             timed += point->time > 0 ? 1 : 0;
+            withCourse += point->course >= 0 ? 1 : 0;
+        }
     }
     const size_t waypoints = track.waypoints.size();
     const bool keepsTimesAndWaypoints
@@ -175,19 +180,23 @@ bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const 
 
     QStringList dropped;
     QStringList reasons;
-    if (!keepsTimesAndWaypoints && (timed > 0 || waypoints > 0)) {
+    if (!keepsTimesAndWaypoints && (timed > 0 || withCourse > 0 || waypoints > 0)) {
         if (timed == 1)
             dropped << tr("the time of the point");
         else if (timed > 1)
             dropped << tr("the times of %1 points").arg(timed);
+        if (withCourse == 1)
+            dropped << tr("the course of the point");
+        else if (withCourse > 1)
+            dropped << tr("the courses of %1 points").arg(withCourse);
         if (waypoints == 1)
             dropped << tr("the waypoint");
         else if (waypoints > 1)
             dropped << tr("the %1 waypoints").arg(waypoints);
         reasons << tr("A KML file holds track lines only.");
     }
-    // One time or one waypoint alone is "it".
-    const bool single = dropped.size() == 1 && timed + waypoints == 1;
+    // One time, course or waypoint alone is "it".
+    const bool single = dropped.size() == 1 && timed + withCourse + waypoints == 1;
     if (!track.passedOver.empty() && isTrackSourceFile(track, path)) {
         for (unsigned kind = 0; kind < MapTrack::PASSED_OVER_KIND_COUNT; ++kind) {
             if (track.passedOver.kinds & (1u << kind))

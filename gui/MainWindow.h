@@ -171,6 +171,9 @@ public slots:
     // Reads a track file and shows it; with addToRecentItems it also enters the recent and
     // the loaded tracks.
     bool openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems);
+    // The name a track read from the file is listed under, and the editor's save writes
+    // into it: the file's complete base name.
+    static std::string listedTrackName(const QString& fileName);
     void addTrackToMap(std::shared_ptr<MapTrack::GpsTrack> track);
     // The line width of listed tracks: "trackWidth" times the map scale factor.
     float listedTrackWidth() const;

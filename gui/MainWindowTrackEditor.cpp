@@ -364,7 +364,10 @@ void MainWindow::btnSaveTrackPressed()
         = FileDialogStart::fileToWrite(this, tr("Save track"), start, tr(FileDialogStart::TRACK_FILE_FILTER));
     if (path.isEmpty() || !saveDropsConfirmed(this, *track, path))
         return;
-    if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), track.get())) {
+    // The file names the track as the list will name it once the file is opened again.
+    GpsTrack saved = *track;
+    saved.name = listedTrackName(path);
+    if (!MapTrack::TrackManager::exportTrackToFile(QFile::encodeName(path).toStdString(), &saved)) {
         showPlainTextMessage(
             this, QMessageBox::Warning, tr("Error"), saveFailureText(path, tr("Error while saving track.")));
         return;

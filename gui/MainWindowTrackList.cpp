@@ -99,6 +99,11 @@ void MainWindow::openRecentTrack()
     updateRecentTracksMenu();
 }
 
+std::string MainWindow::listedTrackName(const QString& fileName)
+{
+    return QFileInfo(fileName).completeBaseName().toStdString();
+}
+
 bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addToRecentItems)
 {
     MapTrack::TrackFileDamage damage;
@@ -136,7 +141,7 @@ bool MainWindow::openTrackFile(QString fileName, bool doAlertOnError, bool addTo
     }
     // The list names the track after its file, and a save writes that name: a name the file
     // gives its track (other than the one our writer wrote there) is not kept.
-    const std::string listedName = QFileInfo(fileName).completeBaseName().toStdString();
+    const std::string listedName = listedTrackName(fileName);
     if (track->name != listedName && track->name != getFileNameFromPath(enginePath(fileName)))
         track->passedOver.kinds |= MapTrack::PASSED_OVER_NAMES;
     track->name = listedName;

@@ -1,11 +1,11 @@
 #include "trackreader/GPXFileHandler.h"
 
 #include "core/CNumbers.h"
-#include "core/CoordinatesUtil.h"
 #include "core/TimeUtilities.h"
 #include "trackreader/TrackFileUtils.h"
 #include "trackreader/TrackTextWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -18,7 +18,7 @@ namespace {
 // One metre per second is 3.6 km/h.
 constexpr double KMH_PER_METRE_PER_SECOND = 3.6;
 // A recorded speed this close to the one the writer writes for its point (metres per
-// second) is the writer's own.
+// second), or within a float's precision of it, is the writer's own.
 constexpr double WRITTEN_SPEED_TOLERANCE = 0.01;
 
 // Codes of the passed-over watch beside the element codes: the root element and its
@@ -26,8 +26,9 @@ constexpr double WRITTEN_SPEED_TOLERANCE = 0.01;
 constexpr int FILE_ROOT = 100;
 constexpr int METADATA = 101;
 
-// Texts watched for their value: a name or description of the file, a point's speed.
-enum WatchedText { FILE_NAME, FILE_DESCRIPTION, POINT_SPEED };
+// Texts watched for their value: a name or description of the file, a point's speed and
+// course.
+enum WatchedText { FILE_NAME, FILE_DESCRIPTION, POINT_SPEED, POINT_COURSE };
 
 // The element's code, or -1 for an element the reader does not know.
 int elementCode(const char* name)
@@ -57,8 +58,10 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, Trac
     handler.m_listedName = getListedTrackName(path);
     TrackXml::Parser parser(handler);
     const TrackXml::ParseResult result = parser.parseFile(path);
-    if (result == TrackXml::ParseResult::Broken)
+    if (result == TrackXml::ParseResult::Broken) {
+        handler.m_passedOver.closeAll();
         handler.keepOpenSegment();
+    }
     handler.noteRecordedSpeeds();
     handler.track->passedOver = handler.m_passedOver.found;
     return TrackXml::parsedTrack(parser, result, handler.track, damage);
@@ -161,14 +164,13 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     const bool point = code == WPT || code == TRKPT || code == RTEPT;
     const bool container = point || code == TRK || code == RTE || code == TRKSEG;
     const bool metadata = m_passedOver.current() == FILE_ROOT && ::strcasecmp(name, "metadata") == 0;
-    const int parent = m_passedOver.open(root ? FILE_ROOT : metadata ? METADATA : container ? code : -1);
+    const int watched = root ? FILE_ROOT : metadata ? METADATA : container ? code : -1;
+    const int parent = m_passedOver.open(watched, attributes);
     PassedOverContent& found = m_passedOver.found;
     if (code == RTE)
-        found.kinds |= PASSED_OVER_ROUTES;
+        m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
     if (code == TRK && (m_seen & (1u << TRK)))
-        found.kinds |= PASSED_OVER_TRACKS;
-    if (code == TRK)
-        m_seen |= 1u << TRK;
+        m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // What each container's children give the track; the rest is passed over.
     bool taken = false;
     switch (parent) {
@@ -191,9 +193,14 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
         break;
     case TRKPT:
     case RTEPT:
-        // The writer writes a speed of its own, which a recorded one may equal.
+        // The writer writes a speed of its own, which a recorded one may equal, and a course
+        // in whole degrees.
         if (::strcasecmp(name, "speed") == 0) {
             m_passedOver.watchText(POINT_SPEED);
+            return;
+        }
+        if (::strcasecmp(name, "course") == 0) {
+            m_passedOver.watchText(POINT_COURSE);
             return;
         }
         taken = code == ELE || code == TIME;
@@ -212,15 +219,17 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     }
     if (!taken) {
         if (parent != -1)
-            found.kinds |= passedOverKindOf(name);
+            m_passedOver.passOverIfHolding(passedOverKindOf(name));
         return;
     }
     // Attributes of what is taken: of the root those that do more than declare the format,
-    // of points and waypoints all but the position, of anything else all.
+    // of points and waypoints all but the position, of anything else all but namespace
+    // declarations.
     for (size_t i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
         const char* attribute = attributes[i];
         if (root ? isDeclarationAttribute(attribute)
-                 : point && (std::strcmp(attribute, "lat") == 0 || std::strcmp(attribute, "lon") == 0))
+                 : isNamespaceDeclaration(attribute)
+                    || (point && (std::strcmp(attribute, "lat") == 0 || std::strcmp(attribute, "lon") == 0)))
             continue;
         found.kinds |= root || metadata ? PASSED_OVER_OTHER : PASSED_OVER_DETAILS;
     }
@@ -253,9 +262,9 @@ void GPXFileHandler::noteFileLevel(const char* name)
     constexpr unsigned UNKNOWN = ~0u;
     const unsigned part = kindOfName(name, parts, UNKNOWN);
     if (part == UNKNOWN)
-        m_passedOver.found.kinds |= PASSED_OVER_OTHER;
+        m_passedOver.passOverIfHolding(PASSED_OVER_OTHER);
     else if (part != 0)
-        m_passedOver.found.addFilePart(static_cast<FilePart>(part));
+        m_passedOver.passOverFilePartIfHolding(static_cast<FilePart>(part));
 }
 
 void GPXFileHandler::endWatchedText(int what)
@@ -280,6 +289,18 @@ void GPXFileHandler::endWatchedText(int what)
             found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
         break;
     }
+    case POINT_COURSE: {
+        // Whole degrees are what the track holds, and the writer writes back.
+        double course = 0;
+        if (currentPoint && MapCore::CNumbers::parseWholeTextAsNumber(text, course)) {
+            currentPoint->course = courseOfNumber(course);
+            if (!(currentPoint->course >= 0 && currentPoint->course == course))
+                found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+        } else if (!text.empty()) {
+            found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+        }
+        break;
+    }
     default:
         break;
     }
@@ -300,16 +321,15 @@ void GPXFileHandler::noteRecordedSpeeds()
         const auto found = previous.find(recorded.first.get());
         if (found == previous.end())
             continue;
-        // The writer writes the speed of a step that has a duration, in metres per second.
+        // The writer writes the speed of a step that has a duration, in metres per second, as
+        // the statistics compute it; it holds it as a float.
         const TrackPoint* before = found->second;
         const TrackPoint& point = *recorded.first;
-        const int64_t seconds = before ? TrackSegment::stepSeconds(before->time, point.time) : 0;
-        const double written = seconds == 0
-            ? std::nan("")
-            : MapCore::CoordinatesUtil::getRawSpeedKMH(point.latitude, point.longitude, before->latitude,
-                  before->longitude, static_cast<int>(seconds))
-                / KMH_PER_METRE_PER_SECOND;
-        if (!(std::fabs(recorded.second - written) <= WRITTEN_SPEED_TOLERANCE)) {
+        const double written = before && TrackSegment::stepSeconds(before->time, point.time) != 0
+            ? TrackSegment::stepSpeedKMH(*before, point) / KMH_PER_METRE_PER_SECOND
+            : std::nan("");
+        const double tolerance = std::max(WRITTEN_SPEED_TOLERANCE, std::ldexp(std::fabs(written), -22));
+        if (!(std::fabs(recorded.second - written) <= tolerance)) {
             m_passedOver.found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
             return;
         }
@@ -322,25 +342,35 @@ void GPXFileHandler::endElement(const char* name)
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
-    m_passedOver.close();
+    const bool held = m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
+    // A track that holds nothing is none: the next one is not a second.
+    if (code == TRK && held)
+        m_seen |= 1u << TRK;
 
     switch (code) {
     case WPT:
         // An end tag without its object adds nothing; neither does a position no map can show
         // or one the file does not give.
-        if (currentWaypoint && TrackXml::isValidPosition(currentWaypoint->latitude, currentWaypoint->longitude))
-            track->waypoints.push_back(currentWaypoint);
+        if (currentWaypoint) {
+            if (TrackXml::isValidPosition(currentWaypoint->latitude, currentWaypoint->longitude))
+                track->waypoints.push_back(currentWaypoint);
+            else
+                m_passedOver.found.kinds |= PASSED_OVER_NO_POSITION;
+        }
         currentWaypoint.reset();
         break;
     case TRKPT:
     case RTEPT:
         // A point outside any trkseg or rte has no segment to join: it is dropped.
-        if (currentPoint && currentSegment
-            && TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
-            currentSegment->points.push_back(currentPoint);
+        if (currentPoint && currentSegment) {
+            if (TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
+                currentSegment->points.push_back(currentPoint);
+            else
+                m_passedOver.found.kinds |= PASSED_OVER_NO_POSITION;
+        }
         currentPoint.reset();
         break;
     case TRKSEG:
@@ -369,9 +399,16 @@ void GPXFileHandler::endElement(const char* name)
 void GPXFileHandler::applyText(int parent, int top)
 {
     const std::string& text = m_text.text();
-    TimeUtilities timeUtilities;
-    if (top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT) && timeTextHasFraction(text))
-        m_passedOver.found.kinds |= PASSED_OVER_TIME_FRACTIONS;
+    const bool pointTime = top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT);
+    const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;
+    if (pointTime && text.find_first_not_of(" \t\r\n") != std::string::npos) {
+        // A time at or before the start of 1970, or a text that is no time, is held as unknown
+        // and not written back; its fraction of a second goes with it.
+        if (time <= 0)
+            m_passedOver.found.kinds |= PASSED_OVER_UNKNOWN_TIMES;
+        else if (timeTextHasFraction(text))
+            m_passedOver.found.kinds |= PASSED_OVER_TIME_FRACTIONS;
+    }
     if (parent == WPT && currentWaypoint) {
         switch (top) {
         case NAME:
@@ -381,7 +418,7 @@ void GPXFileHandler::applyText(int parent, int top)
             currentWaypoint->altitude = TrackXml::elevationFromText(text);
             break;
         case TIME:
-            currentWaypoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
+            currentWaypoint->time = time;
             break;
         case DESC:
             currentWaypoint->description = text;
@@ -402,7 +439,7 @@ void GPXFileHandler::applyText(int parent, int top)
             track->description = text;
     } else if ((parent == TRKPT || parent == RTEPT) && currentPoint) {
         if (top == TIME)
-            currentPoint->time = timeUtilities.getTimeStampForStandardTimeString(text.c_str());
+            currentPoint->time = time;
         else if (top == ELE)
             currentPoint->altitude = TrackXml::elevationFromText(text);
     }

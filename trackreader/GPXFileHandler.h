@@ -24,7 +24,8 @@ public:
     // empty pointer when the file cannot be read, or is malformed before any point or
     // waypoint is complete. A file that breaks off gives what was complete before, the
     // points of the segment or route open at the break too, and says so in damage where
-    // given. Track and route points alike take their elevation and time.
+    // given. Track and route points alike take their elevation, time and course (in whole
+    // degrees).
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path, TrackFileDamage* damage = nullptr);
     // Writes the track; false when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, GpsTrack* track);

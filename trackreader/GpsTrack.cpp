@@ -32,6 +32,13 @@ std::shared_ptr<TrackWayPoint> GpsTrack::getWaypointWithDBRowId(int64_t rowId) c
     return nullptr;
 }
 
+int16_t courseOfNumber(double degrees)
+{
+    if (!(degrees > -360.5 && degrees < 360.5))
+        return -1;
+    return static_cast<int16_t>(degrees);
+}
+
 bool holdsPointsOrWaypoints(const GpsTrack& track)
 {
     return !track.waypoints.empty()

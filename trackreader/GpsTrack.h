@@ -95,6 +95,10 @@ public:
     // longer than MAX_STEP_SECONDS. Such a step has no speed to tell, though the statistics
     // give it 0 km/h.
     static int64_t stepSeconds(int64_t previousTime, int64_t currentTime);
+    // The speed of the step from previous to current in km/h, as the statistics give it and
+    // a saved track's speeds are checked against: the great-circle way between the fixes
+    // over the step's seconds; 0 for a step without a duration.
+    static double stepSpeedKMH(const TrackPoint& previous, const TrackPoint& current);
     // Whether the point's speed is a measured one: known (0 or more, not NaN), and the step
     // from previous has a duration. A stop, where time passes, measures 0 km/h. The first
     // point of a segment (previous null) has no step, and so no speed.
@@ -175,6 +179,10 @@ public:
 
     static int32_t s_trackCnt;
 };
+
+// A course as a track point holds it: the number cut to whole degrees; -1 (unknown) for one
+// beyond a turn either way or not finite.
+int16_t courseOfNumber(double degrees);
 
 // True when the track holds something a map can show: a waypoint, or a segment with a point.
 bool holdsPointsOrWaypoints(const GpsTrack& track);

@@ -183,8 +183,10 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(
     } else {
         result = parser.parseFile(path);
     }
-    if (result == TrackXml::ParseResult::Broken)
+    if (result == TrackXml::ParseResult::Broken) {
+        handler.m_passedOver.closeAll();
         handler.keepOpenPlacemark();
+    }
     handler.endFolders();
     handler.track->passedOver = handler.m_passedOver.found;
     auto track = TrackXml::parsedTrack(parser, result, handler.track, damage);
@@ -276,6 +278,8 @@ void KMLFileHandler::endElement(const char* name)
     } else if (paired && m_inPlacemark) {
         if (parent == LINESTRING && top == COORDINATES && currentSegment) {
             m_coordinates.finish(*currentSegment);
+            if (m_coordinates.tupleDropped())
+                m_placemarkPassedOver |= PASSED_OVER_NO_POSITION;
         } else if (parent == PLACEMARK && top == NAME && m_text.present()) {
             m_placemarkName = stripCData(m_text.text());
             m_placemarkNamed = true;
@@ -324,7 +328,7 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
         watched = FOLDER;
     else if (root)
         watched = KML_ROOT;
-    const int parent = m_passedOver.open(watched);
+    const int parent = m_passedOver.open(watched, attributes);
     if (watched == FOLDER) {
         m_folders.emplace_back();
         m_folders.back().first = !m_folderSeen;
@@ -335,7 +339,8 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
     const bool inPlacemark = parent == PLACEMARK || parent == MULTIGEOMETRY || parent == LINESTRING;
     if (inPlacemark && !m_inPlacemark)
         return;
-    unsigned& kinds = inPlacemark ? m_placemarkPassedOver : found.kinds;
+    // What the element is passed over as counts once it closes holding something.
+    unsigned* const into = inPlacemark ? &m_placemarkPassedOver : nullptr;
     const unsigned kind = passedOverKmlKind(name);
     bool taken = false;
     switch (parent) {
@@ -357,9 +362,10 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
                 m_passedOver.watchText(code == NAME ? FOLDER_NAME : FOLDER_DESCRIPTION);
             return;
         } else if (const unsigned part = kmlFilePart(name)) {
-            found.addFilePart(static_cast<FilePart>(part));
+            m_passedOver.passOverFilePartIfHolding(static_cast<FilePart>(part));
         } else {
-            kinds |= kind != 0 && kind != PASSED_OVER_GEOMETRY ? kind : PASSED_OVER_OTHER;
+            m_passedOver.passOverIfHolding(
+                kind != 0 && kind != PASSED_OVER_GEOMETRY ? kind : PASSED_OVER_OTHER, into);
         }
         break;
     case PLACEMARK:
@@ -376,14 +382,14 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
     }
     if (!taken) {
         if (inPlacemark)
-            kinds |= kind != 0 ? kind : PASSED_OVER_DETAILS;
+            m_passedOver.passOverIfHolding(kind != 0 ? kind : PASSED_OVER_DETAILS, into);
         return;
     }
     // Attributes of what is taken, such as identifiers: of the root those that do more
-    // than declare the format.
+    // than declare the format, of anything else all but namespace declarations.
     const bool ofPlacemark = inPlacemark || watched == PLACEMARK;
     for (size_t i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
-        if (root && isDeclarationAttribute(attributes[i]))
+        if (root ? isDeclarationAttribute(attributes[i]) : isNamespaceDeclaration(attributes[i]))
             continue;
         if (ofPlacemark)
             m_placemarkPassedOver |= PASSED_OVER_DETAILS;
@@ -508,6 +514,7 @@ void KMLFileHandler::CoordinateReader::start()
     m_value.clear();
     m_values.clear();
     m_spoiled = false;
+    m_tupleDropped = false;
 }
 
 void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackSegment& segment)
@@ -547,13 +554,17 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
     // Two values are a position without elevation; so is a third value that is not wholly
     // one number.
     const size_t tuple = m_values.size() == 2 ? 2 : 3;
-    if (!m_spoiled && m_values.size() % tuple == 0) {
+    if (m_spoiled || m_values.size() % tuple != 0) {
+        m_tupleDropped = m_tupleDropped || !m_values.empty() || m_spoiled;
+    } else {
         for (size_t i = 0; i < m_values.size(); i += tuple) {
             const double longitude = m_values[i];
             const double latitude = m_values[i + 1];
             const float altitude = tuple == 3 ? TrackXml::elevationOfNumber(m_values[i + 2]) : NO_ELEVATION;
-            if (!TrackXml::isValidPosition(latitude, longitude))
+            if (!TrackXml::isValidPosition(latitude, longitude)) {
+                m_tupleDropped = true;
                 continue;
+            }
             segment.points.push_back(
                 std::make_shared<TrackPoint>(latitude, longitude, altitude, 0, -1.0f, -1, 0.0f, -1));
         }

@@ -76,6 +76,8 @@ private:
         void finish(TrackSegment& segment);
         // Whether the line's coordinates held any tuple, usable or not.
         bool tupleSeen() const { return m_tupleSeen; }
+        // Whether the coordinates element held a tuple that gave no point.
+        bool tupleDropped() const { return m_tupleDropped; }
 
     private:
         void endValue();
@@ -88,6 +90,7 @@ private:
         std::vector<double> m_values;
         bool m_spoiled = false;
         bool m_tupleSeen = false;
+        bool m_tupleDropped = false;
     };
 
     void startElement(const char* name, const char** attributes);

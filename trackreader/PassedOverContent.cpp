@@ -39,6 +39,11 @@ bool timeTextHasFraction(const std::string& text)
     return false;
 }
 
+bool isNamespaceDeclaration(const char* name)
+{
+    return ::strncasecmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+
 bool isDeclarationAttribute(const char* name)
 {
     if (::strcasecmp(name, "version") == 0 || ::strcasecmp(name, "creator") == 0

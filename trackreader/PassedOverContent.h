@@ -21,7 +21,7 @@ enum PassedOver : unsigned {
     PASSED_OVER_PLACEMARKS = 1u << 9, // placemarks without a line (points, polygons)
     PASSED_OVER_FILE_DESCRIPTION = 1u << 10, // the file's own name, description, author...: see fileParts
     PASSED_OVER_FOLDERS = 1u << 11, // names and descriptions of further folders
-    PASSED_OVER_RECORDED_SPEEDS = 1u << 12, // speeds other than the writer's, and courses
+    PASSED_OVER_RECORDED_SPEEDS = 1u << 12, // speeds other than the writer's, courses not in whole degrees
     PASSED_OVER_STYLES = 1u << 13, // styles, style references, how lines are laid on the ground
     PASSED_OVER_OVERLAYS = 1u << 14, // ground, screen and photo overlays
     PASSED_OVER_NETWORK_LINKS = 1u << 15, // links to documents loaded from elsewhere
@@ -30,9 +30,11 @@ enum PassedOver : unsigned {
     PASSED_OVER_ARCHIVE_FILES = 1u << 18, // entries of a KMZ archive other than the document read
     PASSED_OVER_AFTER_BREAK = 1u << 19, // what follows the place where a damaged file broke off
     PASSED_OVER_OTHER = 1u << 20, // anything else at the level of the file
+    PASSED_OVER_UNKNOWN_TIMES = 1u << 21, // times of points and waypoints before 1970 or not readable
+    PASSED_OVER_NO_POSITION = 1u << 22, // points and waypoints without a readable position
 };
 // The number of kinds: bits 0 to PASSED_OVER_KIND_COUNT - 1.
-constexpr unsigned PASSED_OVER_KIND_COUNT = 21;
+constexpr unsigned PASSED_OVER_KIND_COUNT = 23;
 
 // What of the file's own description (GPX metadata, a KML Document) was passed over; with
 // PASSED_OVER_FILE_DESCRIPTION.
@@ -88,5 +90,8 @@ bool timeTextHasFraction(const std::string& text);
 // Whether an attribute of a document's root element only declares the format: its version,
 // the program that wrote it, namespaces and schema locations.
 bool isDeclarationAttribute(const char* name);
+
+// Whether an attribute declares a namespace ("xmlns", "xmlns:prefix"), which holds nothing.
+bool isNamespaceDeclaration(const char* name);
 
 } // namespace MapTrack

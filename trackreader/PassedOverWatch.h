@@ -28,24 +28,65 @@ template <size_t N> unsigned kindOfName(const char* name, const NamedKind (&tabl
 }
 
 // Which of the open elements is one whose unread children a reader passes over; only
-// direct children count, not what an extension holds inside.
+// direct children count, not what an extension holds inside. An element that holds
+// nothing (no attribute but namespace declarations, no text but white space, no child that
+// holds something) is nothing: what it is passed over as is noted when it closes holding
+// something.
 class PassedOverWatch {
 public:
-    // An element opens; watched is the reader's code for it when its children count, -1
-    // when they do not. The watched code of its parent, or -1.
-    int open(int watched)
+    // An element opens with its attributes; watched is the reader's code for it when its
+    // children count, -1 when they do not. The watched code of its parent, or -1.
+    int open(int watched, const char** attributes)
     {
         const int parent = current();
-        m_open.push_back(watched);
+        bool holds = false;
+        for (size_t i = 0; attributes && attributes[i] && attributes[i + 1] && !holds; i += 2)
+            holds = !isNamespaceDeclaration(attributes[i]);
+        m_open.push_back(Open { watched, holds });
         return parent;
     }
-    void close()
+    // The innermost element closes; true when it held something, which then counts for its
+    // parent too and notes what it was passed over as.
+    bool close()
+    {
+        if (m_open.empty())
+            return false;
+        const Open closed = m_open.back();
+        m_open.pop_back();
+        if (!closed.holds)
+            return false;
+        if (!m_open.empty())
+            m_open.back().holds = true;
+        *(closed.into ? closed.into : &found.kinds) |= closed.kinds;
+        if (closed.fileParts != 0)
+            found.kinds |= PASSED_OVER_FILE_DESCRIPTION;
+        found.fileParts |= closed.fileParts;
+        return true;
+    }
+    // After a break: the elements left open close with what they held before it.
+    void closeAll()
+    {
+        while (!m_open.empty())
+            close();
+    }
+    // The innermost open element is passed over as the kinds, noted into the set of kinds
+    // (found's when null) if it closes holding something.
+    void passOverIfHolding(unsigned kinds, unsigned* into = nullptr)
+    {
+        if (m_open.empty())
+            return;
+        m_open.back().kinds |= kinds;
+        m_open.back().into = into;
+    }
+    // The innermost open element is that part of the file's description, noted if it closes
+    // holding something.
+    void passOverFilePartIfHolding(FilePart part)
     {
         if (!m_open.empty())
-            m_open.pop_back();
+            m_open.back().fileParts |= part;
     }
     // The watched code of the innermost open element, or -1.
-    int current() const { return m_open.empty() ? -1 : m_open.back(); }
+    int current() const { return m_open.empty() ? -1 : m_open.back().watched; }
     // How many elements are open.
     size_t depth() const { return m_open.size(); }
 
@@ -60,6 +101,10 @@ public:
     // A piece of character data of the innermost open element.
     void text(const char* data, int length)
     {
+        if (!m_open.empty() && !m_open.back().holds) {
+            for (int i = 0; i < length && !m_open.back().holds; ++i)
+                m_open.back().holds = !TrackXml::isXmlSpace(data[i]);
+        }
         if (m_textWhat >= 0 && m_open.size() == m_textDepth)
             m_text.append(data, length);
     }
@@ -80,7 +125,15 @@ public:
     PassedOverContent found;
 
 private:
-    std::vector<int> m_open;
+    struct Open {
+        int watched;
+        bool holds;
+        // What the element is passed over as if it holds something, and where it is noted.
+        unsigned kinds = 0;
+        unsigned fileParts = 0;
+        unsigned* into = nullptr;
+    };
+    std::vector<Open> m_open;
     int m_textWhat = -1;
     size_t m_textDepth = 0;
     TrackXml::TextGatherer m_text;

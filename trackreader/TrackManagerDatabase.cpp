@@ -131,14 +131,6 @@ float altitudeOfField(const CppSQLite3Query& row, int column)
     return storedFloat(row, column, NO_ELEVATION);
 }
 
-// A course is whole degrees; a stored value beyond them means unknown (-1).
-int16_t toCourse(double value)
-{
-    if (!(value > -360.5 && value < 360.5))
-        return -1;
-    return static_cast<int16_t>(value);
-}
-
 // A stored version that is none is no version (0); one beyond an int is later than any.
 int versionOf(const CppSQLite3Query& row)
 {
@@ -389,7 +381,7 @@ std::shared_ptr<TrackPoint> pointFromRow(const CppSQLite3Query& row)
         return nullptr;
     double course = 0;
     return std::make_shared<TrackPoint>(latitude, longitude, altitudeOfField(row, 2), storedTime(row, 3),
-        storedFloat(row, 4, -1.0f), storedNumber(row, 5, course) ? toCourse(course) : int16_t(-1),
+        storedFloat(row, 4, -1.0f), storedNumber(row, 5, course) ? courseOfNumber(course) : int16_t(-1),
         storedFloat(row, 6, 0.0f), row.getInt64Field(7, 0));
 }
 

@@ -43,6 +43,14 @@ int64_t TrackSegment::stepSeconds(int64_t previousTime, int64_t currentTime)
     return seconds > MAX_STEP_SECONDS ? 0 : seconds;
 }
 
+double TrackSegment::stepSpeedKMH(const TrackPoint& previous, const TrackPoint& current)
+{
+    const int64_t seconds = stepSeconds(previous.time, current.time);
+    return seconds == 0 ? 0.0
+                        : MapCore::CoordinatesUtil::getRawSpeedKMH(current.latitude, current.longitude,
+                            previous.latitude, previous.longitude, static_cast<int>(seconds));
+}
+
 bool TrackSegment::hasMeasuredSpeed(const TrackPoint* previous, const TrackPoint& point)
 {
     return previous && point.speed >= 0 && stepSeconds(previous->time, point.time) != 0;
@@ -121,9 +129,7 @@ void TrackSegment::updateMetrics(TrackPoint* previous, TrackPoint* current, bool
     if (dt != 0)
         timedDistance = plus(timedDistance, stepDistance);
 
-    const double speed = dt == 0 ? 0.0
-                                 : MapCore::CoordinatesUtil::getRawSpeedKMH(current->latitude, current->longitude,
-                                       previous->latitude, previous->longitude, static_cast<int>(dt));
+    const double speed = stepSpeedKMH(*previous, *current);
     if (speed > maxSpeed)
         maxSpeed = static_cast<float>(speed);
 

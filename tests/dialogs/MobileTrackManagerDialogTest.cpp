@@ -423,9 +423,9 @@ TEST_F(MobileTrackManagerDialogTest, ATrackNamedAfterItsFileIsProposedWithoutASe
     EXPECT_EQ(QDir(all).entryList(QDir::Files, QDir::Name), (QStringList { "ride.gpx", "v1.2.gpx" }));
 }
 
-// KML holds lines only: saving a track with times and waypoints as KML or KMZ names both
-// first; No writes nothing, Yes writes the line without them. Waypoints alone leave nothing
-// a KML file keeps: that is said, and nothing is written.
+// KML holds lines only: saving a track with times, courses and waypoints as KML or KMZ
+// names them first; No writes nothing, Yes writes the line without them. Waypoints alone
+// leave nothing a KML file keeps: that is said, and nothing is written.
 TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTimesAndWaypoints)
 {
     openOn(seeded({ "walk" }));
@@ -437,8 +437,9 @@ TEST_F(MobileTrackManagerDialogTest, ExportAsKmlAsksBeforeDroppingTimesAndWaypoi
             [&] { EXPECT_FALSE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", file)); });
         EXPECT_EQ(shown.title, "Question");
         EXPECT_EQ(shown.text,
-            QString("These will not be kept in \"%1\":\n\u2022 the times of 3 points\n\u2022 the 2 waypoints\n\nA "
-                    "KML file holds track lines only. Save without them?")
+            QString("These will not be kept in \"%1\":\n\u2022 the times of 3 points\n"
+                    "\u2022 the courses of 3 points\n\u2022 the 2 waypoints\n\n"
+                    "A KML file holds track lines only. Save without them?")
                 .arg(name));
         EXPECT_FALSE(QFileInfo::exists(file));
 

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
@@ -1050,7 +1051,9 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
 
 // Files of other programs hold more around their track than a save writes back: the file's
 // own description, recorded speeds, a KML document's name, styles, overlays, links, views and
-// shapes beside the line, the other files of a KMZ archive, what follows a break. Saved over
+// shapes beside the line, the other files of a KMZ archive, what follows a break; and what the
+// reader leaves out: times before 1970 or not readable, points, waypoints and tuples without a
+// readable position. Saved over
 // itself, each is named in the question; No leaves the file byte for byte. Yes writes the
 // track, and the next save over the file asks nothing more.
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrack)
@@ -1068,6 +1071,11 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
         timedPoints += "<trkpt lat=\"47.1" + std::to_string(38 + i)
             + "\" lon=\"9.518\"><time>2024-05-01T10:00:" + std::to_string(i) + "0Z</time><speed>"
             + std::to_string(i + 1) + ".2</speed></trkpt>\n";
+    // The least 32-bit time, which some devices write for a point without a fix.
+    std::string noFixPoints;
+    for (int i = 0; i < 5; ++i)
+        noFixPoints += "<trkpt lat=\"47.1" + std::to_string(38 + i)
+            + "\" lon=\"9.518\"><time>1901-12-13T20:45:52.2073437Z</time></trkpt>\n";
     const std::string kmlLine = "<LineString><coordinates>9.518,47.138 9.52,47.14</coordinates></LineString>";
     const std::string photoKml
         = "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Pass</name>"
@@ -1120,6 +1128,31 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
                 + "<wpt lat=\"47.14\" lon=\"9.52\"><name>Fish & chips</name></wpt>\n" + trackOf(twoPoints)
                 + "</gpx>\n",
             { "what follows line 6, which could not be read" } },
+        { "nofix.gpx", gpxStart + trackOf(noFixPoints) + "</gpx>\n",
+            { "times before 1970 or not readable" } },
+        { "medieval.gpx",
+            gpxStart + "<wpt lat=\"47.14\" lon=\"9.52\"><time>1234-12-12T08:00:00.123Z</time></wpt>\n"
+                + trackOf(twoPoints) + "</gpx>\n",
+            { "times before 1970 or not readable" } },
+        { "sixties.gpx",
+            gpxStart
+                + trackOf("<trkpt lat=\"47.138\" lon=\"9.518\"><time>1965-05-01T10:00:00Z</time></trkpt>"
+                          "<trkpt lat=\"47.139\" lon=\"9.518\"><time>1969-12-31T23:59:59Z</time></trkpt>"
+                          "<trkpt lat=\"47.14\" lon=\"9.518\"><time>1970-01-01T00:00:00Z</time></trkpt>"
+                          "<trkpt lat=\"47.141\" lon=\"9.518\"><time>yesterday</time></trkpt>\n")
+                + "</gpx>\n",
+            { "times before 1970 or not readable" } },
+        { "nowhere.gpx",
+            gpxStart + "<wpt lat=\"\" lon=\"9.52\"><name>Inn</name><time>2024-05-01T10:00:00Z</time></wpt>\n"
+                + trackOf(twoPoints
+                    + "<trkpt lat=\"47,12\" lon=\"9.52\"><ele>455</ele></trkpt>"
+                      "<trkpt lat=\"undefined\" lon=\"9.52\"/><trkpt lat=\"95.0\" lon=\"9.52\"/>\n")
+                + "</gpx>\n",
+            { "points and waypoints without a readable position" } },
+        { "tuples.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><LineString><coordinates>"
+            "9.518,47.138 9.52,95.0 9.52,47.14</coordinates></LineString></Placemark></Document></kml>\n",
+            { "points and waypoints without a readable position" } },
     };
     const auto question = [](const char* file, const QStringList& named) {
         return QString(
@@ -1273,6 +1306,147 @@ TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
     }
+}
+
+// A save writes back equal what these files hold, so saved over itself each asks nothing:
+// elements that hold nothing, and the files the editor wrote under another name than the
+// one their track was read from (the name, the speeds of a recording with coordinates of 15
+// decimals and of one with a (0, 0) fix). The track keeps the name of the file it is in.
+TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
+{
+    start();
+    const std::string gpxStart
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string track
+        = "<trk><trkseg><trkpt lat=\"47.138\" lon=\"9.518\"/><trkpt lat=\"47.14\" lon=\"9.52\"/>"
+          "</trkseg></trk>\n";
+    const auto kml = [](const std::string& document, const std::string& placemark) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" + document + "<Placemark>"
+            + placemark
+            + "<LineString><coordinates>9.518,47.138 9.52,47.14</coordinates></LineString></Placemark>"
+              "</Document></kml>\n";
+    };
+    // Fixes a second apart at 0.3 to 1.4 m/s, with coordinates of 15 decimals.
+    std::string walk;
+    double latitude = 47.138012345678912;
+    double longitude = 9.518012345678912;
+    for (int i = 0; i < 300; ++i) {
+        const double metres = 0.3 + 1.1 * ((i * 37) % 100) / 100.0;
+        latitude += metres * std::cos(i * 0.7) / 111200.0;
+        longitude += metres * std::sin(i * 0.7) / 75800.0;
+        walk += QString("<trkpt lat=\"%1\" lon=\"%2\"><time>%3</time></trkpt>\n")
+                    .arg(latitude, 0, 'f', 15)
+                    .arg(longitude, 0, 'f', 15)
+                    .arg(QDateTime::fromSecsSinceEpoch(1714557600 + i, Qt::UTC).toString(Qt::ISODate))
+                    .toStdString();
+    }
+    const std::string noFix
+        = "<trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00Z</time></trkpt>"
+          "<trkpt lat=\"0\" lon=\"0\"><time>2024-05-01T10:00:01Z</time></trkpt>"
+          "<trkpt lat=\"47.1001\" lon=\"9.5\"><time>2024-05-01T10:00:02Z</time></trkpt>\n";
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* copy; // saved under this name first, then over it; null: saved over itself
+    };
+    const Case cases[] = {
+        { "snippet.kml", kml("<Snippet/>", ""), nullptr },
+        { "extendeddata.kml", kml("", "<ExtendedData>\n</ExtendedData>"), nullptr },
+        { "metadata.gpx", gpxStart + "<metadata><extensions></extensions></metadata>\n" + track + "</gpx>\n",
+            nullptr },
+        { "waypoint.gpx",
+            gpxStart + "<wpt lat=\"47.139\" lon=\"9.519\"><extensions><!-- none --></extensions></wpt>\n"
+                + track + "</gpx>\n",
+            nullptr },
+        { "route.gpx", gpxStart + track + "<rte></rte>\n</gpx>\n", nullptr },
+        { "second.gpx", gpxStart + track + "<trk></trk>\n</gpx>\n", nullptr },
+        { "m.gpx", gpxStart + "<trk><name>m</name><trkseg>" + noFix + "</trkseg></trk>\n</gpx>\n",
+            "m-copy.gpx" },
+        { "fix15.gpx", gpxStart + "<trk><trkseg>" + walk + "</trkseg></trk>\n</gpx>\n", "fix15-saved.gpx" },
+    };
+    QListWidget* list = form()->tracksListWidget;
+    const auto editLast = [&] {
+        list->setCurrentRow(list->count() - 1);
+        window->editExistingTrack();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+        editLast();
+        ASSERT_TRUE(edited());
+        QString path = QString::fromStdString(source);
+        if (c.copy) {
+            // Saved under another name, and listed from there.
+            path = QString::fromStdString(dir.file(c.copy));
+            const QStringList texts = saveAnswering(path, { QMessageBox::Yes });
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_TRUE(texts[0].startsWith("Successfully saved")) << texts[0].toStdString();
+            ASSERT_FALSE(edited());
+            EXPECT_EQ(list->item(list->count() - 1)->text(), QFileInfo(path).completeBaseName());
+            editLast();
+            ASSERT_TRUE(edited());
+        }
+        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        if (c.copy) {
+            // The file holds the track under the name it is listed by.
+            const auto saved = TrackManager::openFile(QFile::encodeName(path).toStdString());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(QString::fromStdString(saved->name), QFileInfo(path).completeBaseName());
+            EXPECT_TRUE(saved->passedOver.empty());
+        }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// A track of the track database with courses in whole degrees, exported under its own name
+// as the database manager proposes it: saved over itself, the file asks nothing; saved as
+// KML, the courses are named with the times.
+TEST_F(TrackEditorTest, ADatabaseTrackWithCoursesSavedOverItsExportAsksNothing)
+{
+    start();
+    MapTrack::TrackManager database { nullptr };
+    ASSERT_TRUE(database.initializeDatabase(dir.file("tracks.sqlite")));
+    auto stored = std::make_shared<GpsTrack>();
+    stored->name = "Ridge";
+    auto segment = std::make_shared<MapTrack::TrackSegment>();
+    for (int i = 0; i < 4; ++i)
+        segment->addTrackPoint(std::make_shared<MapTrack::TrackPoint>(47.138 + i * 0.0001, 9.518, 455.0f,
+            1714557600 + 5 * i, -1.0f, static_cast<int16_t>(90 * i), 0.0f, -1));
+    stored->segments.push_back(segment);
+    const int64_t id = database.addTrackToDB(stored, false, true);
+    ASSERT_GT(id, 0);
+    const std::string exported = dir.file("Ridge.gpx");
+    ASSERT_TRUE(database.exportTrackFromDatabaseToFile(exported, id));
+
+    const QString path = QString::fromStdString(exported);
+    ASSERT_TRUE(window->openTrackFile(path, true, true));
+    QListWidget* list = form()->tracksListWidget;
+    list->setCurrentRow(list->count() - 1);
+    window->editExistingTrack();
+    ASSERT_TRUE(edited());
+    QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+    std::vector<int> courses;
+    for (const auto& point : TrackFixtures::allPoints(*TrackManager::openFile(exported)))
+        courses.push_back(point->course);
+    EXPECT_EQ(courses, (std::vector<int> { 0, 90, 180, 270 }));
+
+    const QString kmlPath = QString::fromStdString(dir.file("Ridge.kml"));
+    texts = saveAnswering(kmlPath, { QMessageBox::No });
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0],
+        "These will not be kept in \"Ridge.kml\":\n\u2022 the times of 4 points\n"
+        "\u2022 the courses of 4 points\n\n"
+        "A KML file holds track lines only. Save without them?");
+    EXPECT_FALSE(QFile::exists(kmlPath));
+    cancel(QMessageBox::Yes);
 }
 
 // What the editor saves is listed when opened again, in every format: a new track without a

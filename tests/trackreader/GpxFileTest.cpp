@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -83,7 +84,7 @@ TEST(GpxFileTest, ReadingTable)
                 EXPECT_EQ(full.altitude, 171.5f);
                 EXPECT_EQ(full.time, 1375515002);
                 EXPECT_EQ(full.speed, -1) << "speed is not read";
-                EXPECT_EQ(full.course, -1) << "course is not read";
+                EXPECT_EQ(full.course, 90) << "a course in whole degrees is read";
                 EXPECT_EQ(t.name, "Test.gpx") << "no name in the file: the file name";
                 EXPECT_EQ(t.segments[0]->distance, 0) << "no statistics computed";
             } },
@@ -697,14 +698,23 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             timedPoints(stepSpeed + 0.009), 0 },
         { "a speed beyond 0.01 m/s of the step's", "recorded.gpx", timedPoints(stepSpeed + 0.011),
             PASSED_OVER_RECORDED_SPEEDS },
-        { "a course", "course.gpx", track("<course>270</course>"), PASSED_OVER_RECORDED_SPEEDS },
+        { "a course in whole degrees, which the writer writes back", "course.gpx",
+            track("<course> 270.0 </course>"), 0 },
+        { "a course with a fraction", "fractioncourse.gpx", track("<course>270.5</course>"),
+            PASSED_OVER_RECORDED_SPEEDS },
+        { "a course that is no course", "nocourse.gpx", track("<course>-1</course>"),
+            PASSED_OVER_RECORDED_SPEEDS },
         { "a speed of a waypoint", "wptspeed.gpx",
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><speed>0</speed></wpt>"), PASSED_OVER_RECORDED_SPEEDS },
+        { "a course of a waypoint", "wptcourse.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><course>90</course></wpt>"), PASSED_OVER_RECORDED_SPEEDS },
         { "a second track, both named", "two.gpx",
             gpx("<trk><name>Mon</name><trkseg/></trk><trk><name>Tue</name><trkseg/></trk>"),
             PASSED_OVER_TRACKS | PASSED_OVER_NAMES },
         { "a second track, one named", "onenamed.gpx",
-            gpx("<trk><name>Mon</name><trkseg/></trk><trk><trkseg/></trk>"), PASSED_OVER_TRACKS },
+            gpx("<trk><name>Mon</name><trkseg/></trk>"
+                "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>"),
+            PASSED_OVER_TRACKS },
         { "a route alone", "route.gpx", gpx("<rte><name>Plan</name><rtept lat=\"47.1\" lon=\"9.5\"/></rte>"),
             PASSED_OVER_ROUTES },
         { "heart rate, whatever the extension holds", "hr.gpx",
@@ -725,6 +735,44 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.250Z</time></trkpt>"
                 "</trkseg></trk>"),
             PASSED_OVER_TIME_FRACTIONS },
+        { "the least 32-bit time, fraction and all, of every point", "nofix.gpx",
+            gpx("<trk><trkseg>"
+                "<trkpt lat=\"47.1\" lon=\"9.5\"><time>1901-12-13T20:45:52.2073437Z</time></trkpt>"
+                "<trkpt lat=\"47.2\" lon=\"9.5\"><time>1901-12-13T20:45:52.2073437Z</time></trkpt>"
+                "</trkseg></trk>"),
+            PASSED_OVER_UNKNOWN_TIMES },
+        { "a waypoint's time of 1234", "medieval.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><time>1234-12-12T08:00:00.123Z</time></wpt>"),
+            PASSED_OVER_UNKNOWN_TIMES },
+        { "times of points and route points at and before 1970", "sixties.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>1965-05-01T10:00:00Z</time></trkpt>"
+                "<trkpt lat=\"47.1\" lon=\"9.5\"><time>1969-12-31T23:59:59Z</time></trkpt></trkseg></trk>"
+                "<rte><rtept lat=\"47.1\" lon=\"9.5\"><time>1970-01-01T00:00:00Z</time></rtept></rte>"),
+            PASSED_OVER_UNKNOWN_TIMES | PASSED_OVER_ROUTES },
+        { "texts that are no time", "yesterday.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><time>yesterday</time></wpt>"
+                "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01 10:00:00</time></trkpt>"
+                "</trkseg></trk>"),
+            PASSED_OVER_UNKNOWN_TIMES },
+        { "a blank time, and the first second after 1970", "blank.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time> \n </time></trkpt>"
+                "<trkpt lat=\"47.1\" lon=\"9.5\"><time>1970-01-01T00:00:01Z</time></trkpt></trkseg></trk>"),
+            0 },
+        { "points and waypoints without a readable position", "nowhere.gpx",
+            gpx("<wpt lat=\"\" lon=\"9.5\"><name>w</name></wpt><trk><trkseg>"
+                "<trkpt lat=\"47,12\" lon=\"9.5\"/><trkpt lat=\"undefined\" lon=\"9.5\"/>"
+                "<trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>"),
+            PASSED_OVER_NO_POSITION },
+        { "a route point outside the world", "beyond.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>"
+                "<rte><rtept lat=\"95.0\" lon=\"9.5\"/></rte>"),
+            PASSED_OVER_NO_POSITION | PASSED_OVER_ROUTES },
+        { "empty elements: metadata and waypoint extensions, a route, a second track", "empty.gpx",
+            gpx("<metadata><extensions></extensions><author> </author><x:y xmlns:x=\"urn:x\"/></metadata>"
+                "<wpt lat=\"47.1\" lon=\"9.5\"><extensions>\n  <!-- nothing -->\n</extensions><cmt/></wpt>"
+                "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><extensions><x:hr xmlns:x=\"urn:x\"/>"
+                "</extensions></trkpt></trkseg></trk><rte></rte><trk></trk><trk>\n</trk><extensions/>"),
+            0 },
         { "a fraction of zero", "zero.gpx",
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00.000Z</time></trkpt>"
                 "</trkseg></trk>"),
@@ -812,6 +860,15 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
                 + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
                   "</Placemark>"),
             PASSED_OVER_PLACEMARKS },
+        { "KML tuples without a sound position beside sound ones", "tuples.kml",
+            kml("<Placemark><LineString><coordinates>9.5,47.1 9.5,95.0 abc,47.1 9.5,47.1,400,1 9.51,47.11"
+                "</coordinates></LineString></Placemark>"),
+            PASSED_OVER_NO_POSITION },
+        { "empty KML elements: a snippet, extended data, a folder's, a style", "emptykml.kml",
+            kml("<Snippet/><ExtendedData> </ExtendedData><Folder><snippet/>"
+                "<Placemark><ExtendedData><!-- none --></ExtendedData><styleUrl></styleUrl>"
+                + line + "</Placemark></Folder>"),
+            0 },
         { "KML extended data and a time stamp", "data.kml",
             kml("<Placemark><ExtendedData><Data name=\"hr\"><value>1</value></Data></ExtendedData>"
                 "<TimeStamp><when>2024-05-01T10:00:00Z</when></TimeStamp>"
@@ -846,6 +903,47 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         const auto read = TrackManager::openFile(path);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->passedOver.kinds, 0u);
+    }
+}
+
+// Speeds and courses the writer writes read back as written: the speeds of a recording
+// with coordinates of 15 decimals (written with 8) at walking pace, of a step to and from a
+// (0, 0) fix, and courses in whole degrees.
+TEST(TrackFileDispatchTest, SpeedsAndCoursesTheWriterWritesReadBackEqual)
+{
+    TestSupport::TempDir dir;
+    const auto recording = [](const std::vector<std::array<double, 2>>& positions) {
+        auto segment = std::make_shared<TrackSegment>();
+        for (size_t i = 0; i < positions.size(); ++i)
+            segment->addTrackPoint(std::make_shared<TrackPoint>(positions[i][0], positions[i][1],
+                NO_ELEVATION, 1714557600 + static_cast<int64_t>(i), -1.0f,
+                static_cast<int16_t>((i * 7) % 360), 0.0f, -1));
+        auto track = std::make_shared<GpsTrack>();
+        track->segments.push_back(segment);
+        return track;
+    };
+    // 300 fixes one second apart, 0.3 to 1.4 m/s in changing directions.
+    std::vector<std::array<double, 2>> walk { { 47.138012345678912, 9.518012345678912 } };
+    for (int i = 1; i < 300; ++i) {
+        const double metres = 0.3 + 1.1 * ((i * 37) % 100) / 100.0;
+        const double angle = i * 0.7;
+        walk.push_back({ walk.back()[0] + metres * std::cos(angle) / 111200.0,
+            walk.back()[1] + metres * std::sin(angle) / 75800.0 });
+    }
+    const std::vector<std::array<double, 2>> noFix { { 47.1, 9.5 }, { 0, 0 }, { 47.1001, 9.5 } };
+    for (const auto& [name, positions] :
+        { std::pair { "walk.gpx", walk }, std::pair { "nofix.gpx", noFix } }) {
+        SCOPED_TRACE(name);
+        const auto written = recording(positions);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(TrackManager::exportTrackToFile(path, written.get()));
+        const auto read = TrackManager::openFile(path);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->passedOver.kinds, 0u);
+        const auto points = allPoints(*read);
+        ASSERT_EQ(points.size(), positions.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+            EXPECT_EQ(points[i]->course, written->segments[0]->points[i]->course) << i;
     }
 }
 

@@ -633,6 +633,36 @@ TEST(TrackDatabaseTracksTest, ExportAndBackup)
     EXPECT_FALSE(db.manager.backupDatabase(db.dir.file("no-folder/backup.sqlite")));
 }
 
+// Courses a GPX file gives in whole degrees are stored and exported again; the export,
+// under its track's name, holds nothing its reader passes over.
+TEST(TrackDatabaseTracksTest, CoursesOfAFileAreStoredAndExported)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    std::string points;
+    for (int i = 0; i < 4; ++i)
+        points += "<trkpt lat=\"47.1" + std::to_string(i) + "\" lon=\"9.5\"><time>2024-05-01T10:00:0"
+            + std::to_string(i) + "Z</time><course>" + std::to_string(i * 120) + "</course></trkpt>";
+    const auto read = TrackFixtures::openText(db.dir, "import.gpx",
+        "<gpx version=\"1.1\" creator=\"x\"><trk><name>Ridge</name><trkseg>" + points
+            + "</trkseg></trk></gpx>");
+    ASSERT_NE(read, nullptr);
+    const int64_t id = db.manager.addTrackToDB(read, false, true);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(RawDatabase(db.path).texts("SELECT tp_course FROM TRACK_POINT ORDER BY tp_id"),
+        (std::vector<std::string> { "0", "120", "240", "360" }));
+
+    const std::string exported = db.dir.file("Ridge.gpx");
+    ASSERT_TRUE(db.manager.exportTrackFromDatabaseToFile(exported, id));
+    const auto again = TrackManager::openFile(exported);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->passedOver.kinds, 0u);
+    std::vector<int> courses;
+    for (const auto& point : TrackFixtures::allPoints(*again))
+        courses.push_back(point->course);
+    EXPECT_EQ(courses, (std::vector<int> { 0, 120, 240, 360 }));
+}
+
 namespace {
 
 // What a point of the changed database reads as: left out, or its fields (NaN: no
