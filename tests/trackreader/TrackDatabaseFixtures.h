@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,31 @@ public:
 
 private:
     CppSQLite3DB m_connection;
+};
+
+// Counts the SQLite connections the process opens while it lives. A command that reads its
+// records in one go opens one, and so waits for another program's lock at most once.
+class OpenedConnections {
+public:
+    OpenedConnections()
+    {
+        s_opened = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&noteOpened));
+    }
+    ~OpenedConnections() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&noteOpened)); }
+    OpenedConnections(const OpenedConnections&) = delete;
+    OpenedConnections& operator=(const OpenedConnections&) = delete;
+
+    int count() const { return s_opened; }
+    void restart() { s_opened = 0; }
+
+private:
+    static int noteOpened(sqlite3*, char**, const sqlite3_api_routines*)
+    {
+        ++s_opened;
+        return SQLITE_OK;
+    }
+    static inline std::atomic<int> s_opened { 0 };
 };
 
 // A connection that holds a database open in WAL mode, as the program that writes it does:
