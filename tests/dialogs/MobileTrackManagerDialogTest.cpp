@@ -2104,7 +2104,8 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
                     handed.append(QString::fromStdString(track->name));
             });
             QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showWaypointsInMap, [&] {
-                for (const auto& waypoint : dialog->getSelectedWaypoints()->waypoints)
+                const auto shown = dialog->getSelectedWaypoints();
+                for (const auto& waypoint : shown->waypoints)
                     handed.append(QString::fromStdString(waypoint->name));
             });
             const QString target = path("exported " + std::to_string(cases));
