@@ -2146,6 +2146,38 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
     }
 }
 
+// A track gone, and the lists then held by another program: one box names the track and
+// says once that the lists show what the database held before; the other track is shown.
+TEST_F(MobileTrackManagerDialogTest, AGoneTrackAndListsThatCannotBeReadAgainAreSaidOnce)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    rightClick(tracks(), "Select all");
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("DELETE FROM TRACKS WHERE track_name='b'"));
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
+    QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap,
+        [&] { dialog->getSelectedTracks(shown); });
+
+    EveryMessageBox boxes;
+    {
+        // The tracks are read on the first connection, the lists anew on the second.
+        TrackDatabaseFixtures::OpenedConnections connections;
+        connections.onOpening(2, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
+        press(*dialog, "btnShowTracksInMap");
+    }
+    const QString named = QDir::toNativeSeparators(database);
+    EXPECT_EQ(boxes.texts(),
+        QStringList { "The track \"b\" is no longer in the database.\n\nThe database \"" + named
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program." });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->name, "a");
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    ASSERT_TRUE(other.run("ROLLBACK"));
+}
+
 // Another program removed the highlighted track: every change to it or under it is refused
 // with its name, nothing is stored, and the lists are read anew with no track highlighted.
 // Removing it again is no failure.
