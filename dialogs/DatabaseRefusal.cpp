@@ -63,7 +63,8 @@ QString fileText(const MapTrack::TrackManager& manager, const QString& file)
 
 QString readText(const MapTrack::TrackManager& manager)
 {
-    return withReason(translated("The database \"%1\" could not be read.").arg(databaseName(manager)), manager);
+    return withReason(
+        translated("The database \"%1\" could not be read.").arg(databaseName(manager)), manager);
 }
 
 QString rereadText(const MapTrack::TrackManager& manager)

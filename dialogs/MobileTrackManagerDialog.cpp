@@ -97,13 +97,15 @@ bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& id
 QString goneRecordsText(const QStringList& names, bool ofWaypoints)
 {
     if (names.size() == 1) {
-        return ofWaypoints
-            ? MobileTrackManagerDialog::tr("The waypoint \"%1\" is no longer in the database.").arg(names.front())
-            : MobileTrackManagerDialog::tr("The track \"%1\" is no longer in the database.").arg(names.front());
+        return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoint \"%1\" is no longer in the database.")
+                                 .arg(names.front())
+                           : MobileTrackManagerDialog::tr("The track \"%1\" is no longer in the database.")
+                                 .arg(names.front());
     }
     const QString quoted = QLatin1Char('"') + names.join(QStringLiteral("\", \"")) + QLatin1Char('"');
-    return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.").arg(quoted)
-                       : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.").arg(quoted);
+    return ofWaypoints
+        ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.").arg(quoted)
+        : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.").arg(quoted);
 }
 
 } // namespace
@@ -355,7 +357,8 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoin
     // the list nor the database.
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = "Waypoints";
-    readListedRecords(selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints);
+    readListedRecords(
+        selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints);
     return track;
 }
 
@@ -628,7 +631,8 @@ void MobileTrackManagerDialog::btnShowTracksInMapPressed()
     // Read before the window hides: a read refused, or of tracks all gone, leaves it open
     // and shows nothing. The main window takes what was read through getSelectedTracks.
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read) || read.empty())
+    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read)
+        || read.empty())
         return;
     m_tracksToShow = std::move(read);
     accept();
@@ -645,8 +649,8 @@ void MobileTrackManagerDialog::btnShowWaypointsInMapPressed()
     // As for tracks: read first, handed over through getSelectedWaypoints.
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = "Waypoints";
-    if (!readListedRecords(selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints,
-            track->waypoints)
+    if (!readListedRecords(
+            selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints)
         || track->waypoints.empty())
         return;
     m_waypointsToShow = std::move(track);
@@ -804,8 +808,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
     auto exportTrack = [this](MapTrack::GpsTrack& track, const QString& path) {
         if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
             return true;
-        warn(saveFailureText(
-            path, tr("Error while exporting track ") + QString::fromStdString(track.name) + tr(" to ") + path));
+        warn(saveFailureText(path,
+            tr("Error while exporting track ") + QString::fromStdString(track.name) + tr(" to ") + path));
         return false;
     };
 

@@ -171,8 +171,8 @@ private:
     // when it refused: nothing else is done. Records no longer stored are left out, named in
     // one box, and the lists are read anew.
     template <class Record>
-    bool readListedRecords(const std::vector<size_t>& entries, const std::vector<std::shared_ptr<Record>>& listed,
-        std::vector<std::shared_ptr<Record>>& read);
+    bool readListedRecords(const std::vector<size_t>& entries,
+        const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read);
     // The box text for an import that ended at the file of the path, which the database did
     // not take (under the track of that name, for waypoints), naming the files stored before.
     QString importFailureText(const QString& path, const QStringList& stored, const QString& trackName) const;

@@ -218,8 +218,8 @@ public:
     // getWaypointFromDB read them, in the order of the ids, and the ids no longer stored
     // (lastDatabaseOutcome: TrackGone or WaypointGone when any is). False, with nothing
     // appended, when the file cannot be read (Refused).
-    bool getFullTracksFromDB(const std::vector<int64_t>& trackIds, std::vector<std::shared_ptr<GpsTrack>>& read,
-        std::vector<int64_t>& gone);
+    bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+        std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone);
     bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
         std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);

@@ -952,7 +952,8 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
     {
         EveryMessageBox boxes;
         exported = exportedThroughSaveDialog(waypoints(), 0, "Save waypoints to file", path("places.gpx"));
-        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
+        EXPECT_EQ(
+            boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
     }
     ASSERT_TRUE(exported);
     ASSERT_EQ(exported->waypoints.size(), 1u);
@@ -1989,7 +1990,8 @@ TEST_F(MobileTrackManagerDialogTest, ACommandWhoseReadIsRefusedWaitsOnceAndDoesN
 
     // Chooses the path in the file dialog the action opens.
     auto choosing = [&](const QString& chosen, const std::function<void()>& action) {
-        ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { chosen }); });
+        ModalAnswer<QFileDialog> chooser(
+            [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { chosen }); });
         action();
         EXPECT_TRUE(chooser.answered());
     };
@@ -2083,7 +2085,8 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
             SCOPED_TRACE(c.name);
             const bool show = QString(c.name).startsWith("show");
             const QString database = path("case " + std::to_string(++cases) + ".sqlite");
-            ASSERT_TRUE(QFile::rename(ofWaypoints ? seeded({ "walk" }) : seeded({ "a", "b", "c" }), database));
+            ASSERT_TRUE(
+                QFile::rename(ofWaypoints ? seeded({ "walk" }) : seeded({ "a", "b", "c" }), database));
             openOn(database);
             clickRow(tracks(), 0);
             QListWidget* list = ofWaypoints ? waypoints() : tracks();
@@ -2121,8 +2124,8 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
                 EXPECT_TRUE(chooser.answered());
                 // What the files hold, by name.
                 for (const QString& file : QDir(target).entryList(QDir::Files, QDir::Name)) {
-                    const auto read
-                        = MapTrack::TrackManager::openFile(QFile::encodeName(target + "/" + file).toStdString());
+                    const auto read = MapTrack::TrackManager::openFile(
+                        QFile::encodeName(target + "/" + file).toStdString());
                     ASSERT_TRUE(read) << file.toStdString();
                     if (ofWaypoints) {
                         for (const auto& waypoint : read->waypoints)
@@ -2136,7 +2139,8 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
             }
             EXPECT_EQ(boxes.texts(), QStringList { c.said });
             EXPECT_EQ(handed, c.wentAhead);
-            EXPECT_EQ(dialog->isVisible(), !show || c.wentAhead.isEmpty()) << "hidden only when something is shown";
+            EXPECT_EQ(dialog->isVisible(), !show || c.wentAhead.isEmpty())
+                << "hidden only when something is shown";
             // Read anew: what is left, and no track highlighted.
             EXPECT_EQ(rows(tracks()), c.listedAfter);
             EXPECT_EQ(tracks()->highlightedRow(), -1);

@@ -264,7 +264,8 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, tc.failure);
     }
     const Case waypointCases[] = {
-        { "all stored", { bookmark->dbRowId, aWaypoint }, { "pin", "a waypoint 1" }, {}, Outcome::Failure::None },
+        { "all stored", { bookmark->dbRowId, aWaypoint }, { "pin", "a waypoint 1" }, {},
+            Outcome::Failure::None },
         { "some gone", { aWaypoint, bWaypoint, bookmark->dbRowId }, { "a waypoint 1", "pin" }, { bWaypoint },
             Outcome::Failure::WaypointGone },
         { "all gone", { bWaypoint }, {}, { bWaypoint }, Outcome::Failure::WaypointGone },
