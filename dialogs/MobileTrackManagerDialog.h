@@ -44,8 +44,10 @@ class TrackWayPoint;
 // shown and exported; what would change it says so. A change the database refuses (another
 // program holds it, it cannot be written, the disk is full, the track or waypoint is gone) is
 // said in a box with its reason, and the lists are read anew; a database that cannot be read
-// again leaves them as they were. Closing only hides the window: the main window keeps it,
-// with its file, lists and selections. GUI thread only.
+// again leaves them as they were. A command that reads records (to show, export or edit them)
+// reads them all in one go, so that it waits for another program's lock once; a read the
+// database refuses is said and nothing else is done. Closing only hides the window: the main
+// window keeps it, with its file, lists and selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
