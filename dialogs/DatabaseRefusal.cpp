@@ -67,6 +67,12 @@ QString fileText(const MapTrack::TrackManager& manager, const QString& file)
         manager);
 }
 
+QString readText(const MapTrack::TrackManager& manager)
+{
+    return withReason(
+        translated("The database \"%1\" could not be read.").arg(databaseName(manager)), manager);
+}
+
 QString rereadText(const MapTrack::TrackManager& manager)
 {
     return withReason(

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-// What the boxes of the track database windows say when the database refused a change or
-// could not be read again, and how those windows read their lists anew afterwards. The
-// database is named by its path; the reason comes from the track manager's last outcome: in
-// use by another program, cannot be written, disk full, or SQLite's own words.
+// What the boxes of the track database windows say when the database refused a change or a
+// read, or could not be read again, and how those windows read their lists anew afterwards.
+// The database is named by its path; the reason comes from the track manager's last outcome:
+// in use by another program, cannot be written, disk full, or SQLite's own words.
 namespace DatabaseRefusal {
 
 // The sentence that gives the reason of the manager's last failure; empty when SQLite
@@ -19,6 +19,8 @@ QString reasonText(const MapTrack::TrackManager& manager);
 QString changeText(const MapTrack::TrackManager& manager);
 // The same for an imported file, named by its file name.
 QString fileText(const MapTrack::TrackManager& manager, const QString& file);
+// 'The database "path" could not be read.' and the reason: a read the database refused.
+QString readText(const MapTrack::TrackManager& manager);
 // That the database could not be read again, so the lists show what it held before, and
 // the reason.
 QString rereadText(const MapTrack::TrackManager& manager);

@@ -33,6 +33,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -74,6 +75,34 @@ std::optional<std::string> firstRefusedRemoval(const std::vector<size_t>& select
             return entries[entry]->name;
     }
     return std::nullopt;
+}
+
+// Records of the database read by row id, all in one read; false when it refused.
+bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone)
+{
+    return manager.getFullTracksFromDB(ids, read, gone);
+}
+
+bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone)
+{
+    return manager.getWaypointsByIdFromDB(ids, read, gone);
+}
+
+// The sentence that names listed records no longer stored.
+QString goneRecordsText(const QStringList& names, bool ofWaypoints)
+{
+    if (names.size() == 1) {
+        return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoint \"%1\" is no longer in the database.")
+                                 .arg(names.front())
+                           : MobileTrackManagerDialog::tr("The track \"%1\" is no longer in the database.")
+                                 .arg(names.front());
+    }
+    const QString quoted = QLatin1Char('"') + names.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+    return ofWaypoints
+        ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.").arg(quoted)
+        : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.").arg(quoted);
 }
 
 } // namespace
@@ -305,44 +334,60 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool o
         list.setCurrentRow(row);
 }
 
-void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
+template <class Record>
+bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entries,
+    const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read)
 {
     if (!m_trackManager)
-        return;
-    // A track that cannot be read (gone, say) is said, and the lists are read anew; the
-    // others are shown.
-    QString failure;
-    for (size_t entry : selectedEntries(*m_ui->listTracks, m_tracks.size())) {
-        if (auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId))
-            tracks.push_back(track);
-        else if (failure.isEmpty())
-            failure = unreadTrackText(QString::fromStdString(m_tracks[entry]->name));
+        return false;
+    std::vector<int64_t> ids;
+    ids.reserve(entries.size());
+    for (size_t entry : entries)
+        ids.push_back(listed[entry]->dbRowId);
+    // One read, so that another program's lock is waited for once, and nothing else when it
+    // is refused: the lists still show what the database held.
+    std::vector<int64_t> gone;
+    if (!readByRowId(*m_trackManager, ids, read, gone)) {
+        warn(DatabaseRefusal::readText(*m_trackManager));
+        return false;
     }
-    if (!failure.isEmpty())
-        reloadAfterChange(failure, false);
+    if (gone.empty())
+        return true;
+    QStringList names;
+    for (size_t entry : entries) {
+        if (std::find(gone.begin(), gone.end(), listed[entry]->dbRowId) != gone.end())
+            names.append(QString::fromStdString(listed[entry]->name));
+    }
+    constexpr bool ofWaypoints = std::is_same_v<Record, MapTrack::TrackWayPoint>;
+    MapTrack::TrackManager::DatabaseOutcome outcome;
+    outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
+                                  : MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone;
+    reloadLists(goneRecordsText(names, ofWaypoints), ofWaypoints, outcome);
+    return true;
+}
+
+void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
+{
+    if (m_tracksToShow) {
+        tracks.insert(tracks.end(), m_tracksToShow->begin(), m_tracksToShow->end());
+        return;
+    }
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+    if (readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read))
+        tracks.insert(tracks.end(), read.begin(), read.end());
 }
 
 std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoints()
 {
-    auto track = std::make_shared<MapTrack::GpsTrack>();
-    track->name = "Waypoints";
-    track->waypoints = storedWaypoints(selectedEntries(*m_ui->listWaypoints, m_waypoints.size()));
-    return track;
-}
-
-std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> MobileTrackManagerDialog::storedWaypoints(
-    const std::vector<size_t>& entries)
-{
+    if (m_waypointsToShow)
+        return m_waypointsToShow;
     // New objects: what is done to them elsewhere (an edit in the map, say) reaches neither
     // the list nor the database.
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
-    if (!m_trackManager)
-        return stored;
-    for (size_t entry : entries) {
-        if (auto waypoint = m_trackManager->getWaypointFromDB(m_waypoints[entry]->dbRowId))
-            stored.push_back(waypoint);
-    }
-    return stored;
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->name = "Waypoints";
+    readListedRecords(
+        selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints);
+    return track;
 }
 
 // ---- The database ----
@@ -392,13 +437,6 @@ QString MobileTrackManagerDialog::listedTrackName(int64_t trackId) const
     return QString();
 }
 
-QString MobileTrackManagerDialog::unreadTrackText(const QString& name) const
-{
-    return m_trackManager->lastDatabaseOutcome().failure == MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone
-        ? failedChangeText(name)
-        : DatabaseRefusal::rereadText(*m_trackManager);
-}
-
 QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
 {
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
@@ -419,10 +457,17 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
 {
     if (!m_trackManager)
         return;
+    reloadLists(failure, ofWaypoints, m_trackManager->lastDatabaseOutcome());
+}
+
+void MobileTrackManagerDialog::reloadLists(
+    const QString& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome)
+{
+    if (!m_trackManager)
+        return;
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
-    const Outcome change = m_trackManager->lastDatabaseOutcome();
     const bool gone
-        = change.failure == Outcome::Failure::TrackGone || change.failure == Outcome::Failure::WaypointGone;
+        = outcome.failure == Outcome::Failure::TrackGone || outcome.failure == Outcome::Failure::WaypointGone;
     if (!failure.isEmpty() && gone) {
         // What the list showed is not what the database holds: nothing stays chosen.
         m_ui->listTracks->clearSelection();
@@ -431,7 +476,7 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
     // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
     // which the track list leaves alone.
     const bool reread
-        = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : change, [&] {
+        = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
               return gone       ? reloadTrackList() && reloadWaypoints()
                   : ofWaypoints ? reloadWaypoints()
                                 : reloadTrackList();
@@ -613,9 +658,16 @@ void MobileTrackManagerDialog::btnShowTracksInMapPressed()
         warn(tr("Select at least one track."));
         return;
     }
-    // Hidden first; the selection stays for getSelectedTracks.
+    // Read before the window hides: a read refused, or of tracks all gone, leaves it open
+    // and shows nothing. The main window takes what was read through getSelectedTracks.
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read)
+        || read.empty())
+        return;
+    m_tracksToShow = std::move(read);
     accept();
     emit sig_showTracksInMap();
+    m_tracksToShow.reset();
 }
 
 void MobileTrackManagerDialog::btnShowWaypointsInMapPressed()
@@ -624,8 +676,17 @@ void MobileTrackManagerDialog::btnShowWaypointsInMapPressed()
         warn(tr("Select at least one waypoint."));
         return;
     }
+    // As for tracks: read first, handed over through getSelectedWaypoints.
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->name = "Waypoints";
+    if (!readListedRecords(
+            selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints)
+        || track->waypoints.empty())
+        return;
+    m_waypointsToShow = std::move(track);
     accept();
     emit sig_showWaypointsInMap();
+    m_waypointsToShow.reset();
 }
 
 // ---- Buttons and options ----
@@ -773,24 +834,14 @@ void MobileTrackManagerDialog::slot_exportTracks()
         warn(tr("Select at least one track."));
         return;
     }
-    // The track as stored, written to the path; a failure is reported and the export goes on.
-    // A track the database did not give is said once the export ends, and the lists are read
-    // anew.
-    QString unread;
-    auto exportTrack
-        = [this, &unread](size_t entry, const std::shared_ptr<MapTrack::GpsTrack>& track, const QString& path) {
-              if (!track) {
-                  if (unread.isEmpty())
-                      unread = unreadTrackText(QString::fromStdString(m_tracks[entry]->name));
-                  return false;
-              }
-              if (MapTrack::TrackManager::exportTrackToFile(filePath(path), track.get()))
-                  return true;
-              warn(saveFailureText(path,
-                  tr("Error while exporting track ") + QString::fromStdString(m_tracks[entry]->name) + tr(" to ")
-                      + path));
-              return false;
-          };
+    // The track as read, written to the path; a failure is reported and the export goes on.
+    auto exportTrack = [this](MapTrack::GpsTrack& track, const QString& path) {
+        if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
+            return true;
+        warn(saveFailureText(path,
+            tr("Error while exporting track ") + QString::fromStdString(track.name) + tr(" to ") + path));
+        return false;
+    };
 
     if (targets.size() == 1) {
         // Proposed under the track's own name, never under the name of the last file opened.
@@ -799,13 +850,11 @@ void MobileTrackManagerDialog::slot_exportTracks()
             FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr(TRACK_FILE_FILTER));
         if (path.isEmpty())
             return;
-        const auto track = m_trackManager->getFullTrackFromDB(listed.dbRowId);
-        if (track && !saveDropsConfirmed(this, *track, path))
+        std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+        if (!readListedRecords(targets, m_tracks, read) || read.empty())
             return;
-        if (exportTrack(targets.front(), track, path))
+        if (saveDropsConfirmed(this, *read.front(), path) && exportTrack(*read.front(), path))
             rememberSavedTo(path);
-        else if (!unread.isEmpty())
-            reloadAfterChange(unread, false);
         return;
     }
     QString folder = QFileDialog::getExistingDirectory(this, tr("Select a target folder"),
@@ -813,15 +862,16 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (folder.isEmpty())
         return;
     folder = CGlobalSettings::checkPathEndsWithSeparator(folder);
+    // Every track is read before the first file is written: the database is not held while
+    // files are written and their failures said.
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+    if (!readListedRecords(targets, m_tracks, read))
+        return;
     bool written = false;
-    for (size_t entry : targets) {
-        const auto track = m_trackManager->getFullTrackFromDB(m_tracks[entry]->dbRowId);
-        written |= exportTrack(entry, track, freeExportPath(folder, track ? *track : *m_tracks[entry]));
-    }
+    for (const auto& track : read)
+        written |= exportTrack(*track, freeExportPath(folder, *track));
     if (written)
         rememberSavedTo(folder);
-    if (!unread.isEmpty())
-        reloadAfterChange(unread, false);
 }
 
 void MobileTrackManagerDialog::rememberSavedTo(const QString& path)
@@ -871,11 +921,9 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     }
     // The dialog shows and changes the waypoint as stored.
     const QString listedName = QString::fromStdString(m_waypoints[entry]->name);
-    const auto waypoint = storedWaypoints({ entry });
-    if (waypoint.empty()) {
-        reloadAfterChange(failedChangeText(listedName), true);
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> waypoint;
+    if (!readListedRecords({ entry }, m_waypoints, waypoint) || waypoint.empty())
         return;
-    }
     bool accepted = false;
     runWaypointDialog(waypoint.front(), false, &accepted);
     if (!accepted || !m_trackManager)
@@ -917,13 +965,10 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
         FileDialogStart::forSaving(m_settings->lastTrackDir, tr("Waypoints") + ".gpx"), tr(TRACK_FILE_FILTER));
     if (path.isEmpty())
         return;
+    // Nothing of the selection read: no file is written.
     MapTrack::GpsTrack track;
-    track.waypoints = storedWaypoints(targets);
-    if (track.waypoints.empty()) {
-        // Nothing of the selection could be read: no empty file is written.
-        warn(tr("Error while exporting waypoints to ") + path);
+    if (!readListedRecords(targets, m_waypoints, track.waypoints) || track.waypoints.empty())
         return;
-    }
     if (!saveDropsConfirmed(this, track, path))
         return;
     if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))

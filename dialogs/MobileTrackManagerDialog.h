@@ -44,8 +44,10 @@ class TrackWayPoint;
 // shown and exported; what would change it says so. A change the database refuses (another
 // program holds it, it cannot be written, the disk is full, the track or waypoint is gone) is
 // said in a box with its reason, and the lists are read anew; a database that cannot be read
-// again leaves them as they were. Closing only hides the window: the main window keeps it,
-// with its file, lists and selections. GUI thread only.
+// again leaves them as they were. A command that reads records (to show, export or edit them)
+// reads them all in one go, so that it waits for another program's lock once; a read the
+// database refuses is said and nothing else is done. Closing only hides the window: the main
+// window keeps it, with its file, lists and selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -60,11 +62,13 @@ public:
     ~MobileTrackManagerDialog() override;
 
     // Appends the selected tracks, each loaded whole from the database, in the order the
-    // list reports its selection. A track the database no longer holds, or cannot give, is
-    // left out and said in a box, and the lists are read anew.
+    // list reports its selection: while "Show selected tracks in map" hands them over, those
+    // it read. A track the database no longer holds is left out and said in a box, and the
+    // lists are read anew; a database that cannot be read gives none and says so.
     void getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks);
     // A new track named "Waypoints" without segments holding the selected waypoints as the
-    // database holds them, read anew, in selection order; one no longer stored is left out.
+    // database holds them, read anew, in selection order (while "Show selected waypoints in
+    // map" hands them over, those it read); left out and said as getSelectedTracks does.
     std::shared_ptr<MapTrack::GpsTrack> getSelectedWaypoints();
 
     // Opens or creates the database; on failure the lists stay disabled and a warning says so.
@@ -163,15 +167,23 @@ private:
     // The box text for the track manager's last change, which failed: the track or
     // waypoint (named as listed) that is gone, or the database's refusal and its reason.
     QString failedChangeText(const QString& name) const;
-    // The box text for a listed track the track manager's last read did not give: gone, or
-    // that the database could not be read and why.
-    QString unreadTrackText(const QString& name) const;
     // Lists the waypoints (ofWaypoints) or the tracks, and the waypoints that follow the
     // highlighted one, anew after a change and says in one box what failed (the text, empty
     // after a change that went well) and that the database could not be read again, when it
     // could not. After a track or waypoint that was gone both are listed anew, with no track
-    // highlighted.
+    // highlighted. Decides from the track manager's last outcome, that of the change.
     void reloadAfterChange(const QString& failure, bool ofWaypoints);
+    // The same, deciding from the outcome of the change or read that failed: records gone,
+    // or the database in use by another program (the lists then wait for it only briefly).
+    void reloadLists(
+        const QString& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
+    // Reads the listed records of the entries anew, in one read of the database, in the
+    // entries' order. False, after a box saying that the database could not be read and why,
+    // when it refused: nothing else is done. Records no longer stored are left out, named in
+    // one box, and the lists are read anew.
+    template <class Record>
+    bool readListedRecords(const std::vector<size_t>& entries,
+        const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read);
     // The box text for an import that ended at the file of the path, which the database did
     // not take (under the track of that name, for waypoints), naming the files stored before.
     QString importFailureText(const QString& path, const QStringList& stored, const QString& trackName) const;
@@ -189,9 +201,6 @@ private:
     // something is said in a warning and gives what was read before the damage.
     std::shared_ptr<MapTrack::GpsTrack> readImportFile(
         const QString& path, bool requireContent, bool* cancel);
-    // The waypoints of the entries as the database holds them, read anew into new objects,
-    // in the entries' order; those no longer stored are left out.
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> storedWaypoints(const std::vector<size_t>& entries);
     void runWaypointDialog(
         const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint, bool isNew, bool* accepted);
 
@@ -207,4 +216,7 @@ private:
     // it shows none.
     std::optional<int64_t> m_waypointsTrackId;
     std::optional<int> m_busyTimeoutMs;
+    // What the Show buttons read, while they hand it to the main window.
+    std::optional<std::vector<std::shared_ptr<MapTrack::GpsTrack>>> m_tracksToShow;
+    std::shared_ptr<MapTrack::GpsTrack> m_waypointsToShow;
 };

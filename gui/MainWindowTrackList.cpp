@@ -314,8 +314,10 @@ void MainWindow::showWaypointsInMapFromMobileDBManager()
 {
     if (!mobileTrackManager)
         return;
+    // Without a waypoint read (the database refused, or all are gone) nothing is shown.
     const auto track = mobileTrackManager->getSelectedWaypoints();
+    if (track->waypoints.empty())
+        return;
     addTrackToMap(track);
-    if (!track->waypoints.empty())
-        centerMap(track->waypoints.front()->latitude, track->waypoints.front()->longitude);
+    centerMap(track->waypoints.front()->latitude, track->waypoints.front()->longitude);
 }

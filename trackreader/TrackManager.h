@@ -218,6 +218,16 @@ public:
     // that is no number is none, and a point or waypoint without a latitude or longitude is
     // left out.
     std::shared_ptr<GpsTrack> getFullTrackFromDB(int64_t trackId);
+    // Several records read by row id in one read transaction through one connection, so
+    // that another program's lock is waited for once and every record comes from the same
+    // state of the file: appends those still stored, whole as getFullTrackFromDB and
+    // getWaypointFromDB read them, in the order of the ids, and the ids no longer stored
+    // (lastDatabaseOutcome: TrackGone or WaypointGone when any is). False, with nothing
+    // appended, when the file cannot be read (Refused).
+    bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+        std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone);
+    bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
+        std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
     // Copies the whole database into targetPath with SQLite's online backup.
     bool backupDatabase(const std::string& targetPath);

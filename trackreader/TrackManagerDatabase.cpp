@@ -913,29 +913,48 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
 
 std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
 {
+    std::vector<std::shared_ptr<GpsTrack>> read;
+    std::vector<int64_t> gone;
+    return getFullTracksFromDB({ trackId }, read, gone) && !read.empty() ? read.front() : nullptr;
+}
+
+bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+    std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone)
+{
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
-        return nullptr;
+        return false;
     Transaction snapshot(connection, Transaction::Mode::Read);
-    std::shared_ptr<GpsTrack> track;
+    if (!snapshot.begun())
+        return false;
     BoundStatement trackQuery(connection,
         "SELECT track_id, track_name, track_description, track_time FROM TRACKS WHERE track_id=?");
-    if (!snapshot.begun() || !trackQuery.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
-            if (!track)
-                track = trackFromRow(row);
-        }))
-        return nullptr;
-    if (!track) {
-        outcome.gone(DatabaseOutcome::Failure::TrackGone);
-        return nullptr;
-    }
     BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
     BoundStatement pointQuery(connection, SELECT_POINTS);
-    if (!readWaypoints(connection, track->waypoints, false, track->dbRowId)
-        || !readSegments(segmentQuery, &pointQuery, *track))
-        return nullptr;
-    return track;
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    std::vector<int64_t> missing;
+    for (const int64_t trackId : trackIds) {
+        std::shared_ptr<GpsTrack> track;
+        if (!trackQuery.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
+                if (!track)
+                    track = trackFromRow(row);
+            }))
+            return false;
+        if (!track) {
+            missing.push_back(trackId);
+            continue;
+        }
+        if (!readWaypoints(connection, track->waypoints, false, track->dbRowId)
+            || !readSegments(segmentQuery, &pointQuery, *track))
+            return false;
+        tracks.push_back(std::move(track));
+    }
+    if (!missing.empty())
+        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+    read.insert(read.end(), tracks.begin(), tracks.end());
+    gone.insert(gone.end(), missing.begin(), missing.end());
+    return true;
 }
 
 bool TrackManager::exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId)
@@ -946,23 +965,44 @@ bool TrackManager::exportTrackFromDatabaseToFile(const std::string& path, int64_
 
 std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointId)
 {
+    std::vector<std::shared_ptr<TrackWayPoint>> read;
+    std::vector<int64_t> gone;
+    return getWaypointsByIdFromDB({ waypointId }, read, gone) && !read.empty() ? read.front() : nullptr;
+}
+
+bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
+    std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone)
+{
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
-        return nullptr;
+        return false;
+    Transaction snapshot(connection, Transaction::Mode::Read);
+    if (!snapshot.begun())
+        return false;
     // The columns of a listed waypoint, then the track it is stored under.
     BoundStatement query(connection,
         "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
         "poi_visible, track_id FROM POI WHERE poi_id=?");
-    std::shared_ptr<TrackWayPoint> waypoint;
-    if (!query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
-            if (!waypoint)
-                waypoint = waypointFromRow(row, storedTrackId(row, 10));
-        }))
-        return nullptr;
-    if (!waypoint)
+    std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    std::vector<int64_t> missing;
+    for (const int64_t waypointId : waypointIds) {
+        std::shared_ptr<TrackWayPoint> waypoint;
+        if (!query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
+                if (!waypoint)
+                    waypoint = waypointFromRow(row, storedTrackId(row, 10));
+            }))
+            return false;
+        if (waypoint)
+            waypoints.push_back(std::move(waypoint));
+        else
+            missing.push_back(waypointId);
+    }
+    if (!missing.empty())
         outcome.gone(DatabaseOutcome::Failure::WaypointGone);
-    return waypoint;
+    read.insert(read.end(), waypoints.begin(), waypoints.end());
+    gone.insert(gone.end(), missing.begin(), missing.end());
+    return true;
 }
 
 bool TrackManager::backupDatabase(const std::string& targetPath)

@@ -1,9 +1,11 @@
 // Opening the mobile database manager on a database of 1,000 tracks: creating the window,
-// opening the file and listing every track with its segments' statistics.
+// opening the file and listing every track with its segments' statistics. Showing 5,000
+// selected waypoints in the map: reading them from the database and handing them over.
 #include "dialogs/MobileTrackManagerDialog.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -11,12 +13,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int TRACKS = 1000;
 constexpr int SEGMENTS_PER_TRACK = 2;
 constexpr int POINTS_PER_SEGMENT = 50;
+constexpr int BOOKMARKS = 5000;
 
 // A database of TRACKS tracks near Vaduz, each with two waypoints and its segments'
 // statistics computed; made once, in a folder that lives as long as the process.
@@ -74,5 +78,49 @@ void BM_OpenMobileDatabaseManagerOn1000Tracks(benchmark::State& state)
         benchmark::DoNotOptimize(openOnDatabase(path));
 }
 BENCHMARK(BM_OpenMobileDatabaseManagerOn1000Tracks)->Unit(benchmark::kMillisecond);
+
+// A database of BOOKMARKS global waypoints near Vaduz; made once, like the tracks'.
+const std::string& bookmarkDatabase()
+{
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        const std::string file
+            = QFile::encodeName(folder.filePath(QStringLiteral("bookmarks.sqlite"))).toStdString();
+        MapTrack::TrackManager writer(nullptr);
+        if (!writer.initializeDatabase(file))
+            return std::string();
+        std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> bookmarks;
+        for (int b = 0; b < BOOKMARKS; ++b)
+            bookmarks.push_back(std::make_shared<MapTrack::TrackWayPoint>(47.0 + b * 1e-5, 9.5 + b * 1e-5,
+                455.0f, 1375515000 + b, "Bookmark " + std::to_string(b), "", -1, true));
+        return writer.addWaypointsToDB(bookmarks, -1) ? file : std::string();
+    }();
+    return path;
+}
+
+// "Show selected waypoints in map" with every bookmark selected, the main window's part
+// being to take the waypoints handed over.
+void BM_ShowSelectedWaypointsInMapOf5000(benchmark::State& state)
+{
+    const QString path = QFile::decodeName(QByteArray::fromStdString(bookmarkDatabase()));
+    MobileTrackManagerDialog dialog(nullptr, nullptr);
+    dialog.openTessalineMapDatabase(path);
+    dialog.findChild<QCheckBox*>(QStringLiteral("cbxShowBookmarks"))->setChecked(true);
+    dialog.findChild<QListWidget*>(QStringLiteral("listWaypoints"))->selectAll();
+    size_t shown = 0;
+    QObject::connect(&dialog, &MobileTrackManagerDialog::sig_showWaypointsInMap,
+        [&] { shown = dialog.getSelectedWaypoints()->waypoints.size(); });
+    dialog.btnShowWaypointsInMapPressed();
+    if (path.isEmpty() || shown != size_t(BOOKMARKS)) {
+        state.SkipWithError("not every selected waypoint was shown");
+        return;
+    }
+    for (auto _ : state) {
+        shown = 0;
+        dialog.btnShowWaypointsInMapPressed();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_ShowSelectedWaypointsInMapOf5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1018,7 +1018,8 @@ TEST_F(MobileTrackManagerDialogTest, WaypointExportWritesTheSelectedWaypointsOrS
 
 // After the list was read, another program renames one waypoint and deletes the other:
 // the export, the waypoint dialog and the map take the waypoints as the database holds them
-// now; one that is gone is left out of the export and the map, and its dialog does not open.
+// now; one that is gone is named, left out of the export and the map, and its dialog does
+// not open.
 TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStoredNow)
 {
     const QString database = seeded({ "walk" });
@@ -1030,19 +1031,32 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
         .run("UPDATE POI SET poi_name='renamed', poi_lat=47.5 WHERE poi_name='walk waypoint 0'; "
              "DELETE FROM POI WHERE poi_name='walk waypoint 1';");
 
-    const auto exported
-        = exportedThroughSaveDialog(waypoints(), 0, "Save waypoints to file", path("places.gpx"));
+    // The one that is gone is said, and the lists are read anew with no track highlighted.
+    std::shared_ptr<MapTrack::GpsTrack> exported;
+    {
+        EveryMessageBox boxes;
+        exported = exportedThroughSaveDialog(waypoints(), 0, "Save waypoints to file", path("places.gpx"));
+        EXPECT_EQ(
+            boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
+    }
     ASSERT_TRUE(exported);
     ASSERT_EQ(exported->waypoints.size(), 1u);
     EXPECT_EQ(exported->waypoints[0]->name, "renamed");
     EXPECT_EQ(exported->waypoints[0]->latitude, 47.5);
+    EXPECT_EQ(tracks()->highlightedRow(), -1);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    clickRow(tracks(), 0);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "renamed" }));
 
+    TrackDatabaseFixtures::RawDatabase(database.toStdString())
+        .run("UPDATE POI SET poi_name='renamed again' WHERE poi_name='renamed'");
+    rightClick(waypoints(), "Select all");
     const auto shown = dialog->getSelectedWaypoints();
     ASSERT_EQ(shown->waypoints.size(), 1u);
-    EXPECT_EQ(shown->waypoints[0]->name, "renamed");
+    EXPECT_EQ(shown->waypoints[0]->name, "renamed again");
     // What the map does to it stays there.
     shown->waypoints[0]->name = "changed on the map";
-    EXPECT_EQ(dialog->getSelectedWaypoints()->waypoints.at(0)->name, "renamed");
+    EXPECT_EQ(dialog->getSelectedWaypoints()->waypoints.at(0)->name, "renamed again");
 
     QString offered;
     {
@@ -1054,22 +1068,18 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
         rightClick(waypoints(), "Edit waypoint", 0);
         EXPECT_TRUE(edit.answered());
     }
-    EXPECT_EQ(offered, "renamed");
+    EXPECT_EQ(offered, "renamed again");
 
     // The deleted waypoint's dialog does not open: the user is told, and the lists are read
     // anew with no track highlighted.
+    TrackDatabaseFixtures::RawDatabase(database.toStdString()).run("DELETE FROM POI");
     {
         EveryMessageBox boxes;
-        notEditing([&] {
-            clickRow(waypoints(), 1);
-            rightClick(waypoints(), "Edit waypoint", 1);
-        });
-        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
+        notEditing([&] { rightClick(waypoints(), "Edit waypoint", 0); });
+        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"renamed\" is no longer in the database." });
     }
     EXPECT_EQ(tracks()->highlightedRow(), -1);
     EXPECT_TRUE(rows(waypoints()).isEmpty());
-    clickRow(tracks(), 0);
-    EXPECT_EQ(rows(waypoints()), (QStringList { "renamed" }));
 }
 
 // A database written by the program and then changed by hand: NULL or text in a number
@@ -2150,6 +2160,218 @@ TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
     EXPECT_EQ(exportBoxes.texts(), QStringList { "The track \"a\" is no longer in the database." });
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(rows(tracks()).isEmpty());
+}
+
+// Under another program's exclusive lock every command that reads records waits once (one
+// connection), says in one box that the database could not be read and why, and does
+// nothing else: nothing handed to the map, no file written, the window open, the lists as
+// they were.
+TEST_F(MobileTrackManagerDialogTest, ACommandWhoseReadIsRefusedWaitsOnceAndDoesNothingElse)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    clickRow(tracks(), 0);
+    const QStringList listedTracks { "b", "a" };
+    const QStringList listedWaypoints { "b waypoint 0", "b waypoint 1" };
+    ASSERT_EQ(rows(waypoints()), listedWaypoints);
+    const QString target = path("exported");
+    ASSERT_TRUE(QDir().mkpath(target));
+    QSignalSpy tracksShown(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap);
+    QSignalSpy waypointsShown(dialog.get(), &MobileTrackManagerDialog::sig_showWaypointsInMap);
+
+    // Chooses the path in the file dialog the action opens.
+    auto choosing = [&](const QString& chosen, const std::function<void()>& action) {
+        ModalAnswer<QFileDialog> chooser(
+            [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { chosen }); });
+        action();
+        EXPECT_TRUE(chooser.answered());
+    };
+    // In this order, the highlighted track stays the same: a change of it would read its
+    // waypoints.
+    const std::vector<WindowChange> commands {
+        { "export a track to a file",
+            [&] { choosing(target + "/b.gpx", [&] { rightClick(tracks(), "Export selected...", 0); }); } },
+        { "export tracks into a folder",
+            [&] {
+                tracks()->item(1)->setSelected(true);
+                choosing(target, [&] { rightClick(tracks(), "Export selected...", 0); });
+            } },
+        { "show selected tracks", [&] { press(*dialog, "btnShowTracksInMap"); } },
+        { "edit a waypoint",
+            [&] {
+                select(waypoints(), { 0 });
+                notEditing([&] { rightClick(waypoints(), "Edit waypoint", 0); });
+            } },
+        { "export waypoints",
+            [&] {
+                select(waypoints(), { 0, 1 });
+                choosing(target + "/places.gpx", [&] { rightClick(waypoints(), "Export selected...", 0); });
+            } },
+        { "show selected waypoints", [&] { press(*dialog, "btnShowWaypointsInMap"); } },
+    };
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    const QString refused = "The database \"" + QDir::toNativeSeparators(database)
+        + "\" could not be read. It is in use by another program.";
+    for (const WindowChange& command : commands) {
+        SCOPED_TRACE(command.name);
+        EveryMessageBox boxes;
+        TrackDatabaseFixtures::OpenedConnections connections;
+        command.make();
+        EXPECT_EQ(connections.count(), 1) << "one read, one wait";
+        EXPECT_EQ(boxes.texts(), QStringList { refused });
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(rows(tracks()), listedTracks);
+        EXPECT_EQ(tracks()->highlightedRow(), 0);
+        EXPECT_EQ(rows(waypoints()), listedWaypoints);
+    }
+    EXPECT_EQ(tracksShown.count(), 0);
+    EXPECT_EQ(waypointsShown.count(), 0);
+    EXPECT_TRUE(QDir(target).isEmpty()) << "no file written";
+    ASSERT_TRUE(other.run("ROLLBACK"));
+}
+
+// Another program removed some or all of the records a command reads: those gone are named
+// in one box and the lists are read anew with no track highlighted; the others go ahead, and
+// when none remains, nothing is shown or written and the window stays open.
+TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAndTheOthersGoAhead)
+{
+    struct Case {
+        const char* name;
+        // Track rows (in "c", "b", "a") or waypoint rows of "walk" selected; the first is current.
+        std::vector<int> selected;
+        // Names of the tracks or waypoints another program removes.
+        std::vector<std::string> removed;
+        // What is handed to the map or written, by name; the text of the box; the tracks
+        // listed afterwards.
+        QStringList wentAhead;
+        QString said;
+        QStringList listedAfter;
+    };
+    const QString someTracks = "The track \"b\" is no longer in the database.";
+    const QString allTracks = "The tracks \"c\", \"b\" are no longer in the database.";
+    const QString someWaypoints = "The waypoint \"walk waypoint 1\" is no longer in the database.";
+    const QString allWaypoints
+        = "The waypoints \"walk waypoint 0\", \"walk waypoint 1\" are no longer in the database.";
+    const Case trackCases[] = {
+        { "show tracks, some gone", { 0, 1, 2 }, { "b" }, { "c", "a" }, someTracks, { "c", "a" } },
+        { "show tracks, all gone", { 0, 1 }, { "b", "c" }, {}, allTracks, { "a" } },
+        { "export into a folder, some gone", { 0, 1, 2 }, { "b" }, { "a", "c" }, someTracks, { "c", "a" } },
+        { "export into a folder, all gone", { 0, 1 }, { "b", "c" }, {}, allTracks, { "a" } },
+    };
+    const QStringList walk { "walk" };
+    const Case waypointCases[] = {
+        { "show waypoints, some gone", { 0, 1 }, { "walk waypoint 1" }, { "walk waypoint 0" }, someWaypoints,
+            walk },
+        { "show waypoints, all gone", { 0, 1 }, { "walk waypoint 0", "walk waypoint 1" }, {}, allWaypoints,
+            walk },
+        { "export waypoints, some gone", { 0, 1 }, { "walk waypoint 1" }, { "walk waypoint 0" },
+            someWaypoints, walk },
+        { "export waypoints, all gone", { 0, 1 }, { "walk waypoint 0", "walk waypoint 1" }, {}, allWaypoints,
+            walk },
+    };
+    int cases = 0;
+    for (const bool ofWaypoints : { false, true }) {
+        for (const Case& c : ofWaypoints ? waypointCases : trackCases) {
+            SCOPED_TRACE(c.name);
+            const bool show = QString(c.name).startsWith("show");
+            const QString database = path("case " + std::to_string(++cases) + ".sqlite");
+            ASSERT_TRUE(
+                QFile::rename(ofWaypoints ? seeded({ "walk" }) : seeded({ "a", "b", "c" }), database));
+            openOn(database);
+            clickRow(tracks(), 0);
+            QListWidget* list = ofWaypoints ? waypoints() : tracks();
+            clickRow(list, c.selected.front());
+            for (int row : c.selected)
+                list->item(row)->setSelected(true);
+            TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+            for (const std::string& name : c.removed) {
+                ASSERT_TRUE(other.run(ofWaypoints ? "DELETE FROM POI WHERE poi_name='" + name + "'"
+                                                  : "DELETE FROM TRACKS WHERE track_name='" + name + "'"));
+            }
+
+            QStringList handed;
+            QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap, [&] {
+                std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
+                dialog->getSelectedTracks(shown);
+                for (const auto& track : shown)
+                    handed.append(QString::fromStdString(track->name));
+            });
+            QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showWaypointsInMap, [&] {
+                const auto shown = dialog->getSelectedWaypoints();
+                for (const auto& waypoint : shown->waypoints)
+                    handed.append(QString::fromStdString(waypoint->name));
+            });
+            const QString target = path("exported " + std::to_string(cases));
+            ASSERT_TRUE(QDir().mkpath(target));
+            EveryMessageBox boxes;
+            if (show) {
+                press(*dialog, ofWaypoints ? "btnShowWaypointsInMap" : "btnShowTracksInMap");
+            } else {
+                const QString chosen = ofWaypoints ? target + "/places.gpx" : target;
+                ModalAnswer<QFileDialog> chooser(
+                    [&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { chosen }); });
+                rightClick(list, "Export selected...", c.selected.front());
+                EXPECT_TRUE(chooser.answered());
+                // What the files hold, by name.
+                for (const QString& file : QDir(target).entryList(QDir::Files, QDir::Name)) {
+                    const auto read = MapTrack::TrackManager::openFile(
+                        QFile::encodeName(target + "/" + file).toStdString());
+                    ASSERT_TRUE(read) << file.toStdString();
+                    if (ofWaypoints) {
+                        for (const auto& waypoint : read->waypoints)
+                            handed.append(QString::fromStdString(waypoint->name));
+                    } else {
+                        handed.append(QString::fromStdString(read->name));
+                    }
+                }
+                if (!ofWaypoints)
+                    handed.sort();
+            }
+            EXPECT_EQ(boxes.texts(), QStringList { c.said });
+            EXPECT_EQ(handed, c.wentAhead);
+            EXPECT_EQ(dialog->isVisible(), !show || c.wentAhead.isEmpty())
+                << "hidden only when something is shown";
+            // Read anew: what is left, and no track highlighted.
+            EXPECT_EQ(rows(tracks()), c.listedAfter);
+            EXPECT_EQ(tracks()->highlightedRow(), -1);
+            EXPECT_TRUE(rows(waypoints()).isEmpty());
+            dialog.reset();
+        }
+    }
+}
+
+// A track gone, and the lists then held by another program: one box names the track and
+// says once that the lists show what the database held before; the other track is shown.
+TEST_F(MobileTrackManagerDialogTest, AGoneTrackAndListsThatCannotBeReadAgainAreSaidOnce)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    rightClick(tracks(), "Select all");
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("DELETE FROM TRACKS WHERE track_name='b'"));
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
+    QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap,
+        [&] { dialog->getSelectedTracks(shown); });
+
+    EveryMessageBox boxes;
+    {
+        // The tracks are read on the first connection, the lists anew on the second.
+        TrackDatabaseFixtures::OpenedConnections connections;
+        connections.onOpening(2, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
+        press(*dialog, "btnShowTracksInMap");
+    }
+    const QString named = QDir::toNativeSeparators(database);
+    EXPECT_EQ(boxes.texts(),
+        QStringList { "The track \"b\" is no longer in the database.\n\nThe database \"" + named
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program." });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->name, "a");
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    ASSERT_TRUE(other.run("ROLLBACK"));
 }
 
 // Another program removed the highlighted track: every change to it or under it is refused

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,4 +248,49 @@ TEST_F(MobileDatabaseOnTheMapTest, AnEditStoppedInTheMapLeavesTheManagerAndTheDa
         EXPECT_EQ(stored->altitude, 455.0f);
         stop();
     }
+}
+
+// A Show button whose read the database refuses (another program holds it), or whose
+// waypoints another program removed, adds nothing to the map or its track list and leaves
+// the manager open; one box says why.
+TEST_F(MobileDatabaseOnTheMapTest, AShowWhoseReadFailsAddsNothingToTheMap)
+{
+    ASSERT_NO_FATAL_FAILURE(seed("held.sqlite"));
+    start(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MobileTrackManagerDialog* manager = openManager();
+    ASSERT_TRUE(manager);
+    manager->setDatabaseBusyTimeout(20);
+    TracksListWidget* waypoints = managerList(manager, "listWaypoints");
+    ASSERT_EQ(waypoints->count(), 1);
+    clickListRow(waypoints, 0);
+
+    // Presses the button; the one box it brought.
+    auto pressing = [&](const char* button) {
+        BoxAnswers boxes;
+        QTest::mousePress(manager->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        return boxes.shown.empty() ? QString() : boxes.shown[0].text;
+    };
+    auto nothingAdded = [&] {
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(form()->tracksListWidget->count(), 0);
+        EXPECT_TRUE(map()->getTrackManager()->shownTracks.empty());
+    };
+    TrackDatabaseFixtures::RawDatabase other(database());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    for (const char* button : { "btnShowWaypointsInMap", "btnShowTracksInMap" }) {
+        SCOPED_TRACE(button);
+        EXPECT_EQ(pressing(button),
+            "The database \"" + QDir::toNativeSeparators(QString::fromStdString(database()))
+                + "\" could not be read. It is in use by another program.");
+        nothingAdded();
+    }
+    ASSERT_TRUE(other.run("ROLLBACK"));
+
+    ASSERT_TRUE(other.run("DELETE FROM POI"));
+    EXPECT_EQ(pressing("btnShowWaypointsInMap"),
+        "The waypoint \"" + QString::fromUtf8(STORED_NAME) + "\" is no longer in the database.");
+    nothingAdded();
+    stop();
 }

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,45 @@ public:
 
 private:
     CppSQLite3DB m_connection;
+};
+
+// Counts the SQLite connections the process opens while it lives. A command that reads its
+// records in one go opens one, and so waits for another program's lock at most once. One
+// thread at a time.
+class OpenedConnections {
+public:
+    OpenedConnections()
+    {
+        s_opened = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&noteOpened));
+    }
+    ~OpenedConnections()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&noteOpened));
+        s_action = nullptr;
+    }
+    OpenedConnections(const OpenedConnections&) = delete;
+    OpenedConnections& operator=(const OpenedConnections&) = delete;
+
+    int count() const { return s_opened; }
+    // Runs the action while the connection of that number (counted from 1) opens, before
+    // it reads anything: another program taking a lock between two reads, say.
+    void onOpening(int number, std::function<void()> action)
+    {
+        s_actionAt = number;
+        s_action = std::move(action);
+    }
+
+private:
+    static int noteOpened(sqlite3*, char**, const sqlite3_api_routines*)
+    {
+        if (++s_opened == s_actionAt && s_action)
+            s_action();
+        return SQLITE_OK;
+    }
+    static inline int s_opened = 0;
+    static inline int s_actionAt = 0;
+    static inline std::function<void()> s_action;
 };
 
 // A connection that holds a database open in WAL mode, as the program that writes it does:

@@ -211,3 +211,111 @@ TEST(TrackDatabaseRefusalTest, ATrackRemovedByAnotherProgramTakesNothing)
     EXPECT_GT(db.manager.addWaypointToDB(waypoint("pin", 47.1, 9.5), -1), 0);
     EXPECT_EQ(RawDatabase(db.path).integer(ORPHANED_WAYPOINTS), 0);
 }
+
+// Several tracks or waypoints read by row id come in one read: those still stored in the
+// order asked, whole, with the ids another program removed; under another program's lock
+// nothing, after one wait on one connection.
+TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    std::vector<std::shared_ptr<GpsTrack>> stored;
+    for (const char* name : { "a", "b", "c" }) {
+        stored.push_back(makeTrack(name, 2, 2, 3));
+        ASSERT_GT(db.manager.addTrackToDB(stored.back(), false, false), 0);
+    }
+    auto bookmark = waypoint("pin", 47.1, 9.5);
+    ASSERT_GT(db.manager.addWaypointToDB(bookmark, -1), 0);
+    TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(db.path));
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(stored[1]->dbRowId));
+    const int64_t a = stored[0]->dbRowId;
+    const int64_t b = stored[1]->dbRowId;
+    const int64_t c = stored[2]->dbRowId;
+    const int64_t aWaypoint = stored[0]->waypoints[1]->dbRowId;
+    const int64_t bWaypoint = stored[1]->waypoints[0]->dbRowId;
+
+    struct Case {
+        const char* name;
+        std::vector<int64_t> ids;
+        std::vector<std::string> read;
+        std::vector<int64_t> gone;
+        Outcome::Failure failure;
+    };
+    const Case trackCases[] = {
+        { "all stored", { c, a }, { "c", "a" }, {}, Outcome::Failure::None },
+        { "some gone", { c, b, a }, { "c", "a" }, { b }, Outcome::Failure::TrackGone },
+        { "all gone", { b }, {}, { b }, Outcome::Failure::TrackGone },
+    };
+    for (const Case& tc : trackCases) {
+        SCOPED_TRACE(tc.name);
+        std::vector<std::shared_ptr<GpsTrack>> read;
+        std::vector<int64_t> gone;
+        ASSERT_TRUE(db.manager.getFullTracksFromDB(tc.ids, read, gone));
+        std::vector<std::string> names;
+        for (const auto& track : read) {
+            names.push_back(track->name);
+            EXPECT_EQ(track->waypoints.size(), 2u);
+            ASSERT_EQ(track->segments.size(), 2u);
+            EXPECT_EQ(track->segments[1]->points.size(), 3u);
+        }
+        EXPECT_EQ(names, tc.read);
+        EXPECT_EQ(gone, tc.gone);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, tc.failure);
+    }
+    const Case waypointCases[] = {
+        { "all stored", { bookmark->dbRowId, aWaypoint }, { "pin", "a waypoint 1" }, {},
+            Outcome::Failure::None },
+        { "some gone", { aWaypoint, bWaypoint, bookmark->dbRowId }, { "a waypoint 1", "pin" }, { bWaypoint },
+            Outcome::Failure::WaypointGone },
+        { "all gone", { bWaypoint }, {}, { bWaypoint }, Outcome::Failure::WaypointGone },
+    };
+    for (const Case& wc : waypointCases) {
+        SCOPED_TRACE(wc.name);
+        std::vector<std::shared_ptr<TrackWayPoint>> read;
+        std::vector<int64_t> gone;
+        ASSERT_TRUE(db.manager.getWaypointsByIdFromDB(wc.ids, read, gone));
+        std::vector<std::string> names;
+        for (const auto& w : read) {
+            names.push_back(w->name);
+            EXPECT_EQ(w->kind, w->name == "pin" ? 2 : 0) << "a bookmark is of kind 2";
+        }
+        EXPECT_EQ(names, wc.read);
+        EXPECT_EQ(gone, wc.gone);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, wc.failure);
+    }
+
+    // Under an exclusive lock: one connection, refused, and what the caller held untouched.
+    db.manager.setDatabaseBusyTimeout(20);
+    RawDatabase other(db.path);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    const std::vector<std::pair<const char*, std::function<bool(std::vector<int64_t>&, size_t&)>>> reads {
+        { "tracks",
+            [&](std::vector<int64_t>& gone, size_t& held) {
+                std::vector<std::shared_ptr<GpsTrack>> read { stored[0] };
+                const bool ok = db.manager.getFullTracksFromDB({ c, b, a }, read, gone);
+                held = read.size();
+                return ok;
+            } },
+        { "waypoints",
+            [&](std::vector<int64_t>& gone, size_t& held) {
+                std::vector<std::shared_ptr<TrackWayPoint>> read { bookmark };
+                const bool ok = db.manager.getWaypointsByIdFromDB({ aWaypoint, bWaypoint }, read, gone);
+                held = read.size();
+                return ok;
+            } },
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        OpenedConnections connections;
+        std::vector<int64_t> gone { -7 };
+        size_t held = 0;
+        EXPECT_FALSE(read(gone, held));
+        EXPECT_EQ(connections.count(), 1);
+        EXPECT_EQ(held, 1u);
+        EXPECT_EQ(gone, std::vector<int64_t> { -7 });
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Refused);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().reason(), Outcome::Reason::InUse);
+    }
+    ASSERT_TRUE(other.run("ROLLBACK"));
+}
