@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trackreader/TrackManager.h"
+
 #include <QDialog>
 #include <QModelIndex>
 #include <QPoint>
@@ -19,11 +21,6 @@ class Ui_MobileTrackManagerDialog;
 namespace MapGenerator {
 class MapView;
 }
-namespace MapTrack {
-class GpsTrack;
-class TrackManager;
-class TrackWayPoint;
-} // namespace MapTrack
 
 // The window in which the user works on one track database of the mobile editions: opens
 // or creates the file, lists its tracks and the waypoints of the highlighted track or the
