@@ -38,7 +38,7 @@ bool replaceConfirmed(QWidget* parent, const QString& title, const QString& path
     QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Yes | QMessageBox::No, parent);
     setPlainTextWithinScreen(box,
         QCoreApplication::translate("FileDialogStart", "%1 already exists.\nDo you want to replace it?")
-            .arg(QFileInfo(path).fileName()));
+            .arg(nameOnOneLine(QFileInfo(path).fileName())));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

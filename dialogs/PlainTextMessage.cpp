@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -16,6 +17,20 @@ namespace {
 constexpr int MAX_LINE_WIDTH = 400;
 
 const QChar ELLIPSIS(0x2026);
+
+// The most characters of a name a box shows within its text.
+constexpr int MAX_NAME_CHARACTERS = 60;
+
+// Characters that would break a box's lines or reorder them: control characters (line feeds
+// among them), line and paragraph separators, and the explicit direction marks that embed,
+// override and isolate.
+bool breaksTheText(QChar c)
+{
+    const ushort code = c.unicode();
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+        || c.category() == QChar::Separator_Paragraph || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069);
+}
 
 // The lines of one paragraph (no line breaks in it), appended until lines holds maxLines;
 // false when the paragraph had more.
@@ -46,6 +61,22 @@ bool appendWrapped(const QString& paragraph, const QFont& font, int width, int m
 }
 
 } // namespace
+
+QString nameOnOneLine(QString name)
+{
+    for (QChar& c : name) {
+        if (breaksTheText(c))
+            c = QLatin1Char(' ');
+    }
+    if (name.size() <= MAX_NAME_CHARACTERS)
+        return name;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    characters.setPosition(MAX_NAME_CHARACTERS);
+    int end = characters.isAtBoundary() ? MAX_NAME_CHARACTERS : characters.toPreviousBoundary();
+    if (end <= 0)
+        end = MAX_NAME_CHARACTERS;
+    return name.left(end) + ELLIPSIS;
+}
 
 QString textWithin(const QString& text, const QFont& font, int width, int maxLines)
 {

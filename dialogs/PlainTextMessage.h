@@ -17,6 +17,12 @@ void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString
 // shows at once, and the box with its buttons stays on the screen.
 void setPlainTextWithinScreen(QMessageBox& box, const QString& text);
 
+// A name from a file or the file system as a box shows it within its text: on one line, with
+// control characters (line feeds among them), line and paragraph separators and explicit
+// direction marks shown as spaces, and cut after about 60 characters (never inside one)
+// with "…".
+QString nameOnOneLine(QString name);
+
 // A modal question box titled "Question" with the buttons Yes and No over the parent, its
 // text set as setPlainTextWithinScreen does; true when Yes was pressed. NoButton as the
 // default leaves the choice of the default button to the box.

@@ -10,14 +10,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace {
-
-// The most characters of a name the question shows; a longer one is cut and ends in "…".
-constexpr int MAX_NAME_CHARACTERS = 60;
 
 QString tr(const char* text)
 {
@@ -64,36 +60,6 @@ const char* const FILE_PART_NAMES[MapTrack::FILE_PART_COUNT] = {
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "extensions"),
 };
 
-// Characters that would break the question's lines or reorder them: control characters
-// (line feeds among them), line and paragraph separators, and the explicit direction marks
-// that embed, override and isolate.
-bool breaksTheText(QChar c)
-{
-    const ushort code = c.unicode();
-    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
-        || c.category() == QChar::Separator_Paragraph || (code >= 0x202A && code <= 0x202E)
-        || (code >= 0x2066 && code <= 0x2069);
-}
-
-// A name from a file or the file system as the question shows it: on one line, with such
-// characters shown as spaces, and cut after about MAX_NAME_CHARACTERS characters (never
-// inside one) with "…".
-QString shownName(QString name)
-{
-    for (QChar& c : name) {
-        if (breaksTheText(c))
-            c = QLatin1Char(' ');
-    }
-    if (name.size() <= MAX_NAME_CHARACTERS)
-        return name;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
-    characters.setPosition(MAX_NAME_CHARACTERS);
-    int end = characters.isAtBoundary() ? MAX_NAME_CHARACTERS : characters.toPreviousBoundary();
-    if (end <= 0)
-        end = MAX_NAME_CHARACTERS;
-    return name.left(end) + QChar(0x2026);
-}
-
 // "a", "a and b", "a, b and c".
 QString joinedWords(const QStringList& words)
 {
@@ -121,7 +87,7 @@ QString passedOverItem(const MapTrack::PassedOverContent& content, unsigned kind
             return tr("1 other file of the archive, whose name cannot be read");
         QStringList names;
         for (const std::string& name : content.archiveFileNames)
-            names << shownName(QString::fromStdString(name));
+            names << nameOnOneLine(QString::fromStdString(name));
         const size_t more = count - std::min(count, content.archiveFileNames.size() + unreadable);
         if (more > 0)
             names << tr("%1 more").arg(more);
@@ -156,7 +122,7 @@ bool isTrackSourceFile(const MapTrack::GpsTrack& track, const QString& path)
 bool saveDropsConfirmed(QWidget* parent, const MapTrack::GpsTrack& track, const QString& path)
 {
     // The file's name is shown on one line, markup and all.
-    const QString fileName = shownName(QFileInfo(path).fileName());
+    const QString fileName = nameOnOneLine(QFileInfo(path).fileName());
     size_t points = 0;
     size_t timed = 0;
     size_t withCourse = 0;
