@@ -1244,7 +1244,8 @@ TEST_F(TrackEditorTest, NamesInTheSaveQuestionAreShownOnOneLineAndCut)
         QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
         ASSERT_TRUE(panel.answered());
         ASSERT_EQ(boxes.shown.size(), 2u);
-        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("ride over the pass.kmz already exists.\nDo you want to replace it?"))
+        EXPECT_EQ(boxes.shown[0].text,
+            QStringLiteral("ride over the pass.kmz already exists.\nDo you want to replace it?"))
             << boxes.shown[0].text.toStdString();
         box = boxes.shown[1];
     }
