@@ -765,12 +765,10 @@ TEST_F(MainWindowTest, AnOnlineSourceAfterAMapFileKeepsThePlace)
         for (const auto& request : server.requests())
             EXPECT_EQ(request.path.split('/').value(2), QByteArray::number(c.shown.zoomLevel))
                 << request.path.constData();
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const QImage picture = grabbed(map());
-                return picture.pixel(picture.width() / 2, picture.height() / 2) == TILE_COLOUR;
-            },
-            10000));
+        EXPECT_TRUE(waitFor([&] {
+            const QImage picture = grabbed(map());
+            return picture.pixel(picture.width() / 2, picture.height() / 2) == TILE_COLOUR;
+        }));
 
         stop();
         expectStoredPosition(*before);
