@@ -12,6 +12,7 @@
 #include "tests/support/ProcessCounts.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QSslSocket>
 
@@ -519,8 +520,13 @@ TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
     renderer->setDownloadTimeout(300);
     const auto tiles = visibleTiles(view);
     ASSERT_EQ(tiles.size(), 30u);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    // The stalled downloads start while only the calls queued for this thread are delivered,
+    // which runs no timer: none of them can time out, and free its channel for a tile that
+    // is served, before the timeout is set anew.
+    ASSERT_TRUE(TestSupport::pollUntil([this] {
+        QCoreApplication::sendPostedEvents();
+        return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT;
+    }));
     // A request's timeout runs from its start, and nothing comes of the stalled ones that
     // could start it again: the tiles that are served download under a timeout that holds
     // however busy the machine.
