@@ -531,7 +531,8 @@ TEST(SQLiteBackupTest, BusyDatabaseFailsWithinTheBound)
     CppSQLite3Query blocked = writer.execQuery("INSERT INTO kept VALUES ('blocked')");
     EXPECT_TRUE(blocked.failed());
     EXPECT_EQ(blocked.resultCode(), SQLITE_BUSY);
-    // A hang check, not a speed measurement: the bound is 200 ms for each.
+    // A hang check, not a speed measurement: the bound is 200 ms for each, and the limit
+    // leaves fifty times that for a machine busy with other work.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_GE(holder.execDML("COMMIT"), 0);
 

@@ -65,7 +65,7 @@ protected:
     {
         auto dialog = std::make_unique<EditOnlineMapsDBDialog>(manager, nullptr);
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
         return dialog;
     }
 
@@ -368,7 +368,7 @@ TEST_F(EditOnlineMapsDBDialogTest, SavingWithoutAHighlightedRowSaysWhy)
 
     // Nor does the row the list makes current on taking the focus count.
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), list(*dialog));

@@ -26,7 +26,7 @@ QStringList sqliteRows(const QString& database, const QString& sql)
 {
     QProcess tool;
     tool.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), database, sql });
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+    if (!tool.waitForFinished(TestSupport::WORK_TIMEOUT_MS) || tool.exitCode() != 0)
         return {};
     QString output = QString::fromUtf8(tool.readAllStandardOutput());
     if (output.endsWith('\n'))

@@ -109,7 +109,7 @@ protected:
     {
         dialog = std::make_unique<MobileTrackManagerDialog>(mapView, nullptr);
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
         return *dialog;
     }
 

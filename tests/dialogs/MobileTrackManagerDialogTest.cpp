@@ -1355,7 +1355,7 @@ TEST_F(MobileTrackManagerDialogTest, TheWaypointListFollowsTheHighlightedTrackRo
 
     // Taken by Tab, the list makes its first row current, not selected.
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
     child<QCheckBox>(*dialog, "cbxShowBookmarks")->setFocus();
     for (int tabs = 0; tabs < 20 && !tracks()->hasFocus() && QApplication::focusWidget(); ++tabs)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -2511,7 +2511,7 @@ TEST_F(MobileTrackManagerDialogTest, TheOnlineMapEditorOpensWithNothingChosen)
     QString shownName = "not shown";
     ModalAnswers::ShownMessage saved;
     ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box, TestSupport::WORK_TIMEOUT_MS));
         QApplication::processEvents();
         current = child<TracksListWidget>(*box, "listWidget")->currentRow();
         shownName = child<QLineEdit>(*box, "edtMapName")->text();

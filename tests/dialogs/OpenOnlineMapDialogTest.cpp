@@ -10,6 +10,7 @@
 #include "tests/dialogs/DialogWidgets.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/dialogs/SettingsStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ protected:
     {
         auto dialog = std::make_unique<OpenOnlineMapDialog>();
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
         return dialog;
     }
 

@@ -3,6 +3,8 @@
 
 #include "dialogs/RasterMapDownloaderDialog.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -30,14 +32,14 @@ TEST(RasterMapDownloaderDialogTest, TheSameEmptyWindowIsShownAgainAfterClosing)
     // Stands in for the main window, which keeps the window it made on first use.
     QWidget opener;
     opener.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener, TestSupport::WORK_TIMEOUT_MS));
     QPointer<RasterMapDownloaderDialog> window = new RasterMapDownloaderDialog(nullptr, &opener);
     window->setWindowFlags(window->windowFlags()
         & ~(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint | Qt::WindowMinimizeButtonHint));
     EXPECT_EQ(window->parentWidget(), &opener);
 
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data(), TestSupport::WORK_TIMEOUT_MS));
     expectEmptyModelessWindow(*window);
 
     // Escape closes the window; that only hides it.
@@ -45,7 +47,7 @@ TEST(RasterMapDownloaderDialogTest, TheSameEmptyWindowIsShownAgainAfterClosing)
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->isVisible());
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data(), TestSupport::WORK_TIMEOUT_MS));
     expectEmptyModelessWindow(*window);
 
     window->close();

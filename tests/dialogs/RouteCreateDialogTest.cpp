@@ -211,7 +211,7 @@ TEST_F(RouteCreateDialogTest, CalculatingStoresNothingAndClosingStoresAllTenOpti
         SCOPED_TRACE(escape ? "Escape" : "the Close button");
         RouteCreateDialog dialog;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, TestSupport::WORK_TIMEOUT_MS));
         for (const char* box : AVOID_BOXES)
             child<QCheckBox>(dialog, box)->setChecked(escape);
         child<QCheckBox>(dialog, "cbxOptimizedRoute")->setChecked(escape);

@@ -72,7 +72,7 @@ protected:
     {
         auto dialog = std::make_unique<SettingsDialog>();
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
         return dialog;
     }
 

@@ -9,6 +9,7 @@
 #include "tests/dialogs/FolderSnapshot.h"
 #include "tests/dialogs/SettingsStore.h"
 #include "tests/mapview/ViewFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -76,7 +77,7 @@ protected:
     {
         SettingsDialog dialog;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, TestSupport::WORK_TIMEOUT_MS));
         step(dialog);
         QTest::mouseClick(
             dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -94,7 +95,7 @@ TEST_F(SettingsOnOpenMapTest, ClearingTheCacheEmptiesTheOpenMapsCacheAndItGoesOn
     ASSERT_FALSE(tileFiles().isEmpty());
     SettingsDialog dialog;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, TestSupport::WORK_TIMEOUT_MS));
     DialogWidgets::press(dialog, "btnClearMapCache");
     EXPECT_TRUE(FolderSnapshot::take(settings->cacheDir).isEmpty());
 

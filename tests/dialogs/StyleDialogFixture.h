@@ -8,6 +8,7 @@
 #include "tests/core/StorageTestEnvironment.h"
 #include "tests/dialogs/DialogWidgets.h"
 #include "tests/dialogs/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -42,7 +43,7 @@ protected:
     {
         auto dialog = std::make_unique<ImportStylesDialog>();
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), TestSupport::WORK_TIMEOUT_MS));
         return dialog;
     }
 

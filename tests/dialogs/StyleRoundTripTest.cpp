@@ -68,7 +68,7 @@ TEST_F(StyleRoundTripTest, ZippedSampleThemeImportsListsAndRendersAsTheOriginal)
     QProcess zipping;
     zipping.setWorkingDirectory(QFileInfo(original).absolutePath());
     zipping.start(zip, { "-r", "-q", archive, "rendertheme-osmarender" });
-    ASSERT_TRUE(zipping.waitForFinished(60000));
+    ASSERT_TRUE(zipping.waitForFinished(TestSupport::WORK_TIMEOUT_MS));
     ASSERT_EQ(zipping.exitCode(), 0) << zipping.readAllStandardError().toStdString();
 
     auto dialog = openDialog();

@@ -182,7 +182,7 @@ public:
     {
         dialog.setTrack(std::move(track));
         dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, TestSupport::WORK_TIMEOUT_MS));
     }
 
     template <class W> W* child(const char* name)

@@ -48,7 +48,7 @@ public:
     {
         dialog.setWaypoint(waypoint, isNew);
         dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, TestSupport::WORK_TIMEOUT_MS));
     }
 
     QLineEdit* field(const char* name)

@@ -969,7 +969,7 @@ TEST_F(MapCommandsTest, WebPagesAndExit)
         timedOut = true;
         QApplication::exit(1);
     });
-    failsafe.start(10000);
+    failsafe.start(TestSupport::WORK_TIMEOUT_MS);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
 }

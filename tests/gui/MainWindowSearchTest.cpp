@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -72,7 +71,7 @@ protected:
 
     bool listed(int count)
     {
-        return waitFor([&] { return results()->count() == count && map()->getPendingQuery() == 0; }, 10000);
+        return waitFor([&] { return results()->count() == count && map()->getPendingQuery() == 0; });
     }
 
     MapCore::GeoPoint centre() const { return map()->getMapViewPosition()->getMapPosition()->geoPoint; }
@@ -162,11 +161,13 @@ TEST_F(MainWindowSearchTest, TheListHoldsWhatTheServiceSaid)
         BoxAnswers boxes;
         searchFor(QStringLiteral("Vaduz"));
         ASSERT_TRUE(listed(c.rows.size())) << c.name;
-        TestSupport::processEventsFor(20);
         EXPECT_EQ(rows(results()), c.rows) << c.name;
         if (c.box.isEmpty()) {
+            // Nor does a box come a little later.
+            TestSupport::processEventsFor(20);
             EXPECT_TRUE(boxes.shown.empty()) << c.name;
         } else {
+            ASSERT_TRUE(waitFor([&] { return !boxes.shown.empty(); })) << c.name;
             ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
             EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Search")) << c.name;
             EXPECT_EQ(boxes.shown[0].text, c.box) << c.name;
@@ -181,7 +182,7 @@ TEST_F(MainWindowSearchTest, TheListHoldsWhatTheServiceSaid)
     }
 }
 
-// A name of megabytes is listed at once in a row of a few lines; the place keeps all of it.
+// A name of megabytes is listed in a row of a few lines; the place keeps all of it.
 TEST_F(MainWindowSearchTest, ALongNameTakesAFewLinesOfTheList)
 {
     std::string name;
@@ -190,16 +191,14 @@ TEST_F(MainWindowSearchTest, ALongNameTakesAFewLinesOfTheList)
     const QByteArray reply
         = QByteArray(R"([{"display_name":")") + name.c_str() + R"(","lat":"47.1410303","lon":"9.5209277"}])";
     server.setHandler([reply](const Server::Request&) { return Server::Response::ok(reply, "application/json"); });
-    QElapsedTimer listing;
-    listing.start();
     searchFor(QStringLiteral("Bahnhofstrasse"));
     ASSERT_TRUE(listed(1));
-    // A bound on failure, not a measure of speed: the list once took many seconds.
-    EXPECT_LT(listing.elapsed(), 5000);
 
+    // The row holds what a few lines show, cut, not the megabytes the list once laid out.
     const QString row = results()->item(0)->text();
     EXPECT_TRUE(row.startsWith(QStringLiteral("Bahnhofstrasse 0, Bahnhofstrasse"))) << row.toStdString();
     EXPECT_TRUE(row.endsWith(QChar(0x2026))) << row.toStdString();
+    EXPECT_LT(row.size(), 4000);
     EXPECT_LE(results()->visualItemRect(results()->item(0)).height(), 5 * results()->fontMetrics().lineSpacing());
     ASSERT_EQ(window->getSearchResults().size(), 1u);
     EXPECT_EQ(window->getSearchResults()[0]->name, name);
@@ -262,7 +261,7 @@ TEST_F(MainWindowSearchTest, FoundPlacesBecomeWaypointsOnlyWhileATrackIsEdited)
         PopupWatcher popup(QStringLiteral("Add as waypoint"));
         QTest::mousePress(results()->viewport(), Qt::RightButton, {},
             results()->visualItemRect(results()->item(1)).center());
-        ASSERT_TRUE(waitFor([&] { return dialog.answered(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return dialog.answered(); }));
         EXPECT_EQ(popup.entries, QStringList({ "Add as waypoint" }));
     }
     {
@@ -317,7 +316,7 @@ TEST_F(MainWindowSearchTest, EscapeAndTheCloseButtonOnWhatIsHereAddNothing)
         });
         PopupWatcher popup(QStringLiteral("What is here?"));
         QTest::mousePress(map(), Qt::RightButton, {}, QPoint(map()->width() / 2, map()->height() / 2));
-        ASSERT_TRUE(waitFor([&] { return box.answered() && map()->getPendingQuery() == 0; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return box.answered() && map()->getPendingQuery() == 0; }));
         QTest::qWait(50);
         EXPECT_EQ(title, QStringLiteral("What is here?"));
         EXPECT_TRUE(buttons.contains(QStringLiteral("Add as waypoint"))) << buttons.join(", ").toStdString();

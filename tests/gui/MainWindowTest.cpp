@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, TheStartUpOpensTheLastMapOrTheOnlineTemplate)
                 return shown.pixel(shown.width() / 2, shown.height() / 2) == TILE_COLOUR;
             return pixelsOtherThan(shown, qRgb(0xEE, 0xEE, 0xEE)) > shown.width() * shown.height() / 2;
         };
-        EXPECT_TRUE(waitFor(showsTiles, 10000)) << "the map is drawn";
+        EXPECT_TRUE(waitFor(showsTiles)) << "the map is drawn";
         EXPECT_EQ(CGlobalSettings::getInstance()->lastMapType, c.stored.value("lastMapType", 3).toInt())
             << "the start-up keeps the stored map type";
         stop();
@@ -454,14 +454,14 @@ TEST_F(MainWindowTest, TheUpdateCheckAtStartUpAndFromItsCommand)
     {
         ModalAnswer<QMessageBox> answer(answerNo);
         start();
-        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }));
     }
     EXPECT_EQ(updateChecks(), 1);
     {
         ModalAnswer<QMessageBox> answer(answerNo);
         ASSERT_TRUE(window->getForm()->actionCheck_for_updates->isEnabled());
         window->getForm()->actionCheck_for_updates->trigger();
-        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }));
     }
     EXPECT_EQ(updateChecks(), 2);
     ASSERT_EQ(shown.size(), 2u);
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAtStartUpAndFromItsCommand)
     {
         ModalAnswer<QMessageBox> answer(answerNo);
         start();
-        ASSERT_TRUE(waitFor([&] { return updateChecks() == 3 && map()->getPendingQuery() == 0; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return updateChecks() == 3 && map()->getPendingQuery() == 0; }));
         TestSupport::processEventsFor(200);
         EXPECT_FALSE(answer.answered());
     }
@@ -497,7 +497,7 @@ TEST_F(MainWindowTest, TheUpdateCheckAtStartUpAndFromItsCommand)
             ModalAnswers::pressButton(box, QMessageBox::Ok, &shown.back());
         });
         window->getForm()->actionCheck_for_updates->trigger();
-        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }));
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Error"));
@@ -663,7 +663,7 @@ TEST_F(MainWindowTest, OnlineMapChooserConfirmedAtOnceOpensTheRememberedTemplate
     QString shown;
     {
         ModalAnswer<OpenOnlineMapDialog> answer([&](OpenOnlineMapDialog* dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, TestSupport::WORK_TIMEOUT_MS));
             QApplication::processEvents();
             current = dialog->findChild<QListWidget*>("listWidget")->currentRow();
             shown = dialog->findChild<QLineEdit*>("edtMapUrl")->text();
@@ -732,7 +732,7 @@ TEST_F(MainWindowTest, AnotherOnlineSourceKeepsThePlaceAndExitStoresIt)
     QTimer failsafe;
     failsafe.setSingleShot(true);
     QObject::connect(&failsafe, &QTimer::timeout, [] { QApplication::exit(1); });
-    failsafe.start(10000);
+    failsafe.start(TestSupport::WORK_TIMEOUT_MS);
     ASSERT_EQ(QApplication::exec(), 0);
     stop();
     expectStoredPosition(*shown);
@@ -789,12 +789,10 @@ TEST_F(MainWindowTest, AnOnlineSourceAfterAMapFileKeepsThePlace)
         for (const auto& request : server.requests())
             EXPECT_EQ(request.path.split('/').value(2), QByteArray::number(c.shown.zoomLevel))
                 << request.path.constData();
-        EXPECT_TRUE(waitFor(
-            [&] {
-                const QImage picture = grabbed(map());
-                return picture.pixel(picture.width() / 2, picture.height() / 2) == TILE_COLOUR;
-            },
-            10000));
+        EXPECT_TRUE(waitFor([&] {
+            const QImage picture = grabbed(map());
+            return picture.pixel(picture.width() / 2, picture.height() / 2) == TILE_COLOUR;
+        }));
 
         stop();
         expectStoredPosition(*before);

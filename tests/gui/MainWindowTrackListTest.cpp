@@ -942,7 +942,7 @@ TEST_F(TrackListTest, TheContextMenuActsOnTheRowItWasOpenedOn)
 
         PopupWatcher popup(QString::fromLatin1(c.entry));
         QTest::mousePress(list()->viewport(), Qt::RightButton, {}, centreOfRow(1));
-        ASSERT_TRUE(waitFor([&] { return popup.opened; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return popup.opened; }));
         EXPECT_EQ(popup.entries,
             QStringList({ "Edit track and waypoints", "Goto track start", "Remove from list" }));
         c.check();
@@ -1014,7 +1014,7 @@ TEST_F(TrackListTest, TheMapDrawsTheHighlightedRowAsSelected)
         clickRow(row);
         PopupWatcher popup(QStringLiteral("Edit track and waypoints"));
         QTest::mousePress(list()->viewport(), Qt::RightButton, {}, centreOfRow(row));
-        ASSERT_TRUE(waitFor([&] { return popup.opened; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return popup.opened; }));
         ASSERT_TRUE(map()->getTrackManager()->editedTrack);
     };
     editFromMenu(0);

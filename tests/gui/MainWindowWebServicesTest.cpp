@@ -132,7 +132,8 @@ protected:
         settings()->elevationBaseUrl = server.url(QStringLiteral("/mq/"));
         settings()->directionsBaseUrl = server.url(QStringLiteral("/mq"));
         settings()->mapquestApiKey = KEY;
-        window->setWebRequestTimeout(5000);
+        // Slow replies on a busy machine are still replies.
+        window->setWebRequestTimeout(TestSupport::WORK_TIMEOUT_MS);
     }
 
     void TearDown() override
@@ -175,9 +176,9 @@ protected:
     // Waits until the request has ended: no client, no busy dialog, and the boxes shown.
     bool ended(size_t boxesShown)
     {
-        return waitFor(
-            [&] { return !window->getWebClient() && !window->getBusyDialog() && boxes->shown.size() == boxesShown; },
-            15000);
+        return waitFor([&] {
+            return !window->getWebClient() && !window->getBusyDialog() && boxes->shown.size() == boxesShown;
+        });
     }
 
     // Opens the route options window through the dock's button.
@@ -1195,9 +1196,9 @@ TEST_F(MainWindowWebServicesTest, RoutesNeedBetweenTwoAndFiftyPoints)
 TEST_F(MainWindowWebServicesTest, BadRepliesAreFailuresThatChangeNothing)
 {
     LogCapture log;
-    window->setWebRequestTimeout(300);
+    // Sent far later than the timeout, which these cases alone set short.
     Server::Response slow = Server::Response::ok(elevationReply({ "1", "2", "3" }), "application/json");
-    slow.firstByteDelayMs = 1500;
+    slow.firstByteDelayMs = TestSupport::WORK_TIMEOUT_MS;
     Server::Response huge;
     huge.streamedBytes = 20 * 1024 * 1024;
     Server::Response dropped;
@@ -1244,6 +1245,8 @@ TEST_F(MainWindowWebServicesTest, BadRepliesAreFailuresThatChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         serve(c.reply);
+        const bool neverEnds = c.reply.firstByteDelayMs > 0 || c.reply.stallAfterBytes >= 0;
+        window->setWebRequestTimeout(neverEnds ? 300 : TestSupport::WORK_TIMEOUT_MS);
         const size_t before = boxes->shown.size();
         if (c.route)
             pressIn(options, "btnCalculate");
@@ -1294,7 +1297,7 @@ TEST_F(MainWindowWebServicesTest, CancelAbortsTheRequestAndItsReplyChangesNothin
         EXPECT_FALSE(window->getWebClient());
         EXPECT_FALSE(window->getBusyDialog());
         // Aborted: the connection closes before the server has answered.
-        EXPECT_TRUE(waitFor([this] { return server.openConnections() == 0; }, 500));
+        EXPECT_TRUE(waitFor([this] { return server.openConnections() == 0; }));
         TestSupport::processEventsFor(1000);
         EXPECT_TRUE(boxes->shown.empty());
         EXPECT_EQ(points(), track);

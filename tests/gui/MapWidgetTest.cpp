@@ -640,7 +640,7 @@ TEST_F(MapWidgetTest, GetGeoPositionShowsSixDecimals)
         });
         PopupWatcher popup(QStringLiteral("Get geo position"));
         press(widget.get(), QPoint(320, 240), Qt::RightButton);
-        ASSERT_TRUE(waitFor([&] { return dialog.answered(); }, 5000)) << c.shown;
+        ASSERT_TRUE(waitFor([&] { return dialog.answered(); })) << c.shown;
         EXPECT_EQ(title, QStringLiteral("Location on map"));
         EXPECT_EQ(shown, QString::fromLatin1(c.shown));
     }
@@ -743,7 +743,7 @@ TEST_F(MapWidgetTest, AClickOnAShownWaypointShowsIt)
     QString title, text;
     Qt::TextFormat format = Qt::AutoText;
     QTimer::singleShot(0, [&] {
-        WidgetTesting::waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        WidgetTesting::waitFor([] { return QApplication::activeModalWidget() != nullptr; });
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             title = box->windowTitle();
             text = box->text();

@@ -89,7 +89,7 @@ protected:
         PopupWatcher popup(entry);
         QTest::mousePress(list->viewport(), Qt::RightButton, Qt::NoModifier,
             list->visualItemRect(list->item(row)).center());
-        EXPECT_TRUE(waitFor([&] { return popup.opened; }, 5000)) << entry.toStdString();
+        EXPECT_TRUE(waitFor([&] { return popup.opened; })) << entry.toStdString();
     }
 
     // In the editor: the waypoint renamed through its row, then dragged on the map from the
@@ -168,7 +168,7 @@ TEST_F(MobileDatabaseOnTheMapTest, AnEditStoppedInTheMapLeavesTheManagerAndTheDa
         const std::string prefix = c.button;
         ASSERT_NO_FATAL_FAILURE(seed(prefix + ".sqlite"));
         start(true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::WORK_TIMEOUT_MS));
         MobileTrackManagerDialog* manager = openManager();
         ASSERT_TRUE(manager);
         TracksListWidget* tracks = managerList(manager, "listTracks");

@@ -65,7 +65,7 @@ std::unique_ptr<MainWindow> showLiechtenstein()
     auto window = std::make_unique<MainWindow>();
     window->resize(1280, 800);
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) {
+    if (!QTest::qWaitForWindowExposed(window.get(), TestSupport::WORK_TIMEOUT_MS)) {
         ADD_FAILURE() << "the window was not shown";
         return nullptr;
     }
@@ -92,15 +92,13 @@ QImage grabSettled(MainWindow& window, CustMapViewWidget* map, const char* name,
 {
     EXPECT_TRUE(WidgetTesting::waitUntilSettled(*map));
     QImage screen;
-    const bool shown = WidgetTesting::waitFor(
-        [&] {
-            screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
-            if (screen.isNull())
-                return false;
-            const QImage part = mapPart(screen, window, map);
-            return part == WidgetTesting::grabbed(map) && (!mapShows || mapShows(part));
-        },
-        10000);
+    const bool shown = WidgetTesting::waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+        if (screen.isNull())
+            return false;
+        const QImage part = mapPart(screen, window, map);
+        return part == WidgetTesting::grabbed(map) && (!mapShows || mapShows(part));
+    });
     EXPECT_TRUE(shown) << name << ": no grab of the screen showed the map widget's picture as expected";
     EXPECT_FALSE(screen.isNull());
     EXPECT_TRUE(QDir().mkpath(QFileInfo(screenshotPath(name)).absolutePath()));
@@ -133,8 +131,8 @@ void runUnderXvfb(const std::vector<const char*>& screenshots)
         { QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
             QCoreApplication::applicationFilePath(),
             QStringLiteral("--gtest_filter=ScreenshotTest.") + test });
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(120000)) << "the run under Xvfb did not end";
+    ASSERT_TRUE(child.waitForStarted(TestSupport::WORK_TIMEOUT_MS));
+    ASSERT_TRUE(child.waitForFinished(TestSupport::WORK_TIMEOUT_MS)) << "the run under Xvfb did not end";
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     for (const char* name : screenshots) {

@@ -151,7 +151,7 @@ protected:
         window = std::make_unique<MainWindow>();
         window->resize(1000, 700);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::WORK_TIMEOUT_MS));
     }
 
     Ui_MainWindow* form() const { return window->getForm(); }
@@ -382,7 +382,7 @@ TEST_F(TrackEditorTest, ClickedPointsAndWaypointsFromTheMapHaveNoAltitude)
     start();
     form()->actionTrack_Create->trigger();
     window->resize(1400, 900);
-    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }, 2000))
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }))
         << map()->width() << " x " << map()->height();
     const QPoint middle(map()->width() / 2, map()->height() / 2);
     const MapCore::GeoPoint clicked
@@ -409,7 +409,7 @@ TEST_F(TrackEditorTest, ClickedPointsAndWaypointsFromTheMapHaveNoAltitude)
         PopupWatcher popup(QStringLiteral("Add waypoint"));
         press(map(), addition.place, Qt::RightButton);
         release(map(), addition.place, Qt::RightButton);
-        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }));
     }
     EXPECT_EQ(altitudesShown, QStringList({ QString(), QString() }));
     ASSERT_EQ(edited()->waypoints.size(), 2u);
@@ -1551,7 +1551,7 @@ TEST_F(TrackEditorTest, ATrackClickedOnTheRealMapIsSavedInEveryFormat)
     form()->actionTrack_Create->trigger();
     // Room for the map beside the three docks.
     window->resize(1800, 1000);
-    ASSERT_TRUE(waitFor([this] { return map()->width() > 600 && map()->height() > 400; }, 2000))
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 600 && map()->height() > 400; }))
         << map()->width() << " x " << map()->height();
 
     ASSERT_TRUE(waitUntilSettled(*map()));
@@ -1583,7 +1583,7 @@ TEST_F(TrackEditorTest, ATrackClickedOnTheRealMapIsSavedInEveryFormat)
         PopupWatcher popup(QStringLiteral("Add waypoint"));
         press(map(), places[i], Qt::RightButton);
         release(map(), places[i], Qt::RightButton);
-        ASSERT_TRUE(waitFor([&] { return answer.answered(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return answer.answered(); }));
     }
     ASSERT_EQ(rows(waypointList()), QStringList({ "Castle", "Bridge" }));
     // The first edited again through a click on its marker: renamed and moved north.
@@ -1645,7 +1645,7 @@ TEST_F(TrackEditorTest, AClickOutsideTheWorldAddsNothing)
     ASSERT_TRUE(edited());
     // Room for the map beside the three docks, laid out before its pixels are chosen.
     window->resize(1400, 900);
-    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }, 2000))
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }))
         << map()->width() << " x " << map()->height();
     const auto position = map()->getMapViewPosition();
     const int width = map()->width();

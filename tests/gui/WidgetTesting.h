@@ -6,6 +6,7 @@
 
 #include "mapview/MapView.h"
 #include "mapview/OverlayController.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -80,7 +81,7 @@ inline bool sendKey(QWidget* widget, QEvent::Type type, int key)
 void clickThenDeselect(QListWidget* list, int row);
 
 // Runs the event loop until the condition holds; false after the timeout.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = TestSupport::WORK_TIMEOUT_MS);
 
 // Waits until the tile worker has nothing left and the overlay thread has drawn every
 // request, with the repaints they asked for delivered.

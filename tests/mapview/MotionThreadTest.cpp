@@ -8,8 +8,7 @@
 #include "mapview/ZoomAnimator.h"
 #include "tests/mapview/ManualClock.h"
 #include "tests/mapview/ViewFixture.h"
-
-#include <QDir>
+#include "tests/support/ProcessCounts.h"
 
 #include <chrono>
 #include <thread>
@@ -20,37 +19,7 @@ namespace {
 
 const MapCore::GeoPoint VADUZ(47.14, 9.52);
 
-int threadCount()
-{
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-
-// A thread that has been joined may take a moment to leave the list.
-bool threadsSettleAt(int expected)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (threadCount() != expected) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// The thread count once threads that were joined a moment ago have left the list.
-int settledThreadCount()
-{
-    int last = -1;
-    for (int polls = 0; polls < 100; ++polls) {
-        const int now = threadCount();
-        if (now == last)
-            return now;
-        last = now;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return last;
-}
+const char* const THREADS = "/proc/self/task";
 
 class MotionThreadTest : public ViewFixture { };
 
@@ -65,12 +34,13 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
         ASSERT_TRUE(
             warmUp.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("andorra.map")));
     }
-    const int threads = settledThreadCount();
+    const int threads = TestSupport::settledCount(THREADS);
     {
         TestMapView view(384, 256);
         ASSERT_TRUE(
             view.switchMapGenerator(MapJobProcessor::VECTOR_MAP, -1, nullptr, mapPath("liechtenstein.map")));
-        EXPECT_EQ(threadCount(), threads + 4) << "tile worker, panning, zoom animation and overlay threads";
+        EXPECT_EQ(TestSupport::countEntries(THREADS), threads + 4)
+            << "tile worker, panning, zoom animation and overlay threads";
         auto position = view.getMapViewPosition();
         position->setCenter(VADUZ);
         position->setZoomLevel(13);
@@ -97,9 +67,12 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
             view.redraw();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const auto moved = position->getMapPosition()->geoPoint;
-        EXPECT_LT(moved.longitude, VADUZ.longitude) << "the content went right: the view went west";
-        EXPECT_GT(moved.latitude, VADUZ.latitude) << "the content went down: the view went north";
+        // The content goes right and down while the panning thread goes on: the view goes
+        // west and north.
+        EXPECT_TRUE(TestSupport::pollUntil([&] {
+            const auto moved = position->getMapPosition()->geoPoint;
+            return moved.longitude < VADUZ.longitude && moved.latitude > VADUZ.latitude;
+        })) << position->getMapPosition()->geoPoint.toString();
 
         // A map switch stops the panning and leaves no animation running.
         ASSERT_TRUE(
@@ -111,7 +84,7 @@ TEST_F(MotionThreadTest, AnimationAndPanningWhileTheViewIsRedrawnAndDestroyed)
         view.getMapMover()->moveRight();
         view.getMapViewPosition()->zoom(1, 1.0f);
     }
-    EXPECT_TRUE(threadsSettleAt(threads));
+    EXPECT_TRUE(TestSupport::settlesAt(THREADS, threads));
 }
 
 // Every redraw of the panning thread, and every tile it draws, asks whether a zoom
@@ -129,12 +102,9 @@ TEST_F(MotionThreadTest, DestroyingWhilePanningMidStep)
     // always inside a redraw.
     view.getMapMover()->setClock(std::make_shared<ManualClock>(1));
     view.getMapMover()->moveLeft();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (position->getMapPosition()->geoPoint.longitude > VADUZ.longitude - 0.001
-        && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_LT(position->getMapPosition()->geoPoint.longitude, VADUZ.longitude - 0.001)
-        << "the map was panning";
+    EXPECT_TRUE(TestSupport::pollUntil([&] {
+        return position->getMapPosition()->geoPoint.longitude < VADUZ.longitude - 0.001;
+    })) << "the map was panning";
     view.destroy();
     EXPECT_EQ(view.getZoomAnimator(), nullptr);
     EXPECT_EQ(view.getMapMover(), nullptr);

@@ -12,6 +12,7 @@
 #include "tests/support/ProcessCounts.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QSslSocket>
 
@@ -297,16 +298,13 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
             response.stallAfterBytes = 100;
         return response;
     });
-    // Thirty tiles an area, decoded, drawn and encoded under the thread checker on a busy
-    // machine, take their time.
-    const int waitMs = 60000;
     auto view = std::make_unique<TestMapView>(1280, 800);
     std::shared_ptr<DownloadMapSource> source;
     ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, urlTemplate, source));
     auto* renderer = dynamic_cast<DownloadMapRenderer*>(view->getTileSource().get());
     ASSERT_TRUE(renderer);
     // Set before the first download starts: the stalled one is not given up while the test runs.
-    renderer->setDownloadTimeout(10 * waitMs);
+    renderer->setDownloadTimeout(10 * TestSupport::WORK_TIMEOUT_MS);
     const std::string folder = diskCacheFolder(*view);
     const auto allCached = [&view](const std::vector<MapCore::Tile>& tiles) {
         return std::all_of(tiles.begin(), tiles.end(), [&view](const MapCore::Tile& tile) {
@@ -336,17 +334,15 @@ TEST_F(OnlineMapViewTest, DownloadedTilesReachTheDiskWhileOtherDownloadsRun)
         if (area == areas - 1) {
             // The last tiles are left to the close: the worker starts their downloads and
             // then pauses, so that none of them is written before the view goes.
-            ASSERT_TRUE(TestSupport::waitUntil(
-                [&] {
-                    return server->requestCount() == static_cast<int>(downloaded.size() + tiles.size() + 1);
-                },
-                waitMs));
+            ASSERT_TRUE(TestSupport::waitUntil([&] {
+                return server->requestCount() == static_cast<int>(downloaded.size() + tiles.size() + 1);
+            }));
             view->getMapWorker()->pause();
         }
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return allCached(tiles); }, waitMs));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return allCached(tiles); }));
         downloaded.insert(downloaded.end(), tiles.begin(), tiles.end());
         if (area == areas - 2) {
-            ASSERT_TRUE(TestSupport::waitUntil([&] { return allOnDisk(downloaded); }, waitMs))
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return allOnDisk(downloaded); }))
                 << "written while a download runs";
         }
     }
@@ -504,16 +500,15 @@ TEST_F(OnlineMapViewTest, FailedRepliesDrawNothingAndAreAskedForAgain)
     }
 }
 
-// Replies that send their first bytes and then stall hold every channel only until the
-// timeout: then they fail, their channels download the other tiles, and the next redraw
-// asks for the stalled tiles again.
+// Replies that never come hold every channel only until the timeout: then they fail, their
+// channels download the other tiles, and the next redraw asks for the stalled tiles again.
 TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
 {
     auto answered = std::make_shared<std::atomic<int>>(0);
     server->setHandler([answered](const Server::Request& request) {
         Response response = tileResponse(request.path);
         if (answered->fetch_add(1) < DownloadMapRenderer::CHANNEL_COUNT)
-            response.stallAfterBytes = 100;
+            response.firstByteDelayMs = 10 * TestSupport::WORK_TIMEOUT_MS;
         return response;
     });
     TestMapView view(1280, 800);
@@ -521,13 +516,21 @@ TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::ONLINE_TILES, -1, nullptr, tileTemplate(), source));
     auto* renderer = dynamic_cast<DownloadMapRenderer*>(view.getTileSource().get());
     ASSERT_TRUE(renderer);
-    // Long enough for every tile that is served, also on a busy machine under the thread
-    // checker; short enough for the test.
-    renderer->setDownloadTimeout(1500);
+    // Set before the first download starts: the stalled ones, the first, wait that long.
+    renderer->setDownloadTimeout(300);
     const auto tiles = visibleTiles(view);
     ASSERT_EQ(tiles.size(), 30u);
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [this] { return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT; }));
+    // The stalled downloads start while only the calls queued for this thread are delivered,
+    // which runs no timer: none of them can time out, and free its channel for a tile that
+    // is served, before the timeout is set anew.
+    ASSERT_TRUE(TestSupport::pollUntil([this] {
+        QCoreApplication::sendPostedEvents();
+        return server->requestCount() >= DownloadMapRenderer::CHANNEL_COUNT;
+    }));
+    // A request's timeout runs from its start, and nothing comes of the stalled ones that
+    // could start it again: the tiles that are served download under a timeout that holds
+    // however busy the machine.
+    renderer->setDownloadTimeout(TestSupport::WORK_TIMEOUT_MS);
 
     std::set<QByteArray> stalledPaths;
     for (int i = 0; i < DownloadMapRenderer::CHANNEL_COUNT; ++i)
@@ -535,15 +538,11 @@ TEST_F(OnlineMapViewTest, StalledRepliesGiveTheirChannelsUpAfterTheTimeout)
     const auto cached = [&view](const MapCore::Tile& tile) {
         return view.getMemoryTileCache()->containsKey(view.createTileJob(tile));
     };
-    // Generous for a busy machine; the stalled channels come free after 1.5 s.
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] {
-            return std::all_of(tiles.begin(), tiles.end(), [&](const PlacedTile& placed) {
-                return stalledPaths.count(tilePath(placed.tile)) > 0 || cached(placed.tile);
-            });
-        },
-        30000))
-        << "the stalled replies hold the channels";
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return std::all_of(tiles.begin(), tiles.end(), [&](const PlacedTile& placed) {
+            return stalledPaths.count(tilePath(placed.tile)) > 0 || cached(placed.tile);
+        });
+    })) << "the stalled replies hold the channels";
     ASSERT_TRUE(waitUntilIdle(view));
     for (const auto& placed : tiles) {
         if (stalledPaths.count(tilePath(placed.tile)) > 0) {
@@ -625,7 +624,7 @@ TEST(DownloadMapRendererTest, DestroyEndsTheDownloadsAndStartsNoMore)
     EXPECT_FALSE(renderer->isIdle());
 
     renderer->destroy();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return server.openConnections() == 0; }, 5000))
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return server.openConnections() == 0; }))
         << "the download goes on";
     EXPECT_TRUE(renderer->isIdle());
     EXPECT_FALSE(renderer->isReadyForNewJob());

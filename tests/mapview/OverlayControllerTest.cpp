@@ -27,6 +27,7 @@ using namespace MapGenerator;
 using namespace OverlayTesting;
 using MapCore::CoreMutexLocker;
 using MapRenderTheme::RenderDefs;
+using TestSupport::pollUntil;
 
 namespace {
 
@@ -41,17 +42,6 @@ int threadCount()
         if (line.rfind("Threads:", 0) == 0)
             return std::stoi(line.substr(8));
     return -1;
-}
-
-bool eventually(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 void openWithoutMap(TestMapView& view)
@@ -93,7 +83,7 @@ protected:
     // Once the thread has made its bitmaps and drawn what was asked, it pauses.
     void pauseOverlayThread()
     {
-        ASSERT_TRUE(eventually(
+        ASSERT_TRUE(pollUntil(
             [&] { return !controller().isResizeRequested() && !controller().isRedrawRequested(); }));
         controller().pause();
         controller().awaitPausing();
@@ -115,7 +105,7 @@ TEST_F(OverlayViewTest, RedrawDrawsTheOverlaysAtTheirViewPixels)
     }
     controller().requestRedraw();
     const MapCore::Point at = viewPixel(east);
-    ASSERT_TRUE(eventually([&] { return shownPixel(int(at.x), int(at.y)) == kRed; }));
+    ASSERT_TRUE(pollUntil([&] { return shownPixel(int(at.x), int(at.y)) == kRed; }));
     EXPECT_EQ(shownPixel(int(at.x) - 6, int(at.y)).a, 0);
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(float(at.x), float(at.y)), marker);
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(10, 10), nullptr);
@@ -137,13 +127,13 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
     const int repaints = view.repaints;
     view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 20, 0, false);
     controller().requestRedraw();
-    ASSERT_TRUE(eventually([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
+    ASSERT_TRUE(pollUntil([&] { return view.repaints > repaints && !controller().isRedrawRequested(); }));
     EXPECT_EQ(shownPixel(200, 150).a, 0) << "not shown yet";
 
     location->m_shown = true;
     location->m_showCircle = false;
     controller().requestRedraw();
-    ASSERT_TRUE(eventually([&] { return shownPixel(200, 150) == kRed; }));
+    ASSERT_TRUE(pollUntil([&] { return shownPixel(200, 150) == kRed; }));
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 150), location->m_marker);
 
     // The bookmarks overlay comes second: a bookmark under the same pixel loses the hit
@@ -157,7 +147,7 @@ TEST_F(OverlayViewTest, LocationOverlayComesFirstAndDrawsOnceShown)
         bookmarks->addBookmark(waypoint, solidBitmap(12, 12, kRed));
     }
     controller().requestRedraw();
-    ASSERT_TRUE(eventually([&] { return !controller().isRedrawRequested() && controller().isAsleep(); }));
+    ASSERT_TRUE(pollUntil([&] { return !controller().isRedrawRequested() && controller().isAsleep(); }));
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 145), location->m_marker);
     location->m_shown = false;
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(200, 145), bookmarks->getBookmarkForDBRowId(5));
@@ -171,7 +161,7 @@ TEST_F(OverlayViewTest, TranslucentOverlaysBlendIntoTheMapImageAsDrawnDirectly)
     view.setLocationOverlayPosition(kVaduz.latitude, kVaduz.longitude, 300, 0, false);
     location->m_shown = true;
     controller().requestRedraw();
-    ASSERT_TRUE(eventually([&] { return shownPixel(200, 150).a == 140; }));
+    ASSERT_TRUE(pollUntil([&] { return shownPixel(200, 150).a == 140; }));
     auto image = view.getMapAsImage();
     ASSERT_TRUE(image);
     const Rgba blended = pixelAt(*image, 200, 150);
@@ -195,7 +185,7 @@ TEST_F(OverlayViewTest, UnchangedSizeKeepsAPendingRedraw)
     EXPECT_TRUE(controller().isRedrawRequested());
     EXPECT_FALSE(controller().isResizeRequested());
     controller().proceed();
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(pollUntil([&] {
         CoreMutexLocker locker(controller().m_mutex);
         return !controller().isRedrawRequested() && controller().m_matrix->isIdentity();
     }));
@@ -218,7 +208,7 @@ TEST(OverlayControllerSizeTest, ViewWithoutSizeGetsNoPictureUntilItHasOne)
     controller.requestRedraw();
     // The thread tries once per request and then sleeps, not spinning on the requests,
     // which stay.
-    ASSERT_TRUE(eventually([&] { return controller.isAsleep(); }));
+    ASSERT_TRUE(pollUntil([&] { return controller.isAsleep(); }));
     EXPECT_TRUE(controller.isRedrawRequested());
     EXPECT_TRUE(controller.isResizeRequested());
     {
@@ -227,7 +217,7 @@ TEST(OverlayControllerSizeTest, ViewWithoutSizeGetsNoPictureUntilItHasOne)
         EXPECT_EQ(controller.m_backBitmap, nullptr);
     }
     view.resize(64, 48);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(pollUntil([&] {
         CoreMutexLocker locker(controller.m_mutex);
         return controller.m_frontBitmap && !controller.isRedrawRequested();
     }));
@@ -242,7 +232,7 @@ TEST(OverlayControllerSizeTest, ViewTooLargeForAPictureGetsNone)
     openWithoutMap(view);
     OverlayController& controller = *view.getOverlayController();
     controller.requestRedraw();
-    ASSERT_TRUE(eventually([&] { return !controller.isResizeRequested() && controller.isAsleep(); }));
+    ASSERT_TRUE(pollUntil([&] { return !controller.isResizeRequested() && controller.isAsleep(); }));
     {
         CoreMutexLocker locker(controller.m_mutex);
         EXPECT_EQ(controller.m_frontBitmap, nullptr);
@@ -251,7 +241,7 @@ TEST(OverlayControllerSizeTest, ViewTooLargeForAPictureGetsNone)
     EXPECT_EQ(view.getMapAsImage(), nullptr);
     // A usable size brings the picture.
     view.resize(320, 200);
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(pollUntil([&] {
         CoreMutexLocker locker(controller.m_mutex);
         return controller.m_frontBitmap && controller.m_frontBitmap->getWidth() == 320;
     }));
@@ -295,7 +285,7 @@ TEST_F(OverlayViewTest, ShownPictureFollowsTheFrameBufferUntilTheNextRedraw)
     EXPECT_TRUE(controller().isRedrawRequested()) << "the move asked for a redraw";
     controller().proceed();
     // The redraw draws for the new centre and shows the picture in place.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(pollUntil([&] {
         CoreMutexLocker locker(controller().m_mutex);
         return !controller().isRedrawRequested() && controller().m_matrix->isIdentity();
     }));
@@ -342,7 +332,7 @@ TEST(OverlayRedrawTest, OverlaysAreDrawnForThePositionTheRedrawTook)
     MovingView view(400, 300);
     openWithoutMap(view);
     OverlayController& running = *view.getOverlayController();
-    ASSERT_TRUE(eventually([&] { return !running.isResizeRequested() && !running.isRedrawRequested(); }));
+    ASSERT_TRUE(pollUntil([&] { return !running.isResizeRequested() && !running.isRedrawRequested(); }));
     running.pause();
     running.awaitPausing();
     auto overlay = std::make_shared<ListOverlay>();
@@ -425,7 +415,7 @@ TEST_F(OverlayViewTest, ItemsChangeWhileTheThreadDraws)
     marker->setPosition(last.latitude, last.longitude);
     controller().requestRedraw();
     const MapCore::Point at = viewPixel(last);
-    EXPECT_TRUE(eventually([&] { return shownPixel(int(at.x), int(at.y)) == kRed; }));
+    EXPECT_TRUE(pollUntil([&] { return shownPixel(int(at.x), int(at.y)) == kRed; }));
     EXPECT_EQ(view.getOverlayItemUnderPixelPosition(float(at.x), float(at.y)), marker);
 }
 
@@ -461,5 +451,5 @@ TEST(OverlayTeardownTest, ViewDestroyedWhileTheThreadDraws)
     }
     EXPECT_EQ(line.use_count(), 1) << "the view let go of its overlays";
     // A thread of the warm-up may still have been ending when the count was taken.
-    EXPECT_TRUE(eventually([&] { return threadCount() <= threadsBefore; })) << "no thread left behind";
+    EXPECT_TRUE(pollUntil([&] { return threadCount() <= threadsBefore; })) << "no thread left behind";
 }

@@ -1,6 +1,8 @@
 // The pausable thread's protocol, also run under ThreadSanitizer.
 
 #include "mapview/PausableThread.h"
+#include "tests/support/CallOnThread.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +51,10 @@ protected:
     bool hasWork() override { return pending > 0; }
 };
 
-// Polls until the condition holds; false after two seconds.
+// Polls until the condition holds, spinning at first; false after TestSupport::WORK_TIMEOUT_MS.
 template <typename Condition> bool eventually(Condition condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = TestSupport::workDeadline();
     for (int polls = 0; !condition(); ++polls) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -121,13 +123,36 @@ TEST(PausableThread, AwaitPausingReturnsAtOnceWhenInterruptedOrNotRunning)
     notStarted.pause();
     notStarted.awaitPausing(); // would wait for ever if it waited for a loop that never runs
 
-    CountingThread thread;
+    // Interrupted while its loop is held in a unit of work: the loop neither pauses nor ends
+    // until the work is let go, and the wait returns without it.
+    struct HeldThread : CountingThread {
+        ~HeldThread() override
+        {
+            released = true;
+            interruptAndWait();
+        }
+        void doWork() override
+        {
+            working = true;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            CountingThread::doWork();
+        }
+        std::atomic<bool> working { false };
+        std::atomic<bool> released { false };
+    } thread;
     thread.start();
+    thread.give(1);
+    ASSERT_TRUE(eventually([&] { return thread.working.load(); }));
     thread.interrupt();
-    const auto start = std::chrono::steady_clock::now();
     thread.pause();
-    thread.awaitPausing();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    TestSupport::CallOnThread waiting([&] { thread.awaitPausing(); });
+    const bool returned = eventually([&] { return waiting.finished(); });
+    const bool stillWorking = thread.isRunning() && thread.done == 0;
+    thread.released = true;
+    waiting.join();
+    EXPECT_TRUE(returned) << "waited for a loop that was told to end";
+    EXPECT_TRUE(stillWorking);
 }
 
 // Each round gives one unit of work and waits for it: a wake lost between the loop's work

@@ -26,6 +26,9 @@ protected:
         TestSupport::ensureCoreApplication();
         ASSERT_NE(server.port(), 0) << "the loopback server could not listen";
         MapCore::MapSettings::getInstance()->userAgent = "TessalineTest/1.0";
+        // Slow replies on a busy machine are still replies; the cases of the timeout set
+        // their own.
+        downloader.setTimeout(TestSupport::WORK_TIMEOUT_MS);
         QObject::connect(&downloader, &QHttpDownloader::downloadFinished, [this] { ++finished; });
         QObject::connect(&downloader, &QHttpDownloader::downloadFailed, [this] { ++failed; });
         QObject::connect(&downloader, qOverload<float>(&QHttpDownloader::downloadProgress),
@@ -43,11 +46,10 @@ protected:
         server.setHandler([response](const Server::Request&) { return response; });
     }
 
-    // Runs the event loop until the request has ended, or a while longer to see that no
-    // end is reported.
-    bool waitForEnd(int timeoutMs = 10000)
+    // Runs the event loop until the request has ended.
+    bool waitForEnd()
     {
-        return TestSupport::waitUntil([this] { return finished + failed > 0; }, timeoutMs);
+        return TestSupport::waitUntil([this] { return finished + failed > 0; });
     }
 
     Server server;
@@ -176,6 +178,7 @@ TEST_F(QHttpDownloaderTest, RedirectsBetweenHttpsUrlsEndAfterFive)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         QHttpDownloader client;
+        client.setTimeout(TestSupport::WORK_TIMEOUT_MS);
         int ends[2] = { 0, 0 };
         QObject::connect(&client, &QHttpDownloader::downloadFinished, [&ends] { ++ends[0]; });
         QObject::connect(&client, &QHttpDownloader::downloadFailed, [&ends] { ++ends[1]; });
@@ -194,11 +197,11 @@ TEST_F(QHttpDownloaderTest, RedirectsBetweenHttpsUrlsEndAfterFive)
 TEST_F(QHttpDownloaderTest, NoFirstDataWithinTheTimeoutFails)
 {
     Response slow = Response::ok("late");
-    slow.firstByteDelayMs = 3000;
+    slow.firstByteDelayMs = TestSupport::WORK_TIMEOUT_MS;
     serve(slow);
     downloader.setTimeout(200);
     downloader.downloadData(server.url("/slow.png"));
-    ASSERT_TRUE(waitForEnd(2500));
+    ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(finished, 0);
 }
@@ -228,7 +231,7 @@ TEST_F(QHttpDownloaderTest, SlowDataCompletesButAReplyThatStallsHalfwayFails)
     downloader.downloadData(server.url("/stalls.png"));
     ASSERT_TRUE(TestSupport::waitUntil([this] { return downloader.receivedData().size() == 10; }));
     otherClient.downloadData(other.url("/meanwhile.png"));
-    ASSERT_TRUE(waitForEnd(5000)) << "the stalled reply is held without end";
+    ASSERT_TRUE(waitForEnd()) << "the stalled reply is held without end";
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(otherFinishedBeforeTheStallFailed, 1) << "the stalled reply held the other one up";

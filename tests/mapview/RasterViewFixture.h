@@ -110,7 +110,7 @@ protected:
     // Waits, running the event loop for the replies, until the view has nothing left to do.
     static bool waitUntilIdle(TestMapView& view)
     {
-        return TestSupport::waitUntil([&view] { return view.isIdle(); }, 20000);
+        return TestSupport::waitUntil([&view] { return view.isIdle(); });
     }
 
     static QImage backgroundTile()

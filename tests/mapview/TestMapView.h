@@ -12,6 +12,7 @@
 #include "mapview/OverlayController.h"
 #include "mapview/ZoomAnimator.h"
 #include "renderer/MapJobProcessor.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -49,16 +50,11 @@ public:
         onSizeChanged(width, height);
     }
 
-    // Waits until the tile worker has worked off every queued job; false after 20 seconds.
+    // Waits until the tile worker has worked off every queued job; false after
+    // TestSupport::WORK_TIMEOUT_MS.
     bool waitUntilIdle()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!isIdle()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TestSupport::pollUntil([this] { return isIdle(); });
     }
 
     // Builds the view without a map (buildViewWithoutMap) at the position. A view with a
@@ -80,32 +76,24 @@ public:
         return waitUntilOverlaysDrawn();
     }
 
-    // Waits until the overlay thread has drawn every request and sleeps; false after 20
-    // seconds.
+    // Waits until the overlay thread has drawn every request and sleeps; false after
+    // TestSupport::WORK_TIMEOUT_MS.
     bool waitUntilOverlaysDrawn()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         MapGenerator::OverlayController* controller = getOverlayController();
-        while (
-            controller->isRedrawRequested() || controller->isResizeRequested() || !controller->isAsleep()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TestSupport::pollUntil([controller] {
+            return !controller->isRedrawRequested() && !controller->isResizeRequested()
+                && controller->isAsleep();
+        });
     }
 
     // Waits until the zoom animation has ended, its last redraw included, and its thread
-    // sleeps again; false after 5 seconds.
+    // sleeps again; false after TestSupport::WORK_TIMEOUT_MS.
     bool finishZoomAnimation()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (isZoomAnimatorRunning() || (getZoomAnimator() && !getZoomAnimator()->isAsleep())) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return TestSupport::pollUntil([this] {
+            return !isZoomAnimatorRunning() && (!getZoomAnimator() || getZoomAnimator()->isAsleep());
+        });
     }
 
     std::atomic<int> repaints { 0 };

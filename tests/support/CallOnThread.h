@@ -5,6 +5,8 @@
 // call waits for the lock: whatever the test does next happens before the call goes on,
 // which forces an interleaving that would otherwise be left to the scheduler.
 
+#include "tests/support/TestSupport.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,10 +35,10 @@ public:
     CallOnThread& operator=(const CallOnThread&) = delete;
 
     // True once the thread sleeps in the kernel, as it does while it waits for a lock held
-    // elsewhere; false when the call ended first or after five seconds.
+    // elsewhere; false when the call ended first or after WORK_TIMEOUT_MS.
     bool waitUntilAsleep()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = workDeadline();
         while (std::chrono::steady_clock::now() < end && !m_finished) {
             const long id = m_threadId;
             if (id != 0 && sleeping(id))

@@ -11,6 +11,8 @@
 //
 // Nothing here reaches beyond this machine.
 
+#include "tests/support/TestSupport.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -124,7 +126,7 @@ private:
 
 // Runs the calling thread's event loop until the condition holds; false when it still
 // does not after the timeout.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = WORK_TIMEOUT_MS);
 // Runs the calling thread's event loop for a while.
 void processEventsFor(int milliseconds);
 // Adds the HTTPS loopback server's certificate to the authorities that the process's

@@ -3,6 +3,8 @@
 // What a process holds, counted from /proc: its threads ("/proc/self/task") and open
 // files ("/proc/self/fd"), for tests that open and close maps many times.
 
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
 #include <QString>
 
@@ -21,20 +23,14 @@ inline int countEntries(const char* folder)
 // awaited.
 inline bool settlesAt(const char* folder, int expected)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (countEntries(folder) != expected) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return pollUntil([folder, expected] { return countEntries(folder) == expected; });
 }
 
-// The count once it has not changed for a tenth of a second (at most five seconds): a
+// The count once it has not changed for a tenth of a second (at most WORK_TIMEOUT_MS): a
 // baseline taken right after threads were joined would still count some of them.
 inline int settledCount(const char* folder)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = workDeadline();
     int count = countEntries(folder);
     auto stableSince = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -24,6 +25,17 @@ const bool g_noGenericBearer = ::setenv("QT_EXCLUDE_GENERIC_BEARER", "1", 0) == 
 } // namespace
 
 namespace TestSupport {
+
+bool pollUntil(const std::function<bool()>& condition)
+{
+    const auto end = workDeadline();
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 std::string testDataDir()
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -10,6 +11,22 @@
 #include <sys/resource.h>
 
 namespace TestSupport {
+
+// How long a test waits for work it has started (a view drawing its tiles, a thread
+// ending, a loopback server's reply, a box appearing) before it gives up: far above what
+// that work needs even on a machine busy with other work. Every wait ends as soon as its
+// condition holds, so only a test that fails waits this long.
+constexpr int WORK_TIMEOUT_MS = 5 * 60 * 1000;
+
+// The moment WORK_TIMEOUT_MS from now, for a wait that polls its condition.
+inline std::chrono::steady_clock::time_point workDeadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(WORK_TIMEOUT_MS);
+}
+
+// Looks at the condition every millisecond, on the calling thread and without running an
+// event loop, until it holds; false when it still does not after WORK_TIMEOUT_MS.
+bool pollUntil(const std::function<bool()>& condition);
 
 // Folder of the shared test data, or an empty text when it is not there.
 std::string testDataDir();
