@@ -257,7 +257,7 @@ TEST_F(MobileDatabaseOnTheMapTest, AShowWhoseReadFailsAddsNothingToTheMap)
 {
     ASSERT_NO_FATAL_FAILURE(seed("held.sqlite"));
     start(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::WORK_TIMEOUT_MS));
     MobileTrackManagerDialog* manager = openManager();
     ASSERT_TRUE(manager);
     manager->setDatabaseBusyTimeout(20);
