@@ -85,6 +85,16 @@ public:
         if (!m_open.empty())
             m_open.back().fileParts |= part;
     }
+    // Whether the innermost open element or one around it is passed over already, so that
+    // what it holds is named with it.
+    bool withinPassedOver() const
+    {
+        for (const Open& element : m_open) {
+            if (element.kinds != 0 || element.fileParts != 0)
+                return true;
+        }
+        return false;
+    }
     // The watched code of the innermost open element, or -1.
     int current() const { return m_open.empty() ? -1 : m_open.back().watched; }
     // How many elements are open.
