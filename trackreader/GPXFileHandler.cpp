@@ -342,7 +342,7 @@ void GPXFileHandler::endElement(const char* name)
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
-    const bool named = m_passedOver.withinPassedOver();
+    const bool named = m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES);
     const bool held = m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)

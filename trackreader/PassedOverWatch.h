@@ -86,11 +86,12 @@ public:
             m_open.back().fileParts |= part;
     }
     // Whether the innermost open element or one around it is passed over already, so that
-    // what it holds is named with it.
-    bool withinPassedOver() const
+    // what it holds is named with it; kinds in merged say how the track holds an element
+    // (a route merged into it) and name no loss of what it holds.
+    bool withinPassedOver(unsigned merged = 0) const
     {
         for (const Open& element : m_open) {
-            if (element.kinds != 0 || element.fileParts != 0)
+            if ((element.kinds & ~merged) != 0 || element.fileParts != 0)
                 return true;
         }
         return false;

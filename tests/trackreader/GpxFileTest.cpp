@@ -812,6 +812,10 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><ele>4<trkpt lat=\"47.2\" lon=\"9.5\"/></ele>"
                 "</trkpt></trkseg></trk>"),
             PASSED_OVER_OTHER },
+        { "a route point replaced by one in its elevation, in a route merged into the track", "inrte.gpx",
+            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\"><ele>4<rtept lat=\"47.2\" lon=\"9.5\"/></ele>"
+                "</rtept></rte>"),
+            PASSED_OVER_ROUTES | PASSED_OVER_OTHER },
         { "a waypoint replaced by one in its name is dropped", "inwptname.gpx",
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>w<wpt lat=\"47.2\" lon=\"9.5\"/></name></wpt>"),
             PASSED_OVER_OTHER },
