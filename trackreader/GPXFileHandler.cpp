@@ -342,10 +342,18 @@ void GPXFileHandler::endElement(const char* name)
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
+    const bool named = m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES);
     const bool held = m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
+    // A point ending where no segment is open, and a point, waypoint, segment or route whose
+    // object one nested inside it took the place of, are dropped: content of the file that
+    // is lost unless where it stands is named already.
+    const bool dropped = ((code == TRKPT || code == RTEPT) && !(currentPoint && currentSegment))
+        || (code == WPT && !currentWaypoint) || ((code == TRKSEG || code == RTE) && !currentSegment);
+    if (dropped && held && !named)
+        m_passedOver.found.kinds |= PASSED_OVER_OTHER;
     // A track that holds nothing is none: the next one is not a second.
     if (code == TRK && held)
         m_seen |= 1u << TRK;
@@ -364,7 +372,7 @@ void GPXFileHandler::endElement(const char* name)
         break;
     case TRKPT:
     case RTEPT:
-        // A point outside any trkseg or rte has no segment to join: it is dropped.
+        // A point outside any trkseg or rte has no segment to join: it is dropped, as noted.
         if (currentPoint && currentSegment) {
             if (TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
                 currentSegment->points.push_back(currentPoint);

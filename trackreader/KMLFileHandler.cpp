@@ -257,7 +257,7 @@ void KMLFileHandler::endElement(const char* name)
         endWatchedText(watched);
     if (m_passedOver.current() == FOLDER)
         endFolder();
-    m_passedOver.close();
+    const bool held = m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0)
         return;
@@ -265,7 +265,7 @@ void KMLFileHandler::endElement(const char* name)
     int top;
     const bool paired = topPair(parent, top);
     if (code == PLACEMARK) {
-        endPlacemark();
+        endPlacemark(held);
     } else if (code == LINESTRING) {
         if (currentSegment) {
             // A line without tuples is an empty segment as written here; one whose tuples
@@ -292,14 +292,18 @@ void KMLFileHandler::endElement(const char* name)
     pop();
 }
 
-void KMLFileHandler::endPlacemark()
+void KMLFileHandler::endPlacemark(bool held)
 {
     if (m_inPlacemark) {
         // The Folder around the first line is the track's.
         if (m_placemarkGaveLine && !m_lineRead && !m_folders.empty())
             m_folders.back().ofTrack = true;
-        // A Placemark without a line is passed over whole, with what it holds.
-        m_passedOver.found.kinds |= m_placemarkGaveLine ? m_placemarkPassedOver : PASSED_OVER_PLACEMARKS;
+        // A Placemark without a line is passed over whole, with what it holds; one that holds
+        // nothing is nothing.
+        if (m_placemarkGaveLine)
+            m_passedOver.found.kinds |= m_placemarkPassedOver;
+        else if (held)
+            m_passedOver.found.kinds |= PASSED_OVER_PLACEMARKS;
         m_placemarkRead = true;
         m_lineRead = m_lineRead || m_placemarkGaveLine;
     }
@@ -440,15 +444,16 @@ void KMLFileHandler::endFolder()
         return;
     OpenFolder folder = std::move(m_folders.back());
     m_folders.pop_back();
-    if (folder.ofTrack && !folder.name.empty()) {
-        track->name = folder.name;
+    if (folder.ofTrack) {
+        // The writer writes a Folder without a name for a track without one: that leaves the
+        // track named after its file, and the description is the track's all the same.
+        if (!folder.name.empty())
+            track->name = folder.name;
         track->description = folder.description;
     } else if (folder.first && !m_lineRead) {
         m_firstFolder = std::move(folder);
         m_firstFolderWaits = true;
     } else {
-        // A Folder of the track without a name leaves it named after its file, and its
-        // description is passed over.
         passOverFolder(folder);
     }
 }
@@ -490,8 +495,9 @@ void KMLFileHandler::keepOpenPlacemark()
                                [](const auto& line) { return line->points.empty(); }),
         m_placemarkLines.end());
     m_placemarkGaveLine = !m_placemarkLines.empty();
+    // What it held before the break is not known here: a Placemark without a line counts.
     if (m_inPlacemark)
-        endPlacemark();
+        endPlacemark(true);
 }
 
 void KMLFileHandler::data(const char* text, int length)

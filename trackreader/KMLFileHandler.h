@@ -15,10 +15,11 @@ namespace MapTrack {
 // Placemark, also each one of a MultiGeometry, becomes a segment of its own, in document
 // order, named after its Placemark; a Placemark without a line adds nothing. The track
 // takes the name and description of the Folder that holds the first Placemark with a line,
-// as the writer writes them; where that Placemark stands in no Folder, or in one without
-// a name, the track keeps its file's name. A document without a line is named by its first
-// Folder. The writer writes a track's segments as Placemarks of a Folder in a KML 2.1
-// document, inside a ZIP archive for a ".kmz" name.
+// as the writer writes them; where that Placemark stands in no Folder the track keeps its
+// file's name, and where it stands in one without a name it keeps its file's name and takes
+// the Folder's description. A document without a line is named by its first Folder. The
+// writer writes a track's segments as Placemarks of a Folder in a KML 2.1 document, inside a
+// ZIP archive for a ".kmz" name.
 class KMLFileHandler {
 public:
     // Element codes of the element stack.
@@ -99,8 +100,9 @@ private:
     // A watched element ends with its text.
     void endWatchedText(int what);
     void endElement(const char* name);
-    // The open Placemark's lines join the track under its name.
-    void endPlacemark();
+    // The open Placemark's lines join the track under its name; held tells whether it held
+    // anything.
+    void endPlacemark(bool held);
     // After a break: the Placemark left open joins the track with those of its lines, the
     // open one too, that hold points.
     void keepOpenPlacemark();

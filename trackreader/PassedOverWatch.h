@@ -85,6 +85,17 @@ public:
         if (!m_open.empty())
             m_open.back().fileParts |= part;
     }
+    // Whether the innermost open element or one around it is passed over already, so that
+    // what it holds is named with it; kinds in merged say how the track holds an element
+    // (a route merged into it) and name no loss of what it holds.
+    bool withinPassedOver(unsigned merged = 0) const
+    {
+        for (const Open& element : m_open) {
+            if ((element.kinds & ~merged) != 0 || element.fileParts != 0)
+                return true;
+        }
+        return false;
+    }
     // The watched code of the innermost open element, or -1.
     int current() const { return m_open.empty() ? -1 : m_open.back().watched; }
     // How many elements are open.

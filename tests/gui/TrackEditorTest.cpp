@@ -1053,7 +1053,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
 // own description, recorded speeds, a KML document's name, styles, overlays, links, views and
 // shapes beside the line, the other files of a KMZ archive, what follows a break; and what the
 // reader leaves out: times before 1970 or not readable, points, waypoints and tuples without a
-// readable position. Saved over
+// readable position, a point that one nested in it took the place of. Saved over
 // itself, each is named in the question; No leaves the file byte for byte. Yes writes the
 // track, and the next save over the file asks nothing more.
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrack)
@@ -1153,6 +1153,12 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><LineString><coordinates>"
             "9.518,47.138 9.52,95.0 9.52,47.14</coordinates></LineString></Placemark></Document></kml>\n",
             { "points and waypoints without a readable position" } },
+        { "nested.gpx",
+            gpxStart
+                + trackOf("<trkpt lat=\"47.137\" lon=\"9.517\"><ele>455<trkpt lat=\"47.138\" lon=\"9.518\"/>"
+                          "</ele></trkpt><trkpt lat=\"47.14\" lon=\"9.52\"/>\n")
+                + "</gpx>\n",
+            { "other content of the file" } },
     };
     const auto question = [](const char* file, const QStringList& named) {
         return QString(
@@ -1312,7 +1318,8 @@ TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
 }
 
 // A save writes back equal what these files hold, so saved over itself each asks nothing:
-// elements that hold nothing, and the files the editor wrote under another name than the
+// elements that hold nothing, a track without a name but with a description as the KML
+// writer writes it, and the files the editor wrote under another name than the
 // one their track was read from (the name, the speeds of a recording with coordinates of 15
 // decimals and of one with a (0, 0) fix). The track keeps the name of the file it is in.
 TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
@@ -1348,6 +1355,20 @@ TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
         = "<trkpt lat=\"47.1\" lon=\"9.5\"><time>2024-05-01T10:00:00Z</time></trkpt>"
           "<trkpt lat=\"0\" lon=\"0\"><time>2024-05-01T10:00:01Z</time></trkpt>"
           "<trkpt lat=\"47.1001\" lon=\"9.5\"><time>2024-05-01T10:00:02Z</time></trkpt>\n";
+    // A track without a name but with a description, as the KML writer writes it.
+    std::string unnamed;
+    {
+        GpsTrack track;
+        track.description = "Three days in the Alps";
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        segment->points.push_back(
+            std::make_shared<MapTrack::TrackPoint>(47.138, 9.518, 455.0f, 0, -1.0f, -1, 0.0f, -1));
+        track.segments.push_back(segment);
+        const std::string written = dir.file("written.kml");
+        ASSERT_TRUE(TrackManager::exportTrackToFile(written, &track));
+        unnamed = TestSupport::readFile(written);
+        ASSERT_NE(unnamed.find("<Folder>\n<description>"), std::string::npos) << unnamed;
+    }
     struct Case {
         const char* file;
         std::string content;
@@ -1355,6 +1376,9 @@ TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
     };
     const Case cases[] = {
         { "snippet.kml", kml("<Snippet/>", ""), nullptr },
+        { "placemarks.kml", kml("<Placemark/><Placemark><name></name> <!-- none --> </Placemark>", ""),
+            nullptr },
+        { "unnamed.kml", unnamed, nullptr },
         { "extendeddata.kml", kml("", "<ExtendedData>\n</ExtendedData>"), nullptr },
         { "metadata.gpx", gpxStart + "<metadata><extensions></extensions></metadata>\n" + track + "</gpx>\n",
             nullptr },

@@ -806,6 +806,25 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         { "an unknown top-level element and a root attribute that declares nothing", "other.gpx",
             "<gpx version=\"1.1\" creator=\"x\" lang=\"de\"><trk><trkseg/></trk><note>n</note></gpx>",
             PASSED_OVER_OTHER },
+        { "a point in a track's name, where no segment is open, is dropped", "inname.gpx",
+            gpx("<trk><name>T<trkpt lat=\"47.2\" lon=\"9.5\"/></name><trkseg/></trk>"), PASSED_OVER_OTHER },
+        { "a point replaced by one in its elevation is dropped", "inele.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><ele>4<trkpt lat=\"47.2\" lon=\"9.5\"/></ele>"
+                "</trkpt></trkseg></trk>"),
+            PASSED_OVER_OTHER },
+        { "a route point replaced by one in its elevation, in a route merged into the track", "inrte.gpx",
+            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\"><ele>4<rtept lat=\"47.2\" lon=\"9.5\"/></ele>"
+                "</rtept></rte>"),
+            PASSED_OVER_ROUTES | PASSED_OVER_OTHER },
+        { "a waypoint replaced by one in its name is dropped", "inwptname.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>w<wpt lat=\"47.2\" lon=\"9.5\"/></name></wpt>"),
+            PASSED_OVER_OTHER },
+        { "a point outside any segment: in the track one of its details, in its extensions one of them, "
+          "an empty one nothing",
+            "outside.gpx",
+            gpx("<trk><trkpt lat=\"47.1\" lon=\"9.5\"/><trkpt> </trkpt><extensions><trkpt lat=\"47.1\" "
+                "lon=\"9.5\"/></extensions><trkseg/></trk>"),
+            PASSED_OVER_DETAILS | PASSED_OVER_EXTENSIONS },
         { "an attribute of a point beside its position", "attr.gpx",
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\" id=\"1\"/></trkseg></trk>"),
             PASSED_OVER_DETAILS },
@@ -860,6 +879,12 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
                 + "</Placemark><Placemark><Point><coordinates>9.5,47.1</coordinates></Point>"
                   "</Placemark>"),
             PASSED_OVER_PLACEMARKS },
+        { "empty KML placemarks, or holding only an empty name, white space and comments",
+            "emptyplacemarks.kml",
+            kml("<Placemark>" + line
+                + "</Placemark><Placemark/><Placemark><name></name> <!-- none --> </Placemark>"
+                  "<Placemark>\n</Placemark>"),
+            0 },
         { "KML tuples without a sound position beside sound ones", "tuples.kml",
             kml("<Placemark><LineString><coordinates>9.5,47.1 9.5,95.0 abc,47.1 9.5,47.1,400,1 9.51,47.11"
                 "</coordinates></LineString></Placemark>"),

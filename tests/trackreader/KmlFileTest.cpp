@@ -502,7 +502,8 @@ TEST(KmlFileTest, KmzArchives)
 
 // The Folder that holds the first Placemark with a line names and describes the track, as
 // the writer writes them, also when its name follows the line; where that Placemark stands
-// in no Folder, or in one without a name, the track keeps its file's name. Every other
+// in no Folder the track keeps its file's name, and in one without a name it keeps its
+// file's name and takes the Folder's description. Every other
 // Folder's name and description is passed over. A document without a line is named by
 // its first Folder.
 TEST(KmlFileTest, TheFolderOfTheFirstLineNamesTheTrack)
@@ -538,9 +539,9 @@ TEST(KmlFileTest, TheFolderOfTheFirstLineNamesTheTrack)
             "", true },
         { "a line in no Folder, a Folder after it",
             kml(path + "<Folder><name>Stops</name>" + stop + "</Folder>"), "first.kml", "", true },
-        { "a Folder without a name: its description passed over",
-            kml("<Folder><name></name><description>d</description>" + path + "</Folder>"), "first.kml", "",
-            true },
+        { "a Folder with an empty name: the file's name, the Folder's description",
+            kml("<Folder><name></name><description>d</description>" + path + "</Folder>"), "first.kml", "d",
+            false },
         { "a Folder with an empty name and no description", kml("<Folder><name></name>" + path + "</Folder>"),
             "first.kml", "", false },
         { "no line: the first Folder's, the second passed over",
