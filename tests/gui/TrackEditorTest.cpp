@@ -180,6 +180,16 @@ protected:
         return line->m_chain->m_points;
     }
 
+    // Highlights the last listed track and starts editing it, as "Edit track and waypoints"
+    // does; whether the editor holds a track then.
+    bool editLastListed()
+    {
+        QListWidget* list = form()->tracksListWidget;
+        list->setCurrentRow(list->count() - 1);
+        window->editExistingTrack();
+        return edited() != nullptr;
+    }
+
     // Presses Delete in a list with the row current.
     static void deleteRow(QListWidget* list, int row)
     {
@@ -1018,10 +1028,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
               "</trkseg></trk></gpx>";
         ASSERT_TRUE(TestSupport::writeFile(source, content));
         ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
-        QListWidget* list = form()->tracksListWidget;
-        list->setCurrentRow(list->count() - 1);
-        window->editExistingTrack();
-        ASSERT_TRUE(edited());
+        ASSERT_TRUE(editLastListed());
         // Yes to replacing, No to whatever comes next: the question, or "stop editing?".
         QStringList texts;
         {
@@ -1179,10 +1186,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             MainWindowRun::BoxAnswers warning;
             ASSERT_TRUE(window->openTrackFile(path, true, true));
         }
-        QListWidget* list = form()->tracksListWidget;
-        list->setCurrentRow(list->count() - 1);
-        window->editExistingTrack();
-        ASSERT_TRUE(edited());
+        ASSERT_TRUE(editLastListed());
 
         QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
         ASSERT_EQ(texts.size(), 2);
@@ -1238,10 +1242,7 @@ TEST_F(TrackEditorTest, NamesInTheSaveQuestionAreShownOnOneLineAndCut)
     const std::string before = TestSupport::readFile(source);
     const QString path = QString::fromStdString(source);
     ASSERT_TRUE(window->openTrackFile(path, true, true));
-    QListWidget* list = form()->tracksListWidget;
-    list->setCurrentRow(list->count() - 1);
-    window->editExistingTrack();
-    ASSERT_TRUE(edited());
+    ASSERT_TRUE(editLastListed());
 
     ModalAnswers::ShownMessage box;
     {
@@ -1301,10 +1302,7 @@ TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
         ASSERT_TRUE(TrackManager::exportTrackToFile(source, &own));
         const QString path = QString::fromStdString(source);
         ASSERT_TRUE(window->openTrackFile(path, true, true));
-        QListWidget* list = form()->tracksListWidget;
-        list->setCurrentRow(list->count() - 1);
-        window->editExistingTrack();
-        ASSERT_TRUE(edited());
+        ASSERT_TRUE(editLastListed());
         const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
         ASSERT_EQ(texts.size(), 2);
         EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
@@ -1393,17 +1391,12 @@ TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
         { "fix15.gpx", gpxStart + "<trk><trkseg>" + walk + "</trkseg></trk>\n</gpx>\n", "fix15-saved.gpx" },
     };
     QListWidget* list = form()->tracksListWidget;
-    const auto editLast = [&] {
-        list->setCurrentRow(list->count() - 1);
-        window->editExistingTrack();
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
         ASSERT_TRUE(TestSupport::writeFile(source, c.content));
         ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
-        editLast();
-        ASSERT_TRUE(edited());
+        ASSERT_TRUE(editLastListed());
         QString path = QString::fromStdString(source);
         if (c.copy) {
             // Saved under another name, and listed from there.
@@ -1413,8 +1406,7 @@ TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
             EXPECT_TRUE(texts[0].startsWith("Successfully saved")) << texts[0].toStdString();
             ASSERT_FALSE(edited());
             EXPECT_EQ(list->item(list->count() - 1)->text(), QFileInfo(path).completeBaseName());
-            editLast();
-            ASSERT_TRUE(edited());
+            ASSERT_TRUE(editLastListed());
         }
         const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
         ASSERT_EQ(texts.size(), 2);
@@ -1453,10 +1445,7 @@ TEST_F(TrackEditorTest, ADatabaseTrackWithCoursesSavedOverItsExportAsksNothing)
 
     const QString path = QString::fromStdString(exported);
     ASSERT_TRUE(window->openTrackFile(path, true, true));
-    QListWidget* list = form()->tracksListWidget;
-    list->setCurrentRow(list->count() - 1);
-    window->editExistingTrack();
-    ASSERT_TRUE(edited());
+    ASSERT_TRUE(editLastListed());
     QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
@@ -1522,9 +1511,7 @@ TEST_F(TrackEditorTest, WhatIsSavedIsListedAgainInEveryFormat)
         EXPECT_EQ(pointCounts(*saved), std::vector<size_t> { 0 });
 
         ASSERT_TRUE(window->openTrackFile(QString::fromStdString(twoSegments), false, false));
-        list->setCurrentRow(list->count() - 1);
-        window->editExistingTrack();
-        ASSERT_TRUE(edited());
+        ASSERT_TRUE(editLastListed());
         ASSERT_EQ(pointCounts(*edited()), (std::vector<size_t> { 0, 2 }));
         saved = saveAndStop(std::string("two") + format);
         ASSERT_TRUE(saved);
