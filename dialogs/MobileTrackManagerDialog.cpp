@@ -661,8 +661,8 @@ void MobileTrackManagerDialog::btnShowTracksInMapPressed()
     // Read before the window hides: a read refused, or of tracks all gone, leaves it open
     // and shows nothing. The main window takes what was read through getSelectedTracks.
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read)
-        || read.empty())
+    getSelectedTracks(read);
+    if (read.empty())
         return;
     m_tracksToShow = std::move(read);
     accept();
@@ -677,11 +677,8 @@ void MobileTrackManagerDialog::btnShowWaypointsInMapPressed()
         return;
     }
     // As for tracks: read first, handed over through getSelectedWaypoints.
-    auto track = std::make_shared<MapTrack::GpsTrack>();
-    track->name = "Waypoints";
-    if (!readListedRecords(
-            selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints)
-        || track->waypoints.empty())
+    auto track = getSelectedWaypoints();
+    if (track->waypoints.empty())
         return;
     m_waypointsToShow = std::move(track);
     accept();
