@@ -1056,6 +1056,47 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
     }
 }
 
+// A name or description of a track or route of white space only shows nothing, and a save
+// over the file loses nothing a reader would see: saved over itself, the file asks nothing,
+// and a description of the track stays that of the track.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileAsksNothingForBlankNames)
+{
+    start();
+    const std::string points
+        = "<trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>";
+    struct Case {
+        const char* file;
+        std::string tracks;
+        const char* description; // what the saved file describes the track as; null: nothing
+    };
+    const Case cases[] = {
+        { "blank.gpx", "<trk><name> </name><trkseg>" + points + "</trkseg></trk>", nullptr },
+        { "blanks.gpx", "<trk><name>\n\t</name><desc>  </desc><trkseg>" + points + "</trkseg></trk>",
+            nullptr },
+        { "route.gpx",
+            "<trk><name>route</name><desc>Walk</desc><trkseg>" + points
+                + "</trkseg></trk><rte><name> </name><desc>\r\n</desc></rte>",
+            "Walk" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(
+            TestSupport::writeFile(source, "<gpx version=\"1.1\" creator=\"test\">" + c.tracks + "</gpx>"));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+        ASSERT_TRUE(editLastListed());
+        const QStringList texts
+            = saveAnswering(QString::fromStdString(source), { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        const auto saved = TrackManager::openFile(source);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->description, c.description ? c.description : "");
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
 // A time is read only when its whole text names a date and time that exist. Saved over
 // itself, a file with a time that does not exist, with text after its zone, a blank before
 // the zone or blanks inside its fields names the time as not readable, and No leaves the file
