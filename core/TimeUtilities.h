@@ -8,10 +8,12 @@ class TimeUtilities {
 public:
     long long getTimeInMS();
 
-    // Seconds since 1970 of the instant the text names, read to the whole second: a
-    // fraction of a second is cut off, a zone offset ("+02:00", "-0530", "+01") is applied,
-    // and "Z" or no designator means UTC. 0 for a null text, one that does not begin with
-    // the pattern up to the seconds, or a malformed offset.
+    // Seconds since 1970 of the instant the text names, read to the whole second: a fraction
+    // of a second (after "." or ",") is cut off, a zone offset ("+02:00", "-0530", "+01") is
+    // applied, and "Z", "z" or no designator means UTC. The whole text, white space around it
+    // aside, must be "yyyy-mm-ddThh:mm:ss" (or with "t"), each field exactly its digits, of a
+    // date and time that exist, then the fraction and the zone, and nothing more; 0 for any
+    // other text and for a null one.
     long long getTimeStampForStandardTimeString(const char* text);
 
     std::string convertTimeStampToStandardTimeString(long long seconds);

@@ -409,7 +409,8 @@ void GPXFileHandler::applyText(int parent, int top)
     const std::string& text = m_text.text();
     const bool pointTime = top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT);
     const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;
-    if (pointTime && text.find_first_not_of(" \t\r\n") != std::string::npos) {
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (pointTime && !blank) {
         // A time at or before the start of 1970, or a text that is no time, is held as unknown
         // and not written back; its fraction of a second goes with it.
         if (time <= 0)
@@ -435,7 +436,10 @@ void GPXFileHandler::applyText(int parent, int top)
             break;
         }
     } else if (parent == TRK || parent == RTE) {
-        // One track keeps one name and description: those of the last track or route.
+        // One track keeps one name and description: those of the last track or route. One of
+        // white space only shows nothing, and is none.
+        if ((top == NAME || top == DESC) && blank)
+            return;
         if (top == NAME || top == DESC) {
             if (m_seen & (1u << top))
                 m_passedOver.found.kinds |= PASSED_OVER_NAMES;

@@ -27,9 +27,10 @@ unsigned passedOverKindOf(const char* name)
 
 bool timeTextHasFraction(const std::string& text)
 {
-    // The fraction follows the seconds of the time of day: a point after the 'T'.
+    // The fraction follows the seconds of the time of day: a point or comma after the 'T'.
     const size_t timeOfDay = text.find_first_of("Tt");
-    const size_t point = timeOfDay == std::string::npos ? std::string::npos : text.find('.', timeOfDay);
+    const size_t point
+        = timeOfDay == std::string::npos ? std::string::npos : text.find_first_of(".,", timeOfDay);
     if (point == std::string::npos)
         return false;
     for (size_t i = point + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {

@@ -83,8 +83,8 @@ struct PassedOverContent {
 // stands (inside a point, waypoint, track or route): comments, symbols and the like.
 unsigned passedOverKindOf(const char* name);
 
-// True when a time text such as "2024-05-01T10:00:00.250Z" gives a fraction of a second
-// other than zero, which a time in whole seconds cannot keep.
+// True when a time text such as "2024-05-01T10:00:00.250Z" or "2024-05-01T10:00:00,250Z"
+// gives a fraction of a second other than zero, which a time in whole seconds cannot keep.
 bool timeTextHasFraction(const std::string& text);
 
 // Whether an attribute of a document's root element only declares the format: its version,

@@ -306,3 +306,66 @@ TEST(TimeUtilitiesTest, FractionsAndZoneOffsetsNameTheSameInstant)
         }
     });
 }
+
+// A time is read only when its whole text, white space around it aside, names a date and
+// time that exist: nothing rolls over into the next day, month or minute, and nothing may
+// stand inside a field, before the zone or after it. Each valid text names the instant beside
+// it; any other is unknown, 0.
+TEST(TimeUtilitiesTest, OnlyWholeTimesThatExistAreRead)
+{
+    // 2013-05-01 10:00:00 UTC.
+    constexpr long long mayMorning = 1367402400;
+    const std::pair<const char*, long long> cases[] = {
+        // Days at the ends of months and years, leap days, the first and last years.
+        { "2024-02-29T12:00:00Z", 1709208000 },
+        { "2000-02-29T23:59:59Z", 951868799 },
+        { "1900-03-01T00:00:00Z", -2203891200 },
+        { "0001-01-01T00:00:00Z", -62135596800 },
+        { "9999-12-31T23:59:59Z", 253402300799 },
+        // Offsets, fractions after a point or a comma, "t" and "z", white space around.
+        { "2013-05-01T12:00:00+02:00", mayMorning },
+        { "2013-05-01T12:00:00,5+0200", mayMorning },
+        { "2013-04-30T23:30:00.25-10:30", mayMorning },
+        { "\t2013-05-01t10:00:00.5z \r\n", mayMorning },
+        { "2017-01-01T00:30:00+01", 1483227000 },
+        // Dates and times that do not exist.
+        { "2013-02-30T12:00:00Z", 0 },
+        { "2023-02-29T12:00:00Z", 0 },
+        { "1900-02-29T12:00:00Z", 0 },
+        { "2024-04-31T12:00:00Z", 0 },
+        { "2024-13-01T10:00:00Z", 0 },
+        { "2024-00-10T10:00:00Z", 0 },
+        { "2024-05-00T10:00:00Z", 0 },
+        { "2020-05-01T25:00:00Z", 0 },
+        { "2020-05-01T24:00:00Z", 0 },
+        { "2020-05-01T10:60:00Z", 0 },
+        { "2016-12-31T23:59:60Z", 0 },
+        // Text after the zone, a blank before it, blanks or signs inside the fields, fields of
+        // other lengths, a point without a fraction, a short or long offset.
+        { "2013-05-01T12:00:01Z (GPS)", 0 },
+        { "2013-05-01T12:00:01ZZ", 0 },
+        { "2013-05-01T12:00:00 +02:00", 0 },
+        { "2013-05-01T12:00:00 Z", 0 },
+        { "2013- 5- 1T 1: 2: 3Z", 0 },
+        { "2013-05-01T+1:02:03Z", 0 },
+        { "2013-5-1T10:00:00Z", 0 },
+        { "12013-05-01T10:00:00Z", 0 },
+        { "2013-05-01T10:00:000Z", 0 },
+        { "2013-05-01 10:00:00Z", 0 },
+        { "2013-05-01T10:00:00.Z", 0 },
+        { "2013-05-01T10:00:00+02:0", 0 },
+        { "2013-05-01T10:00:00+020", 0 },
+        { "2013-05-01T10:00:00+02:00:00", 0 },
+        { "2013-05-01T10:00:00+02:", 0 },
+        { "", 0 },
+    };
+    TestSupport::inEachLocale([&cases] {
+        for (const char* tz : { "UTC", "Asia/Kathmandu" }) {
+            TimeZoneGuard guard(tz);
+            TimeUtilities time;
+            for (const auto& c : cases)
+                EXPECT_EQ(time.getTimeStampForStandardTimeString(c.first), c.second)
+                    << c.first << " in " << tz;
+        }
+    });
+}

@@ -1056,6 +1056,107 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTheTrackNameItDrops)
     }
 }
 
+// A name or description of a track or route of white space only shows nothing, and a save
+// over the file loses nothing a reader would see: saved over itself, the file asks nothing,
+// and a description of the track stays that of the track.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileAsksNothingForBlankNames)
+{
+    start();
+    const std::string points
+        = "<trkpt lat=\"47.1380\" lon=\"9.5180\"/><trkpt lat=\"47.1400\" lon=\"9.5200\"/>";
+    struct Case {
+        const char* file;
+        std::string tracks;
+        const char* description; // what the saved file describes the track as; null: nothing
+    };
+    const Case cases[] = {
+        { "blank.gpx", "<trk><name> </name><trkseg>" + points + "</trkseg></trk>", nullptr },
+        { "blanks.gpx", "<trk><name>\n\t</name><desc>  </desc><trkseg>" + points + "</trkseg></trk>",
+            nullptr },
+        { "route.gpx",
+            "<trk><name>route</name><desc>Walk</desc><trkseg>" + points
+                + "</trkseg></trk><rte><name> </name><desc>\r\n</desc></rte>",
+            "Walk" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(
+            TestSupport::writeFile(source, "<gpx version=\"1.1\" creator=\"test\">" + c.tracks + "</gpx>"));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+        ASSERT_TRUE(editLastListed());
+        const QStringList texts
+            = saveAnswering(QString::fromStdString(source), { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        const auto saved = TrackManager::openFile(source);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->description, c.description ? c.description : "");
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// A time is read only when its whole text names a date and time that exist. Saved over
+// itself, a file with a time that does not exist, with text after its zone, a blank before
+// the zone or blanks inside its fields names the time as not readable, and No leaves the file
+// byte for byte; a fraction after a comma is named as a fraction. A time with an offset, a
+// fraction of zero or white space around it is read as the instant it names and written back
+// as that instant without a question.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTimesThatCannotBeRead)
+{
+    start();
+    const char* const unreadable = "times before 1970 or not readable";
+    struct Case {
+        const char* time;
+        const char* named; // null: nothing is asked
+    };
+    const Case cases[] = {
+        { "2013-02-30T12:00:00Z", unreadable },
+        { "2024-13-01T10:00:00Z", unreadable },
+        { "2020-05-01T25:00:00Z", unreadable },
+        { "2016-12-31T23:59:60Z", unreadable },
+        { "2013-05-01T12:00:01Z (GPS)", unreadable },
+        { "2013-05-01T12:00:00 +02:00", unreadable },
+        { "2013- 5- 1T 1: 2: 3Z", unreadable },
+        { "2013-05-01T12:00:00,5Z", "fractions of a second in times" },
+        { " 2013-05-01T12:00:00+02:00\n", nullptr },
+        { "2013-05-01T05:30:00,000-04:30", nullptr },
+        { "2013-05-01t10:00:00z", nullptr },
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.time);
+        const std::string file = "time" + std::to_string(i) + ".gpx";
+        const std::string source = dir.file(file);
+        ASSERT_TRUE(TestSupport::writeFile(source,
+            std::string("<gpx version=\"1.1\" creator=\"test\"><trk><trkseg>"
+                        "<trkpt lat=\"47.1380\" lon=\"9.5180\"><time>")
+                + c.time + "</time></trkpt><trkpt lat=\"47.1400\" lon=\"9.5200\"/></trkseg></trk></gpx>"));
+        const std::string before = TestSupport::readFile(source);
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+        ASSERT_TRUE(editLastListed());
+        const QStringList texts
+            = saveAnswering(QString::fromStdString(source), { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        if (c.named) {
+            EXPECT_EQ(texts[1],
+                QString(
+                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+                    "these, and this program does not keep them. Save without them?")
+                    .arg(QString::fromStdString(file), c.named))
+                << texts[1].toStdString();
+            EXPECT_EQ(TestSupport::readFile(source), before);
+        } else {
+            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+            EXPECT_NE(
+                TestSupport::readFile(source).find("<time>2013-05-01T10:00:00Z</time>"), std::string::npos);
+        }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
 // Files of other programs hold more around their track than a save writes back: the file's
 // own description, recorded speeds, a KML document's name, styles, overlays, links, views and
 // shapes beside the line, the other files of a KMZ archive, what follows a break; and what the
