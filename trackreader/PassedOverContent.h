@@ -32,9 +32,10 @@ enum PassedOver : unsigned {
     PASSED_OVER_OTHER = 1u << 20, // anything else at the level of the file
     PASSED_OVER_UNKNOWN_TIMES = 1u << 21, // times of points and waypoints before 1970 or not readable
     PASSED_OVER_NO_POSITION = 1u << 22, // points and waypoints without a readable position
+    PASSED_OVER_UNREADABLE_ELEVATIONS = 1u << 23, // elevations that are no number or beyond a float's range
 };
 // The number of kinds: bits 0 to PASSED_OVER_KIND_COUNT - 1.
-constexpr unsigned PASSED_OVER_KIND_COUNT = 23;
+constexpr unsigned PASSED_OVER_KIND_COUNT = 24;
 
 // What of the file's own description (GPX metadata, a KML Document) was passed over; with
 // PASSED_OVER_FILE_DESCRIPTION.
