@@ -1489,6 +1489,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
             + tuples + "</coordinates></LineString></Placemark></Document></kml>\n";
     };
     // The speed this program writes for a step, given in knots.
+    std::string knots;
     {
         GpsTrack track;
         track.name = "knots";
@@ -1500,17 +1501,17 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
         track.segments.push_back(segment);
         const std::string written = dir.file("knots.gpx");
         ASSERT_TRUE(TrackManager::exportTrackToFile(written, &track));
-        std::string text = TestSupport::readFile(written);
-        const size_t speed = text.find("<speed>");
-        ASSERT_NE(speed, std::string::npos) << text;
-        ASSERT_TRUE(TestSupport::writeFile(written, text.insert(speed + 6, " unit=\"knots\"")));
+        knots = TestSupport::readFile(written);
+        const size_t speed = knots.find("<speed>");
+        ASSERT_NE(speed, std::string::npos) << knots;
+        knots.insert(speed + 6, " unit=\"knots\"");
     }
     const QString elevations = QStringLiteral("elevations not readable");
     const QString speeds = QStringLiteral("recorded speeds and courses");
     struct Case {
         const char* file;
-        std::string content; // empty: written already
-        QStringList named;   // empty: nothing is asked
+        std::string content;
+        QStringList named; // empty: nothing is asked
     };
     const Case cases[] = {
         { "metres.gpx", trackWith("<ele>1234 m</ele>"), { elevations } },
@@ -1527,15 +1528,12 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
         { "radians.gpx", trackWith("<course unit=\"rad\">1</course>"), { speeds } },
         { "value.gpx", trackWith("<course><value>45.7</value></course>"), { speeds } },
         { "twice.gpx", trackWith("<course>10</course><course>20</course>"), { speeds } },
-        { "knots.gpx", std::string(), { speeds } },
+        { "knots.gpx", knots, { speeds } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
-        if (!c.content.empty()) {
-            ASSERT_TRUE(TestSupport::writeFile(source, c.content));
-        }
-        const std::string before = TestSupport::readFile(source);
+        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
         const QString path = QString::fromStdString(source);
         ASSERT_TRUE(window->openTrackFile(path, true, true));
         ASSERT_TRUE(editLastListed());
@@ -1549,7 +1547,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
                 QString("These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
                         "these, and this program does not keep them. Save without them?")
                     .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))));
-            EXPECT_EQ(TestSupport::readFile(source), before);
+            EXPECT_EQ(TestSupport::readFile(source), c.content);
         }
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());

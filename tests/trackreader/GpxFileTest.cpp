@@ -798,7 +798,7 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_ROUTES },
         { "an elevation beyond a double's range", "huge.gpx", elevated("1e999"),
             PASSED_OVER_UNREADABLE_ELEVATIONS },
-        { "an elevation beyond a float's range", "deep.gpx", elevated("-1e400"),
+        { "a depth beyond a double's range", "deep.gpx", elevated("-1e400"),
             PASSED_OVER_UNREADABLE_ELEVATIONS },
         { "an elevation within a double's range but beyond a float's", "float.gpx", elevated("1e39"),
             PASSED_OVER_UNREADABLE_ELEVATIONS },
