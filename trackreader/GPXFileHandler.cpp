@@ -170,7 +170,11 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     const bool course = ::strcasecmp(name, "course") == 0;
     const bool pointValue
         = (m_passedOver.current() == TRKPT || m_passedOver.current() == RTEPT) && (speed || course);
-    const int watched = root ? FILE_ROOT : metadata ? METADATA : pointValue ? POINT_VALUE : container ? code : -1;
+    const int watched = root ? FILE_ROOT
+        : metadata           ? METADATA
+        : pointValue         ? POINT_VALUE
+        : container          ? code
+                             : -1;
     const int parent = m_passedOver.open(watched, attributes);
     PassedOverContent& found = m_passedOver.found;
     if (code == RTE)

@@ -1517,8 +1517,9 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
         { "metres.gpx", trackWith("<ele>1234 m</ele>"), { elevations } },
         { "comma.gpx", waypointWith("<ele>812,5</ele>"), { elevations } },
         { "route.gpx",
-            gpxStart + "<rte><rtept lat=\"47.138\" lon=\"9.518\"><ele>2 000</ele></rtept>"
-                "<rtept lat=\"47.14\" lon=\"9.52\"/></rte>\n</gpx>\n",
+            gpxStart
+                + "<rte><rtept lat=\"47.138\" lon=\"9.518\"><ele>2 000</ele></rtept>"
+                  "<rtept lat=\"47.14\" lon=\"9.52\"/></rte>\n</gpx>\n",
             { "a route, merged into the track", elevations } },
         { "high.gpx", trackWith("<ele>1e999</ele>"), { elevations } },
         { "deep.gpx", waypointWith("<ele>-1e400</ele>"), { elevations } },
@@ -1544,8 +1545,9 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
             EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
         } else {
             EXPECT_EQ(texts[1],
-                QString("These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
-                        "these, and this program does not keep them. Save without them?")
+                QString(
+                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+                    "these, and this program does not keep them. Save without them?")
                     .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))));
             EXPECT_EQ(TestSupport::readFile(source), c.content);
         }
