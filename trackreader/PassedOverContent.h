@@ -21,7 +21,8 @@ enum PassedOver : unsigned {
     PASSED_OVER_PLACEMARKS = 1u << 9, // placemarks without a line (points, polygons)
     PASSED_OVER_FILE_DESCRIPTION = 1u << 10, // the file's own name, description, author...: see fileParts
     PASSED_OVER_FOLDERS = 1u << 11, // names and descriptions of further folders
-    PASSED_OVER_RECORDED_SPEEDS = 1u << 12, // speeds other than the writer's, courses not in whole degrees
+    PASSED_OVER_RECORDED_SPEEDS = 1u << 12, // speeds other than the writer's, courses not in whole degrees,
+                                            // and either with more than its number or given twice
     PASSED_OVER_STYLES = 1u << 13, // styles, style references, how lines are laid on the ground
     PASSED_OVER_OVERLAYS = 1u << 14, // ground, screen and photo overlays
     PASSED_OVER_NETWORK_LINKS = 1u << 15, // links to documents loaded from elsewhere
