@@ -46,6 +46,7 @@ const char* const PASSED_OVER_NAMES[MapTrack::PASSED_OVER_KIND_COUNT] = {
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "other content of the file"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "times before 1970 or not readable"),
     QT_TRANSLATE_NOOP("SaveDropsQuestion", "points and waypoints without a readable position"),
+    QT_TRANSLATE_NOOP("SaveDropsQuestion", "elevations not readable"),
 };
 
 // The parts of the file's own description, by their bit.

@@ -25,6 +25,8 @@ constexpr double WRITTEN_SPEED_TOLERANCE = 0.01;
 // metadata, whose children describe the file.
 constexpr int FILE_ROOT = 100;
 constexpr int METADATA = 101;
+// A point's speed or course, whose children are not read.
+constexpr int POINT_VALUE = 102;
 
 // Texts watched for their value: a name or description of the file, a point's speed and
 // course.
@@ -164,11 +166,21 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     const bool point = code == WPT || code == TRKPT || code == RTEPT;
     const bool container = point || code == TRK || code == RTE || code == TRKSEG;
     const bool metadata = m_passedOver.current() == FILE_ROOT && ::strcasecmp(name, "metadata") == 0;
-    const int watched = root ? FILE_ROOT : metadata ? METADATA : container ? code : -1;
+    const bool speed = ::strcasecmp(name, "speed") == 0;
+    const bool course = ::strcasecmp(name, "course") == 0;
+    const bool pointValue
+        = (m_passedOver.current() == TRKPT || m_passedOver.current() == RTEPT) && (speed || course);
+    const int watched = root ? FILE_ROOT
+        : metadata           ? METADATA
+        : pointValue         ? POINT_VALUE
+        : container          ? code
+                             : -1;
     const int parent = m_passedOver.open(watched, attributes);
     PassedOverContent& found = m_passedOver.found;
     if (code == RTE)
         m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
+    if (code == TRKPT || code == RTEPT)
+        m_pointValuesRead = 0;
     if (code == TRK && (m_seen & (1u << TRK)))
         m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // What each container's children give the track; the rest is passed over.
@@ -194,17 +206,21 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     case TRKPT:
     case RTEPT:
         // The writer writes a speed of its own, which a recorded one may equal, and a course
-        // in whole degrees.
-        if (::strcasecmp(name, "speed") == 0) {
-            m_passedOver.watchText(POINT_SPEED);
-            return;
-        }
-        if (::strcasecmp(name, "course") == 0) {
-            m_passedOver.watchText(POINT_COURSE);
+        // in whole degrees, each as a bare number: an attribute beside it is lost.
+        if (pointValue) {
+            m_passedOver.watchText(speed ? POINT_SPEED : POINT_COURSE);
+            for (size_t i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2) {
+                if (!isNamespaceDeclaration(attributes[i]))
+                    found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+            }
             return;
         }
         taken = code == ELE || code == TIME;
         break;
+    case POINT_VALUE:
+        // Only the text of a speed or course is read; what else it holds is lost.
+        m_passedOver.passOverIfHolding(PASSED_OVER_RECORDED_SPEEDS);
+        return;
     case TRK:
         taken = code == NAME || code == DESC || code == TRKSEG;
         break;
@@ -271,6 +287,13 @@ void GPXFileHandler::endWatchedText(int what)
 {
     const std::string text = m_passedOver.watchedText();
     PassedOverContent& found = m_passedOver.found;
+    if ((what == POINT_SPEED || what == POINT_COURSE) && !text.empty()) {
+        // The writer writes one speed and one course a point: a second one is lost.
+        const unsigned value = 1u << what;
+        if (m_pointValuesRead & value)
+            found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+        m_pointValuesRead |= value;
+    }
     switch (what) {
     case FILE_NAME:
         // The writer names the file after the track, which is listed under the file's name.
@@ -424,7 +447,7 @@ void GPXFileHandler::applyText(int parent, int top)
             currentWaypoint->name = text;
             break;
         case ELE:
-            currentWaypoint->altitude = TrackXml::elevationFromText(text);
+            currentWaypoint->altitude = elevationOf(text);
             break;
         case TIME:
             currentWaypoint->time = time;
@@ -453,8 +476,17 @@ void GPXFileHandler::applyText(int parent, int top)
         if (top == TIME)
             currentPoint->time = time;
         else if (top == ELE)
-            currentPoint->altitude = TrackXml::elevationFromText(text);
+            currentPoint->altitude = elevationOf(text);
     }
+}
+
+float GPXFileHandler::elevationOf(const std::string& text)
+{
+    // A text that holds something but gives no elevation is not written back.
+    const float elevation = TrackXml::elevationFromText(text);
+    if (std::isnan(elevation) && text.find_first_not_of(" \t\r\n") != std::string::npos)
+        m_passedOver.found.kinds |= PASSED_OVER_UNREADABLE_ELEVATIONS;
+    return elevation;
 }
 
 bool GPXFileHandler::saveTrackToFile(const std::string& path, GpsTrack* track)

@@ -61,6 +61,9 @@ private:
     bool topPair(int& parent, int& top) const;
     // Applies the gathered text of the element that ends to what (parent, top) names.
     void applyText(int parent, int top);
+    // The elevation a point's or waypoint's text gives; notes a text that gives none but is
+    // not blank.
+    float elevationOf(const std::string& text);
     void pop()
     {
         if (!elementStack.empty())
@@ -73,6 +76,8 @@ private:
     unsigned m_seen = 0;
     // The name the file's track is listed under, which a name of the file may equal.
     std::string m_listedName;
+    // Bits (1 << WatchedText) of the speed and course the open point gave already.
+    unsigned m_pointValuesRead = 0;
     // The speeds that points recorded, in metres per second.
     std::vector<std::pair<std::shared_ptr<TrackPoint>, double>> m_recordedSpeeds;
 };

@@ -280,6 +280,8 @@ void KMLFileHandler::endElement(const char* name)
             m_coordinates.finish(*currentSegment);
             if (m_coordinates.tupleDropped())
                 m_placemarkPassedOver |= PASSED_OVER_NO_POSITION;
+            if (m_coordinates.elevationUnread())
+                m_placemarkPassedOver |= PASSED_OVER_UNREADABLE_ELEVATIONS;
         } else if (parent == PLACEMARK && top == NAME && m_text.present()) {
             m_placemarkName = stripCData(m_text.text());
             m_placemarkNamed = true;
@@ -519,8 +521,10 @@ void KMLFileHandler::CoordinateReader::start()
 {
     m_value.clear();
     m_values.clear();
+    m_emptyValues.clear();
     m_spoiled = false;
     m_tupleDropped = false;
+    m_elevationUnread = false;
 }
 
 void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackSegment& segment)
@@ -547,6 +551,7 @@ void KMLFileHandler::CoordinateReader::endValue()
     double value = std::nan("");
     MapCore::CNumbers::parseWholeTextAsNumber(m_value, value);
     m_values.push_back(value);
+    m_emptyValues.push_back(m_value.empty());
     m_value.clear();
 }
 
@@ -571,11 +576,15 @@ void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
                 m_tupleDropped = true;
                 continue;
             }
+            // An empty altitude is none; any other that gives no elevation is not written back.
+            if (tuple == 3 && std::isnan(altitude) && !m_emptyValues[i + 2])
+                m_elevationUnread = true;
             segment.points.push_back(
                 std::make_shared<TrackPoint>(latitude, longitude, altitude, 0, -1.0f, -1, 0.0f, -1));
         }
     }
     m_values.clear();
+    m_emptyValues.clear();
     m_spoiled = false;
 }
 

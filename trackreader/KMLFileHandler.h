@@ -79,6 +79,8 @@ private:
         bool tupleSeen() const { return m_tupleSeen; }
         // Whether the coordinates element held a tuple that gave no point.
         bool tupleDropped() const { return m_tupleDropped; }
+        // Whether it gave a point whose altitude is not empty yet no elevation.
+        bool elevationUnread() const { return m_elevationUnread; }
 
     private:
         void endValue();
@@ -87,11 +89,14 @@ private:
         // Longer value texts are no numbers: their token is skipped.
         static constexpr size_t MAX_VALUE_LENGTH = 128;
         std::string m_value;
-        // The comma-separated values of the token: NaN where a text is not one whole number.
+        // The comma-separated values of the token: NaN where a text is not one whole number;
+        // and which of them were empty.
         std::vector<double> m_values;
+        std::vector<bool> m_emptyValues;
         bool m_spoiled = false;
         bool m_tupleSeen = false;
         bool m_tupleDropped = false;
+        bool m_elevationUnread = false;
     };
 
     void startElement(const char* name, const char** attributes);

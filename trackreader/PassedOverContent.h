@@ -21,7 +21,8 @@ enum PassedOver : unsigned {
     PASSED_OVER_PLACEMARKS = 1u << 9, // placemarks without a line (points, polygons)
     PASSED_OVER_FILE_DESCRIPTION = 1u << 10, // the file's own name, description, author...: see fileParts
     PASSED_OVER_FOLDERS = 1u << 11, // names and descriptions of further folders
-    PASSED_OVER_RECORDED_SPEEDS = 1u << 12, // speeds other than the writer's, courses not in whole degrees
+    PASSED_OVER_RECORDED_SPEEDS = 1u << 12, // speeds other than the writer's, courses not in whole degrees,
+                                            // and either with more than its number or given twice
     PASSED_OVER_STYLES = 1u << 13, // styles, style references, how lines are laid on the ground
     PASSED_OVER_OVERLAYS = 1u << 14, // ground, screen and photo overlays
     PASSED_OVER_NETWORK_LINKS = 1u << 15, // links to documents loaded from elsewhere
@@ -32,9 +33,10 @@ enum PassedOver : unsigned {
     PASSED_OVER_OTHER = 1u << 20, // anything else at the level of the file
     PASSED_OVER_UNKNOWN_TIMES = 1u << 21, // times of points and waypoints before 1970 or not readable
     PASSED_OVER_NO_POSITION = 1u << 22, // points and waypoints without a readable position
+    PASSED_OVER_UNREADABLE_ELEVATIONS = 1u << 23, // elevations that are no number or beyond a float's range
 };
 // The number of kinds: bits 0 to PASSED_OVER_KIND_COUNT - 1.
-constexpr unsigned PASSED_OVER_KIND_COUNT = 23;
+constexpr unsigned PASSED_OVER_KIND_COUNT = 24;
 
 // What of the file's own description (GPX metadata, a KML Document) was passed over; with
 // PASSED_OVER_FILE_DESCRIPTION.

@@ -1566,6 +1566,97 @@ TEST_F(TrackEditorTest, ADatabaseTrackWithCoursesSavedOverItsExportAsksNothing)
     cancel(QMessageBox::Yes);
 }
 
+// Values a save would not write back as the file gives them: elevations and KML altitudes
+// that are no number or beyond a float's range, and courses and speeds with an attribute, a
+// child element or a second time in one point. Saved over itself, each file's question names
+// them and No leaves the file byte for byte; an empty KML altitude is none, and asks nothing.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
+{
+    start();
+    const std::string gpxStart
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    // A track of two points, the first holding the content.
+    const auto trackWith = [&](const std::string& content) {
+        return gpxStart + "<trk><trkseg>\n<trkpt lat=\"47.138\" lon=\"9.518\">" + content
+            + "</trkpt>\n<trkpt lat=\"47.14\" lon=\"9.52\"/>\n</trkseg></trk>\n</gpx>\n";
+    };
+    const auto waypointWith = [&](const std::string& content) {
+        return gpxStart + "<wpt lat=\"47.139\" lon=\"9.519\">" + content
+            + "</wpt>\n<trk><trkseg><trkpt lat=\"47.138\" lon=\"9.518\"/></trkseg></trk>\n</gpx>\n";
+    };
+    const auto kmlWith = [](const std::string& tuples) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><LineString><coordinates>"
+            + tuples + "</coordinates></LineString></Placemark></Document></kml>\n";
+    };
+    // The speed this program writes for a step, given in knots.
+    std::string knots;
+    {
+        GpsTrack track;
+        track.name = "knots";
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        for (int i = 0; i < 2; ++i)
+            segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(
+                47.138 + i * 0.001, 9.518, 455.0f, 1714557600 + 10 * i, -1.0f, -1, 0.0f, -1));
+        segment->calculateTrackMetrics(true, true);
+        track.segments.push_back(segment);
+        const std::string written = dir.file("knots.gpx");
+        ASSERT_TRUE(TrackManager::exportTrackToFile(written, &track));
+        knots = TestSupport::readFile(written);
+        const size_t speed = knots.find("<speed>");
+        ASSERT_NE(speed, std::string::npos) << knots;
+        knots.insert(speed + 6, " unit=\"knots\"");
+    }
+    const QString elevations = QStringLiteral("elevations not readable");
+    const QString speeds = QStringLiteral("recorded speeds and courses");
+    struct Case {
+        const char* file;
+        std::string content;
+        QStringList named; // empty: nothing is asked
+    };
+    const Case cases[] = {
+        { "metres.gpx", trackWith("<ele>1234 m</ele>"), { elevations } },
+        { "comma.gpx", waypointWith("<ele>812,5</ele>"), { elevations } },
+        { "route.gpx",
+            gpxStart
+                + "<rte><rtept lat=\"47.138\" lon=\"9.518\"><ele>2 000</ele></rtept>"
+                  "<rtept lat=\"47.14\" lon=\"9.52\"/></rte>\n</gpx>\n",
+            { "a route, merged into the track", elevations } },
+        { "high.gpx", trackWith("<ele>1e999</ele>"), { elevations } },
+        { "deep.gpx", waypointWith("<ele>-1e400</ele>"), { elevations } },
+        { "abc.kml", kmlWith("9.518,47.138,abc 9.52,47.14,460"), { elevations } },
+        { "high.kml", kmlWith("9.518,47.138,455 9.52,47.14,1e999"), { elevations } },
+        { "empty.kml", kmlWith("9.518,47.138,, 9.52,47.14,"), {} },
+        { "radians.gpx", trackWith("<course unit=\"rad\">1</course>"), { speeds } },
+        { "value.gpx", trackWith("<course><value>45.7</value></course>"), { speeds } },
+        { "twice.gpx", trackWith("<course>10</course><course>20</course>"), { speeds } },
+        { "knots.gpx", knots, { speeds } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
+        const QString path = QString::fromStdString(source);
+        ASSERT_TRUE(window->openTrackFile(path, true, true));
+        ASSERT_TRUE(editLastListed());
+
+        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        } else {
+            EXPECT_EQ(texts[1],
+                QString(
+                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+                    "these, and this program does not keep them. Save without them?")
+                    .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))));
+            EXPECT_EQ(TestSupport::readFile(source), c.content);
+        }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
 // What the editor saves is listed when opened again, in every format: a new track without a
 // point, and a track of an empty and a full segment. Each is saved with "Yes", so the saved
 // file joins the list straight after the question, without another box.

@@ -679,6 +679,18 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             + std::to_string(speed) + "</speed></trkpt></trkseg></trk>");
     };
     const double stepSpeed = MapCore::CoordinatesUtil::getRawSpeedKMH(47.101, 9.5, 47.1, 9.5, 10) / 3.6;
+    // The step's own speed, the one the writer writes, given with an attribute.
+    std::string knots = timedPoints(stepSpeed);
+    knots.replace(knots.find("<speed>"), 7, "<speed unit=\"knots\">");
+    std::string twoSpeeds = timedPoints(stepSpeed);
+    twoSpeeds.insert(twoSpeeds.find("</trkpt></trkseg>"), "<speed>" + std::to_string(stepSpeed) + "</speed>");
+    const auto elevated = [&](const std::string& elevation) {
+        return gpx("<wpt lat=\"47.1\" lon=\"9.5\"><ele>" + elevation + "</ele></wpt>");
+    };
+    const auto altitude = [&](const std::string& tuple) {
+        return kml("<Placemark><LineString><coordinates>9.51,47.11,410 " + tuple
+            + "</coordinates></LineString></Placemark>");
+    };
     struct Case {
         const char* name;
         const char* file;
@@ -704,6 +716,25 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             PASSED_OVER_RECORDED_SPEEDS },
         { "a course that is no course", "nocourse.gpx", track("<course>-1</course>"),
             PASSED_OVER_RECORDED_SPEEDS },
+        { "a course with an attribute", "radcourse.gpx", track("<course unit=\"rad\">1</course>"),
+            PASSED_OVER_RECORDED_SPEEDS },
+        { "a course that holds its value in an element", "valuecourse.gpx",
+            track("<course><value>45.7</value></course>"), PASSED_OVER_RECORDED_SPEEDS },
+        { "a second course of a point", "twocourses.gpx", track("<course>10</course><course>20</course>"),
+            PASSED_OVER_RECORDED_SPEEDS },
+        { "a second speed of a point, equal to the first", "twospeeds.gpx", twoSpeeds,
+            PASSED_OVER_RECORDED_SPEEDS },
+        { "the step's speed with an attribute", "knots.gpx", knots, PASSED_OVER_RECORDED_SPEEDS },
+        { "a course of a route point with an attribute", "rtecourse.gpx",
+            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\"><course unit=\"rad\">1</course></rtept></rte>"),
+            PASSED_OVER_RECORDED_SPEEDS | PASSED_OVER_ROUTES },
+        { "one course and one speed a point, with namespaces, empty ones and empty children beside",
+            "onecourse.gpx",
+            gpx("<trk><trkseg>" + point
+                + "<course xmlns=\"http://www.topografix.com/GPX/1/1\">10<x:unit xmlns:x=\"urn:x\"/></course>"
+                  "<course/><course> </course></trkpt>"
+                  "<trkpt lat=\"47.1\" lon=\"9.5\"><course>10</course></trkpt></trkseg></trk>"),
+            0 },
         { "a speed of a waypoint", "wptspeed.gpx",
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><speed>0</speed></wpt>"), PASSED_OVER_RECORDED_SPEEDS },
         { "a course of a waypoint", "wptcourse.gpx",
@@ -758,6 +789,25 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><time> \n </time></trkpt>"
                 "<trkpt lat=\"47.1\" lon=\"9.5\"><time>1970-01-01T00:00:01Z</time></trkpt></trkseg></trk>"),
             0 },
+        { "elevations that are no number", "elevations.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><ele>1234 m</ele></wpt><trk><trkseg>" + point
+                + "</trkpt><trkpt lat=\"47.1\" lon=\"9.5\"><ele>812,5</ele></trkpt></trkseg></trk>"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "the elevation of a route point", "rteele.gpx",
+            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\"><ele>2 000</ele></rtept></rte>"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_ROUTES },
+        { "an elevation beyond a double's range", "huge.gpx", elevated("1e999"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "a depth beyond a double's range", "deep.gpx", elevated("-1e400"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "an elevation within a double's range but beyond a float's", "float.gpx", elevated("1e39"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "a blank elevation is none", "blankele.gpx", elevated(" \n "), 0 },
+        { "a KML altitude that is no number", "abc.kml", altitude("9.5,47.1,abc"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "a KML altitude beyond a float's range", "huge.kml", altitude("9.5,47.1,1e999"),
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "an empty KML altitude is none", "empty.kml", altitude("9.5,47.1,, 9.52,47.12,"), 0 },
         { "points and waypoints without a readable position", "nowhere.gpx",
             gpx("<wpt lat=\"\" lon=\"9.5\"><name>w</name></wpt><trk><trkseg>"
                 "<trkpt lat=\"47,12\" lon=\"9.5\"/><trkpt lat=\"undefined\" lon=\"9.5\"/>"
