@@ -1350,7 +1350,8 @@ TEST_F(MainWindowWebServicesTest, RoutingEntersTheEditorLikeCreateTrack)
 // editor lists, those of its first segment that holds any, and the empty one stays empty.
 TEST_F(MainWindowWebServicesTest, HeightsAndRoutesActOnTheFirstSegmentThatHoldsPoints)
 {
-    const std::vector<std::shared_ptr<TrackPoint>> walk = { point(47.1, 9.5), point(47.11, 9.51), point(47.12, 9.52) };
+    const std::vector<std::shared_ptr<TrackPoint>> walk
+        = { point(47.1, 9.5), point(47.11, 9.51), point(47.12, 9.52) };
     auto track = std::make_shared<GpsTrack>();
     const auto empty = std::make_shared<MapTrack::TrackSegment>();
     const auto listed = std::make_shared<MapTrack::TrackSegment>();
@@ -1371,10 +1372,12 @@ TEST_F(MainWindowWebServicesTest, HeightsAndRoutesActOnTheFirstSegmentThatHoldsP
     RouteCreateDialog* options = openRouteOptions();
     ASSERT_TRUE(options);
     EXPECT_EQ(options->anchorPoints, walk);
-    serve(R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.105,9.505,47.12,9.52]}},"info":{"statuscode":0,"messages":[]}})");
+    serve(
+        R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.105,9.505,47.12,9.52]}},"info":{"statuscode":0,"messages":[]}})");
     pressIn(options, "btnCalculate");
     ASSERT_TRUE(ended(2));
-    EXPECT_EQ(server.requests().back().body, QByteArray("?from=47.100000,9.500000&to=47.110000,9.510000&to=47.120000,9.520000"));
+    EXPECT_EQ(server.requests().back().body,
+        QByteArray("?from=47.100000,9.500000&to=47.110000,9.510000&to=47.120000,9.520000"));
     EXPECT_TRUE(empty->points.empty());
     ASSERT_EQ(listed->points.size(), 3u);
     EXPECT_DOUBLE_EQ(listed->points[1]->latitude, 47.105);

@@ -1994,14 +1994,17 @@ TEST_F(TrackEditorTest, TheEditorWorksOnTheFirstSegmentThatHoldsAPoint)
         trackPoints += "<trkpt lat=\"" + lat + "\" lon=\"9.5\"><ele>455</ele></trkpt>\n";
         tuples += "9.5," + lat + ",455 ";
     }
-    const std::string gpx = "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string gpx
+        = "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
     const struct {
         const char* name;
         std::string text;
     } files[] = {
-        { "empty-route.gpx", gpx + "<rte></rte>\n<trk><name>walk</name><trkseg>\n" + trackPoints + "</trkseg></trk></gpx>\n" },
+        { "empty-route.gpx",
+            gpx + "<rte></rte>\n<trk><name>walk</name><trkseg>\n" + trackPoints + "</trkseg></trk></gpx>\n" },
         { "empty-segment.gpx",
-            gpx + "<trk><name>walk</name><trkseg></trkseg>\n<trkseg>\n" + trackPoints + "</trkseg></trk></gpx>\n" },
+            gpx + "<trk><name>walk</name><trkseg></trkseg>\n<trkseg>\n" + trackPoints
+                + "</trkseg></trk></gpx>\n" },
         { "empty-line.kml",
             "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
             "<Placemark><LineString><coordinates></coordinates></LineString></Placemark>"
@@ -2015,7 +2018,7 @@ TEST_F(TrackEditorTest, TheEditorWorksOnTheFirstSegmentThatHoldsAPoint)
     const auto position = map()->getMapViewPosition();
     ASSERT_TRUE(position);
     position->setZoomLevel(17);
-    // 100 m north of the walk's end.
+    // Where the walk would go on: 100 m north of its end.
     const MapCore::GeoPoint next(47.1 + 4 * step, 9.5);
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -2029,7 +2032,7 @@ TEST_F(TrackEditorTest, TheEditorWorksOnTheFirstSegmentThatHoldsAPoint)
         EXPECT_EQ(rows(pointList()), walkRows);
         EXPECT_EQ(distance(), QStringLiteral("0.30 km"));
 
-        // A click next to the walk's end, a metre or so from where it would be 100 m on.
+        // A click on the pixel of that place, within a metre of it at this zoom level.
         position->setCenter(next);
         const auto pixel = map()->getProjection()->toPixels(next, nullptr);
         ASSERT_TRUE(pixel);
@@ -2088,13 +2091,15 @@ TEST_F(TrackEditorTest, EmptyingTheListedSegmentListsTheNextThatHoldsPoints)
     const auto first = track->segments[0];
     const auto second = track->segments[1];
     window->editTrack(track);
-    ASSERT_EQ(rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 47.000000", "Lon: 9.500000, Lat: 47.010000" }));
+    ASSERT_EQ(
+        rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 47.000000", "Lon: 9.500000, Lat: 47.010000" }));
 
     deleteRow(pointList(), 1);
     deleteRow(pointList(), 0);
     EXPECT_TRUE(first->points.empty());
     EXPECT_TRUE(drawnLine(0).empty());
-    ASSERT_EQ(rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 48.000000", "Lon: 9.500000, Lat: 48.010000" }));
+    ASSERT_EQ(
+        rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 48.000000", "Lon: 9.500000, Lat: 48.010000" }));
     deleteRow(pointList(), 0);
     ASSERT_EQ(second->points.size(), 1u);
     EXPECT_DOUBLE_EQ(second->points[0]->latitude, 48.01);
