@@ -33,6 +33,7 @@ class Bitmap;
 namespace MapTrack {
 class GpsTrack;
 class TrackPoint;
+class TrackSegment;
 class TrackWayPoint;
 } // namespace MapTrack
 
@@ -113,8 +114,9 @@ public slots:
 
     // The track editor (MainWindowTrackEditor.cpp): a new track, or a shown one, edited
     // point by point on the map. Rows of editTrackListWidget are the points of the edited
-    // track's first segment, rows of editWaypointListWidget its waypoints; a row that is
-    // not a valid index, or a call while nothing is edited, does nothing.
+    // track's segment to edit (GpsTrack::segmentToEdit), rows of editWaypointListWidget its
+    // waypoints; a row that is not a valid index, or a call while nothing is edited, does
+    // nothing.
     void actionCreateTrackPressed();
     // Enters the editor with a track's segments (the same objects; a track without any
     // keeps the new empty one), waypoints, description, name and file path, and lists them.
@@ -252,6 +254,8 @@ private:
     // Lists the edited track's waypoints again and highlights the row of the given one,
     // wherever it now stands; none when it is null or no longer among them.
     void listEditedWaypoints(const std::shared_ptr<MapTrack::TrackWayPoint>& highlighted);
+    // Lists the points of the edited track's segment to edit anew, none highlighted.
+    void listEditedPoints();
 
     // Empties a recent submenu and lists the paths, each entry showing the file name and
     // carrying the whole path as its data; entries without a slot are disabled.
@@ -287,8 +291,9 @@ private:
     // the edited track; a route put in or taken out by the window is no such change.
     void routeOptionsPointAdded(const std::shared_ptr<MapTrack::TrackPoint>& point);
     void routeOptionsPointsRemoved(const std::vector<std::shared_ptr<MapTrack::TrackPoint>>& points);
-    // Erases every edited point of the first segment, leaving the route options' anchors.
-    void removeAllEditedPoints();
+    // Erases every edited point, leaving the route options' anchors and the list empty; the
+    // segment that held them.
+    std::shared_ptr<MapTrack::TrackSegment> removeAllEditedPoints();
     // The finished box: the headline (plain text, cut to what fits the screen) in bold,
     // then the service's credit.
     void showWebServiceFinished(const QString& headline, const QString& courtesy);

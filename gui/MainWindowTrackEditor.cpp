@@ -98,7 +98,14 @@ std::shared_ptr<GpsTrack> MainWindow::editedTrack() const
 {
     const std::shared_ptr<GpsTrack>& track = form->mapView->getTrackManager()->editedTrack;
     // The manager always gives an edited track a segment; one without is not edited here.
-    return track && !track->segments.empty() ? track : nullptr;
+    return track && track->segmentToEdit() ? track : nullptr;
+}
+
+void MainWindow::listEditedPoints()
+{
+    form->editTrackListWidget->clear();
+    if (const auto track = editedTrack())
+        form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(track->segmentToEdit()->points));
 }
 
 void MainWindow::actionCreateTrackPressed()
@@ -132,7 +139,7 @@ void MainWindow::editTrack(std::shared_ptr<GpsTrack> track)
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
 
     listEditedWaypoints(nullptr);
-    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(edited->segments.front()->points));
+    listEditedPoints();
     updateTrackEditingStats();
 }
 
@@ -170,8 +177,10 @@ void MainWindow::slot_addTrackpoint(double lat, double lng)
     if (!track)
         return;
     auto point = std::make_shared<TrackPoint>(lat, lng, MapTrack::NO_ELEVATION, 0, -1.0f, int16_t(-1), 0.0f, -1);
-    track->segments.front()->points.push_back(point);
-    form->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(MapCore::GeoPoint(lat, lng), 0);
+    const int segmentIndex = track->segmentToEditIndex();
+    track->segmentToEdit()->points.push_back(point);
+    form->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(
+        MapCore::GeoPoint(lat, lng), segmentIndex);
     form->editTrackListWidget->addItem(trackPointRow(*point));
     updateTrackEditingStats();
     routeOptionsPointAdded(point);
@@ -180,9 +189,9 @@ void MainWindow::slot_addTrackpoint(double lat, double lng)
 void MainWindow::createTrackListViewDoubleClicked(QModelIndex idx)
 {
     const auto track = editedTrack();
-    if (!track || !isRowOf(idx.row(), track->segments.front()->points.size()))
+    if (!track || !isRowOf(idx.row(), track->segmentToEdit()->points.size()))
         return;
-    const TrackPoint& point = *track->segments.front()->points[static_cast<size_t>(idx.row())];
+    const TrackPoint& point = *track->segmentToEdit()->points[static_cast<size_t>(idx.row())];
     centerMap(point.latitude, point.longitude);
 }
 
@@ -201,14 +210,18 @@ void MainWindow::createTrackListViewRemoveSelectedTrack()
     const int row = form->editTrackListWidget->highlightedRow();
     if (!track)
         return;
-    auto& points = track->segments.front()->points;
+    const int segmentIndex = track->segmentToEditIndex();
+    const auto segment = track->segmentToEdit();
+    auto& points = segment->points;
     if (!isRowOf(row, points.size()))
         return;
     const auto removed = points[static_cast<size_t>(row)];
     points.erase(points.begin() + row);
-    form->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
+    form->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, segmentIndex);
     delete form->editTrackListWidget->takeItem(row);
-    if (row > 0)
+    if (track->segmentToEdit() != segment)
+        listEditedPoints(); // emptied: the editor goes on with the next segment that holds points
+    else if (row > 0)
         form->editTrackListWidget->setCurrentRow(row - 1);
     updateTrackEditingStats();
     routeOptionsPointsRemoved({ removed });
@@ -219,19 +232,23 @@ void MainWindow::createTrackListRemoveAllPointsPressed()
     const auto track = editedTrack();
     if (!track)
         return;
-    routeOptionsPointsRemoved(track->segments.front()->points);
+    routeOptionsPointsRemoved(track->segmentToEdit()->points);
     removeAllEditedPoints();
+    // The editor goes on with the next segment that holds points, if any.
+    listEditedPoints();
 }
 
-void MainWindow::removeAllEditedPoints()
+std::shared_ptr<TrackSegment> MainWindow::removeAllEditedPoints()
 {
     const auto track = editedTrack();
     if (!track)
-        return;
-    track->segments.front()->points.clear();
+        return nullptr;
+    const auto segment = track->segmentToEdit();
+    segment->points.clear();
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     form->editTrackListWidget->clear();
     updateTrackEditingStats();
+    return segment;
 }
 
 void MainWindow::createTrackListRightMouseButtonPressed(QPoint position)

@@ -119,7 +119,7 @@ void MainWindow::getElevationDataForSelectedTrackpoint()
     const auto track = editedTrack();
     if (!track)
         return;
-    const auto& points = track->segments.front()->points;
+    const auto& points = track->segmentToEdit()->points;
     const int row = form->editTrackListWidget->highlightedRow();
     if (!isRowOf(row, points.size()))
         return;
@@ -133,7 +133,7 @@ void MainWindow::getElevationDataForAllPoints()
     if (!track)
         return;
     QStringList pairs;
-    for (const auto& point : track->segments.front()->points)
+    for (const auto& point : track->segmentToEdit()->points)
         pairs.append(coordinatePair(point->latitude, point->longitude));
     elevation_downloadForTrackPoint(pairs.join(QLatin1Char(',')));
 }
@@ -247,7 +247,7 @@ bool MainWindow::applyElevationReply(
         // The waypoint list shows names only: nothing to list again, no distance changed.
         return applyHeights(heights, track->waypoints, row);
     }
-    auto& points = track->segments.front()->points;
+    auto& points = track->segmentToEdit()->points;
     const auto highlighted = TrackEditorRows::highlightedEntry(*form->editTrackListWidget, points);
     if (!applyHeights(heights, points, row))
         return false;
@@ -299,7 +299,7 @@ void MainWindow::actionCreateRoute()
         routeCreateDialog->raise();
         return;
     }
-    const auto& points = track->segments.front()->points;
+    const auto& points = track->segmentToEdit()->points;
     if (points.size() < MIN_ROUTE_POINTS || points.size() > MAX_ROUTE_POINTS) {
         QMessageBox::warning(this, tr("Error"),
             tr("Add between 2 and 50 track points for route calculation. The maximum allowed distance is 8000 "
@@ -362,7 +362,7 @@ void MainWindow::route_setCurrentPointsAsAnchorPoints()
     const auto track = routeOptionsTrack();
     if (!track)
         return;
-    routeCreateDialog->setOriginalTrackPoints(track->segments.front()->points);
+    routeCreateDialog->setOriginalTrackPoints(track->segmentToEdit()->points);
 }
 
 void MainWindow::route_resetTrackPoints()
@@ -372,10 +372,10 @@ void MainWindow::route_resetTrackPoints()
         return;
     // Copied first: the anchors may be the very points that are removed now.
     const std::vector<std::shared_ptr<TrackPoint>> anchors = routeCreateDialog->anchorPoints;
-    removeAllEditedPoints();
-    auto& points = track->segments.front()->points;
+    const auto segment = removeAllEditedPoints();
+    auto& points = segment->points;
     points.insert(points.end(), anchors.begin(), anchors.end());
-    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(anchors));
+    listEditedPoints();
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     updateTrackEditingStats();
 }
@@ -417,12 +417,12 @@ void MainWindow::route_downloadFinished()
     }
     // Only a route read whole replaces the edited points; the anchors stay in the route
     // options window, whose Reset brings them back.
-    removeAllEditedPoints();
-    auto& points = track->segments.front()->points;
+    const auto segment = removeAllEditedPoints();
+    auto& points = segment->points;
     for (const MapCore::GeoPoint& position : shape)
         points.push_back(std::make_shared<TrackPoint>(
             position.latitude, position.longitude, MapTrack::NO_ELEVATION, 0, -1.0f, int16_t(-1), 0.0f, -1));
-    form->editTrackListWidget->addItems(TrackEditorRows::trackPointRows(points));
+    listEditedPoints();
     form->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
     updateTrackEditingStats();
     hideProgressDialog();

@@ -291,7 +291,7 @@ private:
     std::shared_ptr<BookmarksOverlay> m_bookmarksOverlay;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
 
-    // Appends a point at the view pixel to the edited track's first segment; false without
+    // Appends a point at the view pixel to the edited track's segment to edit; false without
     // an edited track or segment.
     bool addEditedTrackPoint(double x, double y);
 

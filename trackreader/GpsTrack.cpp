@@ -32,6 +32,21 @@ std::shared_ptr<TrackWayPoint> GpsTrack::getWaypointWithDBRowId(int64_t rowId) c
     return nullptr;
 }
 
+int GpsTrack::segmentToEditIndex() const
+{
+    const auto holding = std::find_if(segments.begin(), segments.end(),
+        [](const std::shared_ptr<TrackSegment>& segment) { return segment && !segment->points.empty(); });
+    if (holding != segments.end())
+        return static_cast<int>(holding - segments.begin());
+    return segments.empty() ? -1 : 0;
+}
+
+std::shared_ptr<TrackSegment> GpsTrack::segmentToEdit() const
+{
+    const int index = segmentToEditIndex();
+    return index < 0 ? nullptr : segments[static_cast<size_t>(index)];
+}
+
 int16_t courseOfNumber(double degrees)
 {
     if (!(degrees > -360.5 && degrees < 360.5))

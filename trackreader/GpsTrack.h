@@ -165,6 +165,12 @@ public:
     void removeWaypoint(std::shared_ptr<TrackWayPoint> waypoint);
     // The first waypoint with this row id, or an empty pointer.
     std::shared_ptr<TrackWayPoint> getWaypointWithDBRowId(int64_t rowId) const;
+    // The segment that editing works on: the first that holds a point, else the first (a
+    // file or database track may begin with empty segments). Its index into segments, or -1
+    // for a track without segments.
+    int segmentToEditIndex() const;
+    // That segment itself; empty for a track without segments.
+    std::shared_ptr<TrackSegment> segmentToEdit() const;
 
     std::string name;
     std::string description;

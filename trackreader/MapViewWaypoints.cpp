@@ -223,7 +223,8 @@ bool MapView::addEditedTrackPoint(double x, double y)
 {
     const auto manager = getTrackManager();
     const auto track = manager->editedTrack;
-    if (!track || track->segments.empty() || !track->segments.front())
+    const int segmentIndex = track ? track->segmentToEditIndex() : -1;
+    if (segmentIndex < 0 || !track->segments[static_cast<size_t>(segmentIndex)])
         return false;
     // A click off the map is no place to add.
     const auto at = m_mapViewPosition->getGeoPointOnMap(float(x), float(y));
@@ -231,8 +232,8 @@ bool MapView::addEditedTrackPoint(double x, double y)
         return false;
     auto point
         = std::make_shared<MapTrack::TrackPoint>(at->latitude, at->longitude, MapTrack::NO_ELEVATION, 0, -1.0f, -1, 0.0f, -1);
-    track->segments.front()->points.push_back(point);
-    manager->requestEditedTrackRedrawLastTrackPointOnly(*at, 0);
+    track->segments[static_cast<size_t>(segmentIndex)]->points.push_back(point);
+    manager->requestEditedTrackRedrawLastTrackPointOnly(*at, segmentIndex);
     onTrackPointAdded(point);
     return true;
 }

@@ -1345,3 +1345,47 @@ TEST_F(MainWindowWebServicesTest, RoutingEntersTheEditorLikeCreateTrack)
 }
 
 } // namespace
+
+// A track that begins with an empty segment: heights and routes act on the points the
+// editor lists, those of its first segment that holds any, and the empty one stays empty.
+TEST_F(MainWindowWebServicesTest, HeightsAndRoutesActOnTheFirstSegmentThatHoldsPoints)
+{
+    const std::vector<std::shared_ptr<TrackPoint>> walk
+        = { point(47.1, 9.5), point(47.11, 9.51), point(47.12, 9.52) };
+    auto track = std::make_shared<GpsTrack>();
+    const auto empty = std::make_shared<MapTrack::TrackSegment>();
+    const auto listed = std::make_shared<MapTrack::TrackSegment>();
+    listed->points = walk;
+    track->segments = { empty, listed };
+    window->editTrack(track);
+    ASSERT_EQ(pointList()->count(), 3);
+
+    serve(elevationReply({ "501", "502", "503" }));
+    window->getElevationDataForAllPoints();
+    ASSERT_TRUE(ended(1));
+    EXPECT_EQ(server.requests().back().body,
+        QByteArray("?latLngCollection=47.100000,9.500000,47.110000,9.510000,47.120000,9.520000"));
+    for (size_t i = 0; i < walk.size(); ++i)
+        EXPECT_EQ(walk[i]->altitude, 501.0f + float(i)) << i;
+    EXPECT_EQ(pointList()->item(2)->text(), QStringLiteral("Lon: 9.520000, Lat: 47.120000, Alt: 503.00"));
+
+    RouteCreateDialog* options = openRouteOptions();
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->anchorPoints, walk);
+    serve(
+        R"({"route":{"shape":{"shapePoints":[47.1,9.5,47.105,9.505,47.12,9.52]}},"info":{"statuscode":0,"messages":[]}})");
+    pressIn(options, "btnCalculate");
+    ASSERT_TRUE(ended(2));
+    EXPECT_EQ(server.requests().back().body,
+        QByteArray("?from=47.100000,9.500000&to=47.110000,9.510000&to=47.120000,9.520000"));
+    EXPECT_TRUE(empty->points.empty());
+    ASSERT_EQ(listed->points.size(), 3u);
+    EXPECT_DOUBLE_EQ(listed->points[1]->latitude, 47.105);
+    ASSERT_EQ(pointList()->count(), 3);
+    EXPECT_EQ(pointList()->item(1)->text(), QStringLiteral("Lon: 9.505000, Lat: 47.105000"));
+
+    pressIn(options, "btnReset");
+    EXPECT_EQ(listed->points, walk);
+    EXPECT_TRUE(empty->points.empty());
+    EXPECT_EQ(pointList()->count(), 3);
+}

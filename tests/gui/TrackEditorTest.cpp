@@ -18,6 +18,7 @@
 #include "gui/Ui_MainWindow.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
 #include "tests/dialogs/ModalAnswer.h"
@@ -170,10 +171,11 @@ protected:
         return texts;
     }
 
-    // The points of the edited track's drawn line of segment 0.
-    std::vector<MapCore::GeoPoint> drawnLine() const
+    // The points of the edited track's drawn line of a segment.
+    std::vector<MapCore::GeoPoint> drawnLine(size_t segment = 0) const
     {
-        auto line = std::dynamic_pointer_cast<MapGenerator::Polyline>(tracks()->editedOverlay->m_items.at(0));
+        auto line
+            = std::dynamic_pointer_cast<MapGenerator::Polyline>(tracks()->editedOverlay->m_items.at(segment));
         if (!line)
             return {};
         MapCore::CoreMutexLocker locker(line->m_chain->m_mutex);
@@ -2164,4 +2166,145 @@ TEST_F(TrackEditorTest, ClosingWhileEditingAsksWhatStopEditingAsks)
             window.reset();
         }
     }
+}
+
+// A file whose first route, segment or line holds no point, before a walk of four points
+// 100 m apart: the editor lists the walk, a point clicked on the map joins it, the distance
+// and Delete act on it, and the save writes the empty segment first, then the walk with the
+// added point as one segment.
+TEST_F(TrackEditorTest, TheEditorWorksOnTheFirstSegmentThatHoldsAPoint)
+{
+    const double step = 0.1 * 180.0 / M_PI / EARTH_RADIUS_KM;
+    std::vector<MapCore::GeoPoint> walk;
+    QStringList walkRows;
+    std::string trackPoints;
+    std::string tuples;
+    for (int i = 0; i < 4; ++i) {
+        walk.emplace_back(47.1 + i * step, 9.5);
+        walkRows << QString::asprintf("Lon: 9.500000, Lat: %f, Alt: 455.00", walk.back().latitude);
+        const std::string lat = QString::number(walk.back().latitude, 'f', 8).toStdString();
+        trackPoints += "<trkpt lat=\"" + lat + "\" lon=\"9.5\"><ele>455</ele></trkpt>\n";
+        tuples += "9.5," + lat + ",455 ";
+    }
+    const std::string gpx
+        = "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        { "empty-route.gpx",
+            gpx + "<rte></rte>\n<trk><name>walk</name><trkseg>\n" + trackPoints + "</trkseg></trk></gpx>\n" },
+        { "empty-segment.gpx",
+            gpx + "<trk><name>walk</name><trkseg></trkseg>\n<trkseg>\n" + trackPoints
+                + "</trkseg></trk></gpx>\n" },
+        { "empty-line.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+            "<Placemark><LineString><coordinates></coordinates></LineString></Placemark>"
+            "<Placemark><name>walk</name><LineString><coordinates>"
+                + tuples + "</coordinates></LineString></Placemark></Document></kml>\n" },
+    };
+    start();
+    window->resize(1400, 900);
+    ASSERT_TRUE(waitFor([this] { return map()->width() > 400 && map()->height() > 400; }))
+        << map()->width() << " x " << map()->height();
+    const auto position = map()->getMapViewPosition();
+    ASSERT_TRUE(position);
+    position->setZoomLevel(17);
+    // Where the walk would go on: 100 m north of its end.
+    const MapCore::GeoPoint next(47.1 + 4 * step, 9.5);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.file(file.name);
+        ASSERT_TRUE(TestSupport::writeFile(path, file.text));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(path), false, false));
+        ASSERT_TRUE(editLastListed());
+        ASSERT_EQ(edited()->segments.size(), 2u);
+        const auto empty = edited()->segments[0];
+        const auto points = edited()->segments[1];
+        EXPECT_EQ(rows(pointList()), walkRows);
+        EXPECT_EQ(distance(), QStringLiteral("0.30 km"));
+
+        // A click on the pixel of that place, within a metre of it at this zoom level.
+        position->setCenter(next);
+        const auto pixel = map()->getProjection()->toPixels(next, nullptr);
+        ASSERT_TRUE(pixel);
+        const QPoint at(qRound(pixel->x), qRound(pixel->y));
+        const MapCore::GeoPoint clicked = position->getGeoPointForPosition(at.x(), at.y(), false);
+        press(map(), at);
+        release(map(), at);
+        EXPECT_TRUE(empty->points.empty());
+        ASSERT_EQ(points->points.size(), 5u);
+        EXPECT_DOUBLE_EQ(points->points[4]->latitude, clicked.latitude);
+        EXPECT_DOUBLE_EQ(points->points[4]->longitude, clicked.longitude);
+        EXPECT_EQ(pointList()->count(), 5);
+        EXPECT_EQ(pointList()->item(4)->text(),
+            QString::asprintf("Lon: %f, Lat: %f", clicked.longitude, clicked.latitude));
+        EXPECT_EQ(drawnLine(1).size(), 5u);
+        EXPECT_TRUE(drawnLine(0).empty());
+        EXPECT_EQ(distance(), QStringLiteral("0.40 km"));
+
+        const QString saved = QString::fromStdString(dir.file(std::string("saved-") + file.name + ".gpx"));
+        save(saved, QMessageBox::No);
+        const auto reread = TrackManager::openFile(QFile::encodeName(saved).toStdString());
+        ASSERT_TRUE(reread);
+        ASSERT_EQ(reread->segments.size(), 2u);
+        EXPECT_TRUE(reread->segments[0]->points.empty());
+        const auto& written = reread->segments[1]->points;
+        ASSERT_EQ(written.size(), 5u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(written[i]->latitude, walk[i].latitude, 1e-8) << i;
+        EXPECT_NEAR(written[4]->latitude, clicked.latitude, 1e-8);
+
+        // Delete takes the walk's first point from the list, the segment and its line.
+        deleteRow(pointList(), 0);
+        ASSERT_EQ(points->points.size(), 4u);
+        EXPECT_NEAR(points->points[0]->latitude, walk[1].latitude, 1e-8);
+        EXPECT_EQ(pointList()->count(), 4);
+        EXPECT_EQ(drawnLine(1).size(), 4u);
+        EXPECT_EQ(distance(), QStringLiteral("0.30 km"));
+        cancel(QMessageBox::Yes);
+    }
+}
+
+// Once the listed points are all removed, the editor goes on with the next segment that
+// holds points, listed and acted on as the first was; with none left, clicks go to the first
+// segment again.
+TEST_F(TrackEditorTest, EmptyingTheListedSegmentListsTheNextThatHoldsPoints)
+{
+    start();
+    auto track = std::make_shared<GpsTrack>();
+    for (const double latitude : { 47.0, 48.0 }) {
+        auto segment = std::make_shared<MapTrack::TrackSegment>();
+        for (const double north : { 0.0, 0.01 })
+            segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(
+                latitude + north, 9.5, MapTrack::NO_ELEVATION, 0, -1.0f, int16_t(-1), 0.0f, -1));
+        track->segments.push_back(segment);
+    }
+    const auto first = track->segments[0];
+    const auto second = track->segments[1];
+    window->editTrack(track);
+    ASSERT_EQ(
+        rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 47.000000", "Lon: 9.500000, Lat: 47.010000" }));
+
+    deleteRow(pointList(), 1);
+    deleteRow(pointList(), 0);
+    EXPECT_TRUE(first->points.empty());
+    EXPECT_TRUE(drawnLine(0).empty());
+    ASSERT_EQ(
+        rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 48.000000", "Lon: 9.500000, Lat: 48.010000" }));
+    deleteRow(pointList(), 0);
+    ASSERT_EQ(second->points.size(), 1u);
+    EXPECT_DOUBLE_EQ(second->points[0]->latitude, 48.01);
+    EXPECT_EQ(drawnLine(1).size(), 1u);
+    EXPECT_EQ(rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 48.010000" }));
+
+    window->createTrackListRemoveAllPointsPressed();
+    EXPECT_TRUE(second->points.empty());
+    EXPECT_EQ(pointList()->count(), 0);
+    emit map()->sig_addTrackpoint(46.0, 9.5);
+    EXPECT_EQ(first->points.size(), 1u);
+    EXPECT_TRUE(second->points.empty());
+    EXPECT_EQ(drawnLine(0).size(), 1u);
+    EXPECT_EQ(rows(pointList()), QStringList({ "Lon: 9.500000, Lat: 46.000000" }));
+    EXPECT_EQ(distance(), QStringLiteral("0.00 km"));
 }

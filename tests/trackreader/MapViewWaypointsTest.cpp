@@ -320,3 +320,30 @@ TEST_F(MapViewPointerTest, AClickWhileEditingAddsAPointToTheEditedTrack)
     EXPECT_EQ(view.added.size(), 1u);
     view.stopTrackEditingMode();
 }
+
+// A track that begins with an empty segment takes a click into its first segment that
+// holds a point, and that segment's line is the one drawn longer.
+TEST_F(MapViewPointerTest, AClickWhileEditingJoinsTheFirstSegmentThatHoldsAPoint)
+{
+    using TrackDisplayTesting::chainPoints;
+    view.m_trackEditingEnabled = true;
+    auto track = std::make_shared<GpsTrack>();
+    const auto empty = std::make_shared<MapTrack::TrackSegment>();
+    const auto walk = std::make_shared<MapTrack::TrackSegment>();
+    for (const float x : { 150.0f, 180.0f })
+        walk->points.push_back(TrackDisplayTesting::trackPoint(at(x, 100)));
+    track->segments = { empty, walk };
+    view.getTrackManager()->startTrackEditingMode(icon, track);
+    const auto manager = view.getTrackManager();
+
+    EXPECT_TRUE(view.handleMousePress(220, 100, 1));
+    EXPECT_TRUE(view.handleMouseRelease(220, 100));
+    ASSERT_EQ(view.added.size(), 1u);
+    EXPECT_TRUE(empty->points.empty());
+    ASSERT_EQ(walk->points.size(), 3u);
+    EXPECT_EQ(walk->points.back(), view.added[0]);
+    EXPECT_EQ(walk->points.back()->latitude, at(220, 100).latitude);
+    EXPECT_TRUE(chainPoints(manager->editedOverlay->m_items.at(0)).empty());
+    EXPECT_EQ(chainPoints(manager->editedOverlay->m_items.at(1)).size(), 3u);
+    view.stopTrackEditingMode();
+}

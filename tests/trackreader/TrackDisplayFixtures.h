@@ -9,6 +9,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/OverlayController.h"
+#include "mapview/Polyline.h"
 #include "tests/mapview/OverlayFixtures.h"
 #include "tests/mapview/TestMapView.h"
 #include "trackreader/GpsTrack.h"
@@ -91,6 +92,16 @@ inline bool samePixels(MapGenerator::AGGBitmap& a, MapGenerator::AGGBitmap& b)
     return a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight()
         && std::equal(
             a.getPixels(), a.getPixels() + size_t(a.getWidth()) * size_t(a.getHeight()) * 4, b.getPixels());
+}
+
+// The points of an overlay line, copied under its lock; none for an item that is no line.
+inline std::vector<MapCore::GeoPoint> chainPoints(const std::shared_ptr<MapGenerator::OverlayItem>& item)
+{
+    auto line = std::dynamic_pointer_cast<MapGenerator::Polyline>(item);
+    if (!line)
+        return {};
+    MapCore::CoreMutexLocker locker(line->m_chain->m_mutex);
+    return line->m_chain->m_points;
 }
 
 // The view's overlays in list order.

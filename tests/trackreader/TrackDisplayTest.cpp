@@ -50,15 +50,6 @@ protected:
         return shown == tracks->shownTracks.end() ? nullptr : shown->second;
     }
 
-    static std::vector<MapCore::GeoPoint> chainPoints(const std::shared_ptr<OverlayItem>& item)
-    {
-        auto line = std::dynamic_pointer_cast<Polyline>(item);
-        if (!line)
-            return {};
-        CoreMutexLocker locker(line->m_chain->m_mutex);
-        return line->m_chain->m_points;
-    }
-
     std::shared_ptr<AGGBitmap> icon = solidBitmap(9, 14, kIconColour);
     TestMapView view { 400, 300 };
     std::shared_ptr<TrackManager> tracks;

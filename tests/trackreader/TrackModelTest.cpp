@@ -88,6 +88,37 @@ TEST(TrackModelTest, WaypointsByIdentityAndRowId)
     EXPECT_EQ(track.waypoints, (std::vector<std::shared_ptr<TrackWayPoint>> { a, c }));
 }
 
+// Editing works on the first segment that holds a point, whatever empty segments stand
+// before it; on the first one when none holds a point, on none without segments.
+TEST(TrackModelTest, TheSegmentToEditIsTheFirstThatHoldsAPoint)
+{
+    const auto empty = [] { return std::make_shared<TrackSegment>(); };
+    const auto holding = [] {
+        auto segment = std::make_shared<TrackSegment>();
+        segment->points.push_back(fix(47.1, 9.5, 455.0f, 0));
+        return segment;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::shared_ptr<TrackSegment>> segments;
+        int index;
+    } cases[] = {
+        { "no segment", {}, -1 },
+        { "one empty", { empty() }, 0 },
+        { "all empty", { empty(), empty(), empty() }, 0 },
+        { "first holds a point", { holding(), holding() }, 0 },
+        { "empty ones before", { empty(), empty(), holding(), empty(), holding() }, 2 },
+        { "a missing one before", { nullptr, holding() }, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GpsTrack track;
+        track.segments = c.segments;
+        EXPECT_EQ(track.segmentToEditIndex(), c.index);
+        EXPECT_EQ(track.segmentToEdit(), c.index < 0 ? nullptr : c.segments[size_t(c.index)]);
+    }
+}
+
 TEST(TrackModelTest, SegmentStatistics)
 {
     const double tenKm = degreesForKm(10);
