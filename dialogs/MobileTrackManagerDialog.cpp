@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,6 +91,12 @@ bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& id
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone)
 {
     return manager.getWaypointsByIdFromDB(ids, read, gone);
+}
+
+// A record's name as a box names it within a sentence: in quotes, on one line.
+QString quotedName(const std::string& name)
+{
+    return QLatin1Char('"') + nameOnOneLine(QString::fromStdString(name)) + QLatin1Char('"');
 }
 
 // The sentence that names listed records no longer stored.
@@ -882,25 +889,34 @@ void MobileTrackManagerDialog::slot_exportTracks()
     // held until the last file is written, so another program's changes wait meanwhile, and
     // no box is shown before the read has ended: the failures are said together afterwards.
     std::set<int64_t> read;
-    QStringList failures;
+    // The tracks whose files could not be written, quoted, and what the box says of the last.
+    QStringList unwritten;
+    QString failure;
     bool written = false;
     std::vector<int64_t> gone;
     const bool readWhole = m_trackManager->getFullTracksFromDB(
         ids,
         [&](std::shared_ptr<MapTrack::GpsTrack> track) {
             read.insert(track->dbRowId);
-            const QString failure = exportFailure(*track, freeExportPath(folder, *track));
-            written |= failure.isEmpty();
-            if (!failure.isEmpty())
-                failures.append(failure);
+            const QString failed = exportFailure(*track, freeExportPath(folder, *track));
+            written |= failed.isEmpty();
+            if (failed.isEmpty())
+                return;
+            failure = failed;
+            unwritten.append(quotedName(track->name));
         },
         gone);
     if (readWhole)
         sayGoneRecords(targets, m_tracks, gone);
     else
         showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), notExportedText(targets, read));
-    if (!failures.isEmpty())
-        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), failures.join(QLatin1Char('\n')));
+    // Files that could not be written into the folder, all in one box.
+    if (unwritten.size() > 1)
+        failure = tr("Error while exporting the tracks %1 into %2.")
+                      .arg(unwritten.join(QStringLiteral(", ")),
+                          QDir::toNativeSeparators(QDir::cleanPath(folder)));
+    if (!failure.isEmpty())
+        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), failure);
     if (written)
         rememberSavedTo(folder);
 }
@@ -915,8 +931,7 @@ QString MobileTrackManagerDialog::notExportedText(
     QStringList names;
     for (size_t entry : entries) {
         if (!read.count(m_tracks[entry]->dbRowId))
-            names.append(QLatin1Char('"') + nameOnOneLine(QString::fromStdString(m_tracks[entry]->name))
-                + QLatin1Char('"'));
+            names.append(quotedName(m_tracks[entry]->name));
     }
     return refusal + QLatin1Char(' ') + tr("Not exported: %1.").arg(names.join(QStringLiteral(", ")));
 }
