@@ -196,8 +196,9 @@ private:
     // first time its points hold), without one its name or else its row id, numbered when a
     // file of that name exists already, so nothing is overwritten.
     static QString freeExportPath(const QString& folder, const MapTrack::GpsTrack& track);
-    // What a box says when the read of a folder export of the entries failed, the tracks of
-    // the row ids read having been exported already: the refusal, and the tracks not exported.
+    // The box text for a folder export of the entries whose read failed after the tracks of
+    // the row ids read had been written: the refusal, then the tracks not exported (none
+    // named when no track was read).
     QString notExportedText(const std::vector<size_t>& entries, const std::set<int64_t>& read) const;
     // Remembers the file or folder just written to as where the next track dialog starts.
     void rememberSavedTo(const QString& path);
