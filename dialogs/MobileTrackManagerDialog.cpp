@@ -6,6 +6,7 @@
 #include "dialogs/DatabaseRefusal.h"
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "dialogs/FileDialogStart.h"
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/SaveDropsQuestion.h"
 #include "dialogs/SaveFailure.h"
 #include "dialogs/TracksListWidget.h"
@@ -19,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,6 +34,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -88,6 +91,12 @@ bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& id
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone)
 {
     return manager.getWaypointsByIdFromDB(ids, read, gone);
+}
+
+// A record's name as a box names it within a sentence: in quotes, on one line.
+QString quotedName(const std::string& name)
+{
+    return QLatin1Char('"') + nameOnOneLine(QString::fromStdString(name)) + QLatin1Char('"');
 }
 
 // The sentence that names listed records no longer stored.
@@ -351,8 +360,16 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
         warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
+    sayGoneRecords(entries, listed, gone);
+    return true;
+}
+
+template <class Record>
+void MobileTrackManagerDialog::sayGoneRecords(const std::vector<size_t>& entries,
+    const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone)
+{
     if (gone.empty())
-        return true;
+        return;
     QStringList names;
     for (size_t entry : entries) {
         if (std::find(gone.begin(), gone.end(), listed[entry]->dbRowId) != gone.end())
@@ -363,7 +380,6 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
     outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
                                   : MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone;
     reloadLists(goneRecordsText(names, ofWaypoints), ofWaypoints, outcome);
-    return true;
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -831,13 +847,13 @@ void MobileTrackManagerDialog::slot_exportTracks()
         warn(tr("Select at least one track."));
         return;
     }
-    // The track as read, written to the path; a failure is reported and the export goes on.
-    auto exportTrack = [this](MapTrack::GpsTrack& track, const QString& path) {
+    // The track as read, written to the path; what a box says when it could not be, else
+    // nothing.
+    auto exportFailure = [](MapTrack::GpsTrack& track, const QString& path) {
         if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
-            return true;
-        warn(saveFailureText(path,
-            tr("Error while exporting track ") + QString::fromStdString(track.name) + tr(" to ") + path));
-        return false;
+            return QString();
+        return saveFailureText(path,
+            tr("Error while exporting track ") + QString::fromStdString(track.name) + tr(" to ") + path);
     };
 
     if (targets.size() == 1) {
@@ -850,8 +866,13 @@ void MobileTrackManagerDialog::slot_exportTracks()
         std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
         if (!readListedRecords(targets, m_tracks, read) || read.empty())
             return;
-        if (saveDropsConfirmed(this, *read.front(), path) && exportTrack(*read.front(), path))
+        if (!saveDropsConfirmed(this, *read.front(), path))
+            return;
+        const QString failure = exportFailure(*read.front(), path);
+        if (failure.isEmpty())
             rememberSavedTo(path);
+        else
+            warn(failure);
         return;
     }
     QString folder = QFileDialog::getExistingDirectory(this, tr("Select a target folder"),
@@ -859,16 +880,60 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (folder.isEmpty())
         return;
     folder = CGlobalSettings::checkPathEndsWithSeparator(folder);
-    // Every track is read before the first file is written: the database is not held while
-    // files are written and their failures said.
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-    if (!readListedRecords(targets, m_tracks, read))
-        return;
+    std::vector<int64_t> ids;
+    ids.reserve(targets.size());
+    for (size_t entry : targets)
+        ids.push_back(m_tracks[entry]->dbRowId);
+    // One read, in which each track is written as soon as it has been read and then let go:
+    // memory holds one track at a time, however many and long the tracks. The database is
+    // held until the last file is written, so another program's changes wait meanwhile, and
+    // no box is shown before the read has ended: the failures are said together afterwards.
+    std::set<int64_t> read;
+    // The tracks whose files could not be written, quoted, and what the box says of the last.
+    QStringList unwritten;
+    QString failure;
     bool written = false;
-    for (const auto& track : read)
-        written |= exportTrack(*track, freeExportPath(folder, *track));
+    std::vector<int64_t> gone;
+    const bool readWhole = m_trackManager->getFullTracksFromDB(
+        ids,
+        [&](std::shared_ptr<MapTrack::GpsTrack> track) {
+            read.insert(track->dbRowId);
+            const QString failed = exportFailure(*track, freeExportPath(folder, *track));
+            written |= failed.isEmpty();
+            if (failed.isEmpty())
+                return;
+            failure = failed;
+            unwritten.append(quotedName(track->name));
+        },
+        gone);
+    if (readWhole)
+        sayGoneRecords(targets, m_tracks, gone);
+    else
+        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), notExportedText(targets, read));
+    // Files that could not be written into the folder, all in one box.
+    if (unwritten.size() > 1)
+        failure = tr("Error while exporting the tracks %1 into %2.")
+                      .arg(unwritten.join(QStringLiteral(", ")),
+                          QDir::toNativeSeparators(QDir::cleanPath(folder)));
+    if (!failure.isEmpty())
+        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), failure);
     if (written)
         rememberSavedTo(folder);
+}
+
+QString MobileTrackManagerDialog::notExportedText(
+    const std::vector<size_t>& entries, const std::set<int64_t>& read) const
+{
+    const QString refusal = DatabaseRefusal::readText(*m_trackManager);
+    // Refused before any track was read, the export wrote nothing: the refusal says it all.
+    if (read.empty())
+        return refusal;
+    QStringList names;
+    for (size_t entry : entries) {
+        if (!read.count(m_tracks[entry]->dbRowId))
+            names.append(quotedName(m_tracks[entry]->name));
+    }
+    return refusal + QLatin1Char(' ') + tr("Not exported: %1.").arg(names.join(QStringLiteral(", ")));
 }
 
 void MobileTrackManagerDialog::rememberSavedTo(const QString& path)

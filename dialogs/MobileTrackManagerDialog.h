@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CGlobalSettings;
@@ -181,6 +182,11 @@ private:
     template <class Record>
     bool readListedRecords(const std::vector<size_t>& entries,
         const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read);
+    // Names in one box the listed records of the entries whose row ids are gone, and reads
+    // the lists anew; nothing when none is gone.
+    template <class Record>
+    void sayGoneRecords(const std::vector<size_t>& entries,
+        const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone);
     // The box text for an import that ended at the file of the path, which the database did
     // not take (under the track of that name, for waypoints), naming the files stored before.
     QString importFailureText(const QString& path, const QStringList& stored, const QString& trackName) const;
@@ -190,6 +196,10 @@ private:
     // first time its points hold), without one its name or else its row id, numbered when a
     // file of that name exists already, so nothing is overwritten.
     static QString freeExportPath(const QString& folder, const MapTrack::GpsTrack& track);
+    // The box text for a folder export of the entries whose read failed after the tracks of
+    // the row ids read had been written: the refusal, then the tracks not exported (none
+    // named when no track was read).
+    QString notExportedText(const std::vector<size_t>& entries, const std::set<int64_t>& read) const;
     // Remembers the file or folder just written to as where the next track dialog starts.
     void rememberSavedTo(const QString& path);
     // Reads one file to import; null, after the user was asked whether to stop, when it

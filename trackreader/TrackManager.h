@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -228,6 +229,14 @@ public:
         std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone);
     bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
         std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone);
+    // The tracks of the ids read as getFullTracksFromDB above reads them, each handed to the
+    // consumer as soon as it has been read, so that a caller that lets it go holds one track
+    // at a time: the read keeps none. The consumer runs while the read holds the file
+    // (another program's change waits until it ends). False when the file cannot be read
+    // (Refused), at the start or midway: the tracks handed before stay handed, nothing is
+    // appended to gone, and no more is read.
+    bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+        const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
     // Copies the whole database into targetPath with SQLite's online backup.
     bool backupDatabase(const std::string& targetPath);

@@ -921,6 +921,17 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
 bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
     std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone)
 {
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    if (!getFullTracksFromDB(
+            trackIds, [&](std::shared_ptr<GpsTrack> track) { tracks.push_back(std::move(track)); }, gone))
+        return false;
+    read.insert(read.end(), tracks.begin(), tracks.end());
+    return true;
+}
+
+bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+    const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone)
+{
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
@@ -932,7 +943,6 @@ bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
         "SELECT track_id, track_name, track_description, track_time FROM TRACKS WHERE track_id=?");
     BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
     BoundStatement pointQuery(connection, SELECT_POINTS);
-    std::vector<std::shared_ptr<GpsTrack>> tracks;
     std::vector<int64_t> missing;
     for (const int64_t trackId : trackIds) {
         std::shared_ptr<GpsTrack> track;
@@ -948,11 +958,10 @@ bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
         if (!readWaypoints(connection, track->waypoints, false, track->dbRowId)
             || !readSegments(segmentQuery, &pointQuery, *track))
             return false;
-        tracks.push_back(std::move(track));
+        consumer(std::move(track));
     }
     if (!missing.empty())
         outcome.gone(DatabaseOutcome::Failure::TrackGone);
-    read.insert(read.end(), tracks.begin(), tracks.end());
     gone.insert(gone.end(), missing.begin(), missing.end());
     return true;
 }

@@ -43,6 +43,41 @@ int occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// Runs the action whenever a statement whose text holds the part begins to run on a
+// connection the process opens while it lives. One at a time.
+class StatementsRun {
+public:
+    StatementsRun(std::string part, std::function<void()> action)
+    {
+        s_part = std::move(part);
+        s_action = std::move(action);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
+    }
+    ~StatementsRun()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch));
+        s_action = nullptr;
+    }
+    StatementsRun(const StatementsRun&) = delete;
+    StatementsRun& operator=(const StatementsRun&) = delete;
+
+private:
+    static int watch(sqlite3* connection, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &begun, nullptr);
+        return SQLITE_OK;
+    }
+    static int begun(unsigned, void*, void* statement, void*)
+    {
+        const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (s_action && text && std::string(text).find(s_part) != std::string::npos)
+            s_action();
+        return 0;
+    }
+    static inline std::string s_part;
+    static inline std::function<void()> s_action;
+};
+
 class MobileTrackManagerDialogTest : public Fixture {
 protected:
     // A database of named tracks, stored in this order (so listed the other way round), each
@@ -2340,6 +2375,90 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
             dialog.reset();
         }
     }
+}
+
+// A folder export writes each track as soon as it has been read, before the next is read,
+// so that it holds one track at a time, and shows no box while it reads: when a box shows,
+// another program can change the database again. Tracks another program removed are named
+// first, then the files that could not be written, in one box; a track whose rows cannot be
+// read ends the export there, keeping the files written and naming the tracks not exported.
+TEST_F(MobileTrackManagerDialogTest, AFolderExportWritesEachTrackAsSoonAsItIsReadAndSaysWhatFailedAfterwards)
+{
+    const QString database = seeded({ "a", "b", "c", "d" });
+    openOn(database);
+    const QString fileName
+        = QDateTime::fromMSecsSinceEpoch(qint64(1375515000) * 1000).toString("yyyy-MM-dd hh_mm_ss");
+    // Exports the selected tracks into the folder, which is removed once chosen when asked;
+    // the boxes shown, each with whether another program could lock the database then.
+    QStringList lockable;
+    auto exportInto = [&](const QString& target, bool removedOnceChosen) {
+        EXPECT_TRUE(QDir().mkpath(target));
+        ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
+            ModalAnswers::chooseFiles(files, { target });
+            if (removedOnceChosen)
+                EXPECT_TRUE(QDir(target).removeRecursively());
+        });
+        EveryMessageBox boxes([&](QMessageBox*) {
+            TrackDatabaseFixtures::RawDatabase otherProgram(database.toStdString());
+            otherProgram.connection().setBusyTimeout(0);
+            const bool locked = otherProgram.run("BEGIN EXCLUSIVE TRANSACTION");
+            lockable.append(locked ? "lockable" : "held");
+            EXPECT_TRUE(!locked || otherProgram.run("ROLLBACK"));
+        });
+        rightClick(tracks(), "Export selected...", 0);
+        EXPECT_TRUE(chooser.answered());
+        return boxes.texts();
+    };
+    // The tracks the files in the folder hold, by file name.
+    auto exportedTracks = [](const QString& target) {
+        QStringList names;
+        for (const QString& file : QDir(target).entryList(QDir::Files, QDir::Name)) {
+            const auto read
+                = MapTrack::TrackManager::openFile(QFile::encodeName(target + "/" + file).toStdString());
+            names.append(read ? QString::fromStdString(read->name) : file + " unreadable");
+        }
+        names.sort();
+        return names;
+    };
+
+    // When each track's read begins, every track read before it lies in its file.
+    rightClick(tracks(), "Select all");
+    ASSERT_EQ(rows(tracks()), (QStringList { "d", "c", "b", "a" }));
+    const QString whole = path("whole");
+    std::vector<int> filesBeforeRead;
+    {
+        StatementsRun trackReads("FROM TRACKS WHERE track_id",
+            [&] { filesBeforeRead.push_back(QDir(whole).entryList(QDir::Files).size()); });
+        EXPECT_EQ(exportInto(whole, false), QStringList());
+    }
+    EXPECT_EQ(filesBeforeRead, (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ(exportedTracks(whole), (QStringList { "a", "b", "c", "d" }));
+
+    // "b" removed by another program, and a folder nothing can be written into.
+    TrackDatabaseFixtures::RawDatabase otherProgram(database.toStdString());
+    ASSERT_TRUE(otherProgram.run("DELETE FROM TRACKS WHERE track_name='b'"));
+    const QString gone = path("gone");
+    EXPECT_EQ(exportInto(gone, true),
+        (QStringList { "The track \"b\" is no longer in the database.",
+            "Error while exporting the tracks \"d\", \"c\", \"a\" into " + QDir::toNativeSeparators(gone)
+                + "." }));
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_EQ(rows(tracks()), (QStringList { "d", "c", "a" }));
+
+    // The rows of "c" cannot be read: "d" is exported, "c" and "a" are not.
+    ASSERT_TRUE(otherProgram.run("UPDATE POI SET poi_desc='"
+        + TrackDatabaseFixtures::overflowingText("<broken>") + "' WHERE poi_name='c waypoint 1'"));
+    ASSERT_TRUE(TrackDatabaseFixtures::breakRowHolding(database.toStdString(), "<broken>"));
+    rightClick(tracks(), "Select all");
+    const QString broken = path("broken");
+    EXPECT_EQ(exportInto(broken, false),
+        QStringList { "The database \"" + QDir::toNativeSeparators(database)
+            + "\" could not be read. SQLite reports: database disk image is malformed. Not exported: \"c\", "
+              "\"a\"." });
+    EXPECT_EQ(exportedTracks(broken), QStringList { "d" });
+    EXPECT_EQ(rows(tracks()), (QStringList { "d", "c", "a" }));
+    EXPECT_EQ(lockable, (QStringList { "lockable", "lockable", "lockable" }))
+        << "no box while the read is open";
 }
 
 // A track gone, and the lists then held by another program: one box names the track and

@@ -118,17 +118,20 @@ private:
 };
 
 // Answers every message box that opens while it lives: Yes where the box offers it (a
-// question), else OK; notes the text of each, in order.
+// question), else OK; notes the text of each, in order. The check, when given, runs on each
+// box before it is answered: what else holds while the box is shown.
 class EveryMessageBox {
 public:
-    EveryMessageBox()
+    explicit EveryMessageBox(std::function<void(QMessageBox*)> check = nullptr)
         : m_timer(std::make_unique<QTimer>())
     {
         m_timer->setInterval(5);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this]() {
+        QObject::connect(m_timer.get(), &QTimer::timeout, [this, check]() {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
+            if (check)
+                check(box);
             ModalAnswers::ShownMessage shown;
             ModalAnswers::pressButton(
                 box, box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok, &shown);

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -209,6 +210,33 @@ inline std::vector<std::string> wholeContent(const std::string& path)
         }
     }
     return content;
+}
+
+// A text too long for its row's page: stored over overflow pages of its own, with the
+// marker repeated in their middle (breakRowHolding finds it there).
+inline std::string overflowingText(const std::string& marker)
+{
+    std::string text(6000, 'x');
+    for (int copy = 0; copy < 100; ++copy)
+        text += marker;
+    return text + std::string(6000, 'y');
+}
+
+// Damages the file as a failing disk would, so that the row holding overflowingText(marker)
+// cannot be read while every other row can: the overflow page holding the marker links on
+// to a page beyond the file's end. False when the marker is not in the file.
+inline bool breakRowHolding(const std::string& path, const std::string& marker)
+{
+    std::string bytes = TestSupport::readFile(path);
+    const size_t at = bytes.find(marker);
+    if (bytes.size() < 100 || at == std::string::npos)
+        return false;
+    // The page size stands big-endian at offset 16 of the header; 1 means 65536.
+    const size_t stored = size_t(uint8_t(bytes[16])) << 8 | uint8_t(bytes[17]);
+    const size_t pageSize = stored == 1 ? 65536 : stored;
+    // An overflow page begins with the number of the next one.
+    bytes.replace(at / pageSize * pageSize, 4, std::string(4, '\xff'));
+    return TestSupport::writeFile(path, bytes);
 }
 
 // While it lives, SQLite's default file layer is the one it had with files opened (and

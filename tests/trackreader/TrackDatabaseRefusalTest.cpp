@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -318,4 +319,61 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         EXPECT_EQ(db.manager.lastDatabaseOutcome().reason(), Outcome::Reason::InUse);
     }
     ASSERT_TRUE(other.run("ROLLBACK"));
+}
+
+// Tracks read by row id one by one reach the consumer each as soon as it has been read, and
+// the read keeps none of them: a consumer that lets each go holds one track at a time. A
+// track whose rows cannot be read ends the read there: the tracks before it stay handed, no
+// more come, and the failure is said.
+TEST(TrackDatabaseRefusalTest, TracksHandedOneByOneAreHeldByTheConsumerAlone)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    std::vector<int64_t> ids;
+    for (const char* name : { "a", "b", "c", "d" }) {
+        auto track = makeTrack(name, 2, 2, 40);
+        ASSERT_GT(db.manager.addTrackToDB(track, false, false), 0);
+        ids.push_back(track->dbRowId);
+    }
+    RawDatabase other(db.path);
+    ASSERT_TRUE(other.run("DELETE FROM TRACKS WHERE track_name='b'"));
+
+    // Each track as it came (name, waypoints, points of its last segment) and how many
+    // tracks were alive then, that one included.
+    std::vector<std::string> handed;
+    std::vector<std::weak_ptr<GpsTrack>> earlier;
+    size_t mostAlive = 0;
+    const auto consumer = [&](std::shared_ptr<GpsTrack> track) {
+        size_t alive = 1;
+        for (const auto& before : earlier)
+            alive += before.expired() ? 0 : 1;
+        mostAlive = std::max(mostAlive, alive);
+        handed.push_back(track->name + " " + std::to_string(track->waypoints.size()) + " "
+            + std::to_string(track->segments.back()->points.size()));
+        earlier.push_back(track);
+    };
+    std::vector<int64_t> gone { -7 };
+    ASSERT_TRUE(db.manager.getFullTracksFromDB({ ids[3], ids[1], ids[0], ids[2] }, consumer, gone));
+    EXPECT_EQ(handed, (std::vector<std::string> { "d 2 40", "a 2 40", "c 2 40" }));
+    EXPECT_EQ(mostAlive, 1u) << "the read holds no track it handed";
+    EXPECT_EQ(gone, (std::vector<int64_t> { -7, ids[1] }));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::TrackGone);
+
+    ASSERT_TRUE(other.run("UPDATE POI SET poi_desc='" + overflowingText("<broken>")
+        + "' WHERE poi_name='c waypoint 1'"));
+    ASSERT_TRUE(breakRowHolding(db.path, "<broken>"));
+    handed.clear();
+    earlier.clear();
+    gone = { -7 };
+    EXPECT_FALSE(db.manager.getFullTracksFromDB({ ids[3], ids[2], ids[0] }, consumer, gone));
+    EXPECT_EQ(handed, std::vector<std::string> { "d 2 40" });
+    EXPECT_EQ(gone, std::vector<int64_t> { -7 });
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Refused);
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().resultCode & 0xff, SQLITE_CORRUPT);
+    // Read all at once, the same tracks give nothing.
+    std::vector<std::shared_ptr<GpsTrack>> read;
+    EXPECT_FALSE(db.manager.getFullTracksFromDB({ ids[3], ids[2], ids[0] }, read, gone));
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(gone, std::vector<int64_t> { -7 });
+    EXPECT_EQ(db.manager.getFullTrackFromDB(ids[3])->name, "d") << "the other tracks can still be read";
 }
