@@ -144,8 +144,8 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
     connect(m_ui->listWaypoints, &QListWidget::doubleClicked, this, &Self::listWaypointsDoubleClicked);
     connect(m_ui->listTracks, &TracksListWidget::sig_highlightChanged, this, &Self::listHighlightedWaypoints);
     // A click on the highlighted track whose waypoints could not be read reads them again.
-    connect(
-        m_ui->listTracks, &TracksListWidget::sig_highlightedRowPressed, this, &Self::listHighlightedWaypoints);
+    connect(m_ui->listTracks, &TracksListWidget::sig_highlightedRowPressed, this,
+        &Self::listHighlightedWaypoints);
 
     setGroupBoxesEnabled(false);
 }
@@ -293,7 +293,8 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
     const QString unread = trackId == -1
         ? tr("The bookmarks could not be read.")
         : tr("The waypoints of \"%1\" could not be read.").arg(nameOnOneLine(listedTrackName(trackId)));
-    showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), DatabaseRefusal::withReason(unread, *m_trackManager));
+    showPlainTextMessage(
+        this, QMessageBox::Warning, tr("Error"), DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
 bool MobileTrackManagerDialog::reloadWaypoints()

@@ -43,10 +43,10 @@ class MapView;
 // said in a box with its reason, and the lists are read anew; a database that cannot be read
 // again leaves them as they were. The waypoints of a track the user highlights (or the
 // bookmarks) that cannot be read are said in a box and listed as none, until a click on the
-// row or a command reads them again. A command that reads records (to show, export or edit them)
-// reads them all in one go, so that it waits for another program's lock once; a read the
-// database refuses is said and nothing else is done. Closing only hides the window: the main
-// window keeps it, with its file, lists and selections. GUI thread only.
+// row or a command reads them again. A command that reads records (to show, export or edit
+// them) reads them all in one go, so that it waits for another program's lock once; a read
+// the database refuses is said and nothing else is done. Closing only hides the window: the
+// main window keeps it, with its file, lists and selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 

@@ -2308,7 +2308,8 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseOpenedUnderAnotherProgramsLockSays
         EveryMessageBox boxes;
         chooseIn("btnOpenFile", { database });
         EXPECT_EQ(boxes.texts(),
-            QStringList { "Error while opening Tessaline Map database file. It is in use by another program." });
+            QStringList {
+                "Error while opening Tessaline Map database file. It is in use by another program." });
     }
     EXPECT_FALSE(trackBox->isEnabled());
     ASSERT_TRUE(other.run("ROLLBACK"));
