@@ -4,6 +4,7 @@
 #include "core/SQLiteWalSnapshot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -22,6 +23,41 @@ const int BACKUP_BUSY_PAUSE_MS = 50;
 bool isBusy(int rc)
 {
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+std::atomic<void (*)()> busyWaitObserver { nullptr };
+
+// The pauses between the tries of one wait for another connection's lock, in milliseconds,
+// and what the pauses before each add up to: those of SQLite's own busy timeout.
+const int BUSY_PAUSES_MS[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
+const int BUSY_WAITED_MS[] = { 0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228 };
+const int BUSY_STEPS = int(sizeof BUSY_PAUSES_MS / sizeof BUSY_PAUSES_MS[0]);
+
+// The busy handler of every connection, as sqlite3_busy_timeout installs it: pauses until
+// the timeout (the int the data points to) is used up, then gives up (0). The first call of
+// a wait (tries 0) is reported to the observer.
+int waitWhileBusy(void* timeoutMs, int tries)
+{
+    if (tries == 0) {
+        if (void (*observer)() = busyWaitObserver.load())
+            observer();
+    }
+    const long long timeout = *static_cast<const int*>(timeoutMs);
+    long long pause;
+    long long waited;
+    if (tries < BUSY_STEPS) {
+        pause = BUSY_PAUSES_MS[tries];
+        waited = BUSY_WAITED_MS[tries];
+    } else {
+        pause = BUSY_PAUSES_MS[BUSY_STEPS - 1];
+        waited = BUSY_WAITED_MS[BUSY_STEPS - 1] + pause * (tries - (BUSY_STEPS - 1));
+    }
+    if (waited + pause > timeout)
+        pause = timeout - waited;
+    if (pause <= 0)
+        return 0;
+    sqlite3_sleep(static_cast<int>(pause));
+    return 1;
 }
 
 // The integer prefix of a text as the "C" library's atoi reads it, saturated instead of
@@ -114,7 +150,7 @@ bool CppSQLite3DB::open(const char* path)
         db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    applyBusyTimeout();
     return true;
 }
 
@@ -159,7 +195,7 @@ bool CppSQLite3DB::openWithFlags(const char* name, int flags, const char* vfs)
         db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    applyBusyTimeout();
     return true;
 }
 
@@ -184,7 +220,21 @@ void CppSQLite3DB::setBusyTimeout(int ms)
 {
     busyTimeoutMs = ms;
     if (db)
-        sqlite3_busy_timeout(db, busyTimeoutMs);
+        applyBusyTimeout();
+}
+
+void CppSQLite3DB::applyBusyTimeout()
+{
+    // As sqlite3_busy_timeout does, which leaves no handler for a timeout of 0 or less.
+    if (busyTimeoutMs > 0)
+        sqlite3_busy_handler(db, &waitWhileBusy, &busyTimeoutMs);
+    else
+        sqlite3_busy_handler(db, nullptr, nullptr);
+}
+
+void CppSQLite3DB::setBusyWaitObserver(void (*observer)())
+{
+    busyWaitObserver.store(observer);
 }
 
 CppSQLite3Query CppSQLite3DB::execQuery(const char* sql)

@@ -76,7 +76,13 @@ public:
     // False when SQLite refuses (statements still open); the connection then stays open.
     bool close();
 
+    // How long a statement waits for another connection's lock before it fails as busy;
+    // 0 or less: not at all.
     void setBusyTimeout(int ms);
+    // While set, called from the waiting thread whenever a connection begins to wait for
+    // another connection's lock (the busy handler's first call of a wait); null for none.
+    // For tests that count how often an operation waits.
+    static void setBusyWaitObserver(void (*observer)());
     // SQLite's result code of the first failure met on this connection since it was last
     // opened (or of that opening); SQLITE_OK while there was none. The connection notes the
     // failures of its own calls (opening, execQuery, execDML, compileStatement); a caller
@@ -118,6 +124,8 @@ private:
     // Opens the name (a path, or a URI with SQLITE_OPEN_URI) with the flags through the
     // named file layer (SQLite's default for null); on failure no connection is kept.
     bool openWithFlags(const char* name, int flags, const char* vfs = nullptr);
+    // Installs the busy handler of the open connection for busyTimeoutMs.
+    void applyBusyTimeout();
 
     sqlite3* db;
     int busyTimeoutMs;

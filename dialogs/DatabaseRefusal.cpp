@@ -26,12 +26,6 @@ QString databaseName(const MapTrack::TrackManager& manager)
     return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(manager.databasePath)));
 }
 
-QString withReason(const QString& sentence, const MapTrack::TrackManager& manager)
-{
-    const QString reason = reasonText(manager);
-    return reason.isEmpty() ? sentence : sentence + QLatin1Char(' ') + reason;
-}
-
 } // namespace
 
 QString reasonText(const MapTrack::TrackManager& manager)
@@ -51,6 +45,12 @@ QString reasonText(const MapTrack::TrackManager& manager)
         break;
     }
     return translated("SQLite reports: %1.").arg(QString::fromStdString(outcome.sqliteWording()));
+}
+
+QString withReason(const QString& sentence, const MapTrack::TrackManager& manager)
+{
+    const QString reason = reasonText(manager);
+    return reason.isEmpty() ? sentence : sentence + QLatin1Char(' ') + reason;
 }
 
 QString changeText(const MapTrack::TrackManager& manager)

@@ -15,6 +15,8 @@ namespace DatabaseRefusal {
 // The sentence that gives the reason of the manager's last failure; empty when SQLite
 // reported none.
 QString reasonText(const MapTrack::TrackManager& manager);
+// The sentence followed by reasonText, when there is one.
+QString withReason(const QString& sentence, const MapTrack::TrackManager& manager);
 // 'The change could not be stored in the database "path".' and the reason.
 QString changeText(const MapTrack::TrackManager& manager);
 // The same for an imported file, named by its file name.

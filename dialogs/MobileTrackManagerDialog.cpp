@@ -150,7 +150,10 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
         &Self::listWaypointsRemovePressed);
     connect(m_ui->listTracks, &QListWidget::doubleClicked, this, &Self::listTracksDoubleClicked);
     connect(m_ui->listWaypoints, &QListWidget::doubleClicked, this, &Self::listWaypointsDoubleClicked);
-    connect(m_ui->listTracks, &TracksListWidget::sig_highlightChanged, this, &Self::followHighlightedTrack);
+    connect(m_ui->listTracks, &TracksListWidget::sig_highlightChanged, this, &Self::listHighlightedWaypoints);
+    // A click on the highlighted track whose waypoints could not be read reads them again.
+    connect(m_ui->listTracks, &TracksListWidget::sig_highlightedRowPressed, this,
+        &Self::listHighlightedWaypoints);
 
     setGroupBoxesEnabled(false);
 }
@@ -280,12 +283,26 @@ int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
     return *ok ? m_tracks[entry]->dbRowId : 0;
 }
 
-void MobileTrackManagerDialog::followHighlightedTrack()
+bool MobileTrackManagerDialog::followHighlightedTrack()
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointsTrackId)
-        reloadWaypoints();
+        return reloadWaypoints();
+    return true;
+}
+
+void MobileTrackManagerDialog::listHighlightedWaypoints()
+{
+    if (followHighlightedTrack())
+        return;
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    const QString unread = trackId == -1
+        ? tr("The bookmarks could not be read.")
+        : tr("The waypoints of \"%1\" could not be read.").arg(nameOnOneLine(listedTrackName(trackId)));
+    showPlainTextMessage(
+        this, QMessageBox::Warning, tr("Error"), DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
 bool MobileTrackManagerDialog::reloadWaypoints()
@@ -558,10 +575,20 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
         if (!missing.table.empty())
             text += tr(" Its table %1 has no column \"%2\".")
                         .arg(QString::fromStdString(missing.table), QString::fromStdString(missing.column));
+        // Another program's lock is said; the file may well open once it has ended.
+        using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+        if (m_trackManager->lastDatabaseOutcome().reason() == Outcome::Reason::InUse)
+            text = DatabaseRefusal::withReason(text, *m_trackManager);
         warn(text);
         return;
     }
-    reloadTrackList();
+    // A list that cannot be read is said, not shown empty as if the file held no track; the
+    // file is not open then.
+    if (!reloadTrackList()) {
+        setGroupBoxesEnabled(false);
+        warn(DatabaseRefusal::readText(*m_trackManager));
+        return;
+    }
     setGroupBoxesEnabled(true);
     // A file that cannot be written is listed, shown and exported; nothing is imported.
     const bool writable = !m_trackManager->isDatabaseReadOnly();
@@ -734,7 +761,7 @@ void MobileTrackManagerDialog::btnManageOnlineMapsPressed()
 void MobileTrackManagerDialog::cbxShowBookMarksChanged(bool checked)
 {
     m_ui->groupBoxTracks->setEnabled(!checked);
-    reloadWaypoints();
+    listHighlightedWaypoints();
 }
 
 // ---- Context menus ----

@@ -42,10 +42,12 @@ class MapView;
 // shown and exported; what would change it says so. A change the database refuses (another
 // program holds it, it cannot be written, the disk is full, the track or waypoint is gone) is
 // said in a box with its reason, and the lists are read anew; a database that cannot be read
-// again leaves them as they were. A command that reads records (to show, export or edit them)
-// reads them all in one go, so that it waits for another program's lock once; a read the
-// database refuses is said and nothing else is done. Closing only hides the window: the main
-// window keeps it, with its file, lists and selections. GUI thread only.
+// again leaves them as they were. The waypoints of a track the user highlights (or the
+// bookmarks) that cannot be read are said in a box and listed as none, until a click on the
+// row or a command reads them again. A command that reads records (to show, export or edit
+// them) reads them all in one go, so that it waits for another program's lock once; a read
+// the database refuses is said and nothing else is done. Closing only hides the window: the
+// main window keeps it, with its file, lists and selections. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -144,8 +146,12 @@ private:
     void reloadAfterRemoval(const QString& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint
-    // list and what is selected there.
-    void followHighlightedTrack();
+    // list and what is selected there. False when they could not be read: the list is then
+    // empty, and read again the next time this is asked.
+    bool followHighlightedTrack();
+    // The same for a change the user made (another row highlighted, the bookmarks shown or
+    // left, a click on the highlighted row): waypoints that cannot be read are said in a box.
+    void listHighlightedWaypoints();
     // Refills a list with one item per name, each carrying its vector index; marks the row
     // selected when it lies within the new list.
     static void fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow);

@@ -48,7 +48,12 @@ void TracksListWidget::keyPressEvent(QKeyEvent* event)
 void TracksListWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::RightButton) {
+        const QListWidgetItem* item = event->button() == Qt::LeftButton ? itemAt(event->pos()) : nullptr;
+        const int pressedRow = item ? row(item) : -1;
+        const bool onHighlighted = pressedRow >= 0 && pressedRow == highlightedRow();
         QListWidget::mousePressEvent(event);
+        if (onHighlighted && highlightedRow() == pressedRow)
+            emit sig_highlightedRowPressed();
         return;
     }
     // The list's own press handling never sees a right press: what it selects is decided here.

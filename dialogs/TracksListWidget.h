@@ -31,6 +31,9 @@ public:
 signals:
     // highlightedRow() now stands for another row, or for none.
     void sig_highlightChanged();
+    // A left press on the highlighted row that left it highlighted: no change to report,
+    // though the user pointed at the row again.
+    void sig_highlightedRowPressed();
     void sig_removeSelectedItem();
     // The pressed point in global screen coordinates, ready for a popup menu.
     void sig_rightMouseButtonPressed(QPoint position);

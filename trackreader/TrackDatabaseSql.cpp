@@ -169,6 +169,13 @@ Transaction::Transaction(CppSQLite3DB& connection, Mode mode)
     : m_connection(connection)
     , m_open(execute(connection, mode == Mode::Write ? "BEGIN IMMEDIATE TRANSACTION;" : "BEGIN TRANSACTION;"))
 {
+    // BEGIN alone takes no lock: the first read of the file does, here, so that another
+    // program's lock is waited for once, and a refusal ends the transaction before anything
+    // else is prepared. The read is noted on the connection as its failure.
+    if (m_open && mode == Mode::Read && connection.execQuery("SELECT count(*) FROM sqlite_master").failed()) {
+        execute(connection, "ROLLBACK TRANSACTION;");
+        m_open = false;
+    }
 }
 
 Transaction::~Transaction()

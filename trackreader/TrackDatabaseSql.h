@@ -73,8 +73,10 @@ private:
 // Runs a statement without values; false when it failed.
 bool execute(CppSQLite3DB& connection, const char* sql);
 
-// A transaction over one connection, rolled back when it ends without commit(). Immediate
-// transactions take the write lock at once, so a writer never fails half-way on a lock.
+// A transaction over one connection, rolled back when it ends without commit(). Both take
+// their lock when they begin, so that an operation waits for another program's lock once:
+// a write transaction the write lock (so a writer never fails half-way on a lock), a read
+// transaction the read lock, by reading the file. One whose lock is refused is not begun.
 class Transaction {
 public:
     enum class Mode { Read, Write };

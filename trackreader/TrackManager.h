@@ -156,7 +156,8 @@ public:
     // or holds tables but no APP_SETTINGS: the file of another program. Nothing is written
     // to a file refused (its "-wal" file is read, not checkpointed, and no "-shm" file is
     // made). A complete file that cannot be written is opened for reading only, together
-    // with the transactions its "-wal" file holds.
+    // with the transactions its "-wal" file holds. A refusal of SQLite's (another program
+    // holds the file, say) is kept as the last outcome.
     bool initializeDatabase(const std::string& path, MissingColumn* missing = nullptr);
     // True after initializeDatabase opened a file that cannot be written: every operation
     // reads through a connection that cannot write, so every change fails and the file

@@ -581,6 +581,7 @@ bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* mi
 {
     if (missing)
         *missing = MissingColumn();
+    lastOutcome = DatabaseOutcome();
     if (path.empty())
         return false;
 
@@ -594,6 +595,7 @@ bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* mi
     {
         Schema schema;
         CppSQLite3DB reader;
+        OutcomeNote outcome(*this, reader);
         const bool opened = openForReading(reader, path, databaseBusyTimeoutMs);
         const SchemaRead read = opened ? readSchema(reader, schema) : SchemaRead::NeedsWriter;
         if (read == SchemaRead::Failed || schema.foreign())
@@ -619,6 +621,7 @@ bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* mi
     if (!writableLocation(path))
         return false;
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
     if (!openConnection(connection, path, databaseBusyTimeoutMs))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
@@ -896,11 +899,12 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
         return false;
     // One read transaction: every track and segment from the same state of the file.
     Transaction snapshot(connection, Transaction::Mode::Read);
+    if (!snapshot.begun())
+        return false;
     std::vector<std::shared_ptr<GpsTrack>> tracks;
     BoundStatement trackQuery(connection,
         "SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
-    if (!snapshot.begun()
-        || !trackQuery.forEachRow([&](const CppSQLite3Query& row) { tracks.push_back(trackFromRow(row)); }))
+    if (!trackQuery.forEachRow([&](const CppSQLite3Query& row) { tracks.push_back(trackFromRow(row)); }))
         return false;
     BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
     for (const auto& track : tracks) {

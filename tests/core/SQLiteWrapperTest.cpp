@@ -313,6 +313,58 @@ TEST(SQLiteFailureCodeTest, TheFirstFailureOnAConnectionIsKept)
     EXPECT_EQ(db.firstFailure(), SQLITE_CANTOPEN);
 }
 
+// A connection waits for another's lock within its busy timeout: the wait's beginning is
+// reported once, a lock that ends during the wait lets the statement through, one that
+// outlasts it fails the statement as busy, and a timeout of 0 does not wait at all.
+TEST(SQLiteBusyWaitTest, AWaitIsReportedOnceAndEndsWithTheLockOrTheTimeout)
+{
+    TempDir dir;
+    const std::string path = dir.file("busy.db");
+    CppSQLite3DB holder;
+    // Reached from the observers, which are plain functions.
+    static CppSQLite3DB* lockHolder;
+    static int waits;
+    lockHolder = &holder;
+    void (*const counting)() = [] { ++waits; };
+    void (*const releasing)() = [] {
+        ++waits;
+        lockHolder->execDML("ROLLBACK");
+    };
+    ASSERT_TRUE(holder.open(path.c_str()));
+    ASSERT_GE(holder.execDML("CREATE TABLE t (v); INSERT INTO t VALUES (1)"), 0);
+    CppSQLite3DB db;
+    ASSERT_TRUE(db.open(path.c_str()));
+
+    struct Case {
+        const char* name;
+        int timeoutMs;
+        // Whether the holder ends its lock when the wait begins.
+        bool released;
+        int waits;
+    };
+    const Case cases[] = {
+        { "the lock ends during the wait", TestSupport::WORK_TIMEOUT_MS, true, 1 },
+        { "the lock outlasts the timeout", 20, false, 1 },
+        { "no timeout", 0, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(holder.execDML("BEGIN EXCLUSIVE"), 0);
+        waits = 0;
+        db.setBusyTimeout(c.timeoutMs);
+        CppSQLite3DB::setBusyWaitObserver(c.released ? releasing : counting);
+        CppSQLite3Query read = db.execQuery("SELECT count(*) FROM t");
+        CppSQLite3DB::setBusyWaitObserver(nullptr);
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(read.failed(), !c.released);
+        EXPECT_EQ(read.resultCode(), c.released ? SQLITE_ROW : SQLITE_BUSY);
+        read.finalize();
+        if (!c.released) {
+            ASSERT_GE(holder.execDML("ROLLBACK"), 0);
+        }
+    }
+}
+
 TEST_F(SQLiteWrapperTest, TablesReadTheirCells)
 {
     CppSQLite3Table table = m_db.getTable("SELECT id, name, x FROM t ORDER BY id");

@@ -2198,9 +2198,9 @@ TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
 }
 
 // Under another program's exclusive lock every command that reads records waits once (one
-// connection), says in one box that the database could not be read and why, and does
-// nothing else: nothing handed to the map, no file written, the window open, the lists as
-// they were.
+// connection, one wait however many statements it reads with), says in one box that the
+// database could not be read and why, and does nothing else: nothing handed to the map, no
+// file written, the window open, the lists as they were.
 TEST_F(MobileTrackManagerDialogTest, ACommandWhoseReadIsRefusedWaitsOnceAndDoesNothingElse)
 {
     const QString database = seeded({ "a", "b" });
@@ -2253,8 +2253,10 @@ TEST_F(MobileTrackManagerDialogTest, ACommandWhoseReadIsRefusedWaitsOnceAndDoesN
         SCOPED_TRACE(command.name);
         EveryMessageBox boxes;
         TrackDatabaseFixtures::OpenedConnections connections;
+        TrackDatabaseFixtures::BusyWaits waits;
         command.make();
-        EXPECT_EQ(connections.count(), 1) << "one read, one wait";
+        EXPECT_EQ(connections.count(), 1) << "one read";
+        EXPECT_EQ(waits.count(), 1) << "one wait";
         EXPECT_EQ(boxes.texts(), QStringList { refused });
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(rows(tracks()), listedTracks);
@@ -2265,6 +2267,106 @@ TEST_F(MobileTrackManagerDialogTest, ACommandWhoseReadIsRefusedWaitsOnceAndDoesN
     EXPECT_EQ(waypointsShown.count(), 0);
     EXPECT_TRUE(QDir(target).isEmpty()) << "no file written";
     ASSERT_TRUE(other.run("ROLLBACK"));
+}
+
+// The waypoints of a track the user highlights while another program holds the file are said
+// to be unreadable, not listed as none; a click on the same row once the lock has ended lists
+// them, a click on a row whose waypoints are listed reads nothing. The bookmarks alike.
+TEST_F(MobileTrackManagerDialogTest, WaypointsThatCannotBeReadAreSaidAndReadOnTheNextClick)
+{
+    const QString database = seeded({ "a", "b" });
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        ASSERT_GT(writer.addWaypointToDB(TrackDatabaseFixtures::waypoint("pin", 47.1, 9.5), -1), 0);
+    }
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    const QStringList ofB { "b waypoint 0", "b waypoint 1" };
+    const QString reason = " It is in use by another program.";
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    {
+        EveryMessageBox boxes;
+        TrackDatabaseFixtures::BusyWaits waits;
+        clickRow(tracks(), 0);
+        EXPECT_EQ(boxes.texts(), QStringList { "The waypoints of \"b\" could not be read." + reason });
+        EXPECT_EQ(waits.count(), 1);
+    }
+    EXPECT_EQ(tracks()->highlightedRow(), 0);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    {
+        EveryMessageBox boxes;
+        clickRow(tracks(), 0);
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+    EXPECT_EQ(rows(waypoints()), ofB);
+    {
+        TrackDatabaseFixtures::OpenedConnections connections;
+        clickRow(tracks(), 0);
+        EXPECT_EQ(connections.count(), 0);
+    }
+    EXPECT_EQ(rows(waypoints()), ofB);
+
+    auto* bookmarks = child<QCheckBox>(*dialog, "cbxShowBookmarks");
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    {
+        EveryMessageBox boxes;
+        bookmarks->click();
+        EXPECT_EQ(boxes.texts(), QStringList { "The bookmarks could not be read." + reason });
+    }
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    {
+        EveryMessageBox boxes;
+        bookmarks->click();
+        EXPECT_EQ(rows(waypoints()), ofB);
+        bookmarks->click();
+        EXPECT_EQ(rows(waypoints()), QStringList { "pin" });
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+}
+
+// A database another program holds is not opened, and the box says why; a track list that
+// cannot be read right after opening is said, not shown empty. Once the lock has ended, the
+// file opens with its tracks.
+TEST_F(MobileTrackManagerDialogTest, ADatabaseOpenedUnderAnotherProgramsLockSaysWhy)
+{
+    const QString database = seeded({ "a" });
+    open();
+    dialog->setDatabaseBusyTimeout(20);
+    auto* trackBox = child<QGroupBox>(*dialog, "groupBoxTracks");
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    {
+        EveryMessageBox boxes;
+        chooseIn("btnOpenFile", { database });
+        EXPECT_EQ(boxes.texts(),
+            QStringList {
+                "Error while opening Tessaline Map database file. It is in use by another program." });
+    }
+    EXPECT_FALSE(trackBox->isEnabled());
+    ASSERT_TRUE(other.run("ROLLBACK"));
+
+    // The lock is taken as the list is read, after the file was looked at and found whole.
+    {
+        EveryMessageBox boxes;
+        TrackDatabaseFixtures::OpenedConnections connections;
+        connections.onOpening(3, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
+        chooseIn("btnOpenFile", { database });
+        EXPECT_EQ(connections.count(), 3);
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "The database \"" + QDir::toNativeSeparators(database)
+                + "\" could not be read. It is in use by another program." });
+    }
+    EXPECT_TRUE(rows(tracks()).isEmpty());
+    EXPECT_FALSE(trackBox->isEnabled());
+    ASSERT_TRUE(other.run("ROLLBACK"));
+
+    chooseIn("btnOpenFile", { database });
+    EXPECT_EQ(rows(tracks()), QStringList { "a" });
+    EXPECT_TRUE(trackBox->isEnabled());
 }
 
 // Another program removed some or all of the records a command reads: those gone are named

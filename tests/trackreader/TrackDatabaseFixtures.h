@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,6 +135,27 @@ private:
     static inline int s_opened = 0;
     static inline int s_actionAt = 0;
     static inline std::function<void()> s_action;
+};
+
+// Counts the waits for another connection's lock that SQLite connections begin while it
+// lives (the busy handler's first call of each wait): a command that takes its lock when its
+// transaction begins waits once, however many statements it prepares. One at a time.
+class BusyWaits {
+public:
+    BusyWaits()
+    {
+        s_begun = 0;
+        CppSQLite3DB::setBusyWaitObserver(&noteWait);
+    }
+    ~BusyWaits() { CppSQLite3DB::setBusyWaitObserver(nullptr); }
+    BusyWaits(const BusyWaits&) = delete;
+    BusyWaits& operator=(const BusyWaits&) = delete;
+
+    int count() const { return s_begun; }
+
+private:
+    static void noteWait() { ++s_begun; }
+    static inline std::atomic<int> s_begun { 0 };
 };
 
 // A connection that holds a database open in WAL mode, as the program that writes it does:

@@ -5,6 +5,7 @@
 #include "TrackDatabaseFixtures.h"
 
 #include "mapview/DownloadMapSource.h"
+#include "trackreader/TrackDatabaseSql.h"
 
 #include <gtest/gtest.h>
 
@@ -376,4 +377,95 @@ TEST(TrackDatabaseRefusalTest, TracksHandedOneByOneAreHeldByTheConsumerAlone)
     EXPECT_TRUE(read.empty());
     EXPECT_EQ(gone, std::vector<int64_t> { -7 });
     EXPECT_EQ(db.manager.getFullTrackFromDB(ids[3])->name, "d") << "the other tracks can still be read";
+}
+
+// Every read of the track manager takes the file's read lock when it begins: under another
+// program's exclusive lock it waits once, however many statements it would prepare, and is
+// refused with the reason; once the lock has ended, it reads without waiting.
+TEST(TrackDatabaseRefusalTest, EveryReadUnderAnotherProgramsLockWaitsOnceAndIsRefused)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    const auto first = makeTrack("first", 2, 2, 3);
+    const auto second = makeTrack("second", 1, 1, 3);
+    ASSERT_GT(db.manager.addTrackToDB(first, false, false), 0);
+    ASSERT_GT(db.manager.addTrackToDB(second, false, false), 0);
+    db.manager.setDatabaseBusyTimeout(20);
+
+    const std::vector<std::pair<const char*, std::function<bool()>>> reads {
+        { "the list of tracks",
+            [&] {
+                std::vector<std::shared_ptr<GpsTrack>> listed;
+                return db.manager.getListOfTracksFromDB(listed) && listed.size() == 2;
+            } },
+        { "whole tracks",
+            [&] {
+                std::vector<std::shared_ptr<GpsTrack>> read;
+                std::vector<int64_t> gone;
+                return db.manager.getFullTracksFromDB({ first->dbRowId, second->dbRowId }, read, gone)
+                    && read.size() == 2;
+            } },
+        { "one whole track", [&] { return db.manager.getFullTrackFromDB(first->dbRowId) != nullptr; } },
+        { "waypoints by row id",
+            [&] {
+                std::vector<std::shared_ptr<TrackWayPoint>> read;
+                std::vector<int64_t> gone;
+                return db.manager.getWaypointsByIdFromDB(
+                           { first->waypoints[0]->dbRowId, second->waypoints[0]->dbRowId }, read, gone)
+                    && read.size() == 2;
+            } },
+        { "the waypoints of a track",
+            [&] {
+                std::vector<std::shared_ptr<TrackWayPoint>> read;
+                return db.manager.getWaypointsFromDB(read, false, first->dbRowId) && read.size() == 2;
+            } },
+    };
+    RawDatabase other(db.path);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        BusyWaits waits;
+        EXPECT_FALSE(read());
+        EXPECT_EQ(waits.count(), 1);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Refused);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().reason(), Outcome::Reason::InUse);
+    }
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        BusyWaits waits;
+        EXPECT_TRUE(read());
+        EXPECT_EQ(waits.count(), 0);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::None);
+    }
+}
+
+// A read transaction holds the file's read lock from its beginning, so another program
+// cannot take the file for writing while it reads; refused that lock, it is not begun, has
+// waited once and notes why.
+TEST(TrackDatabaseRefusalTest, AReadTransactionHoldsTheReadLockFromItsBeginning)
+{
+    using TrackDatabaseSql::Transaction;
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    CppSQLite3DB connection;
+    ASSERT_TRUE(TrackDatabaseSql::openConnection(connection, db.path, 20));
+    RawDatabase other(db.path);
+    other.connection().setBusyTimeout(20);
+    {
+        Transaction reading(connection, Transaction::Mode::Read);
+        ASSERT_TRUE(reading.begun());
+        EXPECT_FALSE(other.run("BEGIN EXCLUSIVE TRANSACTION")) << "the reader holds the file";
+        EXPECT_EQ(connection.firstFailure(), SQLITE_OK);
+    }
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    {
+        BusyWaits waits;
+        Transaction refused(connection, Transaction::Mode::Read);
+        EXPECT_FALSE(refused.begun());
+        EXPECT_EQ(waits.count(), 1);
+        EXPECT_EQ(connection.firstFailure() & 0xff, SQLITE_BUSY);
+        EXPECT_TRUE(connection.IsAutoCommitOn()) << "rolled back";
+    }
+    ASSERT_TRUE(other.run("ROLLBACK"));
 }
