@@ -67,7 +67,8 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
 
 // The row ids of the listed records of the entries, in the entries' order.
 template <class Record>
-std::vector<int64_t> rowIdsOf(const std::vector<size_t>& entries, const std::vector<std::shared_ptr<Record>>& listed)
+std::vector<int64_t> rowIdsOf(
+    const std::vector<size_t>& entries, const std::vector<std::shared_ptr<Record>>& listed)
 {
     std::vector<int64_t> ids;
     ids.reserve(entries.size());
@@ -117,9 +118,10 @@ QString goneRecordsText(const QStringList& names, bool ofWaypoints)
                            : MobileTrackManagerDialog::tr("The track %1 is no longer in the database.")
                                  .arg(quotedNames(names));
     }
-    return ofWaypoints
-        ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.").arg(quotedNames(names))
-        : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.").arg(quotedNames(names));
+    return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.")
+                             .arg(quotedNames(names))
+                       : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.")
+                             .arg(quotedNames(names));
 }
 
 // The sentence that names listed waypoints whose rows are there but hold no position that
@@ -730,8 +732,8 @@ void MobileTrackManagerDialog::btnInfoPressed()
 {
     if (plainTextYesPressed(this, QMessageBox::Question, tr("Information"),
             tr("The mobile database manager can be used to view, edit, and export tracks and waypoints from "
-               "the mobile versions of Tessaline Map. Do you want to open the Mobile Database Manager website "
-               "with usage instructions?")))
+               "the mobile versions of Tessaline Map. Do you want to open the Mobile Database Manager "
+               "website with usage instructions?")))
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(USAGE_PAGE)));
 }
 

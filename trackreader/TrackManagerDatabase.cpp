@@ -571,7 +571,8 @@ private:
 
 // Deletes the records of the ids through a Removal on the connection in one write
 // transaction: all of them, or none when a step failed (false).
-template <class Removal> bool removeInOneTransaction(CppSQLite3DB& connection, const std::vector<int64_t>& ids)
+template <class Removal>
+bool removeInOneTransaction(CppSQLite3DB& connection, const std::vector<int64_t>& ids)
 {
     Transaction transaction(connection, Transaction::Mode::Write);
     if (!transaction.begun())
@@ -1029,7 +1030,7 @@ std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointI
     std::vector<int64_t> gone;
     std::vector<int64_t> unreadable;
     return getWaypointsByIdFromDB({ waypointId }, read, gone, unreadable) && !read.empty() ? read.front()
-                                                                                          : nullptr;
+                                                                                           : nullptr;
 }
 
 bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,

@@ -1609,22 +1609,26 @@ TEST_F(MobileTrackManagerDialogTest, AfterARemovalDownGoesToTheRowAfterTheHighli
                 MapTrack::TrackManager writer(nullptr);
                 ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
                 if (ofWaypoints) {
-                    ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("walk", 4, 1, 3), false, true), 0);
+                    ASSERT_GE(
+                        writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("walk", 4, 1, 3), false, true),
+                        0);
                 } else {
                     // Listed newest first: a, b, c, d.
                     for (const char* name : { "d", "c", "b", "a" })
                         ASSERT_GE(
-                            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 2, 1, 3), false, true), 0);
+                            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 2, 1, 3), false, true),
+                            0);
                 }
             }
             if (refused) {
                 // The database refuses to delete the record in row 1.
-                ASSERT_TRUE(TrackDatabaseFixtures::RawDatabase(database.toStdString())
-                                .run(ofWaypoints ? "CREATE TRIGGER keep BEFORE DELETE ON POI WHEN "
-                                                   "old.poi_name='walk waypoint 1' BEGIN SELECT RAISE(ABORT, "
-                                                   "'kept'); END"
-                                                 : "CREATE TRIGGER keep BEFORE DELETE ON TRACKS WHEN "
-                                                   "old.track_name='b' BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+                ASSERT_TRUE(
+                    TrackDatabaseFixtures::RawDatabase(database.toStdString())
+                        .run(ofWaypoints ? "CREATE TRIGGER keep BEFORE DELETE ON POI WHEN "
+                                           "old.poi_name='walk waypoint 1' BEGIN SELECT RAISE(ABORT, "
+                                           "'kept'); END"
+                                         : "CREATE TRIGGER keep BEFORE DELETE ON TRACKS WHEN "
+                                           "old.track_name='b' BEGIN SELECT RAISE(ABORT, 'kept'); END"));
             }
             openOn(database);
             clickRow(tracks(), 0);
@@ -1643,7 +1647,8 @@ TEST_F(MobileTrackManagerDialogTest, AfterARemovalDownGoesToTheRowAfterTheHighli
             EXPECT_EQ(list->highlightedRow(), 2);
             EXPECT_EQ(selectedRows(list), std::vector<int> { 2 });
             if (!ofWaypoints) {
-                EXPECT_EQ(rows(waypoints()), (QStringList { remaining[2] + " waypoint 0", remaining[2] + " waypoint 1" }));
+                EXPECT_EQ(rows(waypoints()),
+                    (QStringList { remaining[2] + " waypoint 0", remaining[2] + " waypoint 1" }));
             }
             dialog.reset();
         }
@@ -1677,7 +1682,8 @@ TEST_F(MobileTrackManagerDialogTest, ARemovalOfSeveralRecordsIsOneChangeAllOrNon
                 } else {
                     for (const char* name : { "a", "b", "c" })
                         ASSERT_GE(
-                            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 2, 1, 3), false, true), 0);
+                            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 2, 1, 3), false, true),
+                            0);
                 }
             }
             openOn(database);
@@ -1712,7 +1718,8 @@ TEST_F(MobileTrackManagerDialogTest, ARemovalOfSeveralRecordsIsOneChangeAllOrNon
                 EXPECT_EQ(commits.count(), 0);
                 EXPECT_EQ(rows(list), listed);
                 ASSERT_TRUE(other.run("ROLLBACK"));
-                EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), before) << "nothing removed";
+                EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), before)
+                    << "nothing removed";
             } else {
                 EXPECT_EQ(boxes.texts().size(), 1) << "only the question";
                 EXPECT_EQ(commits.count(), 1) << "one transaction";
@@ -2207,7 +2214,8 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeReadAgainLeavesTheList
     QString shown = QString(boxes.texts().front()).remove(QLatin1Char('\n'));
     if (shown.endsWith(QChar(0x2026)))
         shown.chop(1);
-    EXPECT_TRUE(QString(whole).remove(QLatin1Char('\n')).startsWith(shown)) << boxes.texts().front().toStdString();
+    EXPECT_TRUE(QString(whole).remove(QLatin1Char('\n')).startsWith(shown))
+        << boxes.texts().front().toStdString();
     EXPECT_TRUE(shown.contains("\" could not be read again")) << boxes.texts().front().toStdString();
     EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
     EXPECT_EQ(tracks()->highlightedRow(), 0);

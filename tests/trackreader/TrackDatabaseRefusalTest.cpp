@@ -111,7 +111,10 @@ TEST(TrackDatabaseRefusalTest, EveryChangeARefusingDatabaseTurnsDownStoresNothin
                     return db.manager.deleteWaypointsFromDB(
                         { track->waypoints[1]->dbRowId, bookmark->dbRowId });
                 } },
-            { "remove several tracks", [&] { return db.manager.deleteTracksFromDB({ track->dbRowId, 999 }); } },
+            { "remove several tracks",
+                [&] {
+                    return db.manager.deleteTracksFromDB({ track->dbRowId, 999 });
+                } },
             { "add an online map", [&] { return db.manager.addOnlineMap(&renamedSource) >= 0; } },
             { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
             { "remove an online map",
@@ -245,9 +248,8 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
     auto withoutLatitude = waypoint("no latitude", 47.2, 9.5);
     auto textLatitude = waypoint("text latitude", 47.3, 9.5);
     ASSERT_TRUE(db.manager.addWaypointsToDB({ withoutLatitude, textLatitude }, -1));
-    ASSERT_TRUE(RawDatabase(db.path).run(
-        "UPDATE POI SET poi_lat=NULL WHERE poi_name='no latitude';"
-        "UPDATE POI SET poi_lat='47.3 N' WHERE poi_name='text latitude';"));
+    ASSERT_TRUE(RawDatabase(db.path).run("UPDATE POI SET poi_lat=NULL WHERE poi_name='no latitude';"
+                                         "UPDATE POI SET poi_lat='47.3 N' WHERE poi_name='text latitude';"));
     const int64_t nullLatitude = withoutLatitude->dbRowId;
     const int64_t notANumber = textLatitude->dbRowId;
 
@@ -286,8 +288,8 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         { "some gone", { aWaypoint, bWaypoint, bookmark->dbRowId }, { "a waypoint 1", "pin" }, { bWaypoint },
             Outcome::Failure::WaypointGone },
         { "all gone", { bWaypoint }, {}, { bWaypoint }, Outcome::Failure::WaypointGone },
-        { "some unreadable, some gone", { nullLatitude, aWaypoint, bWaypoint, notANumber }, { "a waypoint 1" },
-            { bWaypoint }, Outcome::Failure::WaypointGone, { nullLatitude, notANumber } },
+        { "some unreadable, some gone", { nullLatitude, aWaypoint, bWaypoint, notANumber },
+            { "a waypoint 1" }, { bWaypoint }, Outcome::Failure::WaypointGone, { nullLatitude, notANumber } },
         { "unreadable, none gone", { notANumber, bookmark->dbRowId }, { "pin" }, {}, Outcome::Failure::None,
             { notANumber } },
     };
@@ -324,8 +326,8 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
             [&](std::vector<int64_t>& gone, size_t& held) {
                 std::vector<std::shared_ptr<TrackWayPoint>> read { bookmark };
                 std::vector<int64_t> unreadable;
-                const bool ok
-                    = db.manager.getWaypointsByIdFromDB({ aWaypoint, bWaypoint, notANumber }, read, gone, unreadable);
+                const bool ok = db.manager.getWaypointsByIdFromDB(
+                    { aWaypoint, bWaypoint, notANumber }, read, gone, unreadable);
                 EXPECT_TRUE(unreadable.empty());
                 held = read.size();
                 return ok;

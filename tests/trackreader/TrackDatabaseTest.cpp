@@ -472,8 +472,8 @@ TEST(TrackDatabaseTracksTest, SeveralRecordsAreDeletedInOneTransactionOrNotAtAll
     {
         OpenedConnections connections;
         CommittedTransactions commits;
-        EXPECT_TRUE(db.manager.deleteWaypointsFromDB(
-            { tracks[3]->waypoints[0]->dbRowId, unknown, bookmark->dbRowId, tracks[2]->waypoints[1]->dbRowId }));
+        EXPECT_TRUE(db.manager.deleteWaypointsFromDB({ tracks[3]->waypoints[0]->dbRowId, unknown,
+            bookmark->dbRowId, tracks[2]->waypoints[1]->dbRowId }));
         EXPECT_EQ(connections.count(), 1);
         EXPECT_EQ(commits.count(), 1);
     }
