@@ -25,13 +25,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QUrl>
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -67,30 +67,48 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
     return ok;
 }
 
-// Removes the entries one after the other until the database refuses one, whose name it
-// gives then; none when all went. What is gone already counts as removed.
-template <class Entry>
-std::optional<std::string> firstRefusedRemoval(const std::vector<size_t>& selected,
-    const std::vector<std::shared_ptr<Entry>>& entries, const std::function<bool(int64_t)>& remove)
+// The row ids of the listed records of the entries, in the entries' order.
+template <class Record>
+std::vector<int64_t> rowIdsOf(
+    const std::vector<size_t>& entries, const std::vector<std::shared_ptr<Record>>& listed)
 {
-    for (size_t entry : selected) {
-        if (!remove(entries[entry]->dbRowId))
-            return entries[entry]->name;
-    }
-    return std::nullopt;
+    std::vector<int64_t> ids;
+    ids.reserve(entries.size());
+    for (size_t entry : entries)
+        ids.push_back(listed[entry]->dbRowId);
+    return ids;
 }
 
 // Records of the database read by row id, all in one read; false when it refused.
 bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone)
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone, std::vector<int64_t>&)
 {
     return manager.getFullTracksFromDB(ids, read, gone);
 }
 
 bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone)
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone,
+    std::vector<int64_t>& unreadable)
 {
-    return manager.getWaypointsByIdFromDB(ids, read, gone);
+    return manager.getWaypointsByIdFromDB(ids, read, gone, unreadable);
+}
+
+// The most records a box names; the others are counted.
+constexpr int MAX_NAMED_RECORDS = 10;
+
+// The names of several records as a sentence gives them, each on one line: '"a", "b", "c"',
+// and beyond the first MAX_NAMED_RECORDS, '"a", … "j" and 4,990 more'.
+QString quotedNames(const QStringList& names)
+{
+    QStringList quoted;
+    for (int name = 0; name < names.size() && name < MAX_NAMED_RECORDS; ++name)
+        quoted.append(QLatin1Char('"') + nameOnOneLine(names[name]) + QLatin1Char('"'));
+    const QString listed = quoted.join(QStringLiteral(", "));
+    if (names.size() <= MAX_NAMED_RECORDS)
+        return listed;
+    // The program's texts are English, and so are their numbers.
+    return MobileTrackManagerDialog::tr("%1 and %2 more")
+        .arg(listed, QLocale(QLocale::English).toString(qlonglong(names.size() - MAX_NAMED_RECORDS)));
 }
 
 // A record's name as a box names it within a sentence: in quotes, on one line.
@@ -103,15 +121,24 @@ QString quotedName(const std::string& name)
 QString goneRecordsText(const QStringList& names, bool ofWaypoints)
 {
     if (names.size() == 1) {
-        return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoint \"%1\" is no longer in the database.")
-                                 .arg(names.front())
-                           : MobileTrackManagerDialog::tr("The track \"%1\" is no longer in the database.")
-                                 .arg(names.front());
+        return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoint %1 is no longer in the database.")
+                                 .arg(quotedNames(names))
+                           : MobileTrackManagerDialog::tr("The track %1 is no longer in the database.")
+                                 .arg(quotedNames(names));
     }
-    const QString quoted = QLatin1Char('"') + names.join(QStringLiteral("\", \"")) + QLatin1Char('"');
-    return ofWaypoints
-        ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.").arg(quoted)
-        : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.").arg(quoted);
+    return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.")
+                             .arg(quotedNames(names))
+                       : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.")
+                             .arg(quotedNames(names));
+}
+
+// The sentence that names listed waypoints whose rows are there but hold no position that
+// can be read (another program changed them).
+QString unreadableWaypointsText(const QStringList& names)
+{
+    return names.size() == 1
+        ? MobileTrackManagerDialog::tr("The waypoint %1 could not be read.").arg(quotedNames(names))
+        : MobileTrackManagerDialog::tr("The waypoints %1 could not be read.").arg(quotedNames(names));
 }
 
 } // namespace
@@ -344,19 +371,18 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool o
     const std::vector<int64_t> around
         = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
     reloadAfterChange(failure, ofWaypoints);
-    // A record that stayed (its deletion failed, or the list could not be read again) is
-    // highlighted already.
-    if (list.highlightedRow() >= 0)
+    // The highlighted row is the keyboard's current row too, so that the arrow keys go on
+    // from it. A record that stayed (its deletion failed, or the list could not be read
+    // again) is highlighted already.
+    if (const int stayed = list.highlightedRow(); stayed >= 0) {
+        list.setCurrentRow(stayed, QItemSelectionModel::NoUpdate);
         return;
+    }
     // The highlighted record went with the others: the nearest remaining record is
     // highlighted in its place, and for a track the waypoint list follows it.
     const int row
         = ofWaypoints ? firstRemainingRow(m_waypoints, around) : firstRemainingRow(m_tracks, around);
-    if (row < 0)
-        return;
-    if (ofWaypoints)
-        list.item(row)->setSelected(true);
-    else
+    if (row >= 0)
         list.setCurrentRow(row);
 }
 
@@ -366,37 +392,46 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
 {
     if (!m_trackManager)
         return false;
-    std::vector<int64_t> ids;
-    ids.reserve(entries.size());
-    for (size_t entry : entries)
-        ids.push_back(listed[entry]->dbRowId);
     // One read, so that another program's lock is waited for once, and nothing else when it
     // is refused: the lists still show what the database held.
     std::vector<int64_t> gone;
-    if (!readByRowId(*m_trackManager, ids, read, gone)) {
+    std::vector<int64_t> unreadable;
+    if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable)) {
         warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
-    sayGoneRecords(entries, listed, gone);
+    sayGoneRecords(entries, listed, gone, unreadable);
     return true;
 }
 
 template <class Record>
 void MobileTrackManagerDialog::sayGoneRecords(const std::vector<size_t>& entries,
-    const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone)
+    const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
+    const std::vector<int64_t>& unreadable)
 {
-    if (gone.empty())
+    if (gone.empty() && unreadable.empty())
         return;
-    QStringList names;
-    for (size_t entry : entries) {
-        if (std::find(gone.begin(), gone.end(), listed[entry]->dbRowId) != gone.end())
-            names.append(QString::fromStdString(listed[entry]->name));
-    }
+    // The listed names of the entries whose row ids are among the ids.
+    auto namesAmong = [&](const std::vector<int64_t>& ids) {
+        QStringList names;
+        for (size_t entry : entries) {
+            if (std::find(ids.begin(), ids.end(), listed[entry]->dbRowId) != ids.end())
+                names.append(QString::fromStdString(listed[entry]->name));
+        }
+        return names;
+    };
     constexpr bool ofWaypoints = std::is_same_v<Record, MapTrack::TrackWayPoint>;
+    QStringList said;
     MapTrack::TrackManager::DatabaseOutcome outcome;
-    outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
-                                  : MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone;
-    reloadLists(goneRecordsText(names, ofWaypoints), ofWaypoints, outcome);
+    if (!gone.empty()) {
+        said.append(goneRecordsText(namesAmong(gone), ofWaypoints));
+        outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
+                                      : MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone;
+    }
+    // A waypoint that cannot be read is not listed when its track's waypoints are read anew.
+    if (!unreadable.empty())
+        said.append(unreadableWaypointsText(namesAmong(unreadable)));
+    reloadLists(said.join(QStringLiteral("\n\n")), ofWaypoints, outcome);
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -440,7 +475,9 @@ Qt::WindowFlags MobileTrackManagerDialog::childWindowFlags() const
 
 void MobileTrackManagerDialog::warn(const QString& text)
 {
-    QMessageBox::warning(this, tr("Error"), text, QMessageBox::Ok);
+    // Names of tracks, waypoints and files are shown as they are, never as markup, and a
+    // box that names many stays on the screen.
+    showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), text);
 }
 
 bool MobileTrackManagerDialog::refusedAsReadOnly()
@@ -522,8 +559,7 @@ void MobileTrackManagerDialog::reloadLists(
 
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 {
-    return QMessageBox::question(this, tr("Warning"), question, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    return plainTextYesPressed(this, QMessageBox::Question, tr("Warning"), question);
 }
 
 void MobileTrackManagerDialog::btnOpenFilePressed()
@@ -618,8 +654,7 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::readImportFile(
     const QString text = refusal.isEmpty()
         ? tr("Error while loading file: ") + QFileInfo(path).baseName() + tr(". Do you want to cancel the import now?")
         : refusal + QLatin1Char(' ') + tr("Do you want to cancel the import now?");
-    *cancel = QMessageBox::warning(this, tr("Error"), text, QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    *cancel = plainTextYesPressed(this, QMessageBox::Warning, tr("Error"), text);
     return nullptr;
 }
 
@@ -738,12 +773,10 @@ void MobileTrackManagerDialog::btnClosePressed()
 
 void MobileTrackManagerDialog::btnInfoPressed()
 {
-    const auto answer = QMessageBox::question(this, tr("Information"),
-        tr("The mobile database manager can be used to view, edit, and export tracks and waypoints from the "
-           "mobile versions of Tessaline Map. Do you want to open the Mobile Database Manager website with "
-           "usage instructions?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+    if (plainTextYesPressed(this, QMessageBox::Question, tr("Information"),
+            tr("The mobile database manager can be used to view, edit, and export tracks and waypoints from "
+               "the mobile versions of Tessaline Map. Do you want to open the Mobile Database Manager "
+               "website with usage instructions?")))
         QDesktopServices::openUrl(QUrl(QString::fromLatin1(USAGE_PAGE)));
 }
 
@@ -983,9 +1016,9 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    const auto refused = firstRefusedRemoval(
-        selected, m_tracks, [this](int64_t id) { return m_trackManager->deleteTrackFromDB(id); });
-    reloadAfterRemoval(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), false);
+    // All in one change: the database takes every selected track or none.
+    const bool removed = m_trackManager->deleteTracksFromDB(rowIdsOf(selected, m_tracks));
+    reloadAfterRemoval(removed ? QString() : DatabaseRefusal::changeText(*m_trackManager), false);
 }
 
 // ---- Waypoints ----
@@ -1079,7 +1112,6 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    const auto refused = firstRefusedRemoval(
-        selected, m_waypoints, [this](int64_t id) { return m_trackManager->deleteWaypointFromDB(id); });
-    reloadAfterRemoval(refused ? failedChangeText(QString::fromStdString(*refused)) : QString(), true);
+    const bool removed = m_trackManager->deleteWaypointsFromDB(rowIdsOf(selected, m_waypoints));
+    reloadAfterRemoval(removed ? QString() : DatabaseRefusal::changeText(*m_trackManager), true);
 }

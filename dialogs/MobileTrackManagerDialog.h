@@ -142,7 +142,8 @@ private:
         const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds);
     // The list read anew (through reloadAfterChange) after the highlighted record and others
     // were deleted: the first remaining record that followed the highlighted one is
-    // highlighted, or when none follows, the last remaining one before it.
+    // highlighted, or when none follows, the last remaining one before it. The highlighted
+    // row, also one that stayed, is the current row, where the arrow keys go on from.
     void reloadAfterRemoval(const QString& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint
@@ -183,16 +184,19 @@ private:
         const QString& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
     // Reads the listed records of the entries anew, in one read of the database, in the
     // entries' order. False, after a box saying that the database could not be read and why,
-    // when it refused: nothing else is done. Records no longer stored are left out, named in
-    // one box, and the lists are read anew.
+    // when it refused: nothing else is done. Records no longer stored, and waypoints whose
+    // position cannot be read, are left out, named in one box (ten at most, the others
+    // counted), and the lists are read anew.
     template <class Record>
     bool readListedRecords(const std::vector<size_t>& entries,
         const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read);
-    // Names in one box the listed records of the entries whose row ids are gone, and reads
-    // the lists anew; nothing when none is gone.
+    // Names in one box the listed records of the entries whose row ids are gone, and the
+    // waypoints whose rows could not be read, and reads the lists anew; nothing when there
+    // are none.
     template <class Record>
     void sayGoneRecords(const std::vector<size_t>& entries,
-        const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone);
+        const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
+        const std::vector<int64_t>& unreadable = {});
     // The box text for an import that ended at the file of the path, which the database did
     // not take (under the track of that name, for waypoints), naming the files stored before.
     QString importFailureText(const QString& path, const QStringList& stored, const QString& trackName) const;

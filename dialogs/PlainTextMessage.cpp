@@ -134,16 +134,21 @@ void showPlainTextMessage(QWidget* parent, QMessageBox::Icon icon, const QString
     box.exec();
 }
 
-bool plainTextQuestionConfirmed(
-    QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton)
+bool plainTextYesPressed(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(QMessageBox::Question,
-        QCoreApplication::translate("plainTextQuestionConfirmed", "Question"), QString(),
-        QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(icon, title, QString(), QMessageBox::Yes | QMessageBox::No, parent);
     setPlainTextWithinScreen(box, text);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool plainTextQuestionConfirmed(
+    QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton)
+{
+    return plainTextYesPressed(parent, QMessageBox::Question,
+        QCoreApplication::translate("plainTextQuestionConfirmed", "Question"), text, defaultButton);
 }
 
 void refuseField(QWidget* parent, QLineEdit* field, const QString& message)

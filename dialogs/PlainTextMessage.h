@@ -23,9 +23,13 @@ void setPlainTextWithinScreen(QMessageBox& box, const QString& text);
 // with "…".
 QString nameOnOneLine(QString name);
 
-// A modal question box titled "Question" with the buttons Yes and No over the parent, its
-// text set as setPlainTextWithinScreen does; true when Yes was pressed. NoButton as the
-// default leaves the choice of the default button to the box.
+// A modal box with the buttons Yes and No over the parent, its text set as
+// setPlainTextWithinScreen does; true when Yes was pressed. NoButton as the default leaves
+// the choice of the default button to the box.
+bool plainTextYesPressed(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The same as a question box titled "Question".
 bool plainTextQuestionConfirmed(
     QWidget* parent, const QString& text, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 

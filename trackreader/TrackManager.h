@@ -196,6 +196,12 @@ public:
     // The track with its waypoints, segments and points. A negative id names no track
     // (-1 holds the bookmarks): nothing is deleted.
     bool deleteTrackFromDB(int64_t trackId);
+    // Several tracks (each as deleteTrackFromDB deletes it; a negative id deletes nothing)
+    // or waypoints in one transaction through one connection, so that another program's
+    // lock is waited for once: all of them, or none when the database refuses any step
+    // (false). An id that names no row any more counts as deleted.
+    bool deleteTracksFromDB(const std::vector<int64_t>& trackIds);
+    bool deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds);
     // Rewrites the waypoint's row; the track it belongs to and poi_visible stay as stored. A
     // row that is gone is not written: false (WaypointGone).
     bool updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint);
@@ -207,8 +213,8 @@ public:
     bool getWaypointsFromDB(
         std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId);
     // The waypoint stored under the row id, read anew (a bookmark, stored under track -1,
-    // is of kind 2); empty when no row has the id (lastDatabaseOutcome: WaypointGone) or the
-    // file cannot be read (Refused).
+    // is of kind 2); empty when no row has the id (lastDatabaseOutcome: WaypointGone), when
+    // its row holds no position that can be read, or when the file cannot be read (Refused).
     std::shared_ptr<TrackWayPoint> getWaypointFromDB(int64_t waypointId);
     // Appends every track, newest (highest row id) first, with its segments and their stored
     // statistics but without points and waypoints. False when a query failed (nothing
@@ -225,11 +231,14 @@ public:
     // state of the file: appends those still stored, whole as getFullTrackFromDB and
     // getWaypointFromDB read them, in the order of the ids, and the ids no longer stored
     // (lastDatabaseOutcome: TrackGone or WaypointGone when any is). False, with nothing
-    // appended, when the file cannot be read (Refused).
+    // appended, when the file cannot be read (Refused). A waypoint whose row is there but
+    // holds no position that can be read (NULL, text that is not wholly a number, a value
+    // off the earth) is not gone: its id is appended to unreadable.
     bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
         std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone);
     bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
-        std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone);
+        std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
+        std::vector<int64_t>& unreadable);
     // The tracks of the ids read as getFullTracksFromDB above reads them, each handed to the
     // consumer as soon as it has been read, so that a caller that lets it go holds one track
     // at a time: the read keeps none. The consumer runs while the read holds the file

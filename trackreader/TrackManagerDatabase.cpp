@@ -516,6 +516,75 @@ bool runWithId(CppSQLite3DB& connection, const char* sql, int64_t id)
     return statement.integer(id).run();
 }
 
+// Deletes tracks on a connection inside its write transaction, each statement prepared
+// once and bound per track: its waypoints, its row, its segments' points and its segments.
+class TrackRemoval {
+public:
+    explicit TrackRemoval(CppSQLite3DB& connection)
+        : m_waypoints(connection, "DELETE FROM POI WHERE track_id=?")
+        , m_track(connection, "DELETE FROM TRACKS WHERE track_id=?")
+        , m_segmentIds(connection, "SELECT segment_id FROM TRACK_SEGMENT WHERE track_id=?")
+        , m_points(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?")
+        , m_segments(connection, "DELETE FROM TRACK_SEGMENT WHERE track_id=?")
+    {
+    }
+
+    // False when a statement failed. A negative id names no track (-1 holds the
+    // bookmarks): nothing is deleted.
+    bool remove(int64_t trackId)
+    {
+        if (trackId < 0)
+            return true;
+        std::vector<int64_t> segments;
+        if (!m_waypoints.integer(trackId).run() || !m_track.integer(trackId).run()
+            || !m_segmentIds.integer(trackId).forEachRow(
+                [&](const CppSQLite3Query& row) { segments.push_back(row.getInt64Field(0, 0)); }))
+            return false;
+        for (const int64_t segmentId : segments) {
+            if (!m_points.integer(segmentId).run())
+                return false;
+        }
+        return m_segments.integer(trackId).run();
+    }
+
+private:
+    BoundStatement m_waypoints;
+    BoundStatement m_track;
+    BoundStatement m_segmentIds;
+    BoundStatement m_points;
+    BoundStatement m_segments;
+};
+
+// Deletes waypoints by row id on a connection inside its write transaction.
+class WaypointRemoval {
+public:
+    explicit WaypointRemoval(CppSQLite3DB& connection)
+        : m_waypoint(connection, "DELETE FROM POI WHERE poi_id=?")
+    {
+    }
+
+    bool remove(int64_t waypointId) { return m_waypoint.integer(waypointId).run(); }
+
+private:
+    BoundStatement m_waypoint;
+};
+
+// Deletes the records of the ids through a Removal on the connection in one write
+// transaction: all of them, or none when a step failed (false).
+template <class Removal>
+bool removeInOneTransaction(CppSQLite3DB& connection, const std::vector<int64_t>& ids)
+{
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun())
+        return false;
+    Removal removal(connection);
+    for (const int64_t id : ids) {
+        if (!removal.remove(id))
+            return false;
+    }
+    return transaction.commit();
+}
+
 // Whether the track's row is there, read on the caller's connection (inside its write
 // transaction, so that nothing removes it before the transaction ends); false as well when
 // the query failed.
@@ -819,29 +888,21 @@ bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
 
 bool TrackManager::deleteTrackFromDB(int64_t trackId)
 {
+    return trackId >= 0 && deleteTracksFromDB({ trackId });
+}
+
+bool TrackManager::deleteTracksFromDB(const std::vector<int64_t>& trackIds)
+{
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (trackId < 0 || !openDatabase(connection))
-        return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun())
-        return false;
-    if (!BoundStatement(connection, "DELETE FROM POI WHERE track_id=?").integer(trackId).run()
-        || !BoundStatement(connection, "DELETE FROM TRACKS WHERE track_id=?").integer(trackId).run())
-        return false;
-    std::vector<int64_t> segments;
-    BoundStatement segmentQuery(connection, "SELECT segment_id FROM TRACK_SEGMENT WHERE track_id=?");
-    if (!segmentQuery.integer(trackId).forEachRow(
-            [&](const CppSQLite3Query& row) { segments.push_back(row.getInt64Field(0, 0)); }))
-        return false;
-    BoundStatement deletePoints(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?");
-    for (int64_t segmentId : segments) {
-        if (!deletePoints.integer(segmentId).run())
-            return false;
-    }
-    if (!BoundStatement(connection, "DELETE FROM TRACK_SEGMENT WHERE track_id=?").integer(trackId).run())
-        return false;
-    return transaction.commit();
+    return openDatabase(connection) && removeInOneTransaction<TrackRemoval>(connection, trackIds);
+}
+
+bool TrackManager::deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    return openDatabase(connection) && removeInOneTransaction<WaypointRemoval>(connection, waypointIds);
 }
 
 bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
@@ -980,11 +1041,14 @@ std::shared_ptr<TrackWayPoint> TrackManager::getWaypointFromDB(int64_t waypointI
 {
     std::vector<std::shared_ptr<TrackWayPoint>> read;
     std::vector<int64_t> gone;
-    return getWaypointsByIdFromDB({ waypointId }, read, gone) && !read.empty() ? read.front() : nullptr;
+    std::vector<int64_t> unreadable;
+    return getWaypointsByIdFromDB({ waypointId }, read, gone, unreadable) && !read.empty() ? read.front()
+                                                                                           : nullptr;
 }
 
 bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
-    std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone)
+    std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
+    std::vector<int64_t>& unreadable)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
@@ -999,15 +1063,20 @@ bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointId
         "poi_visible, track_id FROM POI WHERE poi_id=?");
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
     std::vector<int64_t> missing;
+    std::vector<int64_t> positionless;
     for (const int64_t waypointId : waypointIds) {
+        bool found = false;
         std::shared_ptr<TrackWayPoint> waypoint;
         if (!query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
-                if (!waypoint)
+                if (!found)
                     waypoint = waypointFromRow(row, storedTrackId(row, 10));
+                found = true;
             }))
             return false;
         if (waypoint)
             waypoints.push_back(std::move(waypoint));
+        else if (found)
+            positionless.push_back(waypointId);
         else
             missing.push_back(waypointId);
     }
@@ -1015,6 +1084,7 @@ bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointId
         outcome.gone(DatabaseOutcome::Failure::WaypointGone);
     read.insert(read.end(), waypoints.begin(), waypoints.end());
     gone.insert(gone.end(), missing.begin(), missing.end());
+    unreadable.insert(unreadable.end(), positionless.begin(), positionless.end());
     return true;
 }
 

@@ -1,13 +1,18 @@
 // Opening the mobile database manager on a database of 1,000 tracks: creating the window,
 // opening the file and listing every track with its segments' statistics. Showing 5,000
 // selected waypoints in the map: reading them from the database and handing them over.
+// Removing 5,000 selected waypoints: deleting them and listing what is left.
 #include "dialogs/MobileTrackManagerDialog.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -122,5 +127,50 @@ void BM_ShowSelectedWaypointsInMapOf5000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShowSelectedWaypointsInMapOf5000)->Unit(benchmark::kMillisecond);
+
+// "Remove selected..." with every bookmark selected, the question answered Yes: the
+// removal and the listing of what is left. Each removal starts from a fresh copy of the
+// database, made and listed outside the timing.
+void BM_RemoveSelectedWaypointsOf5000(benchmark::State& state)
+{
+    const QString source = QFile::decodeName(QByteArray::fromStdString(bookmarkDatabase()));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("removal.sqlite"));
+    MobileTrackManagerDialog dialog(nullptr, nullptr);
+    auto* bookmarks = dialog.findChild<QCheckBox*>(QStringLiteral("cbxShowBookmarks"));
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("listWaypoints"));
+    // Presses Yes in the question as soon as it shows.
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->button(QMessageBox::Yes))
+            box->button(QMessageBox::Yes)->click();
+    });
+    answer.start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        const bool copied = !source.isEmpty() && QFile::copy(source, path);
+        if (copied) {
+            dialog.openTessalineMapDatabase(path);
+            bookmarks->setChecked(true);
+            list->selectAll();
+        }
+        if (!copied || list->count() != BOOKMARKS) {
+            state.SkipWithError("the database to remove from could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        dialog.listWaypointsRemovePressed();
+        state.PauseTiming();
+        if (list->count() != 0) {
+            state.SkipWithError("not every selected waypoint was removed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveSelectedWaypointsOf5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

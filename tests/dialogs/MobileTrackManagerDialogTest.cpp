@@ -1631,6 +1631,149 @@ TEST_F(MobileTrackManagerDialogTest, ARemovalOfSeveralRowsHighlightsTheRecordTha
     }
 }
 
+// After a removal, refused or not, the highlighted row is the keyboard's current row too:
+// Down goes on to the row after it.
+TEST_F(MobileTrackManagerDialogTest, AfterARemovalDownGoesToTheRowAfterTheHighlightedOne)
+{
+    int databases = 0;
+    for (const bool ofWaypoints : { false, true }) {
+        for (const bool refused : { false, true }) {
+            SCOPED_TRACE(std::string(ofWaypoints ? "waypoints" : "tracks") + (refused ? ", refused" : ""));
+            const QString database = path("arrows" + std::to_string(++databases) + ".sqlite");
+            {
+                MapTrack::TrackManager writer(nullptr);
+                ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+                if (ofWaypoints) {
+                    ASSERT_GE(
+                        writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("walk", 4, 1, 3), false, true),
+                        0);
+                } else {
+                    // Listed newest first: a, b, c, d.
+                    for (const char* name : { "d", "c", "b", "a" })
+                        ASSERT_GE(
+                            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 2, 1, 3), false, true),
+                            0);
+                }
+            }
+            if (refused) {
+                // The database refuses to delete the record in row 1.
+                ASSERT_TRUE(
+                    TrackDatabaseFixtures::RawDatabase(database.toStdString())
+                        .run(ofWaypoints ? "CREATE TRIGGER keep BEFORE DELETE ON POI WHEN "
+                                           "old.poi_name='walk waypoint 1' BEGIN SELECT RAISE(ABORT, "
+                                           "'kept'); END"
+                                         : "CREATE TRIGGER keep BEFORE DELETE ON TRACKS WHEN "
+                                           "old.track_name='b' BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+            }
+            openOn(database);
+            clickRow(tracks(), 0);
+            TracksListWidget* list = ofWaypoints ? waypoints() : tracks();
+            const QStringList listed = rows(list);
+            ASSERT_EQ(listed.size(), 4);
+            clickRow(list, 1);
+
+            EveryMessageBox boxes;
+            QTest::keyClick(list, Qt::Key_Delete);
+            EXPECT_EQ(boxes.texts().size(), refused ? 2 : 1) << "the question, and the refusal";
+            const QStringList remaining = refused ? listed : QStringList { listed[0], listed[2], listed[3] };
+            EXPECT_EQ(rows(list), remaining);
+            EXPECT_EQ(list->highlightedRow(), 1);
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(list->highlightedRow(), 2);
+            EXPECT_EQ(selectedRows(list), std::vector<int> { 2 });
+            if (!ofWaypoints) {
+                EXPECT_EQ(rows(waypoints()),
+                    (QStringList { remaining[2] + " waypoint 0", remaining[2] + " waypoint 1" }));
+            }
+            dialog.reset();
+        }
+    }
+}
+
+// "Remove selected..." is one change: every selected track or waypoint is removed in one
+// transaction, or, under another program's lock, none, said in one box.
+TEST_F(MobileTrackManagerDialogTest, ARemovalOfSeveralRecordsIsOneChangeAllOrNone)
+{
+    struct Case {
+        const char* name;
+        // Waypoints of the one track "walk" selected, all of them; 0 for the tracks "c" and "b"
+        // of "c", "b" and "a".
+        int waypoints;
+    };
+    const Case cases[] = { { "two waypoints", 2 }, { "5,000 waypoints", 5000 }, { "two tracks", 0 } };
+    int databases = 0;
+    for (const Case& c : cases) {
+        for (const bool locked : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (locked ? ", under another program's lock" : ""));
+            const bool ofWaypoints = c.waypoints > 0;
+            const QString database = path("removal of many " + std::to_string(++databases) + ".sqlite");
+            {
+                MapTrack::TrackManager writer(nullptr);
+                ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+                if (ofWaypoints) {
+                    ASSERT_GE(writer.addTrackToDB(
+                                  TrackDatabaseFixtures::makeTrack("walk", c.waypoints, 1, 3), false, true),
+                        0);
+                } else {
+                    for (const char* name : { "a", "b", "c" })
+                        ASSERT_GE(
+                            writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 2, 1, 3), false, true),
+                            0);
+                }
+            }
+            openOn(database);
+            dialog->setDatabaseBusyTimeout(20);
+            clickRow(tracks(), 0);
+            TracksListWidget* list = ofWaypoints ? waypoints() : tracks();
+            if (ofWaypoints)
+                rightClick(list, "Select all");
+            else
+                clickRow(list, 1, Qt::ControlModifier);
+            ASSERT_EQ(list->selectedItems().size(), ofWaypoints ? c.waypoints : 2);
+            const QStringList listed = rows(list);
+            const auto before = TrackDatabaseFixtures::wholeContent(database.toStdString());
+            TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+            if (locked) {
+                ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+            }
+
+            EveryMessageBox boxes;
+            TrackDatabaseFixtures::CommittedTransactions commits;
+            QTest::keyClick(list, Qt::Key_Delete);
+            ASSERT_FALSE(boxes.texts().isEmpty());
+            EXPECT_EQ(boxes.texts().front(),
+                QString("Do you really want to delete the selected %1? This cannot be undone.")
+                    .arg(ofWaypoints ? "waypoints" : "tracks"));
+            if (locked) {
+                ASSERT_EQ(boxes.texts().size(), 2) << "one box after the question";
+                EXPECT_TRUE(QString(boxes.texts()[1])
+                                .remove(QLatin1Char('\n'))
+                                .startsWith("The change could not be stored in the database \""))
+                    << boxes.texts()[1].toStdString();
+                EXPECT_EQ(commits.count(), 0);
+                EXPECT_EQ(rows(list), listed);
+                ASSERT_TRUE(other.run("ROLLBACK"));
+                EXPECT_EQ(TrackDatabaseFixtures::wholeContent(database.toStdString()), before)
+                    << "nothing removed";
+            } else {
+                EXPECT_EQ(boxes.texts().size(), 1) << "only the question";
+                EXPECT_EQ(commits.count(), 1) << "one transaction";
+                if (ofWaypoints) {
+                    EXPECT_TRUE(rows(list).isEmpty());
+                    EXPECT_EQ(other.integer("SELECT count(*) FROM POI"), 0);
+                    EXPECT_EQ(rows(tracks()), QStringList { "walk" });
+                } else {
+                    EXPECT_EQ(rows(tracks()), QStringList { "a" });
+                    EXPECT_EQ(other.integer("SELECT count(*) FROM POI"), 2);
+                    EXPECT_EQ(other.integer("SELECT count(*) FROM TRACK_SEGMENT"), 1);
+                    EXPECT_EQ(other.integer("SELECT count(*) FROM TRACK_POINT"), 3);
+                }
+            }
+            dialog.reset();
+        }
+    }
+}
+
 TEST_F(MobileTrackManagerDialogTest, RenameToEmptyRemovalAndTheRowKeptAfterwards)
 {
     const QString database = seeded({ "d", "c", "b", "a" });
@@ -2097,11 +2240,18 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeReadAgainLeavesTheList
             tracks()->viewport(), Qt::LeftButton, {}, tracks()->visualItemRect(tracks()->item(0)).center());
     });
     const QString named = QDir::toNativeSeparators(database);
-    EXPECT_EQ(boxes.texts(),
-        QStringList { "The change could not be stored in the database \"" + named
-            + "\". It is in use by another program.\n\nThe database \"" + named
-            + "\" could not be read again: the lists show what it held before. It is in use by another "
-              "program." });
+    const QString whole = "The change could not be stored in the database \"" + named
+        + "\". It is in use by another program.\n\nThe database \"" + named
+        + "\" could not be read again: the lists show what it held before. It is in use by another program.";
+    // One box, its text plain and cut to what fits the screen: the tests' screen of 800 x 600
+    // takes the beginning of it, wrapped into lines.
+    ASSERT_EQ(boxes.texts().size(), 1);
+    QString shown = QString(boxes.texts().front()).remove(QLatin1Char('\n'));
+    if (shown.endsWith(QChar(0x2026)))
+        shown.chop(1);
+    EXPECT_TRUE(QString(whole).remove(QLatin1Char('\n')).startsWith(shown))
+        << boxes.texts().front().toStdString();
+    EXPECT_TRUE(shown.contains("\" could not be read again")) << boxes.texts().front().toStdString();
     EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
     EXPECT_EQ(tracks()->highlightedRow(), 0);
     EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
@@ -2561,6 +2711,89 @@ TEST_F(MobileTrackManagerDialogTest, AFolderExportWritesEachTrackAsSoonAsItIsRea
     EXPECT_EQ(rows(tracks()), (QStringList { "d", "c", "a" }));
     EXPECT_EQ(lockable, (QStringList { "lockable", "lockable", "lockable" }))
         << "no box while the read is open";
+}
+
+// 5,000 listed waypoints another program removed: the box names the first ten, each on one
+// line and as the text it is (markup too), counts the others, and stays on the screen.
+TEST_F(MobileTrackManagerDialogTest, ABoxOfManyGoneWaypointsNamesTenAsTextAndFitsTheScreen)
+{
+    const QString database = path("many.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        auto track = TrackDatabaseFixtures::makeTrack("walk", 5000, 1, 3);
+        track->waypoints[0]->name = "<b>Ride</b>";
+        track->waypoints[1]->name = "two\nlines";
+        ASSERT_GE(writer.addTrackToDB(track, false, true), 0);
+    }
+    openOn(database);
+    clickRow(tracks(), 0);
+    rightClick(waypoints(), "Select all");
+    ASSERT_EQ(waypoints()->selectedItems().size(), 5000);
+    ASSERT_TRUE(TrackDatabaseFixtures::RawDatabase(database.toStdString()).run("DELETE FROM POI"));
+
+    ModalAnswers::ShownMessage shown;
+    ModalAnswer<QMessageBox> box(
+        [&](QMessageBox* said) { ModalAnswers::pressButton(said, QMessageBox::Ok, &shown); });
+    press(*dialog, "btnShowWaypointsInMap");
+    ASSERT_TRUE(box.answered());
+    QString names = "\"<b>Ride</b>\", \"two lines\"";
+    for (int w = 2; w < 10; ++w)
+        names += ", \"walk waypoint " + QString::number(w) + "\"";
+    EXPECT_EQ(shown.text, "The waypoints " + names + " and 4,990 more are no longer in the database.");
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    EXPECT_TRUE(shown.screen.contains(shown.frame)) << shown.frame.width() << "x" << shown.frame.height();
+    EXPECT_LE(shown.screen.width(), 800);
+    EXPECT_LE(shown.screen.height(), 600);
+    ASSERT_EQ(shown.buttonRects.size(), 1);
+    EXPECT_TRUE(shown.screen.contains(shown.buttonRects[0]));
+    EXPECT_TRUE(dialog->isVisible()) << "nothing shown";
+}
+
+// A listed waypoint whose row another program changed so that its position cannot be read
+// is said to be unreadable, not gone: the others go ahead, and the waypoints are listed anew
+// under the same track.
+TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsUnreadable)
+{
+    const QString database = path("unreadable.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("walk", 3, 1, 3), false, true), 0);
+    }
+    openOn(database);
+    clickRow(tracks(), 0);
+    rightClick(waypoints(), "Select all");
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("UPDATE POI SET poi_lat='47.14 N' WHERE poi_name='walk waypoint 1'"));
+    QStringList handed;
+    QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showWaypointsInMap, [&] {
+        for (const auto& waypoint : dialog->getSelectedWaypoints()->waypoints)
+            handed.append(QString::fromStdString(waypoint->name));
+    });
+    {
+        EveryMessageBox boxes;
+        press(*dialog, "btnShowWaypointsInMap");
+        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" could not be read." });
+    }
+    EXPECT_EQ(handed, (QStringList { "walk waypoint 0", "walk waypoint 2" }));
+    EXPECT_EQ(tracks()->highlightedRow(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "walk waypoint 0", "walk waypoint 2" }));
+
+    // One gone and one whose latitude became NULL: both said in one box, and no file written.
+    dialog->show();
+    rightClick(waypoints(), "Select all");
+    ASSERT_TRUE(other.run("UPDATE POI SET poi_lat=NULL WHERE poi_name='walk waypoint 2';"
+                          "DELETE FROM POI WHERE poi_name='walk waypoint 0'"));
+    const QString file = path("places.gpx");
+    EveryMessageBox boxes;
+    ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) { ModalAnswers::chooseFiles(files, { file }); });
+    rightClick(waypoints(), "Export selected...", 0);
+    EXPECT_TRUE(chooser.answered());
+    EXPECT_EQ(boxes.texts(),
+        QStringList { "The waypoint \"walk waypoint 0\" is no longer in the database.\n\nThe waypoint \"walk "
+                      "waypoint 2\" could not be read." });
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // A track gone, and the lists then held by another program: one box names the track and

@@ -158,6 +158,36 @@ private:
     static inline std::atomic<int> s_begun { 0 };
 };
 
+// Counts the transactions committed through the SQLite connections the process opens while
+// it lives (reads commit none): a change of several records made as one commits once. One
+// thread at a time.
+class CommittedTransactions {
+public:
+    CommittedTransactions()
+    {
+        s_committed = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
+    }
+    ~CommittedTransactions() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch)); }
+    CommittedTransactions(const CommittedTransactions&) = delete;
+    CommittedTransactions& operator=(const CommittedTransactions&) = delete;
+
+    int count() const { return s_committed; }
+
+private:
+    static int watch(sqlite3* connection, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_commit_hook(connection, &noteCommit, nullptr);
+        return SQLITE_OK;
+    }
+    static int noteCommit(void*)
+    {
+        ++s_committed;
+        return 0;
+    }
+    static inline int s_committed = 0;
+};
+
 // A connection that holds a database open in WAL mode, as the program that writes it does:
 // while it lives, no other connection checkpoints when it closes, so what they commit stays
 // in the "-wal" file.

@@ -108,6 +108,15 @@ TEST(TrackDatabaseRefusalTest, EveryChangeARefusingDatabaseTurnsDownStoresNothin
                 [&] { return db.manager.deleteWaypointFromDB(track->waypoints[1]->dbRowId); } },
             { "remove a bookmark", [&] { return db.manager.deleteWaypointFromDB(bookmark->dbRowId); } },
             { "remove a track", [&] { return db.manager.deleteTrackFromDB(track->dbRowId); } },
+            { "remove several waypoints",
+                [&] {
+                    return db.manager.deleteWaypointsFromDB(
+                        { track->waypoints[1]->dbRowId, bookmark->dbRowId });
+                } },
+            { "remove several tracks",
+                [&] {
+                    return db.manager.deleteTracksFromDB({ track->dbRowId, 999 });
+                } },
             { "add an online map", [&] { return db.manager.addOnlineMap(&renamedSource) >= 0; } },
             { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
             { "remove an online map",
@@ -215,7 +224,8 @@ TEST(TrackDatabaseRefusalTest, ATrackRemovedByAnotherProgramTakesNothing)
 }
 
 // Several tracks or waypoints read by row id come in one read: those still stored in the
-// order asked, whole, with the ids another program removed; under another program's lock
+// order asked, whole, with the ids another program removed, and apart from those the ids of
+// waypoints whose position another program made unreadable; under another program's lock
 // nothing, after one wait on one connection.
 TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
 {
@@ -236,6 +246,14 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
     const int64_t c = stored[2]->dbRowId;
     const int64_t aWaypoint = stored[0]->waypoints[1]->dbRowId;
     const int64_t bWaypoint = stored[1]->waypoints[0]->dbRowId;
+    // Bookmarks whose rows are there, their latitude NULL or text that is no number.
+    auto withoutLatitude = waypoint("no latitude", 47.2, 9.5);
+    auto textLatitude = waypoint("text latitude", 47.3, 9.5);
+    ASSERT_TRUE(db.manager.addWaypointsToDB({ withoutLatitude, textLatitude }, -1));
+    ASSERT_TRUE(RawDatabase(db.path).run("UPDATE POI SET poi_lat=NULL WHERE poi_name='no latitude';"
+                                         "UPDATE POI SET poi_lat='47.3 N' WHERE poi_name='text latitude';"));
+    const int64_t nullLatitude = withoutLatitude->dbRowId;
+    const int64_t notANumber = textLatitude->dbRowId;
 
     struct Case {
         const char* name;
@@ -243,6 +261,7 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         std::vector<std::string> read;
         std::vector<int64_t> gone;
         Outcome::Failure failure;
+        std::vector<int64_t> unreadable = {};
     };
     const Case trackCases[] = {
         { "all stored", { c, a }, { "c", "a" }, {}, Outcome::Failure::None },
@@ -271,12 +290,17 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         { "some gone", { aWaypoint, bWaypoint, bookmark->dbRowId }, { "a waypoint 1", "pin" }, { bWaypoint },
             Outcome::Failure::WaypointGone },
         { "all gone", { bWaypoint }, {}, { bWaypoint }, Outcome::Failure::WaypointGone },
+        { "some unreadable, some gone", { nullLatitude, aWaypoint, bWaypoint, notANumber },
+            { "a waypoint 1" }, { bWaypoint }, Outcome::Failure::WaypointGone, { nullLatitude, notANumber } },
+        { "unreadable, none gone", { notANumber, bookmark->dbRowId }, { "pin" }, {}, Outcome::Failure::None,
+            { notANumber } },
     };
     for (const Case& wc : waypointCases) {
         SCOPED_TRACE(wc.name);
         std::vector<std::shared_ptr<TrackWayPoint>> read;
         std::vector<int64_t> gone;
-        ASSERT_TRUE(db.manager.getWaypointsByIdFromDB(wc.ids, read, gone));
+        std::vector<int64_t> unreadable;
+        ASSERT_TRUE(db.manager.getWaypointsByIdFromDB(wc.ids, read, gone, unreadable));
         std::vector<std::string> names;
         for (const auto& w : read) {
             names.push_back(w->name);
@@ -284,6 +308,7 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         }
         EXPECT_EQ(names, wc.read);
         EXPECT_EQ(gone, wc.gone);
+        EXPECT_EQ(unreadable, wc.unreadable);
         EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, wc.failure);
     }
 
@@ -302,7 +327,10 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         { "waypoints",
             [&](std::vector<int64_t>& gone, size_t& held) {
                 std::vector<std::shared_ptr<TrackWayPoint>> read { bookmark };
-                const bool ok = db.manager.getWaypointsByIdFromDB({ aWaypoint, bWaypoint }, read, gone);
+                std::vector<int64_t> unreadable;
+                const bool ok = db.manager.getWaypointsByIdFromDB(
+                    { aWaypoint, bWaypoint, notANumber }, read, gone, unreadable);
+                EXPECT_TRUE(unreadable.empty());
                 held = read.size();
                 return ok;
             } },
@@ -410,8 +438,10 @@ TEST(TrackDatabaseRefusalTest, EveryReadUnderAnotherProgramsLockWaitsOnceAndIsRe
             [&] {
                 std::vector<std::shared_ptr<TrackWayPoint>> read;
                 std::vector<int64_t> gone;
+                std::vector<int64_t> unreadable;
                 return db.manager.getWaypointsByIdFromDB(
-                           { first->waypoints[0]->dbRowId, second->waypoints[0]->dbRowId }, read, gone)
+                           { first->waypoints[0]->dbRowId, second->waypoints[0]->dbRowId }, read, gone,
+                           unreadable)
                     && read.size() == 2;
             } },
         { "the waypoints of a track",

@@ -425,6 +425,79 @@ TEST(TrackDatabaseTracksTest, DeletingATrackLeavesTheOthersWhole)
     }
 }
 
+// Several tracks or waypoints are deleted in one transaction through one connection: all of
+// them, what is stored under each track with it, ids that name nothing any more as done and
+// a negative track id as no track; and when the database refuses a step midway, none.
+TEST(TrackDatabaseTracksTest, SeveralRecordsAreDeletedInOneTransactionOrNotAtAll)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    for (int i = 0; i < 4; ++i) {
+        tracks.push_back(makeTrack("Track " + std::to_string(i), 2, 2, 3));
+        ASSERT_GT(db.manager.addTrackToDB(tracks.back(), false, false), 0);
+    }
+    auto bookmark = waypoint("bookmark", 47.1, 9.5);
+    ASSERT_GT(db.manager.addWaypointToDB(bookmark, -1), 0);
+    const int64_t unknown = 999;
+
+    // A trigger refuses to delete the segments of "Track 2", or the waypoint "Track 3 waypoint 1".
+    RawDatabase raw(db.path);
+    ASSERT_TRUE(raw.run("CREATE TRIGGER keep_segments BEFORE DELETE ON TRACK_SEGMENT WHEN old.track_id="
+        + std::to_string(tracks[2]->dbRowId) + " BEGIN SELECT RAISE(ABORT, 'kept'); END;"
+        + "CREATE TRIGGER keep_waypoint BEFORE DELETE ON POI WHEN old.poi_name='Track 3 waypoint 1' "
+          "BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    const auto before = wholeContent(db.path);
+    EXPECT_FALSE(db.manager.deleteTracksFromDB({ tracks[0]->dbRowId, tracks[2]->dbRowId }));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::Refused);
+    EXPECT_FALSE(db.manager.deleteWaypointsFromDB(
+        { tracks[3]->waypoints[0]->dbRowId, bookmark->dbRowId, tracks[3]->waypoints[1]->dbRowId }));
+    EXPECT_EQ(wholeContent(db.path), before) << "none deleted";
+
+    {
+        OpenedConnections connections;
+        CommittedTransactions commits;
+        EXPECT_TRUE(db.manager.deleteTracksFromDB({ tracks[0]->dbRowId, -1, unknown, tracks[1]->dbRowId }));
+        EXPECT_EQ(connections.count(), 1);
+        EXPECT_EQ(commits.count(), 1);
+    }
+    EXPECT_EQ(raw.texts("SELECT track_name FROM TRACKS ORDER BY track_id"),
+        (std::vector<std::string> { "Track 2", "Track 3" }));
+    EXPECT_EQ(countRows(db.path, "POI"), 5) << "the bookmark and the waypoints of the tracks kept";
+    EXPECT_EQ(countRows(db.path, "TRACK_SEGMENT"), 4);
+    EXPECT_EQ(countRows(db.path, "TRACK_POINT"), 12);
+    EXPECT_EQ(
+        countRows(db.path, "TRACK_POINT", "segment_id NOT IN (SELECT segment_id FROM TRACK_SEGMENT)"), 0);
+
+    {
+        OpenedConnections connections;
+        CommittedTransactions commits;
+        EXPECT_TRUE(db.manager.deleteWaypointsFromDB({ tracks[3]->waypoints[0]->dbRowId, unknown,
+            bookmark->dbRowId, tracks[2]->waypoints[1]->dbRowId }));
+        EXPECT_EQ(connections.count(), 1);
+        EXPECT_EQ(commits.count(), 1);
+    }
+    EXPECT_EQ(raw.texts("SELECT poi_name FROM POI ORDER BY poi_id"),
+        (std::vector<std::string> { "Track 2 waypoint 0", "Track 3 waypoint 1" }));
+
+    // Under another program's lock: one connection, one wait, nothing deleted.
+    db.manager.setDatabaseBusyTimeout(20);
+    const auto held = wholeContent(db.path);
+    RawDatabase other(db.path);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    for (const bool ofTracks : { true, false }) {
+        SCOPED_TRACE(ofTracks ? "tracks" : "waypoints");
+        OpenedConnections connections;
+        EXPECT_FALSE(ofTracks ? db.manager.deleteTracksFromDB({ tracks[2]->dbRowId, tracks[3]->dbRowId })
+                              : db.manager.deleteWaypointsFromDB(
+                                  { tracks[2]->waypoints[0]->dbRowId, tracks[3]->waypoints[1]->dbRowId }));
+        EXPECT_EQ(connections.count(), 1);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().reason(), TrackManager::DatabaseOutcome::Reason::InUse);
+    }
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    EXPECT_EQ(wholeContent(db.path), held);
+}
+
 TEST(TrackDatabaseTracksTest, NumbersAreStoredWithTheirDecimalsInEveryLocale)
 {
     TestSupport::inEachLocale([] {
