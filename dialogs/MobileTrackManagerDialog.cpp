@@ -111,12 +111,6 @@ QString quotedNames(const QStringList& names)
         .arg(listed, QLocale(QLocale::English).toString(qlonglong(names.size() - MAX_NAMED_RECORDS)));
 }
 
-// A record's name as a box names it within a sentence: in quotes, on one line.
-QString quotedName(const std::string& name)
-{
-    return QLatin1Char('"') + nameOnOneLine(QString::fromStdString(name)) + QLatin1Char('"');
-}
-
 // The sentence that names listed records no longer stored.
 QString goneRecordsText(const QStringList& names, bool ofWaypoints)
 {
@@ -940,22 +934,18 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (folder.isEmpty())
         return;
     folder = CGlobalSettings::checkPathEndsWithSeparator(folder);
-    std::vector<int64_t> ids;
-    ids.reserve(targets.size());
-    for (size_t entry : targets)
-        ids.push_back(m_tracks[entry]->dbRowId);
     // One read, in which each track is written as soon as it has been read and then let go:
     // memory holds one track at a time, however many and long the tracks. The database is
     // held until the last file is written, so another program's changes wait meanwhile, and
     // no box is shown before the read has ended: the failures are said together afterwards.
     std::set<int64_t> read;
-    // The tracks whose files could not be written, quoted, and what the box says of the last.
+    // The tracks whose files could not be written, and what the box says of the last.
     QStringList unwritten;
     QString failure;
     bool written = false;
     std::vector<int64_t> gone;
     const bool readWhole = m_trackManager->getFullTracksFromDB(
-        ids,
+        rowIdsOf(targets, m_tracks),
         [&](std::shared_ptr<MapTrack::GpsTrack> track) {
             read.insert(track->dbRowId);
             const QString failed = exportFailure(*track, freeExportPath(folder, *track));
@@ -963,7 +953,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
             if (failed.isEmpty())
                 return;
             failure = failed;
-            unwritten.append(quotedName(track->name));
+            unwritten.append(QString::fromStdString(track->name));
         },
         gone);
     if (readWhole)
@@ -973,8 +963,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
     // Files that could not be written into the folder, all in one box.
     if (unwritten.size() > 1)
         failure = tr("Error while exporting the tracks %1 into %2.")
-                      .arg(unwritten.join(QStringLiteral(", ")),
-                          QDir::toNativeSeparators(QDir::cleanPath(folder)));
+                      .arg(quotedNames(unwritten), QDir::toNativeSeparators(QDir::cleanPath(folder)));
     if (!failure.isEmpty())
         showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), failure);
     if (written)
@@ -991,9 +980,9 @@ QString MobileTrackManagerDialog::notExportedText(
     QStringList names;
     for (size_t entry : entries) {
         if (!read.count(m_tracks[entry]->dbRowId))
-            names.append(quotedName(m_tracks[entry]->name));
+            names.append(QString::fromStdString(m_tracks[entry]->name));
     }
-    return refusal + QLatin1Char(' ') + tr("Not exported: %1.").arg(names.join(QStringLiteral(", ")));
+    return refusal + QLatin1Char(' ') + tr("Not exported: %1.").arg(quotedNames(names));
 }
 
 void MobileTrackManagerDialog::rememberSavedTo(const QString& path)
