@@ -322,8 +322,7 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
     const QString unread = trackId == -1
         ? tr("The bookmarks could not be read.")
         : tr("The waypoints of \"%1\" could not be read.").arg(nameOnOneLine(listedTrackName(trackId)));
-    showPlainTextMessage(
-        this, QMessageBox::Warning, tr("Error"), DatabaseRefusal::withReason(unread, *m_trackManager));
+    warn(DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
 bool MobileTrackManagerDialog::reloadWaypoints()
@@ -506,9 +505,9 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
     switch (m_trackManager->lastDatabaseOutcome().failure) {
     case Failure::TrackGone:
-        return tr("The track \"%1\" is no longer in the database.").arg(name);
+        return goneRecordsText({ name }, false);
     case Failure::WaypointGone:
-        return tr("The waypoint \"%1\" is no longer in the database.").arg(name);
+        return goneRecordsText({ name }, true);
     case Failure::None:
     case Failure::Refused:
     case Failure::OnlineMapGone:
@@ -907,7 +906,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
         if (MapTrack::TrackManager::exportTrackToFile(filePath(path), &track))
             return QString();
         return saveFailureText(path,
-            tr("Error while exporting track ") + QString::fromStdString(track.name) + tr(" to ") + path);
+            tr("Error while exporting track ") + nameOnOneLine(QString::fromStdString(track.name))
+                + tr(" to ") + path);
     };
 
     if (targets.size() == 1) {
@@ -959,13 +959,13 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (readWhole)
         sayGoneRecords(targets, m_tracks, gone);
     else
-        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), notExportedText(targets, read));
+        warn(notExportedText(targets, read));
     // Files that could not be written into the folder, all in one box.
     if (unwritten.size() > 1)
         failure = tr("Error while exporting the tracks %1 into %2.")
                       .arg(quotedNames(unwritten), QDir::toNativeSeparators(QDir::cleanPath(folder)));
     if (!failure.isEmpty())
-        showPlainTextMessage(this, QMessageBox::Warning, tr("Error"), failure);
+        warn(failure);
     if (written)
         rememberSavedTo(folder);
 }

@@ -32,6 +32,12 @@ constexpr int POINT_VALUE = 102;
 // course.
 enum WatchedText { FILE_NAME, FILE_DESCRIPTION, POINT_SPEED, POINT_COURSE };
 
+// Whether an element's text holds nothing but white space.
+bool isBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // The element's code, or -1 for an element the reader does not know.
 int elementCode(const char* name)
 {
@@ -432,7 +438,7 @@ void GPXFileHandler::applyText(int parent, int top)
     const std::string& text = m_text.text();
     const bool pointTime = top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT);
     const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;
-    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    const bool blank = isBlank(text);
     if (pointTime && !blank) {
         // A time at or before the start of 1970, or a text that is no time, is held as unknown
         // and not written back; its fraction of a second goes with it.
@@ -461,17 +467,12 @@ void GPXFileHandler::applyText(int parent, int top)
     } else if (parent == TRK || parent == RTE) {
         // One track keeps one name and description: those of the last track or route. One of
         // white space only shows nothing, and is none.
-        if ((top == NAME || top == DESC) && blank)
+        if ((top != NAME && top != DESC) || blank)
             return;
-        if (top == NAME || top == DESC) {
-            if (m_seen & (1u << top))
-                m_passedOver.found.kinds |= PASSED_OVER_NAMES;
-            m_seen |= 1u << top;
-        }
-        if (top == NAME)
-            track->name = text;
-        else if (top == DESC)
-            track->description = text;
+        if (m_seen & (1u << top))
+            m_passedOver.found.kinds |= PASSED_OVER_NAMES;
+        m_seen |= 1u << top;
+        (top == NAME ? track->name : track->description) = text;
     } else if ((parent == TRKPT || parent == RTEPT) && currentPoint) {
         if (top == TIME)
             currentPoint->time = time;
@@ -484,7 +485,7 @@ float GPXFileHandler::elevationOf(const std::string& text)
 {
     // A text that holds something but gives no elevation is not written back.
     const float elevation = TrackXml::elevationFromText(text);
-    if (std::isnan(elevation) && text.find_first_not_of(" \t\r\n") != std::string::npos)
+    if (std::isnan(elevation) && !isBlank(text))
         m_passedOver.found.kinds |= PASSED_OVER_UNREADABLE_ELEVATIONS;
     return elevation;
 }
