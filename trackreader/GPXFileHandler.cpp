@@ -124,8 +124,10 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
         return;
     const int code = elementCode(name);
     notePassedOver(name, code, attributes);
-    if (code < 0)
+    if (code < 0) {
+        m_unknown.unknownOpened();
         return;
+    }
     // Text belongs to the innermost known element only.
     m_text.clear();
 
@@ -164,6 +166,7 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
         break;
     }
     elementStack.push_back(code);
+    m_unknown.knownOpened();
 }
 
 void GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
@@ -185,8 +188,10 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     PassedOverContent& found = m_passedOver.found;
     if (code == RTE)
         m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
-    if (code == TRKPT || code == RTEPT)
+    if (point) {
         m_pointValuesRead = 0;
+        m_pointFieldsRead = 0;
+    }
     if (code == TRK && (m_seen & (1u << TRK)))
         m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // What each container's children give the track; the rest is passed over.
@@ -294,10 +299,13 @@ void GPXFileHandler::endWatchedText(int what)
     const std::string text = m_passedOver.watchedText();
     PassedOverContent& found = m_passedOver.found;
     if ((what == POINT_SPEED || what == POINT_COURSE) && !text.empty()) {
-        // The writer writes one speed and one course a point: a second one is lost.
+        // The writer writes one speed and one course a point: the first one is the point's,
+        // and a second one is lost.
         const unsigned value = 1u << what;
-        if (m_pointValuesRead & value)
+        if (m_pointValuesRead & value) {
             found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+            return;
+        }
         m_pointValuesRead |= value;
     }
     switch (what) {
@@ -374,8 +382,10 @@ void GPXFileHandler::endElement(const char* name)
     const bool named = m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES);
     const bool held = m_passedOver.close();
     const int code = elementCode(name);
-    if (code < 0)
+    if (code < 0) {
+        m_unknown.unknownClosed();
         return;
+    }
     // A point ending where no segment is open, and a point, waypoint, segment or route whose
     // object one nested inside it took the place of, are dropped: content of the file that
     // is lost unless where it stands is named already.
@@ -420,9 +430,11 @@ void GPXFileHandler::endElement(const char* name)
     case ELE:
     case TIME:
     case DESC: {
+        // One that stands inside an element the reader does not know (an extension) gives
+        // nothing to what is around that element.
         int parent;
         int top;
-        if (m_text.present() && topPair(parent, top))
+        if (m_text.present() && !m_unknown.innermostKnownSeparated() && topPair(parent, top))
             applyText(parent, top);
         break;
     }
@@ -436,9 +448,22 @@ void GPXFileHandler::endElement(const char* name)
 void GPXFileHandler::applyText(int parent, int top)
 {
     const std::string& text = m_text.text();
-    const bool pointTime = top == TIME && (parent == WPT || parent == TRKPT || parent == RTEPT);
-    const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;
     const bool blank = isBlank(text);
+    const bool ofPoint = parent == TRKPT || parent == RTEPT;
+    if (parent == WPT || (ofPoint && (top == ELE || top == TIME))) {
+        // A point or waypoint holds one value of each: the first that is not blank, readable
+        // or not. A later one is not written back; a blank one changes nothing.
+        const unsigned field = 1u << top;
+        if (m_pointFieldsRead & field) {
+            if (!blank)
+                m_passedOver.found.kinds |= PASSED_OVER_DETAILS;
+            return;
+        }
+        if (!blank)
+            m_pointFieldsRead |= field;
+    }
+    const bool pointTime = top == TIME && (parent == WPT || ofPoint);
+    const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;
     if (pointTime && !blank) {
         // A time at or before the start of 1970, or a text that is no time, is held as unknown
         // and not written back; its fraction of a second goes with it.
@@ -473,7 +498,7 @@ void GPXFileHandler::applyText(int parent, int top)
             m_passedOver.found.kinds |= PASSED_OVER_NAMES;
         m_seen |= 1u << top;
         (top == NAME ? track->name : track->description) = text;
-    } else if ((parent == TRKPT || parent == RTEPT) && currentPoint) {
+    } else if (ofPoint && currentPoint) {
         if (top == TIME)
             currentPoint->time = time;
         else if (top == ELE)

@@ -59,25 +59,32 @@ private:
     void noteRecordedSpeeds();
     // The innermost code and its parent; false when fewer than two are open.
     bool topPair(int& parent, int& top) const;
-    // Applies the gathered text of the element that ends to what (parent, top) names.
+    // Applies the gathered text of the element that ends to what (parent, top) names. A
+    // point or waypoint keeps the first of its values that is not blank.
     void applyText(int parent, int top);
     // The elevation a point's or waypoint's text gives; notes a text that gives none but is
     // not blank.
     float elevationOf(const std::string& text);
     void pop()
     {
-        if (!elementStack.empty())
+        if (!elementStack.empty()) {
             elementStack.pop_back();
+            m_unknown.knownClosed();
+        }
     }
 
     TrackXml::TextGatherer m_text;
+    TrackXml::UnknownElements m_unknown;
     PassedOverWatch m_passedOver;
     // Bits (1 << code) of what came before: a trk, a name or description of a trk or rte.
     unsigned m_seen = 0;
     // The name the file's track is listed under, which a name of the file may equal.
     std::string m_listedName;
-    // Bits (1 << WatchedText) of the speed and course the open point gave already.
+    // Bits (1 << WatchedText) of the speed and course the open point gave already, and bits
+    // (1 << code) of the name, elevation, time and description the open point or waypoint
+    // gave already; a value of white space only gives none.
     unsigned m_pointValuesRead = 0;
+    unsigned m_pointFieldsRead = 0;
     // The speeds that points recorded, in metres per second.
     std::vector<std::pair<std::shared_ptr<TrackPoint>, double>> m_recordedSpeeds;
 };

@@ -237,8 +237,10 @@ void KMLFileHandler::startElement(const char* name, const char** attributes)
         currentSegment.reset();
     }
     notePassedOver(name, code, attributes);
-    if (code < 0)
+    if (code < 0) {
+        m_unknown.unknownOpened();
         return;
+    }
     m_text.clear();
     if (code == LINESTRING && m_inPlacemark && !currentSegment) {
         currentSegment = TrackXml::newNumberedSegment(*track, m_placemarkLines.size());
@@ -247,6 +249,7 @@ void KMLFileHandler::startElement(const char* name, const char** attributes)
         m_coordinates.start();
     }
     elementStack.push_back(code);
+    m_unknown.knownOpened();
 }
 
 void KMLFileHandler::endElement(const char* name)
@@ -259,11 +262,16 @@ void KMLFileHandler::endElement(const char* name)
         endFolder();
     const bool held = m_passedOver.close();
     const int code = elementCode(name);
-    if (code < 0)
+    if (code < 0) {
+        m_unknown.unknownClosed();
         return;
+    }
     int parent;
     int top;
     const bool paired = topPair(parent, top);
+    // A name or description inside an element the reader does not know is not the
+    // Placemark's; coordinates there still give their points.
+    const bool separated = m_unknown.innermostKnownSeparated();
     if (code == PLACEMARK) {
         endPlacemark(held);
     } else if (code == LINESTRING) {
@@ -278,16 +286,15 @@ void KMLFileHandler::endElement(const char* name)
     } else if (paired && m_inPlacemark) {
         if (parent == LINESTRING && top == COORDINATES && currentSegment) {
             m_coordinates.finish(*currentSegment);
-            if (m_coordinates.tupleDropped())
-                m_placemarkPassedOver |= PASSED_OVER_NO_POSITION;
-            if (m_coordinates.elevationUnread())
-                m_placemarkPassedOver |= PASSED_OVER_UNREADABLE_ELEVATIONS;
-        } else if (parent == PLACEMARK && top == NAME && m_text.present()) {
-            m_placemarkName = stripCData(m_text.text());
-            m_placemarkNamed = true;
-        } else if (parent == PLACEMARK && top == DESCRIPTION && m_text.present()) {
-            m_placemarkDescription = stripCData(m_text.text());
-            m_placemarkDescribed = true;
+            noteCoordinateMarks();
+        } else if (parent == PLACEMARK && m_text.present() && !separated) {
+            if (top == NAME) {
+                m_placemarkName = stripCData(m_text.text());
+                m_placemarkNamed = true;
+            } else if (top == DESCRIPTION) {
+                m_placemarkDescription = stripCData(m_text.text());
+                m_placemarkDescribed = true;
+            }
         }
     }
     m_text.clear();
@@ -485,11 +492,24 @@ void KMLFileHandler::endFolders()
     track->description = m_firstFolder.description;
 }
 
+void KMLFileHandler::noteCoordinateMarks()
+{
+    if (m_coordinates.tupleDropped())
+        m_placemarkPassedOver |= PASSED_OVER_NO_POSITION;
+    if (m_coordinates.elevationUnread())
+        m_placemarkPassedOver |= PASSED_OVER_UNREADABLE_ELEVATIONS;
+}
+
 void KMLFileHandler::keepOpenPlacemark()
 {
     // A tuple joins the open line as soon as a separator follows it; the one at the break
-    // may have been shortened by the cut and is never finished. Of the Placemark the break
-    // left open, a line without a point adds nothing.
+    // may have been shortened by the cut and is never finished. What the tuples before it
+    // left out counts as at the end of the coordinates, however far before the break they
+    // stand. Of the Placemark the break left open, a line without a point adds nothing.
+    int parent;
+    int top;
+    if (currentSegment && topPair(parent, top) && parent == LINESTRING && top == COORDINATES)
+        noteCoordinateMarks();
     if (currentSegment)
         m_placemarkLines.push_back(currentSegment);
     currentSegment.reset();

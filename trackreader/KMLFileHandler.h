@@ -108,6 +108,9 @@ private:
     // The open Placemark's lines join the track under its name; held tells whether it held
     // anything.
     void endPlacemark(bool held);
+    // The tuples of the coordinates read so far that gave no point, or a point without the
+    // elevation given, are passed over with the Placemark.
+    void noteCoordinateMarks();
     // After a break: the Placemark left open joins the track with those of its lines, the
     // open one too, that hold points.
     void keepOpenPlacemark();
@@ -124,11 +127,14 @@ private:
     bool topPair(int& parent, int& top) const;
     void pop()
     {
-        if (!elementStack.empty())
+        if (!elementStack.empty()) {
             elementStack.pop_back();
+            m_unknown.knownClosed();
+        }
     }
 
     TrackXml::TextGatherer m_text;
+    TrackXml::UnknownElements m_unknown;
     CoordinateReader m_coordinates;
     PassedOverWatch m_passedOver;
     // The open Placemark: whether there is one, its name and description as far as read,

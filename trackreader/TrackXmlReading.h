@@ -90,6 +90,36 @@ struct ParseState {
 // A name taken from a document, cut to a length a message can show.
 std::string boundedName(const char* name);
 
+// Beside a reader's stack of the open elements it knows: how many it does not know are open
+// at each level of that stack, so that a known element standing inside an unknown one (an
+// <ele> inside an extension of a point) is told from one that stands in its known parent.
+// Its text belongs to nothing around the unknown element.
+class UnknownElements {
+public:
+    // A known element opened, or the innermost closed.
+    void knownOpened() { m_open.push_back(0); }
+    void knownClosed()
+    {
+        if (m_open.size() > 1)
+            m_open.pop_back();
+    }
+    // An element the reader does not know opened, or closed.
+    void unknownOpened() { ++m_open.back(); }
+    void unknownClosed()
+    {
+        if (m_open.back() > 0)
+            --m_open.back();
+    }
+    // Whether an unknown element stands between the innermost open known element and the
+    // known one around it (or the document, where there is none).
+    bool innermostKnownSeparated() const { return m_open.size() > 1 && m_open[m_open.size() - 2] > 0; }
+
+private:
+    // Per level: the unknown elements open directly inside the known element of that level;
+    // the first level is outside any known element.
+    std::vector<unsigned> m_open { 0 };
+};
+
 // The text of one element, joined from the pieces the parser delivers (entity and
 // character references, CDATA sections, line breaks and block boundaries split it).
 class TextGatherer {

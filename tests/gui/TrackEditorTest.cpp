@@ -1163,7 +1163,8 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTimesThatCannotBeRead)
 // own description, recorded speeds, a KML document's name, styles, overlays, links, views and
 // shapes beside the line, the other files of a KMZ archive, what follows a break; and what the
 // reader leaves out: times before 1970 or not readable, points, waypoints and tuples without a
-// readable position, a point that one nested in it took the place of. Saved over
+// readable position, a point that one nested in it took the place of, an altitude a KML line
+// cut inside its coordinates gave lines before the break. Saved over
 // itself, each is named in the question; No leaves the file byte for byte. Yes writes the
 // track, and the next save over the file asks nothing more.
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrack)
@@ -1269,6 +1270,10 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
                           "</ele></trkpt><trkpt lat=\"47.14\" lon=\"9.52\"/>\n")
                 + "</gpx>\n",
             { "other content of the file" } },
+        { "cut.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><LineString><coordinates>\n"
+            "9.518,47.138,abc\n9.519,47.139,456\n9.52,47.14,460\n9.521,47.1",
+            { "what follows line 5, which could not be read", "elevations not readable" } },
     };
     const auto question = [](const char* file, const QStringList& named) {
         return QString(
@@ -1652,6 +1657,106 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
                     "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
                     "these, and this program does not keep them. Save without them?")
                     .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))));
+            EXPECT_EQ(TestSupport::readFile(source), c.content);
+        }
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// A point or waypoint keeps the first value of each field that is not blank, and text inside
+// an element the reader does not know is no value of what is around it. Saved over itself, a
+// file with a second value or with such text names what the save would not write back, and
+// No leaves it byte for byte; the editor holds the first value. A blank second value, and a
+// file of single values, ask nothing.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
+{
+    start();
+    const std::string gpxStart
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string ten = "<time>2024-05-01T10:00:00Z</time>";
+    const std::string eleven = "<time>2024-05-01T11:00:00Z</time>";
+    const int64_t tenAt = 1714557600;
+    // A waypoint of its own content, and a track of two points, the first holding the content.
+    const auto gpxWith = [&](const std::string& waypoint, const std::string& point) {
+        return gpxStart + "<wpt lat=\"47.139\" lon=\"9.519\">" + waypoint
+            + "</wpt>\n<trk><trkseg>\n<trkpt lat=\"47.138\" lon=\"9.518\">" + point
+            + "</trkpt>\n<trkpt lat=\"47.14\" lon=\"9.52\"/>\n</trkseg></trk>\n</gpx>\n";
+    };
+    const auto first
+        = [&]() -> const MapTrack::TrackPoint& { return *edited()->segments.at(0)->points.at(0); };
+    const auto waypoint = [&]() -> const TrackWayPoint& { return *edited()->waypoints.at(0); };
+    const QString details = QStringLiteral("other details of points, waypoints, tracks and placemarks");
+    struct Case {
+        const char* file;
+        std::string content;
+        QStringList named; // empty: nothing is asked
+        std::function<void()> check; // of the edited track
+    };
+    const Case cases[] = {
+        { "elevations.gpx", gpxWith("", "<ele>500</ele><ele>505</ele>"), { details },
+            [&] { EXPECT_EQ(first().altitude, 500); } },
+        { "times.gpx", gpxWith("", ten + eleven), { details }, [&] { EXPECT_EQ(first().time, tenAt); } },
+        { "names.gpx", gpxWith("<name>First</name><name>Second</name>", ""), { details },
+            [&] { EXPECT_EQ(waypoint().name, "First"); } },
+        { "blank.gpx",
+            gpxWith("<name>Inn</name><ele>4</ele><name> </name><ele>\n</ele>",
+                "<ele>500</ele>" + ten + "<ele> </ele><time> </time>"),
+            {},
+            [&] {
+                EXPECT_EQ(first().altitude, 500);
+                EXPECT_EQ(first().time, tenAt);
+                EXPECT_EQ(waypoint().name, "Inn");
+                EXPECT_EQ(waypoint().altitude, 4);
+            } },
+        { "courses.gpx", gpxWith("", "<course>10</course><course>20</course>"),
+            { QStringLiteral("recorded speeds and courses") }, [&] { EXPECT_EQ(first().course, 10); } },
+        { "single.gpx",
+            gpxWith("<name>Inn</name><desc>Open</desc><ele>4</ele>" + ten,
+                "<ele>500</ele>" + ten + "<course>10</course>")
+                .insert(
+                    gpxStart.size(), "<wpt lat=\"47.1\" lon=\"9.5\"><name>Hut</name>" + eleven + "</wpt>\n"),
+            {},
+            [&] {
+                ASSERT_EQ(edited()->waypoints.size(), 2u);
+                EXPECT_EQ(edited()->waypoints[1]->name, "Inn");
+                EXPECT_EQ(edited()->waypoints[1]->time, tenAt);
+            } },
+        { "source.gpx", gpxWith("", "<ele>455</ele>" + ten + "<src><ele>12</ele></src>"), { details },
+            [&] { EXPECT_EQ(first().altitude, 455); } },
+        { "extensions.gpx", gpxWith("", "<ele>455</ele>" + ten + "<extensions>" + eleven + "</extensions>"),
+            { QStringLiteral("heart rate and other extensions") },
+            [&] {
+                EXPECT_EQ(first().altitude, 455);
+                EXPECT_EQ(first().time, tenAt);
+            } },
+        { "unknown.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><foo><name>x</name></foo>"
+            "<LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates></LineString></Placemark>"
+            "</Document></kml>\n",
+            { details }, [&] { EXPECT_NE(edited()->segments.at(0)->name, "x"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
+        const QString path = QString::fromStdString(source);
+        ASSERT_TRUE(window->openTrackFile(path, true, true));
+        ASSERT_TRUE(editLastListed());
+        c.check();
+
+        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        } else {
+            EXPECT_EQ(texts[1],
+                QString(
+                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+                    "these, and this program does not keep them. Save without them?")
+                    .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))))
+                << texts[1].toStdString();
             EXPECT_EQ(TestSupport::readFile(source), c.content);
         }
         cancel(QMessageBox::Yes);

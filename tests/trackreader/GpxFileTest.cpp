@@ -109,7 +109,7 @@ TEST(GpxFileTest, ReadingTable)
                 EXPECT_EQ(t.waypoints[1]->description, "Fish & Chips & more");
                 EXPECT_TRUE(t.segments.empty());
             } },
-        { "names outside trk, rte and wpt change nothing; inside an unknown child of wpt they count",
+        { "names outside trk, rte and wpt change nothing, nor inside an unknown child of wpt",
             gpx("<metadata><name>Meta</name></metadata><wpt lat=\"1\" lon=\"2\"><extensions><name>Ext</name>"
                 "</extensions></wpt><trk><trkseg><name>Inner</name></trkseg><name></name></trk>"),
             [](const GpsTrack& t) {
@@ -117,7 +117,7 @@ TEST(GpxFileTest, ReadingTable)
                 ASSERT_EQ(t.segments.size(), 1u);
                 EXPECT_EQ(t.segments[0]->name, "Segment 0");
                 ASSERT_EQ(t.waypoints.size(), 1u);
-                EXPECT_EQ(t.waypoints[0]->name, "Ext");
+                EXPECT_EQ(t.waypoints[0]->name, "") << "the extension's name is not the waypoint's";
             } },
         { "element names in any case",
             gpx("<TRK><Name>Upper</Name><TrkSeg><TRKPT lat=\"5\" "
@@ -225,6 +225,225 @@ TEST(GpxFileTest, AnElevationIsOneWholeNumberOrNone)
             else
                 EXPECT_EQ(altitude, c.altitude);
         }
+    }
+}
+
+// A point or waypoint holds one value of each field: the first that is not blank, readable
+// or not. A later one is not taken and is passed over; a blank one changes nothing. Each
+// point and waypoint starts afresh.
+TEST(GpxFileTest, APointOrWaypointKeepsItsFirstValue)
+{
+    TestSupport::TempDir dir;
+    const std::string ten = "<time>2024-05-01T10:00:00Z</time>";
+    const std::string eleven = "<time>2024-05-01T11:00:00Z</time>";
+    const int64_t tenAt = 1714557600;
+    // A track of two points, the first holding the content, after the waypoints given.
+    const auto trackPoint = [](const std::string& content, const std::string& waypoints = std::string()) {
+        return gpx(waypoints + "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">" + content
+            + "</trkpt><trkpt lat=\"47.2\" lon=\"9.5\"/></trkseg></trk>");
+    };
+    const auto firstPoint = [](const GpsTrack& t) -> const TrackPoint& {
+        static const TrackPoint none(0, 0, 0, 0, -1.0f, -1, 0.0f, -1);
+        const auto points = allPoints(t);
+        EXPECT_EQ(points.size(), 2u);
+        return points.empty() ? none : *points[0];
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(const GpsTrack&)> check;
+        unsigned kinds;
+    };
+    const Case cases[] = {
+        { "a second elevation and time of a track point",
+            trackPoint("<ele>500</ele>" + ten + "<ele>505</ele>" + eleven),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstPoint(t).altitude, 500);
+                EXPECT_EQ(firstPoint(t).time, tenAt);
+            },
+            PASSED_OVER_DETAILS },
+        { "a second elevation and time of a route point",
+            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\">" + ten + "<ele>500</ele>" + eleven
+                + "<ele>505</ele></rtept><rtept lat=\"47.2\" lon=\"9.5\"/></rte>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstPoint(t).altitude, 500);
+                EXPECT_EQ(firstPoint(t).time, tenAt);
+            },
+            PASSED_OVER_DETAILS | PASSED_OVER_ROUTES },
+        { "a second name, description, elevation and time of a waypoint",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>First</name><desc>One</desc><ele>4</ele>" + ten
+                + "<name>Second</name><desc>Two</desc><ele>5</ele>" + eleven + "</wpt>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->name, "First");
+                EXPECT_EQ(t.waypoints[0]->description, "One");
+                EXPECT_EQ(t.waypoints[0]->altitude, 4);
+                EXPECT_EQ(t.waypoints[0]->time, tenAt);
+            },
+            PASSED_OVER_DETAILS },
+        { "blank later values change nothing",
+            trackPoint("<ele>500</ele>" + ten + "<ele> </ele><time>\n</time>",
+                "<wpt lat=\"47.1\" lon=\"9.5\"><name>W</name><desc>D</desc><name> "
+                "</name><desc>\t</desc></wpt>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstPoint(t).altitude, 500);
+                EXPECT_EQ(firstPoint(t).time, tenAt);
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->name, "W");
+                EXPECT_EQ(t.waypoints[0]->description, "D");
+            },
+            0 },
+        { "a blank first value gives way to the next",
+            trackPoint("<ele> </ele><time> </time><ele>7</ele>" + ten),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstPoint(t).altitude, 7);
+                EXPECT_EQ(firstPoint(t).time, tenAt);
+            },
+            0 },
+        { "a first value that cannot be read leaves none, and the next is not taken",
+            trackPoint("<ele>12 m</ele><time>yesterday</time><ele>12</ele>" + ten),
+            [&](const GpsTrack& t) {
+                EXPECT_TRUE(std::isnan(firstPoint(t).altitude));
+                EXPECT_EQ(firstPoint(t).time, 0);
+            },
+            PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_UNKNOWN_TIMES | PASSED_OVER_DETAILS },
+        { "a second course", trackPoint("<course>10</course><course>20</course>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(firstPoint(t).course, 10); }, PASSED_OVER_RECORDED_SPEEDS },
+        { "a first course that is none, then one", trackPoint("<course>east</course><course>90</course>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(firstPoint(t).course, -1); }, PASSED_OVER_RECORDED_SPEEDS },
+        { "one value of each for every point and waypoint",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>W1</name><desc>D1</desc><ele>1</ele>" + ten
+                + "</wpt><wpt lat=\"47.2\" lon=\"9.5\"><name>W2</name><desc>D2</desc><ele>2</ele>" + eleven
+                + "</wpt><trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><ele>1</ele>" + ten
+                + "<course>10</course></trkpt><trkpt lat=\"47.2\" lon=\"9.5\"><ele>2</ele>" + eleven
+                + "<course>20</course></trkpt></trkseg></trk>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 2u);
+                EXPECT_EQ(t.waypoints[1]->name, "W2");
+                EXPECT_EQ(t.waypoints[1]->description, "D2");
+                EXPECT_EQ(t.waypoints[1]->altitude, 2);
+                EXPECT_EQ(t.waypoints[1]->time, tenAt + 3600);
+                const auto points = allPoints(t);
+                ASSERT_EQ(points.size(), 2u);
+                EXPECT_EQ(points[1]->altitude, 2);
+                EXPECT_EQ(points[1]->time, tenAt + 3600);
+                EXPECT_EQ(points[1]->course, 20);
+            },
+            0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto track = openText(dir, "first.gpx", c.text);
+        ASSERT_NE(track, nullptr);
+        c.check(*track);
+        EXPECT_EQ(track->passedOver.kinds, c.kinds);
+    }
+}
+
+// Text of an element nested in one the reader does not know (an extension, a source) is no
+// value of the point, waypoint, track or placemark around that element, wherever it stands;
+// the unknown element is passed over. Points and lines inside unknown elements are read.
+TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
+{
+    TestSupport::TempDir dir;
+    const std::string ten = "<time>2024-05-01T10:00:00Z</time>";
+    const std::string eleven = "<time>2024-05-01T11:00:00Z</time>";
+    const int64_t tenAt = 1714557600;
+    const auto trackPoint = [](const std::string& content) {
+        return gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">" + content + "</trkpt></trkseg></trk>");
+    };
+    const auto kml = [](const std::string& placemark) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark>" + placemark
+            + "</Placemark></Document></kml>";
+    };
+    const auto only = [](const GpsTrack& t) -> const TrackPoint& {
+        static const TrackPoint none(0, 0, 0, 0, -1.0f, -1, 0.0f, -1);
+        const auto points = allPoints(t);
+        EXPECT_EQ(points.size(), 1u);
+        return points.empty() ? none : *points[0];
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::function<void(const GpsTrack&)> check;
+        unsigned kinds;
+    };
+    const Case cases[] = {
+        { "an elevation in a source of a point", "src.gpx",
+            trackPoint("<ele>455</ele>" + ten + "<src><ele>12</ele></src>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(only(t).altitude, 455);
+                EXPECT_EQ(only(t).time, tenAt);
+            },
+            PASSED_OVER_DETAILS },
+        { "a time and an elevation in the extensions, before and after the point's own", "ext.gpx",
+            trackPoint("<extensions><time>2024-05-01T09:00:00Z</time><ele>1</ele></extensions><ele>455</ele>"
+                + ten + "<extensions>" + eleven + "</extensions>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(only(t).altitude, 455);
+                EXPECT_EQ(only(t).time, tenAt);
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a point's values only in an unknown element", "bare.gpx",
+            trackPoint("<x:fix xmlns:x=\"urn:x\"><ele>12</ele>" + ten + "</x:fix>"),
+            [&](const GpsTrack& t) {
+                EXPECT_TRUE(std::isnan(only(t).altitude));
+                EXPECT_EQ(only(t).time, 0);
+            },
+            PASSED_OVER_DETAILS },
+        { "a waypoint's name, description and time in its extensions", "wpt.gpx",
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>Inn</name><extensions><name>Ext</name><desc>d</desc>"
+                + ten + "</extensions></wpt>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->name, "Inn");
+                EXPECT_EQ(t.waypoints[0]->description, "");
+                EXPECT_EQ(t.waypoints[0]->time, 0);
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a track's name and description in its extensions", "trk.gpx",
+            gpx("<trk><extensions><name>Ext</name><desc>d</desc></extensions><trkseg>"
+                "<trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(t.name, "trk.gpx");
+                EXPECT_EQ(t.description, "");
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a point inside an unknown element of its segment, with its own values", "group.gpx",
+            gpx("<trk><trkseg><x:group xmlns:x=\"urn:x\"><trkpt lat=\"47.1\" lon=\"9.5\"><ele>7</ele>" + ten
+                + "</trkpt></x:group></trkseg></trk>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(only(t).altitude, 7);
+                EXPECT_EQ(only(t).time, tenAt);
+            },
+            PASSED_OVER_DETAILS },
+        { "a KML name and description in an unknown element of a Placemark", "foo.kml",
+            kml("<foo><name>x</name><description>y</description></foo><LineString><coordinates>9.5,47.1,400"
+                "</coordinates></LineString>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->name, "Segment 0");
+                EXPECT_EQ(t.segments[0]->description, "");
+                EXPECT_EQ(only(t).altitude, 400);
+            },
+            PASSED_OVER_DETAILS },
+        { "KML coordinates inside an unknown element of a line", "wrap.kml",
+            kml("<name>L</name><LineString><x:wrap xmlns:x=\"urn:x\"><coordinates>9.5,47.1,400</coordinates>"
+                "</x:wrap></LineString>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->name, "L");
+                EXPECT_EQ(only(t).altitude, 400);
+            },
+            PASSED_OVER_DETAILS },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto track = openText(dir, c.file, c.text);
+        ASSERT_NE(track, nullptr);
+        c.check(*track);
+        EXPECT_EQ(track->passedOver.kinds, c.kinds);
     }
 }
 
@@ -1023,7 +1242,8 @@ TEST(TrackFileDispatchTest, SpeedsAndCoursesTheWriterWritesReadBackEqual)
 }
 
 // What follows the place where a damaged file broke off is passed over, with the line that
-// could not be read; a file cut at its very end too.
+// could not be read; a file cut at its very end too. A KML line cut inside its coordinates
+// keeps what its tuples before the break left out, lines before it.
 TEST(TrackFileDispatchTest, WhatFollowsABreakIsPassedOver)
 {
     TestSupport::TempDir dir;
@@ -1032,6 +1252,7 @@ TEST(TrackFileDispatchTest, WhatFollowsABreakIsPassedOver)
         const char* file;
         std::string text;
         unsigned long line;
+        unsigned more = 0; // passed over beside what follows the break
     };
     const Case cases[] = {
         { "amp.gpx",
@@ -1046,6 +1267,10 @@ TEST(TrackFileDispatchTest, WhatFollowsABreakIsPassedOver)
             "</LineString>"
             "</Placemark>\n</Document>",
             3 },
+        { "cutcoordinates.kml",
+            "<kml><Document>\n<Placemark><LineString><coordinates>\n9.5,47.1,abc\n9.6,47.2,5\n9.7,47.3,6\n"
+            "9.8,95,7\n9.9,47.4,8\n9.95,4",
+            8, PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_NO_POSITION },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1053,7 +1278,7 @@ TEST(TrackFileDispatchTest, WhatFollowsABreakIsPassedOver)
         const auto track = openText(dir, c.file, c.text, &damage);
         ASSERT_TRUE(track);
         EXPECT_TRUE(damage.damaged);
-        EXPECT_EQ(track->passedOver.kinds, PASSED_OVER_AFTER_BREAK);
+        EXPECT_EQ(track->passedOver.kinds, PASSED_OVER_AFTER_BREAK | c.more);
         EXPECT_EQ(track->passedOver.breakLine, c.line);
     }
 }

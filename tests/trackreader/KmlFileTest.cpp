@@ -153,7 +153,8 @@ TEST(KmlFileTest, ReadingTable)
                 EXPECT_EQ(t.segments[0]->name, "Morning run");
                 EXPECT_EQ(t.segments[0]->description, "<b>Fish</b> & Chips");
                 EXPECT_EQ(t.segments[1]->name, "Caf\xC3\xA9 & Bar");
-                EXPECT_EQ(t.segments[2]->name, "Inner");
+                EXPECT_EQ(t.segments[2]->name, "Segment 2")
+                    << "the name inside an unknown child is not the line's";
                 EXPECT_EQ(t.segments[3]->name, "plain ]] text") << "no marker: unchanged";
             } },
         { "element names in any case, MultiGeometry of two lines",
