@@ -4,6 +4,7 @@
 #include "core/MapSettings.h"
 #include "dialogs/InfoDialog.h"
 #include "dialogs/OpenOnlineMapDialog.h"
+#include "dialogs/PlainTextMessage.h"
 #include "dialogs/SettingsDialog.h"
 #include "dialogs/TracksListWidget.h"
 #include "graphics/AGGBitmap.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -217,8 +219,23 @@ void MainWindow::updateRecentTracksMenu()
 
 void MainWindow::openRecentFile()
 {
-    if (const auto* action = qobject_cast<QAction*>(sender()))
-        openOfflineMap(action->data().toString(), true);
+    const auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString path = action->data().toString();
+    if (QFileInfo::exists(path)) {
+        openOfflineMap(path, true);
+        return;
+    }
+    // A file deleted or renamed since is said to be gone before anything is asked, and has
+    // no place among the recent maps; the map shown stays. One that is there but cannot be
+    // opened keeps its entry.
+    showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
+        tr("The map file \"%1\" could not be opened: the file does not exist.")
+            .arg(QDir::toNativeSeparators(path)));
+    settings->recentMaps.removeAll(path);
+    settings->saveSettings();
+    updateRecentFilesMenu();
 }
 
 void MainWindow::addToRecentList(QStringList& list, const QString& path)

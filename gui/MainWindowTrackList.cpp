@@ -269,10 +269,12 @@ void MainWindow::trackListRightMouseButtonPressed(QPoint position)
 
 void MainWindow::gotoTrackStart()
 {
+    // The first point drawn: a file may begin with a segment or route that holds none.
     const auto track = selectedTrack();
-    if (!track || track->segments.empty() || track->segments.front()->points.empty())
+    const auto segment = track ? track->segmentToEdit() : nullptr;
+    if (!segment || segment->points.empty())
         return;
-    const auto& first = track->segments.front()->points.front();
+    const auto& first = segment->points.front();
     centerMap(first->latitude, first->longitude);
 }
 

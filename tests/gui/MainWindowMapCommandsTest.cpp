@@ -275,9 +275,10 @@ TEST_F(MapCommandsTest, MapTypeByEndingAndNonAsciiFolders)
     }
 }
 
-// Files that are no maps, or are gone, chosen in the open-map dialog, by path or from the
-// recent maps, with either answer to the position question: told so, and the previous map
-// still shown where it was, the recent maps as they were, and its position stored at exit.
+// Files that are no maps chosen in the open-map dialog, by path or from the recent maps, and
+// typed paths that are gone, with either answer to the position question: told so, and the
+// previous map still shown where it was, the recent maps as they were, and its position
+// stored at exit.
 TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -295,9 +296,9 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
     ASSERT_TRUE(showsAMap(map()));
     const QImage picture = grabbed(map());
     const auto shown = position();
-    // An entry of the recent maps whose file has gone since.
-    const QString gone = QString::fromStdString(folder.file("gone.map"));
-    settings()->recentMaps.append(gone);
+    // An entry of the recent maps whose file is there but is no map.
+    const QString notAMap = QString::fromStdString(folder.file("text.map"));
+    settings()->recentMaps.append(notAMap);
     window->updateRecentFilesMenu();
     const QStringList recent = settings()->recentMaps;
 
@@ -313,8 +314,8 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
         { Way::Dialog, QString::fromStdString(folder.file("text.map")), QMessageBox::No },
         { Way::Path, QString::fromStdString(folder.file("removed.sqlitedb")), QMessageBox::No },
         { Way::Path, QString::fromStdString(folder.file("removed.map")), QMessageBox::Yes },
-        { Way::RecentMaps, gone, QMessageBox::Yes },
-        { Way::RecentMaps, gone, QMessageBox::No },
+        { Way::RecentMaps, notAMap, QMessageBox::Yes },
+        { Way::RecentMaps, notAMap, QMessageBox::No },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString() + (c.keep == QMessageBox::Yes ? ", keep" : ", don't keep"));
@@ -327,10 +328,11 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
             EXPECT_TRUE(choice.answered());
         } else {
             QAction* entry = form()->menuRecent_maps->actions().last();
-            ASSERT_EQ(entry->data().toString(), gone);
+            ASSERT_EQ(entry->data().toString(), notAMap);
             entry->trigger();
         }
         ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Do you want to keep the current map position?"));
         EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Error"));
         EXPECT_EQ(boxes.shown[1].text,
             QStringLiteral(
@@ -363,6 +365,60 @@ TEST_F(MapCommandsTest, BadMapFilesLeaveThePreviousMap)
     EXPECT_EQ(QString::fromStdString(map()->getMapPath()), liechtenstein);
     EXPECT_EQ(position()->geoPoint, shown->geoPoint);
     EXPECT_TRUE(showsAMap(map()));
+}
+
+// A map chosen from the recent maps whose file has been moved away since: said to be gone,
+// naming its path, before anything is asked; its entry leaves the submenu and the stored
+// recent maps, and the map shown stays where it was, with the start position as it was.
+TEST_F(MapCommandsTest, ARecentMapThatIsGoneIsSaidToBeGone)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    TestSupport::TempDir folder;
+    const QString liechtenstein = testData("real/liechtenstein.map");
+    const QString moved = QString::fromStdString(folder.file("moved.map"));
+    ASSERT_TRUE(QFile::copy(testData("real/andorra.map"), moved));
+    start(false);
+    {
+        BoxAnswers boxes({ QMessageBox::No });
+        ASSERT_TRUE(window->openOfflineMap(moved, true));
+    }
+    ASSERT_TRUE(openLiechtenstein());
+    showVaduz();
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    ASSERT_TRUE(showsAMap(map()));
+    const QImage picture = grabbed(map());
+    const auto shown = position();
+    const auto remembered = settings()->mapSettings->startPosition;
+    ASSERT_EQ(settings()->recentMaps, QStringList({ liechtenstein, moved }));
+    ASSERT_TRUE(QFile::rename(moved, QString::fromStdString(folder.file("elsewhere.map"))));
+    const auto entries = [&] {
+        QStringList texts;
+        for (QAction* action : form()->menuRecent_maps->actions())
+            texts << action->text();
+        return texts;
+    };
+    ASSERT_EQ(entries(), QStringList({ "liechtenstein.map", "moved.map" }));
+
+    {
+        BoxAnswers boxes({ QMessageBox::Yes });
+        form()->menuRecent_maps->actions().at(1)->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1u) << "no position question";
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes.shown[0].text,
+            QStringLiteral("The map file \"%1\" could not be opened: the file does not exist.")
+                .arg(QDir::toNativeSeparators(moved)));
+    }
+    EXPECT_EQ(settings()->recentMaps, QStringList({ liechtenstein }));
+    EXPECT_EQ(openStore().value("recentMaps").toStringList(), QStringList({ liechtenstein })) << "stored";
+    EXPECT_EQ(entries(), QStringList({ "liechtenstein.map" }));
+    EXPECT_EQ(settings()->lastMapDir, liechtenstein);
+    EXPECT_EQ(settings()->mapSettings->startPosition, remembered) << "the start position is untouched";
+
+    EXPECT_EQ(QString::fromStdString(map()->getMapPath()), liechtenstein);
+    EXPECT_EQ(position()->geoPoint, shown->geoPoint);
+    EXPECT_EQ(position()->zoomLevel, shown->zoomLevel);
+    ASSERT_TRUE(waitUntilSettled(*map()));
+    EXPECT_EQ(grabbed(map()), picture) << "the map shown is still drawn";
 }
 
 // A map whose header gives no start position opens in the middle of its bounding box, at

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -365,7 +366,8 @@ TEST_F(MainWindowTest, TheRecentSubmenus)
         EXPECT_EQ(paths, c.paths);
     }
 
-    // A recent map that cannot be opened: asked about the position, then told.
+    // A recent map whose file is not there: told so at once, without the position
+    // question, and its entry leaves the submenu and the store.
     std::vector<ModalAnswers::ShownMessage> shown;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -373,18 +375,21 @@ TEST_F(MainWindowTest, TheRecentSubmenus)
         if (!box || !box->isVisible())
             return;
         shown.emplace_back();
-        ModalAnswers::pressButton(box, shown.size() == 1 ? QMessageBox::No : QMessageBox::Ok, &shown.back());
+        ModalAnswers::pressButton(
+            box, box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok, &shown.back());
     });
     answer.start(5);
     form->menuRecent_maps->actions().at(1)->trigger();
     answer.stop();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].title, QStringLiteral("Question"));
-    EXPECT_EQ(shown[0].text, QStringLiteral("Do you want to keep the current map position?"));
-    EXPECT_EQ(shown[1].title, QStringLiteral("Error"));
-    EXPECT_TRUE(shown[1].text.startsWith(QStringLiteral("Error while opening map file!")));
-    EXPECT_EQ(CGlobalSettings::getInstance()->recentMaps,
-        QStringList({ "/maps/alps/one.map", "/maps/two.sqlitedb" }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(shown[0].text,
+        QStringLiteral("The map file \"%1\" could not be opened: the file does not exist.")
+            .arg(QDir::toNativeSeparators(QStringLiteral("/maps/two.sqlitedb"))));
+    EXPECT_EQ(CGlobalSettings::getInstance()->recentMaps, QStringList({ "/maps/alps/one.map" }));
+    EXPECT_EQ(openStore().value("recentMaps").toStringList(), QStringList({ "/maps/alps/one.map" }));
+    ASSERT_EQ(form->menuRecent_maps->actions().size(), 1);
+    EXPECT_EQ(form->menuRecent_maps->actions().front()->text(), QStringLiteral("one.map"));
 
     // Rebuilding the submenus, as every map, theme or track opened does, leaves no entries
     // behind: the window holds the same actions however often they are rebuilt.

@@ -967,6 +967,52 @@ TEST_F(TrackListTest, TheContextMenuActsOnTheRowItWasOpenedOn)
     EXPECT_EQ(list()->selectedItems().size(), 1);
 }
 
+// "Goto track start" goes to the first point the map draws: past a first segment or a route
+// that holds none. A track without any point leaves the map where it is, also when the file
+// holds a waypoint.
+TEST_F(TrackListTest, GotoTrackStartGoesToTheFirstPointShown)
+{
+    TESSALINE_REQUIRE_TESTDATA();
+    const char* const head = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+)";
+    struct Case {
+        const char* file;
+        std::string body;
+        bool moves;
+        double latitude, longitude;
+    };
+    const Case cases[] = {
+        { "empty-segment.gpx", R"(<trk><name>climb</name><trkseg></trkseg><trkseg>
+    <trkpt lat="47.1180" lon="9.5440"/><trkpt lat="47.1150" lon="9.5600"/>
+  </trkseg></trk>)",
+            true, 47.1180, 9.5440 },
+        { "empty-route.gpx", R"(<rte><name>planned</name></rte>
+  <trk><trkseg><trkpt lat="47.1380" lon="9.5180"/><trkpt lat="47.1400" lon="9.5200"/></trkseg></trk>)",
+            true, 47.1380, 9.5180 },
+        { "no-points.gpx", R"(<wpt lat="47.0600" lon="9.5300"><name>hut</name></wpt>
+  <trk><trkseg></trkseg></trk>)",
+            false, 0, 0 },
+    };
+    store({ { "lastMapType", 1 }, { "lastMapDir", testData("real/liechtenstein.map") } });
+    start(true);
+    for (const Case& c : cases)
+        ASSERT_TRUE(window->openTrackFile(writeWalk(c.file, (head + c.body + "\n</gpx>\n").c_str()), true, true));
+    const MapCore::GeoPoint elsewhere(47.1650, 9.5000);
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.file);
+        map()->getMapViewPosition()->setCenter(elsewhere);
+        clickRow(static_cast<int>(row));
+        PopupWatcher popup(QStringLiteral("Goto track start"));
+        QTest::mousePress(list()->viewport(), Qt::RightButton, {}, centreOfRow(static_cast<int>(row)));
+        ASSERT_TRUE(waitFor([&] { return popup.opened; }));
+        const auto centre = map()->getMapViewPosition()->getMapPosition()->geoPoint;
+        EXPECT_NEAR(centre.latitude, c.moves ? c.latitude : elsewhere.latitude, 1e-6);
+        EXPECT_NEAR(centre.longitude, c.moves ? c.longitude : elsewhere.longitude, 1e-6);
+    }
+}
+
 // The track the map draws as selected is the row the list highlights, or none: after a
 // removal by the Delete key (the next row is highlighted), after a Ctrl+click has deselected
 // the row (then Delete removes nothing), after "Stop editing" and after Save with Yes.
