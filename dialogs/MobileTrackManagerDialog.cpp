@@ -79,22 +79,102 @@ std::vector<int64_t> rowIdsOf(
     return ids;
 }
 
-// Records of the database read by row id, all in one read; false when it refused.
+using UnreadableRecords = MapTrack::TrackManager::UnreadableRecords;
+
+// Records of the database read by row id, all in one read; false when it refused. Of the
+// tracks, the points and waypoints left out are counted in leftOut.
 bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone, std::vector<int64_t>&)
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone, std::vector<int64_t>&,
+    std::vector<UnreadableRecords>& leftOut)
 {
-    return manager.getFullTracksFromDB(ids, read, gone);
+    return manager.getFullTracksFromDB(ids, read, gone, leftOut);
 }
 
 bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone,
-    std::vector<int64_t>& unreadable)
+    std::vector<int64_t>& unreadable, std::vector<UnreadableRecords>&)
 {
     return manager.getWaypointsByIdFromDB(ids, read, gone, unreadable);
 }
 
 // The most records a box names; the others are counted.
 constexpr int MAX_NAMED_RECORDS = 10;
+
+// A track whose points or waypoints were left out because their stored position could not
+// be read, by the name it was read under, and how many of each.
+struct TrackLeftOut {
+    QString name;
+    size_t points = 0;
+    size_t waypoints = 0;
+};
+
+// The program's texts are English, and so are their numbers: "4,990".
+QString englishNumber(size_t number)
+{
+    return QLocale(QLocale::English).toString(qulonglong(number));
+}
+
+// The tracks of the counts, each named as read.
+std::vector<TrackLeftOut> tracksLeftOut(const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read,
+    const std::vector<UnreadableRecords>& counts)
+{
+    std::vector<TrackLeftOut> tracks;
+    for (const UnreadableRecords& count : counts) {
+        const auto track = std::find_if(read.begin(), read.end(),
+            [&](const auto& candidate) { return candidate->dbRowId == count.trackId; });
+        tracks.push_back({ track != read.end() ? QString::fromStdString((*track)->name) : QString(),
+            count.points, count.waypoints });
+    }
+    return tracks;
+}
+
+// The box text for points and waypoints left out of what a command wrote or showed: what
+// happened, then each track with its count, ten at most and the others counted, as in
+// 'Points that could not be read were left out: 1 of "Ride", 3 of "Walk".'. Where both
+// kinds were left out, each count names its kind: '1 point and 2 waypoints of "Ride"'.
+// Empty when nothing was left out.
+QString leftOutText(const std::vector<TrackLeftOut>& tracks)
+{
+    using Self = MobileTrackManagerDialog;
+    bool points = false;
+    bool waypoints = false;
+    for (const TrackLeftOut& track : tracks) {
+        points |= track.points > 0;
+        waypoints |= track.waypoints > 0;
+    }
+    if (!points && !waypoints)
+        return QString();
+    auto counted = [&](const TrackLeftOut& track) {
+        if (!points || !waypoints)
+            return englishNumber(track.points + track.waypoints);
+        QStringList kinds;
+        if (track.points > 0)
+            kinds << (track.points == 1 ? Self::tr("1 point")
+                                        : Self::tr("%1 points").arg(englishNumber(track.points)));
+        if (track.waypoints > 0)
+            kinds << (track.waypoints == 1 ? Self::tr("1 waypoint")
+                                           : Self::tr("%1 waypoints").arg(englishNumber(track.waypoints)));
+        return kinds.join(Self::tr(" and "));
+    };
+    QStringList named;
+    size_t leftOut = 0;
+    for (const TrackLeftOut& track : tracks) {
+        if (track.points == 0 && track.waypoints == 0)
+            continue;
+        if (++leftOut > size_t(MAX_NAMED_RECORDS))
+            continue;
+        const QString quoted = QLatin1Char('"') + nameOnOneLine(track.name) + QLatin1Char('"');
+        named << Self::tr("%1 of %2").arg(counted(track), quoted);
+    }
+    QString listed = named.join(QStringLiteral(", "));
+    if (leftOut > size_t(MAX_NAMED_RECORDS))
+        listed = Self::tr("%1 and %2 more").arg(listed, englishNumber(leftOut - MAX_NAMED_RECORDS));
+    const QString statement = points && waypoints
+        ? Self::tr("Points and waypoints that could not be read were left out: %1.")
+        : points ? Self::tr("Points that could not be read were left out: %1.")
+                 : Self::tr("Waypoints that could not be read were left out: %1.");
+    return statement.arg(listed);
+}
 
 // The names of several records as a sentence gives them, each on one line: '"a", "b", "c"',
 // and beyond the first MAX_NAMED_RECORDS, '"a", … "j" and 4,990 more'.
@@ -381,7 +461,8 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool o
 
 template <class Record>
 bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entries,
-    const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read)
+    const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read,
+    std::vector<UnreadableRecords>* leftOut)
 {
     if (!m_trackManager)
         return false;
@@ -389,7 +470,9 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
     // is refused: the lists still show what the database held.
     std::vector<int64_t> gone;
     std::vector<int64_t> unreadable;
-    if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable)) {
+    std::vector<UnreadableRecords> uncounted;
+    if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable,
+            leftOut ? *leftOut : uncounted)) {
         warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
@@ -434,8 +517,12 @@ void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<Map
         return;
     }
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-    if (readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read))
-        tracks.insert(tracks.end(), read.begin(), read.end());
+    std::vector<UnreadableRecords> unreadable;
+    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read, &unreadable))
+        return;
+    tracks.insert(tracks.end(), read.begin(), read.end());
+    if (const QString said = leftOutText(tracksLeftOut(read, unreadable)); !said.isEmpty())
+        warn(said);
 }
 
 std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoints()
@@ -732,13 +819,19 @@ void MobileTrackManagerDialog::btnShowTracksInMapPressed()
     // Read before the window hides: a read refused, or of tracks all gone, leaves it open
     // and shows nothing. The main window takes what was read through getSelectedTracks.
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-    getSelectedTracks(read);
-    if (read.empty())
+    std::vector<UnreadableRecords> unreadable;
+    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read, &unreadable)
+        || read.empty())
         return;
+    const QString leftOut = leftOutText(tracksLeftOut(read, unreadable));
     m_tracksToShow = std::move(read);
     accept();
     emit sig_showTracksInMap();
     m_tracksToShow.reset();
+    // Said once the map shows the rest, over the main window: this one is hidden now.
+    if (!leftOut.isEmpty())
+        showPlainTextMessage(isVisible() || !parentWidget() ? this : parentWidget(), QMessageBox::Warning,
+            tr("Error"), leftOut);
 }
 
 void MobileTrackManagerDialog::btnShowWaypointsInMapPressed()
@@ -918,15 +1011,26 @@ void MobileTrackManagerDialog::slot_exportTracks()
         if (path.isEmpty())
             return;
         std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-        if (!readListedRecords(targets, m_tracks, read) || read.empty())
+        std::vector<UnreadableRecords> unreadable;
+        if (!readListedRecords(targets, m_tracks, read, &unreadable) || read.empty())
             return;
         if (!saveDropsConfirmed(this, *read.front(), path))
             return;
         const QString failure = exportFailure(*read.front(), path);
-        if (failure.isEmpty())
-            rememberSavedTo(path);
-        else
+        if (!failure.isEmpty()) {
             warn(failure);
+            return;
+        }
+        rememberSavedTo(path);
+        // Said of the file written. A format that keeps no waypoints (which the user agreed
+        // to) has none to leave out.
+        std::vector<TrackLeftOut> leftOut = tracksLeftOut(read, unreadable);
+        if (!MapTrack::TrackManager::exportKeepsTimesAndWaypoints(filePath(path))) {
+            for (TrackLeftOut& track : leftOut)
+                track.waypoints = 0;
+        }
+        if (const QString said = leftOutText(leftOut); !said.isEmpty())
+            warn(said);
         return;
     }
     QString folder = QFileDialog::getExistingDirectory(this, tr("Select a target folder"),
@@ -944,18 +1048,29 @@ void MobileTrackManagerDialog::slot_exportTracks()
     QString failure;
     bool written = false;
     std::vector<int64_t> gone;
+    // The points and waypoints left out of the files written.
+    std::vector<UnreadableRecords> unreadable;
+    std::vector<TrackLeftOut> leftOut;
     const bool readWhole = m_trackManager->getFullTracksFromDB(
         rowIdsOf(targets, m_tracks),
         [&](std::shared_ptr<MapTrack::GpsTrack> track) {
             read.insert(track->dbRowId);
             const QString failed = exportFailure(*track, freeExportPath(folder, *track));
             written |= failed.isEmpty();
-            if (failed.isEmpty())
+            if (failed.isEmpty()) {
+                // The track's count, when it has one, is the last given.
+                if (!unreadable.empty() && unreadable.back().trackId == track->dbRowId) {
+                    leftOut.push_back({ QString::fromStdString(track->name), unreadable.back().points,
+                        unreadable.back().waypoints });
+                }
                 return;
+            }
             failure = failed;
             unwritten.append(QString::fromStdString(track->name));
         },
-        gone);
+        gone, unreadable);
+    // What was not exported comes first: the tracks gone or not read, then the files not
+    // written; then what the files written lack.
     if (readWhole)
         sayGoneRecords(targets, m_tracks, gone);
     else
@@ -966,6 +1081,8 @@ void MobileTrackManagerDialog::slot_exportTracks()
                       .arg(quotedNames(unwritten), QDir::toNativeSeparators(QDir::cleanPath(folder)));
     if (!failure.isEmpty())
         warn(failure);
+    if (const QString said = leftOutText(leftOut); !said.isEmpty())
+        warn(said);
     if (written)
         rememberSavedTo(folder);
 }

@@ -64,7 +64,9 @@ public:
     // Appends the selected tracks, each loaded whole from the database, in the order the
     // list reports its selection: while "Show selected tracks in map" hands them over, those
     // it read. A track the database no longer holds is left out and said in a box, and the
-    // lists are read anew; a database that cannot be read gives none and says so.
+    // lists are read anew; a database that cannot be read gives none and says so. Points and
+    // waypoints whose position cannot be read are left out of the tracks and counted in a
+    // box after the read (by "Show selected tracks in map" once the map shows the rest).
     void getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks);
     // A new track named "Waypoints" without segments holding the selected waypoints as the
     // database holds them, read anew, in selection order (while "Show selected waypoints in
@@ -186,10 +188,13 @@ private:
     // entries' order. False, after a box saying that the database could not be read and why,
     // when it refused: nothing else is done. Records no longer stored, and waypoints whose
     // position cannot be read, are left out, named in one box (ten at most, the others
-    // counted), and the lists are read anew.
+    // counted), and the lists are read anew. Points and waypoints of tracks read that could
+    // not be read are left out too, and counted in leftOut, for the caller to say once it
+    // has done what it read the tracks for.
     template <class Record>
     bool readListedRecords(const std::vector<size_t>& entries,
-        const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read);
+        const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read,
+        std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr);
     // Names in one box the listed records of the entries whose row ids are gone, and the
     // waypoints whose rows could not be read, and reads the lists anew; nothing when there
     // are none.

@@ -226,6 +226,14 @@ public:
     // that is no number is none, and a point or waypoint without a latitude or longitude is
     // left out.
     std::shared_ptr<GpsTrack> getFullTrackFromDB(int64_t trackId);
+    // How many points and waypoints of a track read whole were left out because their rows
+    // hold no position that can be read (NULL, text that is not wholly a number, a value off
+    // the earth): another program wrote them so.
+    struct UnreadableRecords {
+        int64_t trackId = 0;
+        size_t points = 0;
+        size_t waypoints = 0;
+    };
     // Several records read by row id in one read transaction through one connection, so
     // that another program's lock is waited for once and every record comes from the same
     // state of the file: appends those still stored, whole as getFullTrackFromDB and
@@ -233,20 +241,25 @@ public:
     // (lastDatabaseOutcome: TrackGone or WaypointGone when any is). False, with nothing
     // appended, when the file cannot be read (Refused). A waypoint whose row is there but
     // holds no position that can be read (NULL, text that is not wholly a number, a value
-    // off the earth) is not gone: its id is appended to unreadable.
+    // off the earth) is not gone: its id is appended to unreadable. Of the tracks, such
+    // points and waypoints are left out and counted: one entry is appended to unreadable
+    // for each track read that left out any, in the order of the tracks.
     bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
-        std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone);
+        std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone,
+        std::vector<UnreadableRecords>& unreadable);
     bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
         std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
         std::vector<int64_t>& unreadable);
     // The tracks of the ids read as getFullTracksFromDB above reads them, each handed to the
     // consumer as soon as it has been read, so that a caller that lets it go holds one track
-    // at a time: the read keeps none. The consumer runs while the read holds the file
+    // at a time: the read keeps none. A track's entry in unreadable, when it has one, is
+    // appended before the track is handed. The consumer runs while the read holds the file
     // (another program's change waits until it ends). False when the file cannot be read
-    // (Refused), at the start or midway: the tracks handed before stay handed, nothing is
-    // appended to gone, and no more is read.
+    // (Refused), at the start or midway: the tracks handed before stay handed with their
+    // entries in unreadable, nothing is appended to gone, and no more is read.
     bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
-        const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone);
+        const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
+        std::vector<UnreadableRecords>& unreadable);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
     // Copies the whole database into targetPath with SQLite's online backup.
     bool backupDatabase(const std::string& targetPath);

@@ -385,24 +385,32 @@ std::shared_ptr<TrackPoint> pointFromRow(const CppSQLite3Query& row)
         storedFloat(row, 6, 0.0f), row.getInt64Field(7, 0));
 }
 
-// Reads the waypoints of one track on an open connection.
+// Reads the waypoints of one track on an open connection; those left out for want of a
+// position are counted in unreadable, where given.
 bool readWaypoints(CppSQLite3DB& connection, std::vector<std::shared_ptr<TrackWayPoint>>& out,
-    bool onlyVisible, int64_t trackId)
+    bool onlyVisible, int64_t trackId, size_t* unreadable = nullptr)
 {
     BoundStatement query(connection, onlyVisible ? SELECT_VISIBLE_WAYPOINTS : SELECT_WAYPOINTS);
     std::vector<std::shared_ptr<TrackWayPoint>> read;
+    size_t leftOut = 0;
     const bool ok = query.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
         if (auto waypoint = waypointFromRow(row, trackId))
             read.push_back(std::move(waypoint));
+        else
+            ++leftOut;
     });
     if (!ok)
         return false;
     out.insert(out.end(), read.begin(), read.end());
+    if (unreadable)
+        *unreadable += leftOut;
     return true;
 }
 
-// Reads the segments of one track, with or without their points.
-bool readSegments(BoundStatement& segmentQuery, BoundStatement* pointQuery, GpsTrack& track)
+// Reads the segments of one track, with or without their points; the points left out for
+// want of a position are counted in unreadablePoints, where given.
+bool readSegments(BoundStatement& segmentQuery, BoundStatement* pointQuery, GpsTrack& track,
+    size_t* unreadablePoints = nullptr)
 {
     if (!segmentQuery.integer(track.dbRowId).forEachRow([&](const CppSQLite3Query& row) {
             track.segments.push_back(segmentFromRow(row));
@@ -414,6 +422,8 @@ bool readSegments(BoundStatement& segmentQuery, BoundStatement* pointQuery, GpsT
         if (!pointQuery->integer(segment->dbRowId).forEachRow([&](const CppSQLite3Query& row) {
                 if (auto point = pointFromRow(row))
                     segment->points.push_back(std::move(point));
+                else if (unreadablePoints)
+                    ++*unreadablePoints;
             }))
             return false;
     }
@@ -980,22 +990,28 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
 {
     std::vector<std::shared_ptr<GpsTrack>> read;
     std::vector<int64_t> gone;
-    return getFullTracksFromDB({ trackId }, read, gone) && !read.empty() ? read.front() : nullptr;
+    std::vector<UnreadableRecords> unreadable;
+    return getFullTracksFromDB({ trackId }, read, gone, unreadable) && !read.empty() ? read.front() : nullptr;
 }
 
 bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
-    std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone)
+    std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone,
+    std::vector<UnreadableRecords>& unreadable)
 {
     std::vector<std::shared_ptr<GpsTrack>> tracks;
+    std::vector<UnreadableRecords> leftOut;
     if (!getFullTracksFromDB(
-            trackIds, [&](std::shared_ptr<GpsTrack> track) { tracks.push_back(std::move(track)); }, gone))
+            trackIds, [&](std::shared_ptr<GpsTrack> track) { tracks.push_back(std::move(track)); }, gone,
+            leftOut))
         return false;
     read.insert(read.end(), tracks.begin(), tracks.end());
+    unreadable.insert(unreadable.end(), leftOut.begin(), leftOut.end());
     return true;
 }
 
 bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
-    const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone)
+    const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
+    std::vector<UnreadableRecords>& unreadable)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
@@ -1020,9 +1036,15 @@ bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
             missing.push_back(trackId);
             continue;
         }
-        if (!readWaypoints(connection, track->waypoints, false, track->dbRowId)
-            || !readSegments(segmentQuery, &pointQuery, *track))
+        UnreadableRecords leftOut;
+        leftOut.trackId = track->dbRowId;
+        if (!readWaypoints(connection, track->waypoints, false, track->dbRowId, &leftOut.waypoints)
+            || !readSegments(segmentQuery, &pointQuery, *track, &leftOut.points))
             return false;
+        // Given before the track is handed, so that the consumer finds the track's count
+        // with the track, and kept when a later track cannot be read.
+        if (leftOut.points > 0 || leftOut.waypoints > 0)
+            unreadable.push_back(leftOut);
         consumer(std::move(track));
     }
     if (!missing.empty())

@@ -1145,7 +1145,12 @@ TEST_F(MobileTrackManagerDialogTest, ValuesChangedByHandAreExportedAndEditedAsNo
     ASSERT_EQ(rows(tracks()), QStringList { "changed" });
 
     const QString trackFile = path("changed.gpx");
-    ASSERT_TRUE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", trackFile));
+    {
+        EveryMessageBox boxes;
+        ASSERT_TRUE(exportedThroughSaveDialog(tracks(), 0, "Save track to file", trackFile));
+        EXPECT_EQ(
+            boxes.texts(), QStringList { "Points that could not be read were left out: 2 of \"changed\"." });
+    }
     const std::string track = TestSupport::readFile(trackFile.toStdString());
     EXPECT_EQ(occurrences(track, "<trkpt "), 3) << track;
     EXPECT_EQ(occurrences(track, "<ele>"), 1) << track;
@@ -2794,6 +2799,155 @@ TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsU
         QStringList { "The waypoint \"walk waypoint 0\" is no longer in the database.\n\nThe waypoint \"walk "
                       "waypoint 2\" could not be read." });
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// Points and waypoints whose stored position another program made unreadable ('47.3 N',
+// NULL) are left out of the files a track export writes, and one box says so once the files
+// are written and the read has ended: what happened, then each track with its count, ten
+// at most. The files hold the rest; a KML file, which keeps no waypoints, has none to miss.
+TEST_F(MobileTrackManagerDialogTest, PointsAndWaypointsThatCannotBeReadAreLeftOutOfAnExportAndSaid)
+{
+    const QString database = path("unreadable.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        for (int p = 1; p <= 11; ++p) {
+            const std::string name = (p < 10 ? "p0" : "p") + std::to_string(p);
+            ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack(name, 0, 1, 3), false, true), 0);
+        }
+        ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("Ride", 2, 1, 300), false, true), 0);
+        ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("Walk", 2, 1, 3), false, true), 0);
+        ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("Clean", 1, 1, 3), false, true), 0);
+    }
+    TrackDatabaseFixtures::RawDatabase otherProgram(database.toStdString());
+    const std::string pointsOf
+        = "SELECT tp_id FROM TRACK_POINT JOIN TRACK_SEGMENT USING (segment_id) JOIN TRACKS "
+          "USING (track_id) WHERE track_name";
+    ASSERT_TRUE(otherProgram.run("UPDATE TRACK_POINT SET tp_lat='47.3 N' WHERE tp_id=(" + pointsOf
+        + "='Ride' ORDER BY tp_id LIMIT 1 OFFSET 149);"
+          "UPDATE POI SET poi_lat=NULL WHERE poi_name='Ride waypoint 1';"
+          "UPDATE POI SET poi_lon='x' WHERE poi_name='Walk waypoint 0';"
+          "UPDATE TRACK_POINT SET tp_lat=NULL WHERE tp_id IN (SELECT min(tp_id) FROM TRACK_POINT JOIN "
+          "TRACK_SEGMENT USING (segment_id) JOIN TRACKS USING (track_id) WHERE track_name LIKE 'p%' GROUP BY "
+          "track_id)"));
+    openOn(database);
+    ASSERT_EQ(rows(tracks()).mid(0, 4), (QStringList { "Clean", "Walk", "Ride", "p11" }));
+
+    // The boxes an export brought; while each was open, whether another program could lock
+    // the database and how many files the folder held.
+    struct Said {
+        QStringList texts;
+        QStringList whileOpen;
+    };
+    auto exporting = [&](const QString& folder, const std::function<void()>& action) {
+        Said said;
+        EveryMessageBox boxes([&](QMessageBox*) {
+            TrackDatabaseFixtures::RawDatabase locker(database.toStdString());
+            locker.connection().setBusyTimeout(0);
+            const bool locked = locker.run("BEGIN EXCLUSIVE TRANSACTION");
+            EXPECT_TRUE(!locked || locker.run("ROLLBACK"));
+            said.whileOpen.append(QString(locked ? "lockable" : "held") + ", "
+                + QString::number(QDir(folder).entryList(QDir::Files).size()) + " files");
+        });
+        action();
+        said.texts = boxes.texts();
+        return said;
+    };
+    auto pointsIn = [](const MapTrack::GpsTrack& track) {
+        size_t points = 0;
+        for (const auto& segment : track.segments)
+            points += segment->points.size();
+        return points;
+    };
+    auto waypointNames = [](const MapTrack::GpsTrack& track) {
+        QStringList names;
+        for (const auto& waypoint : track.waypoints)
+            names.append(QString::fromStdString(waypoint->name));
+        return names;
+    };
+
+    // Each track exported to a file of its own.
+    const QString files = path("files");
+    ASSERT_TRUE(QDir().mkpath(files));
+    const struct {
+        int row;
+        const char* file;
+        size_t points;
+        QStringList waypoints;
+        QString leftOut;
+    } cases[] = {
+        { 2, "ride.gpx", 299, { "Ride waypoint 0" },
+            "Points and waypoints that could not be read were left out: 1 point and 1 waypoint of "
+            "\"Ride\"." },
+        { 1, "walk.gpx", 3, { "Walk waypoint 1" },
+            "Waypoints that could not be read were left out: 1 of \"Walk\"." },
+        { 2, "ride.kml", 299, {}, "Points that could not be read were left out: 1 of \"Ride\"." },
+        { 0, "clean.gpx", 3, { "Clean waypoint 0" }, QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        clickRow(tracks(), c.row);
+        const QString file = files + "/" + c.file;
+        std::shared_ptr<MapTrack::GpsTrack> written;
+        const Said said = exporting(
+            files, [&] { written = exportedThroughSaveDialog(tracks(), c.row, "Save track to file", file); });
+        ASSERT_TRUE(written);
+        EXPECT_EQ(pointsIn(*written), c.points);
+        EXPECT_EQ(waypointNames(*written), c.waypoints);
+        // The KML export asks first whether to drop times and waypoints.
+        EXPECT_EQ(said.texts.isEmpty() ? QString() : said.texts.last(), c.leftOut);
+        if (!c.leftOut.isEmpty()) {
+            EXPECT_TRUE(said.whileOpen.last().startsWith("lockable")) << said.whileOpen.last().toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(file)) << "written before the box";
+    }
+
+    // Three tracks into a folder: one box after the last file.
+    select(tracks(), { 0, 1, 2 });
+    const QString three = path("three");
+    ASSERT_TRUE(QDir().mkpath(three));
+    const Said intoFolder = exporting(three, [&] {
+        ModalAnswer<QFileDialog> chooser(
+            [&](QFileDialog* box) { ModalAnswers::chooseFiles(box, { three }); });
+        rightClick(tracks(), "Export selected...", 0);
+        EXPECT_TRUE(chooser.answered());
+    });
+    EXPECT_EQ(intoFolder.texts,
+        QStringList {
+            "Points and waypoints that could not be read were left out: 1 waypoint of \"Walk\", 1 point "
+            "and 1 waypoint of \"Ride\"." });
+    EXPECT_EQ(intoFolder.whileOpen, QStringList { "lockable, 3 files" });
+    QStringList folderHeld;
+    for (const QString& name : QDir(three).entryList(QDir::Files, QDir::Name)) {
+        const auto read
+            = MapTrack::TrackManager::openFile(QFile::encodeName(three + "/" + name).toStdString());
+        ASSERT_TRUE(read);
+        folderHeld.append(QString::fromStdString(read->name) + " " + QString::number(pointsIn(*read)) + " "
+            + waypointNames(*read).join(QStringLiteral(", ")));
+    }
+    folderHeld.sort();
+    EXPECT_EQ(folderHeld,
+        (QStringList { "Clean 3 Clean waypoint 0", "Ride 299 Ride waypoint 0", "Walk 3 Walk waypoint 1" }));
+
+    // Every track, one of them gone meanwhile: the gone one is said first, then ten of the
+    // twelve tracks that left something out, the other two counted.
+    ASSERT_TRUE(otherProgram.run("DELETE FROM TRACKS WHERE track_name='p01'"));
+    rightClick(tracks(), "Select all");
+    const QString all = path("all");
+    ASSERT_TRUE(QDir().mkpath(all));
+    const Said everything = exporting(all, [&] {
+        ModalAnswer<QFileDialog> chooser([&](QFileDialog* box) { ModalAnswers::chooseFiles(box, { all }); });
+        rightClick(tracks(), "Export selected...", 0);
+        EXPECT_TRUE(chooser.answered());
+    });
+    ASSERT_EQ(everything.texts.size(), 2);
+    EXPECT_TRUE(everything.texts[0].contains("\"p01\"")) << everything.texts[0].toStdString();
+    QString named = "1 waypoint of \"Walk\", 1 point and 1 waypoint of \"Ride\"";
+    for (int p = 11; p >= 4; --p)
+        named += QString(", 1 point of \"p%1\"").arg(p, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(everything.texts[1],
+        "Points and waypoints that could not be read were left out: " + named + " and 2 more.");
+    EXPECT_EQ(everything.whileOpen.last(), "lockable, 13 files");
 }
 
 // A track gone, and the lists then held by another program: one box names the track and

@@ -1225,7 +1225,13 @@ TEST_F(TrackListTest, ATrackChangedByHandInTheDatabaseIsShownWithoutItsUnreadabl
     ASSERT_EQ(tracks->count(), 1);
     QTest::mouseClick(
         tracks->viewport(), Qt::LeftButton, {}, tracks->visualItemRect(tracks->item(0)).center());
-    QTest::mouseClick(manager->findChild<QPushButton*>(QStringLiteral("btnShowTracksInMap")), Qt::LeftButton);
+    {
+        BoxAnswers boxes;
+        QTest::mouseClick(
+            manager->findChild<QPushButton*>(QStringLiteral("btnShowTracksInMap")), Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Points that could not be read were left out: 2 of \"changed\".");
+    }
     ASSERT_EQ(listedNames(list()), QStringList { "changed" });
 
     // The lines the map draws run through the three points that have a position.

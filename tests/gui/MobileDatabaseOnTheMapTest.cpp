@@ -7,7 +7,10 @@
 #include "dialogs/TracksListWidget.h"
 #include "dialogs/WaypointEditDialog.h"
 #include "gui/CustMapViewWidget.h"
+#include "mapview/ListOverlay.h"
 #include "mapview/MapViewPosition.h"
+#include "mapview/Marker.h"
+#include "mapview/Polyline.h"
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/gui/MainWindowRun.h"
 #include "tests/gui/WidgetTesting.h"
@@ -292,5 +295,63 @@ TEST_F(MobileDatabaseOnTheMapTest, AShowWhoseReadFailsAddsNothingToTheMap)
     EXPECT_EQ(pressing("btnShowWaypointsInMap"),
         "The waypoint \"" + QString::fromUtf8(STORED_NAME) + "\" is no longer in the database.");
     nothingAdded();
+    stop();
+}
+
+// A track of 300 points, one of whose latitudes another program set to '47.3 N', and of two
+// waypoints, one with a NULL latitude: "Show selected tracks in map" draws the 299 points and
+// the readable waypoint, and then, over the main window, one box says what was left out.
+TEST_F(MobileDatabaseOnTheMapTest, PointsThatCannotBeReadAreLeftOutOfTheMapAndSaidOnceItShowsTheRest)
+{
+    databasePath = folder.file("unreadable.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(databasePath));
+        ASSERT_GE(writer.addTrackToDB(TrackDatabaseFixtures::makeTrack("Ride", 2, 1, 300), false, true), 0);
+    }
+    TrackDatabaseFixtures::RawDatabase otherProgram(databasePath);
+    ASSERT_TRUE(otherProgram.run("UPDATE TRACK_POINT SET tp_lat='47.3 N' WHERE tp_id=(SELECT min(tp_id)+149 "
+                                 "FROM TRACK_POINT);"
+                                 "UPDATE POI SET poi_lat=NULL WHERE poi_name='Ride waypoint 1'"));
+    start(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), TestSupport::WORK_TIMEOUT_MS));
+    MobileTrackManagerDialog* manager = openManager();
+    ASSERT_TRUE(manager);
+
+    // What the map held while the box was open: the points its lines run through and the
+    // names of its markers; and whether the read had ended (another program could lock).
+    size_t drawnPoints = 0;
+    QStringList markers;
+    bool managerShown = true;
+    const QWidget* over = nullptr;
+    QString lockable;
+    EveryMessageBox boxes([&](QMessageBox* box) {
+        over = box->parentWidget();
+        managerShown = manager->isVisible();
+        for (const auto& [track, overlay] : map()->getTrackManager()->shownTracks) {
+            for (const auto& item : overlay->m_items) {
+                if (const auto line = std::dynamic_pointer_cast<MapGenerator::Polyline>(item))
+                    drawnPoints += line->m_chain->m_points.size();
+                const auto marker = std::dynamic_pointer_cast<MapGenerator::Marker>(item);
+                if (const auto waypoint
+                    = marker ? std::dynamic_pointer_cast<TrackWayPoint>(marker->m_payload) : nullptr)
+                    markers.append(QString::fromStdString(waypoint->name));
+            }
+        }
+        TrackDatabaseFixtures::RawDatabase locker(databasePath);
+        locker.connection().setBusyTimeout(0);
+        lockable = locker.run("BEGIN EXCLUSIVE TRANSACTION") && locker.run("ROLLBACK") ? "lockable" : "held";
+    });
+    QTest::mousePress(manager->findChild<QPushButton*>(QStringLiteral("btnShowTracksInMap")), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(),
+        QStringList { "Points and waypoints that could not be read were left out: 1 point and 1 waypoint of "
+                      "\"Ride\"." });
+    EXPECT_FALSE(managerShown);
+    EXPECT_EQ(over, window.get());
+    EXPECT_EQ(drawnPoints, 299u);
+    EXPECT_EQ(markers, QStringList { "Ride waypoint 0" });
+    EXPECT_EQ(lockable, "lockable");
+    ASSERT_EQ(form()->tracksListWidget->count(), 1);
+    EXPECT_EQ(form()->tracksListWidget->item(0)->text(), "Ride");
     stop();
 }

@@ -272,7 +272,9 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         SCOPED_TRACE(tc.name);
         std::vector<std::shared_ptr<GpsTrack>> read;
         std::vector<int64_t> gone;
-        ASSERT_TRUE(db.manager.getFullTracksFromDB(tc.ids, read, gone));
+        std::vector<TrackManager::UnreadableRecords> unreadable;
+        ASSERT_TRUE(db.manager.getFullTracksFromDB(tc.ids, read, gone, unreadable));
+        EXPECT_TRUE(unreadable.empty()) << "nothing left out";
         std::vector<std::string> names;
         for (const auto& track : read) {
             names.push_back(track->name);
@@ -320,7 +322,9 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
         { "tracks",
             [&](std::vector<int64_t>& gone, size_t& held) {
                 std::vector<std::shared_ptr<GpsTrack>> read { stored[0] };
-                const bool ok = db.manager.getFullTracksFromDB({ c, b, a }, read, gone);
+                std::vector<TrackManager::UnreadableRecords> unreadable;
+                const bool ok = db.manager.getFullTracksFromDB({ c, b, a }, read, gone, unreadable);
+                EXPECT_TRUE(unreadable.empty());
                 held = read.size();
                 return ok;
             } },
@@ -351,9 +355,10 @@ TEST(TrackDatabaseRefusalTest, RecordsReadByRowIdComeInOneReadOrNotAtAll)
 }
 
 // Tracks read by row id one by one reach the consumer each as soon as it has been read, and
-// the read keeps none of them: a consumer that lets each go holds one track at a time. A
-// track whose rows cannot be read ends the read there: the tracks before it stay handed, no
-// more come, and the failure is said.
+// the read keeps none of them: a consumer that lets each go holds one track at a time. Each
+// track's count of points and waypoints left out for want of a position is there when the
+// track comes. A track whose rows cannot be read ends the read there: the tracks before it
+// stay handed with their counts, no more come, and the failure is said.
 TEST(TrackDatabaseRefusalTest, TracksHandedOneByOneAreHeldByTheConsumerAlone)
 {
     DatabaseFile db;
@@ -366,24 +371,37 @@ TEST(TrackDatabaseRefusalTest, TracksHandedOneByOneAreHeldByTheConsumerAlone)
     }
     RawDatabase other(db.path);
     ASSERT_TRUE(other.run("DELETE FROM TRACKS WHERE track_name='b'"));
+    // Of "d", a point of each segment and a waypoint; of "a", a waypoint.
+    ASSERT_TRUE(other.run("UPDATE TRACK_POINT SET tp_lat='47.3 N' WHERE tp_id IN (SELECT min(tp_id) FROM "
+                          "TRACK_POINT JOIN TRACK_SEGMENT USING (segment_id) WHERE track_id="
+        + std::to_string(ids[3])
+        + " GROUP BY segment_id);"
+          "UPDATE POI SET poi_lat=NULL WHERE poi_name IN ('d waypoint 0', 'a waypoint 1')"));
 
-    // Each track as it came (name, waypoints, points of its last segment) and how many
-    // tracks were alive then, that one included.
+    // Each track as it came (name, waypoints, points of its last segment, and the count of
+    // what it left out given by then) and how many tracks were alive then, that one included.
     std::vector<std::string> handed;
     std::vector<std::weak_ptr<GpsTrack>> earlier;
+    std::vector<TrackManager::UnreadableRecords> unreadable;
     size_t mostAlive = 0;
     const auto consumer = [&](std::shared_ptr<GpsTrack> track) {
         size_t alive = 1;
         for (const auto& before : earlier)
             alive += before.expired() ? 0 : 1;
         mostAlive = std::max(mostAlive, alive);
+        std::string leftOut;
+        if (!unreadable.empty() && unreadable.back().trackId == track->dbRowId)
+            leftOut = " left out " + std::to_string(unreadable.back().points) + " "
+                + std::to_string(unreadable.back().waypoints);
         handed.push_back(track->name + " " + std::to_string(track->waypoints.size()) + " "
-            + std::to_string(track->segments.back()->points.size()));
+            + std::to_string(track->segments.back()->points.size()) + leftOut);
         earlier.push_back(track);
     };
     std::vector<int64_t> gone { -7 };
-    ASSERT_TRUE(db.manager.getFullTracksFromDB({ ids[3], ids[1], ids[0], ids[2] }, consumer, gone));
-    EXPECT_EQ(handed, (std::vector<std::string> { "d 2 40", "a 2 40", "c 2 40" }));
+    ASSERT_TRUE(
+        db.manager.getFullTracksFromDB({ ids[3], ids[1], ids[0], ids[2] }, consumer, gone, unreadable));
+    EXPECT_EQ(handed, (std::vector<std::string> { "d 1 39 left out 2 1", "a 1 40 left out 0 1", "c 2 40" }));
+    EXPECT_EQ(unreadable.size(), 2u) << "none for the track read whole";
     EXPECT_EQ(mostAlive, 1u) << "the read holds no track it handed";
     EXPECT_EQ(gone, (std::vector<int64_t> { -7, ids[1] }));
     EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::TrackGone);
@@ -393,16 +411,20 @@ TEST(TrackDatabaseRefusalTest, TracksHandedOneByOneAreHeldByTheConsumerAlone)
     ASSERT_TRUE(breakRowHolding(db.path, "<broken>"));
     handed.clear();
     earlier.clear();
+    unreadable.clear();
     gone = { -7 };
-    EXPECT_FALSE(db.manager.getFullTracksFromDB({ ids[3], ids[2], ids[0] }, consumer, gone));
-    EXPECT_EQ(handed, std::vector<std::string> { "d 2 40" });
+    EXPECT_FALSE(db.manager.getFullTracksFromDB({ ids[3], ids[2], ids[0] }, consumer, gone, unreadable));
+    EXPECT_EQ(handed, std::vector<std::string> { "d 1 39 left out 2 1" });
+    EXPECT_EQ(unreadable.size(), 1u) << "the count of the track handed stays";
     EXPECT_EQ(gone, std::vector<int64_t> { -7 });
     EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Refused);
     EXPECT_EQ(db.manager.lastDatabaseOutcome().resultCode & 0xff, SQLITE_CORRUPT);
     // Read all at once, the same tracks give nothing.
     std::vector<std::shared_ptr<GpsTrack>> read;
-    EXPECT_FALSE(db.manager.getFullTracksFromDB({ ids[3], ids[2], ids[0] }, read, gone));
+    unreadable.clear();
+    EXPECT_FALSE(db.manager.getFullTracksFromDB({ ids[3], ids[2], ids[0] }, read, gone, unreadable));
     EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(unreadable.empty());
     EXPECT_EQ(gone, std::vector<int64_t> { -7 });
     EXPECT_EQ(db.manager.getFullTrackFromDB(ids[3])->name, "d") << "the other tracks can still be read";
 }
@@ -430,7 +452,9 @@ TEST(TrackDatabaseRefusalTest, EveryReadUnderAnotherProgramsLockWaitsOnceAndIsRe
             [&] {
                 std::vector<std::shared_ptr<GpsTrack>> read;
                 std::vector<int64_t> gone;
-                return db.manager.getFullTracksFromDB({ first->dbRowId, second->dbRowId }, read, gone)
+                std::vector<TrackManager::UnreadableRecords> unreadable;
+                return db.manager.getFullTracksFromDB(
+                           { first->dbRowId, second->dbRowId }, read, gone, unreadable)
                     && read.size() == 2;
             } },
         { "one whole track", [&] { return db.manager.getFullTrackFromDB(first->dbRowId) != nullptr; } },

@@ -848,6 +848,20 @@ TEST(TrackDatabaseStoredValuesTest, NullAndTextAreNoneAndNoPositionLeavesThePoin
     ASSERT_TRUE(db.manager.getWaypointsFromDB(waypoints, false, id));
     ASSERT_EQ(waypoints.size(), 3u);
     EXPECT_EQ(loaded->waypoints.size(), 3u);
+
+    // Read with others, the track tells how many it left out: every point and waypoint
+    // without a position above, and nothing of a track read whole.
+    const int64_t whole = db.manager.addTrackToDB(makeTrack("whole", 2, 2, 3), false, false);
+    ASSERT_GT(whole, 0);
+    std::vector<std::shared_ptr<GpsTrack>> read;
+    std::vector<int64_t> gone;
+    std::vector<TrackManager::UnreadableRecords> unreadable;
+    ASSERT_TRUE(db.manager.getFullTracksFromDB({ whole, id }, read, gone, unreadable));
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].trackId, id);
+    EXPECT_EQ(unreadable[0].points, 8u) << "the cases not kept";
+    EXPECT_EQ(unreadable[0].waypoints, 3u);
     EXPECT_EQ(waypoints[0]->time, 0);
     EXPECT_TRUE(std::isnan(waypoints[0]->altitude));
     EXPECT_EQ(waypoints[1]->time, 0);
