@@ -584,6 +584,46 @@ TEST_F(EditOnlineMapsDBDialogTest, ASaveOfASourceAnotherProgramRemovedSaysItIsGo
     EXPECT_EQ(names, (std::vector<std::string> { "Alpha", "Delta", "Gamma" }));
 }
 
+// A source's name is the user's own text: the delete question and the box that says the
+// source has gone name it as it stands, markup and all, on one line and cut when long.
+TEST_F(EditOnlineMapsDBDialogTest, TheBoxesNameASourceAsPlainTextOnOneLine)
+{
+    const std::string longName = "Tiles " + std::string(100, 'w');
+    const struct {
+        std::string stored;
+        QString shown;
+    } cases[] = {
+        { "<b>x</b>", "<b>x</b>" },
+        { "Two\nlines", "Two lines" },
+        { longName, QString::fromStdString(longName.substr(0, 60)) + QChar(0x2026) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        storeOnly({ { c.stored, "https://127.0.0.1:1/a", 2, 16, "", "png" } });
+        auto dialog = openDialog();
+        clickRow(*dialog, 0);
+        ModalAnswers::ShownMessage question;
+        ASSERT_TRUE(pressDelete(*dialog, QMessageBox::No, &question));
+        EXPECT_EQ(question.text, "Do you really want to delete the map entry \"" + c.shown + "\"?");
+        EXPECT_EQ(question.format, Qt::PlainText);
+
+        {
+            TrackDatabaseFixtures::RawDatabase other(folder.file("maps.sqlite"));
+            ASSERT_TRUE(other.run("DELETE FROM ONLINE_MAPS"));
+        }
+        ModalAnswers::ShownMessage gone;
+        ModalAnswer<QMessageBox> box(
+            [&gone](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &gone); });
+        press(*dialog, "btnSaveChanges");
+        ASSERT_TRUE(box.answered());
+        EXPECT_EQ(gone.title, "Error");
+        EXPECT_EQ(gone.icon, QMessageBox::Warning);
+        EXPECT_EQ(gone.text, "The online map \"" + c.shown + "\" is no longer in the database.");
+        EXPECT_EQ(gone.format, Qt::PlainText);
+        EXPECT_EQ(gone.buttons, QStringList { "OK" });
+    }
+}
+
 // After a change refused for another program's lock, which it has waited for already, the
 // lists are read anew with a brief wait only; the manager's own wait holds again afterwards,
 // and after other failures the reading waits as long as any.
