@@ -531,11 +531,18 @@ TEST_F(EditOnlineMapsDBDialogTest, ASaveUnderAnExclusiveLockLeavesTheListedSourc
     {
         EveryMessageBox boxes;
         press(*dialog, "btnSaveChanges");
-        EXPECT_EQ(boxes.texts(),
-            QStringList { "The change could not be stored in the database \"" + named
-                + "\". It is in use by another program.\n\nThe database \"" + named
-                + "\" could not be read again: the lists show what it held before. It is in use by another "
-                  "program." });
+        const QString whole = "The change could not be stored in the database \"" + named
+            + "\". It is in use by another program.\n\nThe database \"" + named
+            + "\" could not be read again: the lists show what it held before. It is in use by another program.";
+        // One box, its text plain and cut to what fits the screen: the tests' screen of 800 x
+        // 600 takes the beginning of it, wrapped into lines.
+        ASSERT_EQ(boxes.texts().size(), 1);
+        QString shown = QString(boxes.texts().front()).remove(QLatin1Char('\n'));
+        if (shown.endsWith(QChar(0x2026)))
+            shown.chop(1);
+        EXPECT_TRUE(QString(whole).remove(QLatin1Char('\n')).startsWith(shown))
+            << boxes.texts().front().toStdString();
+        EXPECT_TRUE(shown.contains("\" could not be read again")) << boxes.texts().front().toStdString();
     }
     EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
     EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta") << "the form keeps what was typed";
