@@ -533,7 +533,8 @@ TEST_F(EditOnlineMapsDBDialogTest, ASaveUnderAnExclusiveLockLeavesTheListedSourc
         press(*dialog, "btnSaveChanges");
         const QString whole = "The change could not be stored in the database \"" + named
             + "\". It is in use by another program.\n\nThe database \"" + named
-            + "\" could not be read again: the lists show what it held before. It is in use by another program.";
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program.";
         // One box, its text plain and cut to what fits the screen: the tests' screen of 800 x
         // 600 takes the beginning of it, wrapped into lines.
         ASSERT_EQ(boxes.texts().size(), 1);
