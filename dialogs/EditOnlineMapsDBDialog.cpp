@@ -89,14 +89,14 @@ void EditOnlineMapsDBDialog::reportFailedChange(const QString& name)
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
     const Outcome change = m_trackManager->lastDatabaseOutcome();
     const QString failure = change.failure == Outcome::Failure::OnlineMapGone
-        ? tr("The online map \"%1\" is no longer in the database.").arg(name)
+        ? tr("The online map \"%1\" is no longer in the database.").arg(nameOnOneLine(name))
         : DatabaseRefusal::changeText(*m_trackManager);
     // The list shows what the database holds, or says that it could not be read.
     const bool reread = DatabaseRefusal::rereadAfter(
         *m_trackManager, change, [this] { return highlightSourceAfterReload(-1); });
-    QMessageBox::warning(this, tr("Error"),
-        DatabaseRefusal::afterReread(failure, reread, *m_trackManager),
-        QMessageBox::Ok);
+    // A source's name is shown as it stands: markup in it is part of the name.
+    showPlainTextMessage(this, QMessageBox::Warning, tr("Error"),
+        DatabaseRefusal::afterReread(failure, reread, *m_trackManager));
 }
 
 bool EditOnlineMapsDBDialog::readOnly() const
@@ -223,7 +223,8 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
     }
     const int64_t id = source->recordId;
     if (!plainTextQuestionConfirmed(this,
-            tr("Do you really want to delete the map entry \"%1\"?").arg(QString::fromStdString(source->name))))
+            tr("Do you really want to delete the map entry \"%1\"?")
+                .arg(nameOnOneLine(QString::fromStdString(source->name)))))
         return;
     if (!m_trackManager->removeOnlineMapFromDB(id)) {
         reportFailedChange(QString::fromStdString(source->name));

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 TracksListWidget::TracksListWidget(QWidget* parent)
     : QListWidget(parent)
@@ -16,6 +17,9 @@ TracksListWidget::TracksListWidget(QWidget* parent)
 
 void TracksListWidget::noteHighlight()
 {
+    // A press reports what it highlights once it is handled, selection and all.
+    if (m_pressing)
+        return;
     // A click passes through a state in which the new row is current and the old one still
     // the only selected: that old row, highlighted all along, is not reported again.
     const int row = highlightedRow();
@@ -24,6 +28,18 @@ void TracksListWidget::noteHighlight()
         return;
     m_reportedHighlight = highlighted;
     emit sig_highlightChanged();
+}
+
+bool TracksListWidget::leavesSelectionToRelease(const QMouseEvent& press, const QListWidgetItem& item) const
+{
+    // A plain press on a row of the selection selects that row alone on the release, so
+    // that the rows could be dragged together; these lists drag no rows, and nothing is lost
+    // by selecting it on the press.
+    const SelectionMode mode = selectionMode();
+    return press.button() == Qt::LeftButton
+        && !(press.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+        && (mode == ExtendedSelection || mode == ContiguousSelection) && !dragEnabled() && item.isSelected()
+        && (item.flags() & Qt::ItemIsEnabled);
 }
 
 int TracksListWidget::highlightedRow() const
@@ -48,10 +64,21 @@ void TracksListWidget::keyPressEvent(QKeyEvent* event)
 void TracksListWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::RightButton) {
-        const QListWidgetItem* item = event->button() == Qt::LeftButton ? itemAt(event->pos()) : nullptr;
+        QListWidgetItem* item = event->button() == Qt::LeftButton ? itemAt(event->pos()) : nullptr;
         const int pressedRow = item ? row(item) : -1;
         const bool onHighlighted = pressedRow >= 0 && pressedRow == highlightedRow();
-        QListWidget::mousePressEvent(event);
+        {
+            // The owner may read records for the highlighted row and open a box while doing
+            // so, which takes the release: it hears of the press only once the press has
+            // given the selection the whole click gives.
+            const QScopedValueRollback<bool> pressing(m_pressing, true);
+            // Selected without becoming current: the list's own press makes it current
+            // without scrolling, so that the row stays under the pointer.
+            if (item && leavesSelectionToRelease(*event, *item))
+                selectionModel()->select(indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+            QListWidget::mousePressEvent(event);
+        }
+        noteHighlight();
         if (onHighlighted && highlightedRow() == pressedRow)
             emit sig_highlightedRowPressed();
         return;

@@ -44,9 +44,14 @@ protected:
 
 private:
     void noteHighlight();
+    // Whether the list's own handling of the press leaves selecting the pressed row to the
+    // release: a plain left press on a row that is selected already, with others maybe.
+    bool leavesSelectionToRelease(const QMouseEvent& press, const QListWidgetItem& item) const;
 
     bool m_menuBelowRows = false;
     // The row highlighted when last reported; it follows its row as rows come and go around
     // it, and is none once that row has gone.
     QPersistentModelIndex m_reportedHighlight;
+    // While the list handles a press of a button other than the right one.
+    bool m_pressing = false;
 };

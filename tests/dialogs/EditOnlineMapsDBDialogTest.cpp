@@ -531,11 +531,19 @@ TEST_F(EditOnlineMapsDBDialogTest, ASaveUnderAnExclusiveLockLeavesTheListedSourc
     {
         EveryMessageBox boxes;
         press(*dialog, "btnSaveChanges");
-        EXPECT_EQ(boxes.texts(),
-            QStringList { "The change could not be stored in the database \"" + named
-                + "\". It is in use by another program.\n\nThe database \"" + named
-                + "\" could not be read again: the lists show what it held before. It is in use by another "
-                  "program." });
+        const QString whole = "The change could not be stored in the database \"" + named
+            + "\". It is in use by another program.\n\nThe database \"" + named
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program.";
+        // One box, its text plain and cut to what fits the screen: the tests' screen of 800 x
+        // 600 takes the beginning of it, wrapped into lines.
+        ASSERT_EQ(boxes.texts().size(), 1);
+        QString shown = QString(boxes.texts().front()).remove(QLatin1Char('\n'));
+        if (shown.endsWith(QChar(0x2026)))
+            shown.chop(1);
+        EXPECT_TRUE(QString(whole).remove(QLatin1Char('\n')).startsWith(shown))
+            << boxes.texts().front().toStdString();
+        EXPECT_TRUE(shown.contains("\" could not be read again")) << boxes.texts().front().toStdString();
     }
     EXPECT_EQ(rows(*dialog), (QStringList { "Alpha", "Beta" }));
     EXPECT_EQ(text(*dialog, "edtMapName"), "Zeta") << "the form keeps what was typed";
@@ -582,6 +590,46 @@ TEST_F(EditOnlineMapsDBDialogTest, ASaveOfASourceAnotherProgramRemovedSaysItIsGo
     for (const auto& source : stored())
         names.push_back(source->name);
     EXPECT_EQ(names, (std::vector<std::string> { "Alpha", "Delta", "Gamma" }));
+}
+
+// A source's name is the user's own text: the delete question and the box that says the
+// source has gone name it as it stands, markup and all, on one line and cut when long.
+TEST_F(EditOnlineMapsDBDialogTest, TheBoxesNameASourceAsPlainTextOnOneLine)
+{
+    const std::string longName = "Tiles " + std::string(100, 'w');
+    const struct {
+        std::string stored;
+        QString shown;
+    } cases[] = {
+        { "<b>x</b>", "<b>x</b>" },
+        { "Two\nlines", "Two lines" },
+        { longName, QString::fromStdString(longName.substr(0, 60)) + QChar(0x2026) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        storeOnly({ { c.stored, "https://127.0.0.1:1/a", 2, 16, "", "png" } });
+        auto dialog = openDialog();
+        clickRow(*dialog, 0);
+        ModalAnswers::ShownMessage question;
+        ASSERT_TRUE(pressDelete(*dialog, QMessageBox::No, &question));
+        EXPECT_EQ(question.text, "Do you really want to delete the map entry \"" + c.shown + "\"?");
+        EXPECT_EQ(question.format, Qt::PlainText);
+
+        {
+            TrackDatabaseFixtures::RawDatabase other(folder.file("maps.sqlite"));
+            ASSERT_TRUE(other.run("DELETE FROM ONLINE_MAPS"));
+        }
+        ModalAnswers::ShownMessage gone;
+        ModalAnswer<QMessageBox> box(
+            [&gone](QMessageBox* message) { ModalAnswers::pressButton(message, QMessageBox::Ok, &gone); });
+        press(*dialog, "btnSaveChanges");
+        ASSERT_TRUE(box.answered());
+        EXPECT_EQ(gone.title, "Error");
+        EXPECT_EQ(gone.icon, QMessageBox::Warning);
+        EXPECT_EQ(gone.text, "The online map \"" + c.shown + "\" is no longer in the database.");
+        EXPECT_EQ(gone.format, Qt::PlainText);
+        EXPECT_EQ(gone.buttons, QStringList { "OK" });
+    }
 }
 
 // After a change refused for another program's lock, which it has waited for already, the

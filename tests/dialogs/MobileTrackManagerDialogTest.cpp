@@ -2483,6 +2483,63 @@ TEST_F(MobileTrackManagerDialogTest, WaypointsThatCannotBeReadAreSaidAndReadOnTh
     }
 }
 
+// A plain click on one of several selected tracks selects it alone, as it does without a
+// lock, before the waypoints it highlights are read: the box that says they could not be read
+// opens inside the press and takes the release, so the selection it leaves is what a
+// following "Remove selected..." acts on. Alike for a click on the highlighted track, which
+// reads its waypoints again.
+TEST_F(MobileTrackManagerDialogTest, AClickUnderAnotherProgramsLockSelectsTheClickedTrackBeforeTheBox)
+{
+    const QString database = seeded({ "a", "b", "c" });
+    const QString reason = " It is in use by another program.";
+    struct Case {
+        const char* name;
+        // Selects the three rows with the other program's lock held.
+        std::function<void(TrackDatabaseFixtures::RawDatabase& other)> selectAll;
+    };
+    const Case cases[] = {
+        { "another track of the selection",
+            [&](TrackDatabaseFixtures::RawDatabase& other) {
+                clickRow(tracks(), 0);
+                clickRow(tracks(), 2, Qt::ShiftModifier);
+                ASSERT_EQ(tracks()->highlightedRow(), 2);
+                ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+            } },
+        { "the highlighted track, whose waypoints could not be read",
+            [&](TrackDatabaseFixtures::RawDatabase& other) {
+                ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+                EveryMessageBox unread;
+                clickRow(tracks(), 1);
+                ASSERT_EQ(
+                    unread.texts(), QStringList { "The waypoints of \"b\" could not be read." + reason });
+                tracks()->selectAll();
+                ASSERT_EQ(tracks()->highlightedRow(), 1);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openOn(database);
+        dialog->setDatabaseBusyTimeout(20);
+        ASSERT_EQ(rows(tracks()), (QStringList { "c", "b", "a" }));
+        TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+        c.selectAll(other);
+        ASSERT_EQ(selectedRows(tracks()), (std::vector<int> { 0, 1, 2 }));
+
+        std::vector<int> selectedInBox;
+        int highlightedInBox = -2;
+        EveryMessageBox boxes([&](QMessageBox*) {
+            selectedInBox = selectedRows(tracks());
+            highlightedInBox = tracks()->highlightedRow();
+        });
+        clickRow(tracks(), 1);
+        EXPECT_EQ(boxes.texts(), QStringList { "The waypoints of \"b\" could not be read." + reason });
+        EXPECT_EQ(selectedInBox, std::vector<int> { 1 });
+        EXPECT_EQ(highlightedInBox, 1);
+        EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
+        ASSERT_TRUE(other.run("ROLLBACK"));
+    }
+}
+
 // A database another program holds is not opened, and the box says why; a track list that
 // cannot be read right after opening is said, not shown empty. Once the lock has ended, the
 // file opens with its tracks.

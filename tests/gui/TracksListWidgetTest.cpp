@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,80 @@ TEST_F(TracksListWidgetTest, TheHighlightedRowIsTheCurrentSelectedOrTheOnlySelec
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(2));
     EXPECT_EQ(list.highlightedRow(), 2);
     EXPECT_EQ(reported.count(), 1);
+}
+
+// A receiver may open a box as it hears of a press, and the box takes the release: a press
+// is reported only once it has given the selection the whole click gives, so that a plain
+// press on one row of several selected selects that row alone before anyone hears of it.
+// Ctrl and Shift presses and a drag across rows select as the list always did.
+TEST_F(TracksListWidgetTest, APressIsReportedWithTheSelectionTheClickGives)
+{
+    enum class Gesture { Press, Drag };
+    struct Case {
+        const char* name;
+        int current; // of the three rows, all selected
+        Gesture gesture;
+        int row;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> selectedOnPress;
+        int highlightChanges;
+        int highlightedPresses;
+        std::vector<int> selected;
+    };
+    const Case cases[] = {
+        { "another row of the selection", 2, Gesture::Press, 1, {}, { 1 }, 1, 0, { 1 } },
+        { "the highlighted row", 1, Gesture::Press, 1, {}, { 1 }, 0, 1, { 1 } },
+        { "a row of the selection with Ctrl", 2, Gesture::Press, 1, Qt::ControlModifier, { 0, 2 }, 1, 0,
+            { 0, 2 } },
+        { "the highlighted row with Ctrl", 2, Gesture::Press, 2, Qt::ControlModifier, { 0, 1 }, 1, 0,
+            { 0, 1 } },
+        { "a row of the selection with Shift", 2, Gesture::Press, 1, Qt::ShiftModifier, { 0, 1 }, 1, 0,
+            { 0, 1 } },
+        { "a drag from a row of the selection to the next", 2, Gesture::Drag, 0, {}, { 0 }, 2, 0, { 0, 1 } },
+    };
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto selectedRows = [this] {
+        std::vector<int> selected;
+        for (int row = 0; row < list.count(); ++row)
+            if (list.item(row)->isSelected())
+                selected.push_back(row);
+        return selected;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOfRow(0));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOfRow(2));
+        list.setCurrentRow(c.current, QItemSelectionModel::NoUpdate);
+        ASSERT_EQ(selectedRows(), (std::vector<int> { 0, 1, 2 }));
+        // What is selected when the press is first reported, in either way.
+        std::optional<std::vector<int>> selectedWhenReported;
+        int highlightChanges = 0;
+        int highlightedPresses = 0;
+        const auto changed = QObject::connect(&list, &TracksListWidget::sig_highlightChanged, [&] {
+            ++highlightChanges;
+            if (!selectedWhenReported)
+                selectedWhenReported = selectedRows();
+        });
+        const auto pressed = QObject::connect(&list, &TracksListWidget::sig_highlightedRowPressed, [&] {
+            ++highlightedPresses;
+            if (!selectedWhenReported)
+                selectedWhenReported = selectedRows();
+        });
+        const QPoint at = centreOfRow(c.row);
+        if (c.gesture == Gesture::Press) {
+            QTest::mousePress(list.viewport(), Qt::LeftButton, c.modifiers, at);
+            QTest::mouseRelease(list.viewport(), Qt::LeftButton, c.modifiers, at);
+        } else {
+            WidgetTesting::dragWithLeftButton(list.viewport(), at, centreOfRow(c.row + 1) - at);
+        }
+        QObject::disconnect(changed);
+        QObject::disconnect(pressed);
+        EXPECT_EQ(selectedRows(), c.selected);
+        EXPECT_EQ(highlightChanges, c.highlightChanges);
+        EXPECT_EQ(highlightedPresses, c.highlightedPresses);
+        ASSERT_TRUE(selectedWhenReported);
+        EXPECT_EQ(*selectedWhenReported, c.selectedOnPress);
+    }
 }
 
 TEST_F(TracksListWidgetTest, ADoubleClickStillReachesTheList)
