@@ -2942,36 +2942,59 @@ TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsU
     EXPECT_FALSE(QFile::exists(file));
 }
 
-// A track gone, and the lists then held by another program: one box names the track and
-// says once that the lists show what the database held before; the other track is shown.
+// Tracks gone, and the lists then held by another program: one box says both, and that the
+// lists show what the database held before, before it names more than one track; the other
+// track is shown.
 TEST_F(MobileTrackManagerDialogTest, AGoneTrackAndListsThatCannotBeReadAgainAreSaidOnce)
 {
-    const QString database = seeded({ "a", "b" });
-    openOn(database);
-    dialog->setDatabaseBusyTimeout(20);
-    rightClick(tracks(), "Select all");
-    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
-    ASSERT_TRUE(other.run("DELETE FROM TRACKS WHERE track_name='b'"));
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
-    QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap,
-        [&] { dialog->getSelectedTracks(shown); });
+    const QString notReadAgain = "could not be read again: the lists show what it held before. It is in use by "
+                                 "another program.";
+    const struct {
+        const char* removed;
+        // The box, with the database's name in place of %1; the tracks shown.
+        QString said;
+        QStringList shown;
+    } cases[] = {
+        { "'b'", "No longer in the database: the track \"b\".\n\nThe database \"%1\" " + notReadAgain, { "c", "a" } },
+        { "'b', 'c'",
+            "2 tracks are no longer in the database.\n\nThe database \"%1\" " + notReadAgain
+                + "\n\nNo longer in the database: the tracks \"c\", \"b\".",
+            { "a" } },
+    };
+    // The box is read whole in a small font.
+    const ApplicationFont small(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        const QString database = path(std::string("gone ") + c.removed + ".sqlite");
+        ASSERT_TRUE(QFile::rename(seeded({ "a", "b", "c" }), database));
+        openOn(database);
+        dialog->setDatabaseBusyTimeout(20);
+        rightClick(tracks(), "Select all");
+        TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+        ASSERT_TRUE(other.run(std::string("DELETE FROM TRACKS WHERE track_name IN (") + c.removed + ")"));
+        QStringList shown;
+        QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap, [&] {
+            std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+            dialog->getSelectedTracks(read);
+            for (const auto& track : read)
+                shown.append(QString::fromStdString(track->name));
+        });
 
-    EveryMessageBox boxes;
-    {
-        // The tracks are read on the first connection, the lists anew on the second.
-        TrackDatabaseFixtures::OpenedConnections connections;
-        connections.onOpening(2, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
-        press(*dialog, "btnShowTracksInMap");
+        EveryMessageBox boxes;
+        {
+            // The tracks are read on the first connection, the lists anew on the second.
+            TrackDatabaseFixtures::OpenedConnections connections;
+            connections.onOpening(2, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
+            press(*dialog, "btnShowTracksInMap");
+        }
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_EQ(QString(boxes.texts()[0]).remove(QLatin1Char('\n')),
+            QString(c.said).arg(QDir::toNativeSeparators(database)).remove(QLatin1Char('\n')));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(rows(tracks()), (QStringList { "c", "b", "a" }));
+        ASSERT_TRUE(other.run("ROLLBACK"));
+        dialog.reset();
     }
-    const QString named = QDir::toNativeSeparators(database);
-    EXPECT_EQ(boxes.texts(),
-        QStringList { "No longer in the database: the track \"b\".\n\nThe database \"" + named
-            + "\" could not be read again: the lists show what it held before. It is in use by another "
-              "program." });
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->name, "a");
-    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
-    ASSERT_TRUE(other.run("ROLLBACK"));
 }
 
 // Another program removed the highlighted track: every change to it or under it is refused
