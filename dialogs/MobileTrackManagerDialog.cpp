@@ -125,10 +125,9 @@ QString goneRecordsText(const QStringList& names, bool ofWaypoints)
                            : MobileTrackManagerDialog::tr("No longer in the database: the track %1.")
                                  .arg(quotedNames(names));
     }
-    return ofWaypoints ? MobileTrackManagerDialog::tr("No longer in the database: the waypoints %1.")
-                             .arg(quotedNames(names))
-                       : MobileTrackManagerDialog::tr("No longer in the database: the tracks %1.")
-                             .arg(quotedNames(names));
+    return ofWaypoints
+        ? MobileTrackManagerDialog::tr("No longer in the database: the waypoints %1.").arg(quotedNames(names))
+        : MobileTrackManagerDialog::tr("No longer in the database: the tracks %1.").arg(quotedNames(names));
 }
 
 // The same, counting them.
@@ -155,8 +154,9 @@ QString unreadableWaypointsText(const QStringList& names)
 // The same, counting them.
 QString unreadableWaypointsCount(int count)
 {
-    return count == 1 ? MobileTrackManagerDialog::tr("One waypoint could not be read.")
-                      : MobileTrackManagerDialog::tr("%1 waypoints could not be read.").arg(englishNumber(count));
+    return count == 1
+        ? MobileTrackManagerDialog::tr("One waypoint could not be read.")
+        : MobileTrackManagerDialog::tr("%1 waypoints could not be read.").arg(englishNumber(count));
 }
 
 } // namespace
@@ -583,7 +583,8 @@ void MobileTrackManagerDialog::reloadLists(
           });
 
     // That the lists could not be read again is said with what happened, before any names.
-    QString text = reread ? failure.alone : DatabaseRefusal::afterReread(failure.happened, false, *m_trackManager);
+    QString text
+        = reread ? failure.alone : DatabaseRefusal::afterReread(failure.happened, false, *m_trackManager);
     if (!reread && !failure.names.isEmpty())
         text += QStringLiteral("\n\n") + failure.names;
     if (!text.isEmpty())

@@ -2304,8 +2304,8 @@ TEST_F(MobileTrackManagerDialogTest, AnImportEndsAtTheFirstFileRefusedAndNamesTh
                 write("refused.gpx", gpxTrack("refused", 3)), write("last.gpx", gpxTrack("last", 3)) });
         EXPECT_EQ(boxes.texts(),
             QStringList { "The file \"refused.gpx\" could not be stored in the database \"" + named
-                + "\". SQLite reports: constraint failed. Not imported: \"refused.gpx\", \"last.gpx\". Stored "
-                  "before: \"first.gpx\", \"second.gpx\"." });
+                + "\". SQLite reports: constraint failed. Not imported: \"refused.gpx\", \"last.gpx\". "
+                  "Stored before: \"first.gpx\", \"second.gpx\"." });
     }
     EXPECT_EQ(rows(tracks()), (QStringList { "second", "first", "a" }));
     EXPECT_EQ(storedTrackNames(database), (QStringList { "second", "first", "a" }));
@@ -2339,8 +2339,8 @@ TEST_F(MobileTrackManagerDialogTest, AnImportStoppedByALockNamesEveryFileNotImpo
     clickRow(tracks(), 0);
     const QString named = QDir::toNativeSeparators(database);
     const QString inUse = " It is in use by another program.";
-    const QString notReadAgain
-        = "The database \"" + named + "\" could not be read again: the lists show what it held before." + inUse;
+    const QString notReadAgain = "The database \"" + named
+        + "\" could not be read again: the lists show what it held before." + inUse;
     QStringList trackFiles;
     QStringList waypointFiles;
     for (int file = 1; file <= 30; ++file) {
@@ -2348,12 +2348,14 @@ TEST_F(MobileTrackManagerDialogTest, AnImportStoppedByALockNamesEveryFileNotImpo
         trackFiles.append(write(number + ".gpx", gpxTrack("t" + number, 2)));
         waypointFiles.append(write("w" + number + ".gpx", gpxTrack("w" + number, 1, true)));
     }
-    const QString trackLists = "Not imported: \"05.gpx\", \"06.gpx\", \"07.gpx\", \"08.gpx\", \"09.gpx\", "
-                               "\"10.gpx\", \"11.gpx\", \"12.gpx\", \"13.gpx\", \"14.gpx\" and 16 more. Stored "
-                               "before: \"01.gpx\", \"02.gpx\", \"03.gpx\", \"04.gpx\".";
-    const QString waypointLists = "Not imported: \"w05.gpx\", \"w06.gpx\", \"w07.gpx\", \"w08.gpx\", "
-                                  "\"w09.gpx\", \"w10.gpx\", \"w11.gpx\", \"w12.gpx\", \"w13.gpx\", \"w14.gpx\" and "
-                                  "16 more. Stored before: \"w01.gpx\", \"w02.gpx\", \"w03.gpx\", \"w04.gpx\".";
+    const QString trackLists
+        = "Not imported: \"05.gpx\", \"06.gpx\", \"07.gpx\", \"08.gpx\", \"09.gpx\", "
+          "\"10.gpx\", \"11.gpx\", \"12.gpx\", \"13.gpx\", \"14.gpx\" and 16 more. Stored "
+          "before: \"01.gpx\", \"02.gpx\", \"03.gpx\", \"04.gpx\".";
+    const QString waypointLists
+        = "Not imported: \"w05.gpx\", \"w06.gpx\", \"w07.gpx\", \"w08.gpx\", "
+          "\"w09.gpx\", \"w10.gpx\", \"w11.gpx\", \"w12.gpx\", \"w13.gpx\", \"w14.gpx\" and "
+          "16 more. Stored before: \"w01.gpx\", \"w02.gpx\", \"w03.gpx\", \"w04.gpx\".";
     // Each file's write begins its own transaction; the other program takes the database
     // as the fifth begins. The boxes are read whole in a small font: in the tests' screen
     // of 800 x 600 the box would show the statements only.
@@ -2377,8 +2379,9 @@ TEST_F(MobileTrackManagerDialogTest, AnImportStoppedByALockNamesEveryFileNotImpo
         // the text into its lines.
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_EQ(QString(boxes.texts()[0]).remove(QLatin1Char('\n')),
-            "The file \"" + QString(ofWaypoints ? "w05.gpx" : "05.gpx") + "\" could not be stored in the database \""
-                + named + "\"." + inUse + notReadAgain + (ofWaypoints ? waypointLists : trackLists));
+            "The file \"" + QString(ofWaypoints ? "w05.gpx" : "05.gpx")
+                + "\" could not be stored in the database \"" + named + "\"." + inUse + notReadAgain
+                + (ofWaypoints ? waypointLists : trackLists));
         EXPECT_EQ(writes, 5) << "nothing after the refused file";
         EXPECT_EQ(rows(tracks()), tracksBefore);
         EXPECT_EQ(rows(waypoints()), waypointsBefore);
@@ -2393,7 +2396,8 @@ TEST_F(MobileTrackManagerDialogTest, AnImportStoppedByALockNamesEveryFileNotImpo
     EveryMessageBox boxes;
     chooseIn("btnImportTrack", { trackFiles[0], broken, trackFiles[1] });
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_TRUE(boxes.texts()[0].endsWith("Do you want to cancel the import now?")) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].endsWith("Do you want to cancel the import now?"))
+        << boxes.texts()[0].toStdString();
     EXPECT_EQ(storedTrackNames(database), (QStringList { "t01", "t04", "t03", "t02", "t01", "a" }));
 }
 
@@ -2860,8 +2864,8 @@ TEST_F(MobileTrackManagerDialogTest, ABoxOfLongNamesSaysWhatHappenedBeforeTheNam
         // How the shown text begins.
         QString begins;
     };
-    const QString tenGone = "No longer in the database: the waypoints \"a" + QString(59, 'x') + QChar(0x2026)
-        + "\", \"b";
+    const QString tenGone
+        = "No longer in the database: the waypoints \"a" + QString(59, 'x') + QChar(0x2026) + "\", \"b";
     const Case cases[] = {
         { "ten gone", "DELETE FROM POI WHERE poi_name < 'k'", tenGone },
         { "ten gone and two unreadable",
@@ -2936,9 +2940,10 @@ TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsU
     rightClick(waypoints(), "Export selected...", 0);
     EXPECT_TRUE(chooser.answered());
     EXPECT_EQ(boxes.texts(),
-        QStringList { "One waypoint is no longer in the database. One waypoint could not be read.\n\nNo longer "
-                      "in the database: the waypoint \"walk waypoint 0\".\n\nCould not be read: the waypoint "
-                      "\"walk waypoint 2\"." });
+        QStringList {
+            "One waypoint is no longer in the database. One waypoint could not be read.\n\nNo longer "
+            "in the database: the waypoint \"walk waypoint 0\".\n\nCould not be read: the waypoint "
+            "\"walk waypoint 2\"." });
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -2947,15 +2952,17 @@ TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsU
 // track is shown.
 TEST_F(MobileTrackManagerDialogTest, AGoneTrackAndListsThatCannotBeReadAgainAreSaidOnce)
 {
-    const QString notReadAgain = "could not be read again: the lists show what it held before. It is in use by "
-                                 "another program.";
+    const QString notReadAgain
+        = "could not be read again: the lists show what it held before. It is in use by "
+          "another program.";
     const struct {
         const char* removed;
         // The box, with the database's name in place of %1; the tracks shown.
         QString said;
         QStringList shown;
     } cases[] = {
-        { "'b'", "No longer in the database: the track \"b\".\n\nThe database \"%1\" " + notReadAgain, { "c", "a" } },
+        { "'b'", "No longer in the database: the track \"b\".\n\nThe database \"%1\" " + notReadAgain,
+            { "c", "a" } },
         { "'b', 'c'",
             "2 tracks are no longer in the database.\n\nThe database \"%1\" " + notReadAgain
                 + "\n\nNo longer in the database: the tracks \"c\", \"b\".",
