@@ -2369,8 +2369,9 @@ TEST_F(MobileTrackManagerDialogTest, AnImportStoppedByALockNamesEveryFileNotImpo
         EveryMessageBox boxes;
         {
             StatementsRun fileWrites("BEGIN IMMEDIATE", [&] {
-                if (++writes == 5)
+                if (++writes == 5) {
                     EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+                }
             });
             chooseIn(ofWaypoints ? "btnImportWaypoints" : "btnImportTrack",
                 ofWaypoints ? waypointFiles : trackFiles);
