@@ -100,6 +100,12 @@ bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& id
 // The most records a box names; the others are counted.
 constexpr int MAX_NAMED_RECORDS = 10;
 
+// A count as the program's texts give it: they are English, and so are their numbers.
+QString englishNumber(qlonglong count)
+{
+    return QLocale(QLocale::English).toString(count);
+}
+
 // A track whose points or waypoints were left out because their stored position could not
 // be read, by the name it was read under, and how many of each.
 struct TrackLeftOut {
@@ -107,12 +113,6 @@ struct TrackLeftOut {
     size_t points = 0;
     size_t waypoints = 0;
 };
-
-// The program's texts are English, and so are their numbers: "4,990".
-QString englishNumber(size_t number)
-{
-    return QLocale(QLocale::English).toString(qulonglong(number));
-}
 
 // The tracks of the counts, each named as read.
 std::vector<TrackLeftOut> tracksLeftOut(const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read,
@@ -186,33 +186,51 @@ QString quotedNames(const QStringList& names)
     const QString listed = quoted.join(QStringLiteral(", "));
     if (names.size() <= MAX_NAMED_RECORDS)
         return listed;
-    // The program's texts are English, and so are their numbers.
     return MobileTrackManagerDialog::tr("%1 and %2 more")
-        .arg(listed, QLocale(QLocale::English).toString(qlonglong(names.size() - MAX_NAMED_RECORDS)));
+        .arg(listed, englishNumber(qlonglong(names.size() - MAX_NAMED_RECORDS)));
 }
 
-// The sentence that names listed records no longer stored.
+// The sentence that says that listed records are no longer stored, then names them.
 QString goneRecordsText(const QStringList& names, bool ofWaypoints)
 {
     if (names.size() == 1) {
-        return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoint %1 is no longer in the database.")
+        return ofWaypoints ? MobileTrackManagerDialog::tr("No longer in the database: the waypoint %1.")
                                  .arg(quotedNames(names))
-                           : MobileTrackManagerDialog::tr("The track %1 is no longer in the database.")
+                           : MobileTrackManagerDialog::tr("No longer in the database: the track %1.")
                                  .arg(quotedNames(names));
     }
-    return ofWaypoints ? MobileTrackManagerDialog::tr("The waypoints %1 are no longer in the database.")
-                             .arg(quotedNames(names))
-                       : MobileTrackManagerDialog::tr("The tracks %1 are no longer in the database.")
-                             .arg(quotedNames(names));
+    return ofWaypoints
+        ? MobileTrackManagerDialog::tr("No longer in the database: the waypoints %1.").arg(quotedNames(names))
+        : MobileTrackManagerDialog::tr("No longer in the database: the tracks %1.").arg(quotedNames(names));
 }
 
-// The sentence that names listed waypoints whose rows are there but hold no position that
-// can be read (another program changed them).
+// The same, counting them.
+QString goneRecordsCount(int count, bool ofWaypoints)
+{
+    if (count == 1) {
+        return ofWaypoints ? MobileTrackManagerDialog::tr("One waypoint is no longer in the database.")
+                           : MobileTrackManagerDialog::tr("One track is no longer in the database.");
+    }
+    return (ofWaypoints ? MobileTrackManagerDialog::tr("%1 waypoints are no longer in the database.")
+                        : MobileTrackManagerDialog::tr("%1 tracks are no longer in the database."))
+        .arg(englishNumber(count));
+}
+
+// The sentence that says that listed waypoints could not be read, then names them: their
+// rows are there but hold no position that can be read (another program changed them).
 QString unreadableWaypointsText(const QStringList& names)
 {
     return names.size() == 1
-        ? MobileTrackManagerDialog::tr("The waypoint %1 could not be read.").arg(quotedNames(names))
-        : MobileTrackManagerDialog::tr("The waypoints %1 could not be read.").arg(quotedNames(names));
+        ? MobileTrackManagerDialog::tr("Could not be read: the waypoint %1.").arg(quotedNames(names))
+        : MobileTrackManagerDialog::tr("Could not be read: the waypoints %1.").arg(quotedNames(names));
+}
+
+// The same, counting them.
+QString unreadableWaypointsCount(int count)
+{
+    return count == 1
+        ? MobileTrackManagerDialog::tr("One waypoint could not be read.")
+        : MobileTrackManagerDialog::tr("%1 waypoints could not be read.").arg(englishNumber(count));
 }
 
 } // namespace
@@ -401,7 +419,7 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
     const int64_t trackId = getCurrentTrackId(&ok);
     const QString unread = trackId == -1
         ? tr("The bookmarks could not be read.")
-        : tr("The waypoints of \"%1\" could not be read.").arg(nameOnOneLine(listedTrackName(trackId)));
+        : tr("Could not be read: the waypoints of \"%1\".").arg(nameOnOneLine(listedTrackName(trackId)));
     warn(DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
@@ -438,7 +456,7 @@ bool MobileTrackManagerDialog::reloadWaypoints()
     return true;
 }
 
-void MobileTrackManagerDialog::reloadAfterRemoval(const QString& failure, bool ofWaypoints)
+void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bool ofWaypoints)
 {
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
     const std::vector<int64_t> around
@@ -497,17 +515,30 @@ void MobileTrackManagerDialog::sayGoneRecords(const std::vector<size_t>& entries
         return names;
     };
     constexpr bool ofWaypoints = std::is_same_v<Record, MapTrack::TrackWayPoint>;
-    QStringList said;
+    const QStringList goneNames = namesAmong(gone);
+    const QStringList unreadableNames = namesAmong(unreadable);
     MapTrack::TrackManager::DatabaseOutcome outcome;
     if (!gone.empty()) {
-        said.append(goneRecordsText(namesAmong(gone), ofWaypoints));
         outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
                                       : MapTrack::TrackManager::DatabaseOutcome::Failure::TrackGone;
     }
     // A waypoint that cannot be read is not listed when its track's waypoints are read anew.
-    if (!unreadable.empty())
-        said.append(unreadableWaypointsText(namesAmong(unreadable)));
-    reloadLists(said.join(QStringLiteral("\n\n")), ofWaypoints, outcome);
+    FailureText said;
+    if (unreadable.empty()) {
+        said = FailureText::naming(goneRecordsText(goneNames, ofWaypoints),
+            goneRecordsCount(goneNames.size(), ofWaypoints), goneNames.size());
+    } else if (gone.empty()) {
+        said = FailureText::naming(unreadableWaypointsText(unreadableNames),
+            unreadableWaypointsCount(unreadableNames.size()), unreadableNames.size());
+    } else {
+        // Both said before either is named: names cut away to fit the screen take neither.
+        const QString happened = goneRecordsCount(goneNames.size(), ofWaypoints) + QLatin1Char(' ')
+            + unreadableWaypointsCount(unreadableNames.size());
+        const QString names = goneRecordsText(goneNames, ofWaypoints) + QStringLiteral("\n\n")
+            + unreadableWaypointsText(unreadableNames);
+        said = FailureText(happened + QStringLiteral("\n\n") + names, happened, names);
+    }
+    reloadLists(said, ofWaypoints, outcome);
 }
 
 void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<MapTrack::GpsTrack>>& tracks)
@@ -603,7 +634,7 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
     return DatabaseRefusal::changeText(*m_trackManager);
 }
 
-void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool ofWaypoints)
+void MobileTrackManagerDialog::reloadAfterChange(const FailureText& failure, bool ofWaypoints)
 {
     if (!m_trackManager)
         return;
@@ -611,7 +642,7 @@ void MobileTrackManagerDialog::reloadAfterChange(const QString& failure, bool of
 }
 
 void MobileTrackManagerDialog::reloadLists(
-    const QString& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome)
+    const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome)
 {
     if (!m_trackManager)
         return;
@@ -632,7 +663,11 @@ void MobileTrackManagerDialog::reloadLists(
                                 : reloadTrackList();
           });
 
-    const QString text = DatabaseRefusal::afterReread(failure, reread, *m_trackManager);
+    // That the lists could not be read again is said with what happened, before any names.
+    QString text
+        = reread ? failure.alone : DatabaseRefusal::afterReread(failure.happened, false, *m_trackManager);
+    if (!reread && !failure.names.isEmpty())
+        text += QStringLiteral("\n\n") + failure.names;
     if (!text.isEmpty())
         warn(text);
 }
@@ -749,13 +784,14 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
     // Each file is one transaction: it is stored whole or not at all. The first the database
     // refuses ends the import; the files stored before it stay.
     QStringList stored;
-    QString failure;
-    for (const QString& path : paths) {
+    FailureText failure;
+    for (int file = 0; file < paths.size(); ++file) {
+        const QString& path = paths[file];
         bool cancel = false;
         // A file of nothing (no point, no waypoint) would be stored as an empty track.
         if (const auto track = readImportFile(path, true, &cancel)) {
             if (m_trackManager->addTrackToDB(track, false, false) < 0) {
-                failure = importFailureText(path, stored, QString());
+                failure = importFailureText(paths.mid(file), stored, QString());
                 break;
             }
             stored.append(QFileInfo(path).fileName());
@@ -766,16 +802,23 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
     reloadAfterChange(failure, false);
 }
 
-QString MobileTrackManagerDialog::importFailureText(
-    const QString& path, const QStringList& stored, const QString& trackName) const
+MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::importFailureText(
+    const QStringList& notImported, const QStringList& stored, const QString& trackName) const
 {
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
-    QString text = m_trackManager->lastDatabaseOutcome().failure == Failure::Refused
-        ? DatabaseRefusal::fileText(*m_trackManager, QFileInfo(path).fileName())
+    QStringList notImportedNames;
+    for (const QString& path : notImported)
+        notImportedNames.append(QFileInfo(path).fileName());
+    const QString happened = m_trackManager->lastDatabaseOutcome().failure == Failure::Refused
+        ? DatabaseRefusal::fileText(*m_trackManager, nameOnOneLine(notImportedNames.value(0)))
         : failedChangeText(trackName);
+    // The only file chosen (or left after those passed over) is named by the refusal alone.
+    if (notImportedNames.size() == 1 && stored.isEmpty())
+        return happened;
+    QString names = tr("Not imported: %1.").arg(quotedNames(notImportedNames));
     if (!stored.isEmpty())
-        text += QLatin1Char(' ') + tr("Stored before: %1.").arg(stored.join(QStringLiteral(", ")));
-    return text;
+        names += QLatin1Char(' ') + tr("Stored before: %1.").arg(quotedNames(stored));
+    return FailureText(happened + QLatin1Char(' ') + names, happened, names);
 }
 
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
@@ -789,15 +832,16 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
         return;
     const QString trackName = listedTrackName(trackId);
     QStringList stored;
-    QString failure;
-    for (const QString& path : paths) {
+    FailureText failure;
+    for (int file = 0; file < paths.size(); ++file) {
+        const QString& path = paths[file];
         bool cancel = false;
         // Only the waypoints count: a file of tracks alone stores nothing and asks nothing.
         // A file's waypoints are stored together or not at all.
         const auto track = readImportFile(path, false, &cancel);
         if (track && !track->waypoints.empty()) {
             if (!m_trackManager->addWaypointsToDB(track->waypoints, trackId)) {
-                failure = importFailureText(path, stored, trackName);
+                failure = importFailureText(paths.mid(file), stored, trackName);
                 break;
             }
             stored.append(QFileInfo(path).fileName());

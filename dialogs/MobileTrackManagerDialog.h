@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 class CGlobalSettings;
@@ -117,6 +118,39 @@ public slots:
     void slot_exportWaypoints();
 
 private:
+    // What a box says of a failure. Alone in its box, it is the whole text; said with more
+    // (that the lists could not be read again), what happened comes first, with no list of
+    // names in it, and the names of the records it happened to follow everything else the
+    // box says: a box cut to what fits the screen keeps every statement.
+    struct FailureText {
+        FailureText() = default;
+        // A text that names no more than one record: the same alone and with more.
+        FailureText(const QString& text)
+            : alone(text)
+            , happened(text)
+        {
+        }
+        FailureText(QString aloneText, QString happenedText, QString namesText)
+            : alone(std::move(aloneText))
+            , happened(std::move(happenedText))
+            , names(std::move(namesText))
+        {
+        }
+        // Records that something happened to: alone, the sentence named, which says it and
+        // names them; with more in the box, the sentence counted first and named after all
+        // else. One record is named in its sentence either way.
+        static FailureText naming(const QString& named, const QString& counted, int count)
+        {
+            return count == 1 ? FailureText(named) : FailureText(named, counted, named);
+        }
+        bool isEmpty() const { return alone.isEmpty(); }
+
+        QString alone;
+        QString happened;
+        // Empty when happened names all there is to name.
+        QString names;
+    };
+
     // Vector indices of the selected items, in the order the list reports its selection;
     // indices that name no entry of a vector of the given size are left out.
     static std::vector<size_t> selectedEntries(const QListWidget& list, size_t entries);
@@ -146,7 +180,7 @@ private:
     // were deleted: the first remaining record that followed the highlighted one is
     // highlighted, or when none follows, the last remaining one before it. The highlighted
     // row, also one that stayed, is the current row, where the arrow keys go on from.
-    void reloadAfterRemoval(const QString& failure, bool ofWaypoints);
+    void reloadAfterRemoval(const FailureText& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint
     // list and what is selected there. False when they could not be read: the list is then
@@ -179,11 +213,11 @@ private:
     // after a change that went well) and that the database could not be read again, when it
     // could not. After a track or waypoint that was gone both are listed anew, with no track
     // highlighted. Decides from the track manager's last outcome, that of the change.
-    void reloadAfterChange(const QString& failure, bool ofWaypoints);
+    void reloadAfterChange(const FailureText& failure, bool ofWaypoints);
     // The same, deciding from the outcome of the change or read that failed: records gone,
     // or the database in use by another program (the lists then wait for it only briefly).
     void reloadLists(
-        const QString& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
+        const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
     // Reads the listed records of the entries anew, in one read of the database, in the
     // entries' order. False, after a box saying that the database could not be read and why,
     // when it refused: nothing else is done. Records no longer stored, and waypoints whose
@@ -197,14 +231,17 @@ private:
         std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr);
     // Names in one box the listed records of the entries whose row ids are gone, and the
     // waypoints whose rows could not be read, and reads the lists anew; nothing when there
-    // are none.
+    // are none. A box of both says first how many are gone and how many unreadable, then
+    // names them.
     template <class Record>
     void sayGoneRecords(const std::vector<size_t>& entries,
         const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
         const std::vector<int64_t>& unreadable = {});
-    // The box text for an import that ended at the file of the path, which the database did
-    // not take (under the track of that name, for waypoints), naming the files stored before.
-    QString importFailureText(const QString& path, const QStringList& stored, const QString& trackName) const;
+    // The box text for an import that ended at the first of the paths not imported, the file
+    // the database did not take (under the track of that name, for waypoints): why, then the
+    // files not imported (that one and those after it) and the files stored before it.
+    FailureText importFailureText(
+        const QStringList& notImported, const QStringList& stored, const QString& trackName) const;
     // Asks the question in a "Warning" box; true for Yes.
     bool deletionConfirmed(const QString& question);
     // The file name a folder export writes a track to: its start time (its own, else the

@@ -78,6 +78,25 @@ private:
     static inline std::function<void()> s_action;
 };
 
+// The application's font at the pixel size while it lives: a box measured in a small one
+// shows as much of a long text as a large screen would.
+class ApplicationFont {
+public:
+    explicit ApplicationFont(int pixelSize)
+        : m_before(QApplication::font())
+    {
+        QFont font = m_before;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(m_before); }
+    ApplicationFont(const ApplicationFont&) = delete;
+    ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+private:
+    QFont m_before;
+};
+
 class MobileTrackManagerDialogTest : public Fixture {
 protected:
     // A database of named tracks, stored in this order (so listed the other way round), each
@@ -1072,7 +1091,7 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
         EveryMessageBox boxes;
         exported = exportedThroughSaveDialog(waypoints(), 0, "Save waypoints to file", path("places.gpx"));
         EXPECT_EQ(
-            boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" is no longer in the database." });
+            boxes.texts(), QStringList { "No longer in the database: the waypoint \"walk waypoint 1\"." });
     }
     ASSERT_TRUE(exported);
     ASSERT_EQ(exported->waypoints.size(), 1u);
@@ -1111,7 +1130,7 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
     {
         EveryMessageBox boxes;
         notEditing([&] { rightClick(waypoints(), "Edit waypoint", 0); });
-        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"renamed\" is no longer in the database." });
+        EXPECT_EQ(boxes.texts(), QStringList { "No longer in the database: the waypoint \"renamed\"." });
     }
     EXPECT_EQ(tracks()->highlightedRow(), -1);
     EXPECT_TRUE(rows(waypoints()).isEmpty());
@@ -2290,7 +2309,8 @@ TEST_F(MobileTrackManagerDialogTest, AnImportEndsAtTheFirstFileRefusedAndNamesTh
                 write("refused.gpx", gpxTrack("refused", 3)), write("last.gpx", gpxTrack("last", 3)) });
         EXPECT_EQ(boxes.texts(),
             QStringList { "The file \"refused.gpx\" could not be stored in the database \"" + named
-                + "\". SQLite reports: constraint failed. Stored before: first.gpx, second.gpx." });
+                + "\". SQLite reports: constraint failed. Not imported: \"refused.gpx\", \"last.gpx\". "
+                  "Stored before: \"first.gpx\", \"second.gpx\"." });
     }
     EXPECT_EQ(rows(tracks()), (QStringList { "second", "first", "a" }));
     EXPECT_EQ(storedTrackNames(database), (QStringList { "second", "first", "a" }));
@@ -2312,6 +2332,81 @@ TEST_F(MobileTrackManagerDialogTest, AnImportEndsAtTheFirstFileRefusedAndNamesTh
     EXPECT_EQ(raw.integer("SELECT count(*) FROM POI WHERE poi_name='Castle'"), 0);
 }
 
+// Thirty track files imported while another program takes the database from the fifth on:
+// the fifth is refused and ends the import, and the box says why first, then names the
+// fifth and every file after it as not imported, ten and the rest counted, and the four
+// stored before. The same for waypoint files. A stop the user asks for says nothing more.
+TEST_F(MobileTrackManagerDialogTest, AnImportStoppedByALockNamesEveryFileNotImported)
+{
+    const QString database = seeded({ "a" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    clickRow(tracks(), 0);
+    const QString named = QDir::toNativeSeparators(database);
+    const QString inUse = " It is in use by another program.";
+    const QString notReadAgain = "The database \"" + named
+        + "\" could not be read again: the lists show what it held before." + inUse;
+    QStringList trackFiles;
+    QStringList waypointFiles;
+    for (int file = 1; file <= 30; ++file) {
+        const std::string number = (file < 10 ? "0" : "") + std::to_string(file);
+        trackFiles.append(write(number + ".gpx", gpxTrack("t" + number, 2)));
+        waypointFiles.append(write("w" + number + ".gpx", gpxTrack("w" + number, 1, true)));
+    }
+    const QString trackLists
+        = "Not imported: \"05.gpx\", \"06.gpx\", \"07.gpx\", \"08.gpx\", \"09.gpx\", "
+          "\"10.gpx\", \"11.gpx\", \"12.gpx\", \"13.gpx\", \"14.gpx\" and 16 more. Stored "
+          "before: \"01.gpx\", \"02.gpx\", \"03.gpx\", \"04.gpx\".";
+    const QString waypointLists
+        = "Not imported: \"w05.gpx\", \"w06.gpx\", \"w07.gpx\", \"w08.gpx\", "
+          "\"w09.gpx\", \"w10.gpx\", \"w11.gpx\", \"w12.gpx\", \"w13.gpx\", \"w14.gpx\" and "
+          "16 more. Stored before: \"w01.gpx\", \"w02.gpx\", \"w03.gpx\", \"w04.gpx\".";
+    // Each file's write begins its own transaction; the other program takes the database
+    // as the fifth begins. The boxes are read whole in a small font: in the tests' screen
+    // of 800 x 600 the box would show the statements only.
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    const ApplicationFont small(5);
+    for (const bool ofWaypoints : { false, true }) {
+        SCOPED_TRACE(ofWaypoints ? "waypoint files" : "track files");
+        const QStringList tracksBefore = rows(tracks());
+        const QStringList waypointsBefore = rows(waypoints());
+        int writes = 0;
+        EveryMessageBox boxes;
+        {
+            StatementsRun fileWrites("BEGIN IMMEDIATE", [&] {
+                if (++writes == 5) {
+                    EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+                }
+            });
+            chooseIn(ofWaypoints ? "btnImportWaypoints" : "btnImportTrack",
+                ofWaypoints ? waypointFiles : trackFiles);
+        }
+        // The lists, held too, could not be read again: said before the names. The box wraps
+        // the text into its lines.
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_EQ(QString(boxes.texts()[0]).remove(QLatin1Char('\n')),
+            "The file \"" + QString(ofWaypoints ? "w05.gpx" : "05.gpx")
+                + "\" could not be stored in the database \"" + named + "\"." + inUse + notReadAgain
+                + (ofWaypoints ? waypointLists : trackLists));
+        EXPECT_EQ(writes, 5) << "nothing after the refused file";
+        EXPECT_EQ(rows(tracks()), tracksBefore);
+        EXPECT_EQ(rows(waypoints()), waypointsBefore);
+        ASSERT_TRUE(other.run("ROLLBACK"));
+    }
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "t04", "t03", "t02", "t01", "a" }));
+    TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+    EXPECT_EQ(raw.integer("SELECT count(*) FROM POI WHERE poi_name='Castle'"), 4) << "the four files stored";
+
+    // The user stops at an unreadable file: nothing is said after the question.
+    const QString broken = write("broken.gpx", "<gpx");
+    EveryMessageBox boxes;
+    chooseIn("btnImportTrack", { trackFiles[0], broken, trackFiles[1] });
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].endsWith("Do you want to cancel the import now?"))
+        << boxes.texts()[0].toStdString();
+    EXPECT_EQ(storedTrackNames(database), (QStringList { "t01", "t04", "t03", "t02", "t01", "a" }));
+}
+
 // Another program removed one of the tracks the user shows in the map: the others are shown,
 // the one that is gone is said, and the lists are read anew.
 TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
@@ -2330,7 +2425,7 @@ TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
     {
         EveryMessageBox boxes;
         press(*dialog, "btnShowTracksInMap");
-        EXPECT_EQ(boxes.texts(), QStringList { "The track \"b\" is no longer in the database." });
+        EXPECT_EQ(boxes.texts(), QStringList { "No longer in the database: the track \"b\"." });
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->name, "a");
@@ -2347,7 +2442,7 @@ TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
         rightClick(tracks(), "Export selected...", 0);
         EXPECT_TRUE(chooser.answered());
     }
-    EXPECT_EQ(exportBoxes.texts(), QStringList { "The track \"a\" is no longer in the database." });
+    EXPECT_EQ(exportBoxes.texts(), QStringList { "No longer in the database: the track \"a\"." });
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(rows(tracks()).isEmpty());
 }
@@ -2445,7 +2540,7 @@ TEST_F(MobileTrackManagerDialogTest, WaypointsThatCannotBeReadAreSaidAndReadOnTh
         EveryMessageBox boxes;
         TrackDatabaseFixtures::BusyWaits waits;
         clickRow(tracks(), 0);
-        EXPECT_EQ(boxes.texts(), QStringList { "The waypoints of \"b\" could not be read." + reason });
+        EXPECT_EQ(boxes.texts(), QStringList { "Could not be read: the waypoints of \"b\"." + reason });
         EXPECT_EQ(waits.count(), 1);
     }
     EXPECT_EQ(tracks()->highlightedRow(), 0);
@@ -2511,7 +2606,7 @@ TEST_F(MobileTrackManagerDialogTest, AClickUnderAnotherProgramsLockSelectsTheCli
                 EveryMessageBox unread;
                 clickRow(tracks(), 1);
                 ASSERT_EQ(
-                    unread.texts(), QStringList { "The waypoints of \"b\" could not be read." + reason });
+                    unread.texts(), QStringList { "Could not be read: the waypoints of \"b\"." + reason });
                 tracks()->selectAll();
                 ASSERT_EQ(tracks()->highlightedRow(), 1);
             } },
@@ -2532,7 +2627,7 @@ TEST_F(MobileTrackManagerDialogTest, AClickUnderAnotherProgramsLockSelectsTheCli
             highlightedInBox = tracks()->highlightedRow();
         });
         clickRow(tracks(), 1);
-        EXPECT_EQ(boxes.texts(), QStringList { "The waypoints of \"b\" could not be read." + reason });
+        EXPECT_EQ(boxes.texts(), QStringList { "Could not be read: the waypoints of \"b\"." + reason });
         EXPECT_EQ(selectedInBox, std::vector<int> { 1 });
         EXPECT_EQ(highlightedInBox, 1);
         EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 1 });
@@ -2598,11 +2693,11 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
         QString said;
         QStringList listedAfter;
     };
-    const QString someTracks = "The track \"b\" is no longer in the database.";
-    const QString allTracks = "The tracks \"c\", \"b\" are no longer in the database.";
-    const QString someWaypoints = "The waypoint \"walk waypoint 1\" is no longer in the database.";
+    const QString someTracks = "No longer in the database: the track \"b\".";
+    const QString allTracks = "No longer in the database: the tracks \"c\", \"b\".";
+    const QString someWaypoints = "No longer in the database: the waypoint \"walk waypoint 1\".";
     const QString allWaypoints
-        = "The waypoints \"walk waypoint 0\", \"walk waypoint 1\" are no longer in the database.";
+        = "No longer in the database: the waypoints \"walk waypoint 0\", \"walk waypoint 1\".";
     const Case trackCases[] = {
         { "show tracks, some gone", { 0, 1, 2 }, { "b" }, { "c", "a" }, someTracks, { "c", "a" } },
         { "show tracks, all gone", { 0, 1 }, { "b", "c" }, {}, allTracks, { "a" } },
@@ -2753,7 +2848,7 @@ TEST_F(MobileTrackManagerDialogTest, AFolderExportWritesEachTrackAsSoonAsItIsRea
     ASSERT_TRUE(otherProgram.run("DELETE FROM TRACKS WHERE track_name='b'"));
     const QString gone = path("gone");
     EXPECT_EQ(exportInto(gone, true),
-        (QStringList { "The track \"b\" is no longer in the database.",
+        (QStringList { "No longer in the database: the track \"b\".",
             "Error while exporting the tracks \"d\", \"c\", \"a\" into " + QDir::toNativeSeparators(gone)
                 + "." }));
     EXPECT_FALSE(QFileInfo::exists(gone));
@@ -2802,7 +2897,7 @@ TEST_F(MobileTrackManagerDialogTest, ABoxOfManyGoneWaypointsNamesTenAsTextAndFit
     QString names = "\"<b>Ride</b>\", \"two lines\"";
     for (int w = 2; w < 10; ++w)
         names += ", \"walk waypoint " + QString::number(w) + "\"";
-    EXPECT_EQ(shown.text, "The waypoints " + names + " and 4,990 more are no longer in the database.");
+    EXPECT_EQ(shown.text, "No longer in the database: the waypoints " + names + " and 4,990 more.");
     EXPECT_EQ(shown.format, Qt::PlainText);
     EXPECT_TRUE(shown.screen.contains(shown.frame)) << shown.frame.width() << "x" << shown.frame.height();
     EXPECT_LE(shown.screen.width(), 800);
@@ -2810,6 +2905,61 @@ TEST_F(MobileTrackManagerDialogTest, ABoxOfManyGoneWaypointsNamesTenAsTextAndFit
     ASSERT_EQ(shown.buttonRects.size(), 1);
     EXPECT_TRUE(shown.screen.contains(shown.buttonRects[0]));
     EXPECT_TRUE(dialog->isVisible()) << "nothing shown";
+}
+
+// Waypoints with names of 172 characters another program removed, or changed so that they
+// cannot be read: on the tests' screen of 800 x 600 the box begins with what happened, every
+// statement before any name, and stays on the screen however much of the names it cuts.
+TEST_F(MobileTrackManagerDialogTest, ABoxOfLongNamesSaysWhatHappenedBeforeTheNames)
+{
+    const QString database = path("long.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(database.toStdString()));
+        auto track = TrackDatabaseFixtures::makeTrack("walk", 12, 1, 3);
+        for (size_t w = 0; w < track->waypoints.size(); ++w)
+            track->waypoints[w]->name = std::string(1, char('a' + w)) + std::string(171, 'x');
+        ASSERT_GE(writer.addTrackToDB(track, false, true), 0);
+    }
+    struct Case {
+        const char* name;
+        const char* changed;
+        // How the shown text begins.
+        QString begins;
+    };
+    const QString tenGone
+        = "No longer in the database: the waypoints \"a" + QString(59, 'x') + QChar(0x2026) + "\", \"b";
+    const Case cases[] = {
+        { "ten gone", "DELETE FROM POI WHERE poi_name < 'k'", tenGone },
+        { "ten gone and two unreadable",
+            "DELETE FROM POI WHERE poi_name < 'k'; UPDATE POI SET poi_lat='47.3 N' WHERE poi_name >= 'k'",
+            "10 waypoints are no longer in the database. 2 waypoints could not be read.\n\n" + tenGone },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = path(std::string(c.name) + ".sqlite");
+        ASSERT_TRUE(QFile::copy(database, copy));
+        openOn(copy);
+        clickRow(tracks(), 0);
+        rightClick(waypoints(), "Select all");
+        ASSERT_TRUE(TrackDatabaseFixtures::RawDatabase(copy.toStdString()).run(c.changed));
+        ModalAnswers::ShownMessage shown;
+        ModalAnswer<QMessageBox> box(
+            [&](QMessageBox* said) { ModalAnswers::pressButton(said, QMessageBox::Ok, &shown); });
+        press(*dialog, "btnShowWaypointsInMap");
+        ASSERT_TRUE(box.answered());
+        // Wrapped into the box's lines and cut: the statements stand whole before the names.
+        const QString unwrapped = QString(shown.text).replace(QLatin1Char('\n'), QString());
+        EXPECT_TRUE(unwrapped.startsWith(QString(c.begins).replace(QLatin1Char('\n'), QString())))
+            << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.endsWith(QChar(0x2026))) << "cut to fit";
+        EXPECT_LE(shown.screen.width(), 800);
+        EXPECT_LE(shown.screen.height(), 600);
+        EXPECT_TRUE(shown.screen.contains(shown.frame)) << shown.frame.width() << "x" << shown.frame.height();
+        ASSERT_EQ(shown.buttonRects.size(), 1);
+        EXPECT_TRUE(shown.screen.contains(shown.buttonRects[0]));
+        dialog.reset();
+    }
 }
 
 // A listed waypoint whose row another program changed so that its position cannot be read
@@ -2836,7 +2986,7 @@ TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsU
     {
         EveryMessageBox boxes;
         press(*dialog, "btnShowWaypointsInMap");
-        EXPECT_EQ(boxes.texts(), QStringList { "The waypoint \"walk waypoint 1\" could not be read." });
+        EXPECT_EQ(boxes.texts(), QStringList { "Could not be read: the waypoint \"walk waypoint 1\"." });
     }
     EXPECT_EQ(handed, (QStringList { "walk waypoint 0", "walk waypoint 2" }));
     EXPECT_EQ(tracks()->highlightedRow(), 0);
@@ -2853,8 +3003,10 @@ TEST_F(MobileTrackManagerDialogTest, AWaypointWhosePositionCannotBeReadIsSaidAsU
     rightClick(waypoints(), "Export selected...", 0);
     EXPECT_TRUE(chooser.answered());
     EXPECT_EQ(boxes.texts(),
-        QStringList { "The waypoint \"walk waypoint 0\" is no longer in the database.\n\nThe waypoint \"walk "
-                      "waypoint 2\" could not be read." });
+        QStringList {
+            "One waypoint is no longer in the database. One waypoint could not be read.\n\nNo longer "
+            "in the database: the waypoint \"walk waypoint 0\".\n\nCould not be read: the waypoint "
+            "\"walk waypoint 2\"." });
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -3007,36 +3159,61 @@ TEST_F(MobileTrackManagerDialogTest, PointsAndWaypointsThatCannotBeReadAreLeftOu
     EXPECT_EQ(everything.whileOpen.last(), "lockable, 13 files");
 }
 
-// A track gone, and the lists then held by another program: one box names the track and
-// says once that the lists show what the database held before; the other track is shown.
+// Tracks gone, and the lists then held by another program: one box says both, and that the
+// lists show what the database held before, before it names more than one track; the other
+// track is shown.
 TEST_F(MobileTrackManagerDialogTest, AGoneTrackAndListsThatCannotBeReadAgainAreSaidOnce)
 {
-    const QString database = seeded({ "a", "b" });
-    openOn(database);
-    dialog->setDatabaseBusyTimeout(20);
-    rightClick(tracks(), "Select all");
-    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
-    ASSERT_TRUE(other.run("DELETE FROM TRACKS WHERE track_name='b'"));
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
-    QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap,
-        [&] { dialog->getSelectedTracks(shown); });
+    const QString notReadAgain
+        = "could not be read again: the lists show what it held before. It is in use by "
+          "another program.";
+    const struct {
+        const char* removed;
+        // The box, with the database's name in place of %1; the tracks shown.
+        QString said;
+        QStringList shown;
+    } cases[] = {
+        { "'b'", "No longer in the database: the track \"b\".\n\nThe database \"%1\" " + notReadAgain,
+            { "c", "a" } },
+        { "'b', 'c'",
+            "2 tracks are no longer in the database.\n\nThe database \"%1\" " + notReadAgain
+                + "\n\nNo longer in the database: the tracks \"c\", \"b\".",
+            { "a" } },
+    };
+    // The box is read whole in a small font.
+    const ApplicationFont small(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        const QString database = path(std::string("gone ") + c.removed + ".sqlite");
+        ASSERT_TRUE(QFile::rename(seeded({ "a", "b", "c" }), database));
+        openOn(database);
+        dialog->setDatabaseBusyTimeout(20);
+        rightClick(tracks(), "Select all");
+        TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+        ASSERT_TRUE(other.run(std::string("DELETE FROM TRACKS WHERE track_name IN (") + c.removed + ")"));
+        QStringList shown;
+        QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap, [&] {
+            std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+            dialog->getSelectedTracks(read);
+            for (const auto& track : read)
+                shown.append(QString::fromStdString(track->name));
+        });
 
-    EveryMessageBox boxes;
-    {
-        // The tracks are read on the first connection, the lists anew on the second.
-        TrackDatabaseFixtures::OpenedConnections connections;
-        connections.onOpening(2, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
-        press(*dialog, "btnShowTracksInMap");
+        EveryMessageBox boxes;
+        {
+            // The tracks are read on the first connection, the lists anew on the second.
+            TrackDatabaseFixtures::OpenedConnections connections;
+            connections.onOpening(2, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
+            press(*dialog, "btnShowTracksInMap");
+        }
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_EQ(QString(boxes.texts()[0]).remove(QLatin1Char('\n')),
+            QString(c.said).arg(QDir::toNativeSeparators(database)).remove(QLatin1Char('\n')));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(rows(tracks()), (QStringList { "c", "b", "a" }));
+        ASSERT_TRUE(other.run("ROLLBACK"));
+        dialog.reset();
     }
-    const QString named = QDir::toNativeSeparators(database);
-    EXPECT_EQ(boxes.texts(),
-        QStringList { "The track \"b\" is no longer in the database.\n\nThe database \"" + named
-            + "\" could not be read again: the lists show what it held before. It is in use by another "
-              "program." });
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->name, "a");
-    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
-    ASSERT_TRUE(other.run("ROLLBACK"));
 }
 
 // Another program removed the highlighted track: every change to it or under it is refused
@@ -3047,10 +3224,10 @@ TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefus
     const std::vector<std::pair<WindowChange, QString>> changes {
         { { "import waypoints",
               [&] { chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("walk", 2, true)) }); } },
-            "The track \"b\" is no longer in the database." },
+            "No longer in the database: the track \"b\"." },
         { { "add a waypoint",
               [&] { renamingWaypoint("new", [&] { rightClick(waypoints(), "Add new waypoint"); }); } },
-            "The track \"b\" is no longer in the database." },
+            "No longer in the database: the track \"b\"." },
         { { "rename",
               [&] {
                   typing("renamed", [&] {
@@ -3058,7 +3235,7 @@ TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefus
                           tracks()->visualItemRect(tracks()->item(0)).center());
                   });
               } },
-            "The track \"b\" is no longer in the database." },
+            "No longer in the database: the track \"b\"." },
         { { "edit a waypoint",
               [&] {
                   notEditing([&] {
@@ -3066,7 +3243,7 @@ TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefus
                           waypoints()->visualItemRect(waypoints()->item(0)).center());
                   });
               } },
-            "The waypoint \"b waypoint 0\" is no longer in the database." },
+            "No longer in the database: the waypoint \"b waypoint 0\"." },
     };
     for (const auto& [change, said] : changes) {
         SCOPED_TRACE(change.name);
@@ -3125,7 +3302,7 @@ TEST_F(MobileTrackManagerDialogTest, AChangeToATrackAnotherProgramRemovedIsRefus
             waypoints()->visualItemRect(waypoints()->item(0)).center());
         EXPECT_TRUE(edit.answered());
     }
-    EXPECT_EQ(boxes.last(), "The waypoint \"pin\" is no longer in the database.");
+    EXPECT_EQ(boxes.last(), "No longer in the database: the waypoint \"pin\".");
     EXPECT_TRUE(rows(waypoints()).isEmpty());
 }
 

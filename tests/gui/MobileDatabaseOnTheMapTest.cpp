@@ -293,7 +293,7 @@ TEST_F(MobileDatabaseOnTheMapTest, AShowWhoseReadFailsAddsNothingToTheMap)
 
     ASSERT_TRUE(other.run("DELETE FROM POI"));
     EXPECT_EQ(pressing("btnShowWaypointsInMap"),
-        "The waypoint \"" + QString::fromUtf8(STORED_NAME) + "\" is no longer in the database.");
+        "No longer in the database: the waypoint \"" + QString::fromUtf8(STORED_NAME) + "\".");
     nothingAdded();
     stop();
 }
