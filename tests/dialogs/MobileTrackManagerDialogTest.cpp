@@ -2804,8 +2804,9 @@ TEST_F(MobileTrackManagerDialogTest, AFolderExportWritesEachTrackAsSoonAsItIsRea
         EXPECT_TRUE(QDir().mkpath(target));
         ModalAnswer<QFileDialog> chooser([&](QFileDialog* files) {
             ModalAnswers::chooseFiles(files, { target });
-            if (removedOnceChosen)
+            if (removedOnceChosen) {
                 EXPECT_TRUE(QDir(target).removeRecursively());
+            }
         });
         EveryMessageBox boxes([&](QMessageBox*) {
             TrackDatabaseFixtures::RawDatabase otherProgram(database.toStdString());
