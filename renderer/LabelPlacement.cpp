@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace MapGenerator {
 
@@ -77,6 +78,70 @@ std::vector<std::shared_ptr<ReferencePosition>> labelCandidates(
         layout(frame, &candidates[perLabel * i]);
     }
     return candidates;
+}
+
+// The indices of the labels of one priority, in list order.
+using LevelRange = std::pair<const size_t*, const size_t*>;
+
+// The greedy sweep from the top of the tile over the candidates of the given labels (4 per
+// label, entry 4i + k for label i): the highest remaining candidate is placed, then every
+// candidate of the same label, and every candidate that would collide with the placed box,
+// leaves. Appends the placed labels to result and, when taken is given, their boxes to it.
+void sweepTopDown(const std::vector<std::shared_ptr<PointTextContainer>>& labels,
+    const std::vector<std::shared_ptr<ReferencePosition>>& candidates, LevelRange level,
+    std::vector<std::shared_ptr<PointTextContainer>>& result, std::vector<PixelBox>* taken)
+{
+    // By the reference line and by the top; keys are unique, the candidate entered first
+    // keeps a key.
+    CandidateSet byLine;
+    CandidateSet byTop;
+    for (const size_t* label = level.first; label != level.second; ++label) {
+        const size_t index = *label;
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& candidate = candidates[4 * index + k];
+            if (!candidate)
+                continue;
+            byLine.emplace(candidate->y, candidate);
+            byTop.emplace(candidate->y - candidate->height, candidate);
+        }
+    }
+
+    while (!byLine.empty()) {
+        const std::shared_ptr<ReferencePosition> chosen = byLine.begin()->second;
+        byLine.erase(byLine.begin());
+        const size_t index = static_cast<size_t>(chosen->labelIndex);
+        result.push_back(placedLabel(*labels[index], chosen->x, chosen->y));
+        if (taken)
+            taken->push_back(candidateBox(*chosen));
+        if (byLine.empty())
+            break;
+
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& own = candidates[4 * index + k];
+            if (own)
+                byLine.erase(own->y);
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            const auto& own = candidates[4 * index + k];
+            if (own)
+                byTop.erase(own->y - own->height);
+        }
+
+        const double chosenRight = chosen->x + chosen->width;
+        std::vector<std::shared_ptr<ReferencePosition>> reaching;
+        while (!byTop.empty() && byTop.begin()->second->x < chosenRight) {
+            reaching.push_back(byTop.begin()->second);
+            byTop.erase(byTop.begin());
+        }
+        for (const auto& candidate : reaching) {
+            const bool hit = candidate->x <= chosenRight && chosen->y - candidate->height <= candidate->y
+                && candidate->y <= chosen->y + candidate->height;
+            if (hit)
+                byLine.erase(candidate->y);
+            else
+                byTop.emplace(candidate->y - candidate->height, candidate);
+        }
+    }
 }
 
 } // namespace
@@ -260,52 +325,41 @@ void LabelPlacement::processFourPointGreedy(std::vector<std::shared_ptr<PointTex
 
     removeNonValidateReferencePosition(candidates, symbols, areaLabels);
 
-    // By the reference line and by the top; keys are unique, the candidate entered first
-    // keeps a key.
-    CandidateSet byLine;
-    CandidateSet byTop;
-    for (const auto& candidate : candidates) {
-        if (!candidate)
-            continue;
-        byLine.emplace(candidate->y, candidate);
-        byTop.emplace(candidate->y - candidate->height, candidate);
+    // Level by level, highest priority first; equal priorities keep their list order.
+    std::vector<size_t> order;
+    order.reserve(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i])
+            order.push_back(i);
     }
+    std::stable_sort(order.begin(), order.end(),
+        [&labels](size_t a, size_t b) { return labels[a]->priority > labels[b]->priority; });
 
-    // Greedy from the top: the highest remaining candidate is placed, then every candidate
-    // of the same label, and every candidate that would collide with the placed box, leaves.
-    while (!byLine.empty()) {
-        const std::shared_ptr<ReferencePosition> chosen = byLine.begin()->second;
-        byLine.erase(byLine.begin());
-        const size_t index = static_cast<size_t>(chosen->labelIndex);
-        result.push_back(placedLabel(*labels[index], chosen->x, chosen->y));
-        if (byLine.empty())
-            break;
-
-        for (size_t k = 0; k < 4; ++k) {
-            const auto& own = candidates[4 * index + k];
-            if (own)
-                byLine.erase(own->y);
+    // Boxes of the labels placed at the levels above the current one.
+    std::vector<PixelBox> taken;
+    for (size_t first = 0; first < order.size();) {
+        const int priority = labels[order[first]]->priority;
+        size_t end = first + 1;
+        while (end < order.size() && labels[order[end]]->priority == priority)
+            ++end;
+        const LevelRange level { order.data() + first, order.data() + end };
+        if (!taken.empty()) {
+            // A lower priority takes only what no higher one took.
+            for (const size_t* label = level.first; label != level.second; ++label) {
+                const size_t index = *label;
+                for (size_t k = 0; k < 4; ++k) {
+                    auto& candidate = candidates[4 * index + k];
+                    if (!candidate)
+                        continue;
+                    const PixelBox box = candidateBox(*candidate);
+                    if (std::any_of(taken.begin(), taken.end(),
+                            [&box](const PixelBox& placed) { return placed.overlaps(box); }))
+                        candidate.reset();
+                }
+            }
         }
-        for (size_t k = 0; k < 4; ++k) {
-            const auto& own = candidates[4 * index + k];
-            if (own)
-                byTop.erase(own->y - own->height);
-        }
-
-        const double chosenRight = chosen->x + chosen->width;
-        std::vector<std::shared_ptr<ReferencePosition>> reaching;
-        while (!byTop.empty() && byTop.begin()->second->x < chosenRight) {
-            reaching.push_back(byTop.begin()->second);
-            byTop.erase(byTop.begin());
-        }
-        for (const auto& candidate : reaching) {
-            const bool hit = candidate->x <= chosenRight && chosen->y - candidate->height <= candidate->y
-                && candidate->y <= chosen->y + candidate->height;
-            if (hit)
-                byLine.erase(candidate->y);
-            else
-                byTop.emplace(candidate->y - candidate->height, candidate);
-        }
+        sweepTopDown(labels, candidates, level, result, end < order.size() ? &taken : nullptr);
+        first = end;
     }
 }
 

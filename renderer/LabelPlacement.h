@@ -38,6 +38,10 @@ public:
         std::vector<std::shared_ptr<PointTextContainer>>& areaLabels);
     void removeEmptySymbolReferences(std::vector<std::shared_ptr<PointTextContainer>>& labels,
         std::vector<std::shared_ptr<SymbolContainer>>& symbols);
+    // Places the point labels level by level, highest priority first: a label takes only a
+    // place that no label of a higher priority took. Within one priority the sweep goes from
+    // the top of the tile down. The placed labels are appended to result as new objects, in
+    // the order they were placed.
     void processFourPointGreedy(std::vector<std::shared_ptr<PointTextContainer>>& labels,
         std::vector<std::shared_ptr<SymbolContainer>>& symbols,
         std::vector<std::shared_ptr<PointTextContainer>>& areaLabels,

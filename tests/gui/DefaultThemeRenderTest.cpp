@@ -1,6 +1,7 @@
 // Real maps rendered with the default theme: every tile renders, known features show the
-// theme's colours where the map data puts them, and side-by-side pictures with the sample
-// theme are written to renders/ in the build folder for a person to compare.
+// theme's colours where the map data puts them, a place's name is not covered by a name of
+// lower priority, and side-by-side pictures with the sample theme are written to renders/
+// in the build folder for a person to compare.
 
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
@@ -17,8 +18,10 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,62 @@ TEST_F(DefaultThemeRender, MosaicsBesideTheSampleTheme)
         }
         const std::string file = outputDir + "/default-theme-beside-sample-" + name + ".png";
         EXPECT_TRUE(AGGBitmap::saveBitmapToFile(file, output.get(), "png", 100)) << file;
+    }
+}
+
+// Keeps the point labels that a tile draws: the first list drawNodes is handed (the second
+// holds the area labels).
+class PointLabelRecorder : public CanvasRasterer {
+public:
+    void drawNodes(std::vector<std::shared_ptr<PointTextContainer>>& labels) override
+    {
+        if (calls++ == 0)
+            pointLabels = labels;
+        CanvasRasterer::drawNodes(labels);
+    }
+
+    int calls = 0;
+    std::vector<std::shared_ptr<PointTextContainer>> pointLabels;
+};
+
+TEST_F(DefaultThemeRender, AHigherPriorityNameIsNotCoveredByALowerOne)
+{
+    // The town Ordino and the village Segudet just above it want one place on this tile,
+    // rendered alone.
+    auto renderer = openRenderer("andorra.map");
+    ASSERT_TRUE(renderer);
+    // The theme loads with the first job; a tile far from the map leaves no records nearby.
+    ASSERT_TRUE(renderer->executeJob(RenderEnvironment::makeJob(theme, 0, 0, 12), tileBitmap()));
+    auto recorder = std::make_shared<PointLabelRecorder>();
+    renderer->canvasRasterer = recorder;
+    ASSERT_TRUE(renderer->executeJob(RenderEnvironment::makeJob(theme, 2065, 1511, 12), tileBitmap()));
+    renderer->destroy();
+
+    const auto& placed = recorder->pointLabels;
+    std::vector<std::string> texts;
+    std::set<int> priorities;
+    for (const auto& label : placed) {
+        texts.push_back(label->text);
+        priorities.insert(label->priority);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Ordino"), texts.end())
+        << ::testing::PrintToString(texts);
+    // Towns, villages and smaller places share the tile.
+    EXPECT_GE(priorities.size(), 3u);
+    // A placed label spans int(x) to int(x + w) and int(y - h) to int(y), edges included.
+    auto box = [](const PointTextContainer& l) {
+        return std::array<int, 4> { int(l.x), int(l.y - l.height()), int(l.x + l.width()), int(l.y) };
+    };
+    for (size_t i = 0; i < placed.size(); ++i) {
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            if (placed[i]->priority == placed[j]->priority)
+                continue;
+            const auto a = box(*placed[i]);
+            const auto b = box(*placed[j]);
+            EXPECT_FALSE(a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3])
+                << placed[i]->text << " (" << placed[i]->priority << ") and " << placed[j]->text << " ("
+                << placed[j]->priority << ")";
+        }
     }
 }
 

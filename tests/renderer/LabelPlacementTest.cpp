@@ -357,3 +357,97 @@ TEST_F(LabelPlacementTest, TwoCandidateVariantPlacesAboveTheSymbol)
     EXPECT_DOUBLE_EQ(result[0]->x, 80 - static_cast<double>(0.1f));
     EXPECT_DOUBLE_EQ(result[0]->y, 86);
 }
+
+namespace {
+
+// The texts of placed labels, in the order placement returns them.
+std::vector<std::string> textsOf(const Labels& labels)
+{
+    std::vector<std::string> texts;
+    for (const auto& label : labels)
+        texts.push_back(label->text);
+    return texts;
+}
+
+} // namespace
+
+TEST_F(LabelPlacementTest, HigherPriorityWinsOverAnOverlappingLabelAboveIt)
+{
+    Symbols symbols;
+    Labels areaLabels;
+    // The village's line (100) lies above the town's (105), and their boxes overlap.
+    Labels result
+        = place({ scene.label("Town", 105, 105, nullptr, 90), scene.label("Village", 100, 100, nullptr, 80) },
+            symbols, areaLabels);
+    EXPECT_EQ(textsOf(result), std::vector<std::string>({ "Town" }));
+}
+
+TEST_F(LabelPlacementTest, LowerPriorityTakesAnotherFreeCandidate)
+{
+    // The village's symbol of 16 x 16 is centred on (100, 100); its label's candidates are up
+    // (80, 88), down (80, 122), left (48, 105) and right (112, 105 - 0.1f). The town's name,
+    // with no symbol, sits at (40, 90) and touches the up candidate's box.
+    auto village = SceneBuilder::symbol(92, 92);
+    Symbols symbols { village };
+    Labels areaLabels;
+    Labels result
+        = place({ scene.label("town", 60, 90, nullptr, 90), scene.label("vill", 100, 100, village, 80) },
+            symbols, areaLabels);
+    ASSERT_EQ(textsOf(result), std::vector<std::string>({ "town", "vill" }));
+    EXPECT_DOUBLE_EQ(result[0]->x, 40);
+    EXPECT_DOUBLE_EQ(result[0]->y, 90);
+    // The highest free candidate is the right one.
+    EXPECT_DOUBLE_EQ(result[1]->x, 112);
+    EXPECT_DOUBLE_EQ(result[1]->y, 105 - static_cast<double>(0.1f));
+    EXPECT_EQ(result[1]->symbol, village);
+}
+
+TEST_F(LabelPlacementTest, PeakNameWinsOverTheNeighbouringPeaksElevation)
+{
+    // Names 8 pixels above their peaks (priority 45), elevations 17 below (44). The first
+    // peak's elevation (box 80..120 by 67..77) lies over the second peak's name (84..124 by
+    // 70..80).
+    Symbols symbols;
+    Labels areaLabels;
+    Labels result = place(
+        { scene.label("Alph", 100, 60 - 8, nullptr, 45), scene.label("Beta", 104, 88 - 8, nullptr, 45),
+            scene.label("2300", 100, 60 + 17, nullptr, 44), scene.label("1900", 104, 88 + 17, nullptr, 44) },
+        symbols, areaLabels);
+    EXPECT_EQ(textsOf(result), std::vector<std::string>({ "Alph", "Beta", "1900" }));
+}
+
+TEST_F(LabelPlacementTest, EqualPrioritiesKeepTheTopDownSweep)
+{
+    // One priority, symbols and labels without them mixed; the positions are what the
+    // top-down sweep gives for the whole list.
+    const int priority = 80;
+    auto first = SceneBuilder::symbol(92, 92);
+    auto second = SceneBuilder::symbol(132, 97);
+    Symbols symbols { first, second };
+    Labels areaLabels;
+    Labels result = place(
+        { scene.label("abcd", 100, 100, first, priority), scene.label("efghij", 140, 105, second, priority),
+            // The same line as the first's up candidate, far to the right.
+            scene.label("same", 220, 88, nullptr, priority),
+            // Overlaps nothing but lies in the height band of a label placed
+            // to its right.
+            scene.label("left", 20, 92, nullptr, priority), scene.label("low", 100, 200, nullptr, priority) },
+        symbols, areaLabels);
+    struct Placed {
+        std::string text;
+        double x, y;
+    };
+    std::vector<Placed> placed;
+    for (const auto& label : result)
+        placed.push_back({ label->text, label->x, label->y });
+    // "same" shares its line with the first label's up candidate, which entered first;
+    // "left" is dropped by the first label's placement although their boxes do not meet.
+    const std::vector<Placed> expected
+        = { { "abcd", 80, 88 }, { "efghij", 152, 110 - static_cast<double>(0.1f) }, { "low", 85, 200 } };
+    ASSERT_EQ(placed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(placed[i].text, expected[i].text) << i;
+        EXPECT_DOUBLE_EQ(placed[i].x, expected[i].x) << i;
+        EXPECT_DOUBLE_EQ(placed[i].y, expected[i].y) << i;
+    }
+}
