@@ -2270,9 +2270,7 @@ TEST_F(MobileTrackManagerDialogTest, ADatabaseThatCannotBeReadAgainLeavesTheList
     // One box, its text plain and cut to what fits the screen: the tests' screen of 800 x 600
     // takes the beginning of it, wrapped into lines.
     ASSERT_EQ(boxes.texts().size(), 1);
-    QString shown = QString(boxes.texts().front()).remove(QLatin1Char('\n'));
-    if (shown.endsWith(QChar(0x2026)))
-        shown.chop(1);
+    const QString shown = ModalAnswers::unwrapped(boxes.texts().front());
     EXPECT_TRUE(QString(whole).remove(QLatin1Char('\n')).startsWith(shown))
         << boxes.texts().front().toStdString();
     EXPECT_TRUE(shown.contains("\" could not be read again")) << boxes.texts().front().toStdString();

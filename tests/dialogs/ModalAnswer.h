@@ -80,6 +80,15 @@ struct ShownMessage {
 };
 // Notes what the box shows and presses its button with the given role.
 void pressButton(QMessageBox* box, QMessageBox::StandardButton button, ShownMessage* shown = nullptr);
+// A box's text without the line breaks its wrapping put in and without the "…" that ends a
+// text cut to fit the screen: the beginning of the whole text, joined.
+inline QString unwrapped(const QString& shownText)
+{
+    QString joined = QString(shownText).remove(QLatin1Char('\n'));
+    if (joined.endsWith(QChar(0x2026)))
+        joined.chop(1);
+    return joined;
+}
 
 } // namespace ModalAnswers
 

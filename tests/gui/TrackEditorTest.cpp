@@ -98,6 +98,15 @@ void answerWaypointDialog(WaypointEditDialog* dialog, const QString& name, bool 
     QTest::mouseClick(box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
 }
 
+// The question a save over the track's source file asks, naming what the file holds that the
+// save will not write back.
+QString overSourceQuestion(const QString& file, const QStringList& named)
+{
+    return QString("These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
+                   "these, and this program does not keep them. Save without them?")
+        .arg(file, named.join(QStringLiteral("\n\u2022 ")));
+}
+
 class TrackEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -802,8 +811,7 @@ TEST_F(TrackEditorTest, SaveProposesWhatIsSavedAndStartsWhereTheLastSaveWent)
     const auto proposed = [this] {
         ModalAnswers::ShownFileDialog shown;
         ModalAnswer<QFileDialog> panel([&](QFileDialog* d) {
-            shown = { d->directory().absolutePath(),
-                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text() };
+            shown = ModalAnswers::shownIn(d);
             ModalAnswers::cancel(d);
         });
         QTest::mouseClick(form()->btnSaveTrack, Qt::LeftButton);
@@ -1142,11 +1150,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTimesThatCannotBeRead)
             = saveAnswering(QString::fromStdString(source), { QMessageBox::Yes, QMessageBox::No });
         ASSERT_EQ(texts.size(), 2);
         if (c.named) {
-            EXPECT_EQ(texts[1],
-                QString(
-                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
-                    "these, and this program does not keep them. Save without them?")
-                    .arg(QString::fromStdString(file), c.named))
+            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromStdString(file), { c.named }))
                 << texts[1].toStdString();
             EXPECT_EQ(TestSupport::readFile(source), before);
         } else {
@@ -1275,12 +1279,6 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
             "9.518,47.138,abc\n9.519,47.139,456\n9.52,47.14,460\n9.521,47.1",
             { "what follows line 5, which could not be read", "elevations not readable" } },
     };
-    const auto question = [](const char* file, const QStringList& named) {
-        return QString(
-            "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
-            "these, and this program does not keep them. Save without them?")
-            .arg(QString::fromLatin1(file), named.join(QStringLiteral("\n\u2022 ")));
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
@@ -1298,14 +1296,14 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
 
         QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
         ASSERT_EQ(texts.size(), 2);
-        EXPECT_EQ(texts[1], question(c.file, c.named)) << texts[1].toStdString();
+        EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named)) << texts[1].toStdString();
         EXPECT_EQ(TestSupport::readFile(source), before);
 
         if (std::string(c.file) == "broken.gpx") {
             // Written: the file is whole again, and holds nothing more to name.
             texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
             ASSERT_EQ(texts.size(), 3);
-            EXPECT_EQ(texts[1], question(c.file, c.named)) << texts[1].toStdString();
+            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named)) << texts[1].toStdString();
             EXPECT_TRUE(texts[2].startsWith("Successfully saved")) << texts[2].toStdString();
             MapTrack::TrackFileDamage damage;
             const auto saved = TrackManager::openFile(source, &damage);
@@ -1652,11 +1650,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
         if (c.named.isEmpty()) {
             EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
         } else {
-            EXPECT_EQ(texts[1],
-                QString(
-                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
-                    "these, and this program does not keep them. Save without them?")
-                    .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))));
+            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named));
             EXPECT_EQ(TestSupport::readFile(source), c.content);
         }
         cancel(QMessageBox::Yes);
@@ -1751,11 +1745,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
         if (c.named.isEmpty()) {
             EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
         } else {
-            EXPECT_EQ(texts[1],
-                QString(
-                    "These will not be kept in \"%1\":\n\u2022 %2\n\nThe file the track was read from holds "
-                    "these, and this program does not keep them. Save without them?")
-                    .arg(QString::fromLatin1(c.file), c.named.join(QStringLiteral("\n\u2022 "))))
+            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named))
                 << texts[1].toStdString();
             EXPECT_EQ(TestSupport::readFile(source), c.content);
         }
