@@ -32,12 +32,6 @@ constexpr int POINT_VALUE = 102;
 // course.
 enum WatchedText { FILE_NAME, FILE_DESCRIPTION, POINT_SPEED, POINT_COURSE };
 
-// Whether an element's text holds nothing but white space.
-bool isBlank(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 // The element's code, or -1 for an element the reader does not know.
 int elementCode(const char* name)
 {
@@ -448,7 +442,7 @@ void GPXFileHandler::endElement(const char* name)
 void GPXFileHandler::applyText(int parent, int top)
 {
     const std::string& text = m_text.text();
-    const bool blank = isBlank(text);
+    const bool blank = TrackXml::isBlank(text);
     const bool ofPoint = parent == TRKPT || parent == RTEPT;
     if (parent == WPT || (ofPoint && (top == ELE || top == TIME))) {
         // A point or waypoint holds one value of each: the first that is not blank, readable
@@ -510,7 +504,7 @@ float GPXFileHandler::elevationOf(const std::string& text)
 {
     // A text that holds something but gives no elevation is not written back.
     const float elevation = TrackXml::elevationFromText(text);
-    if (std::isnan(elevation) && !isBlank(text))
+    if (std::isnan(elevation) && !TrackXml::isBlank(text))
         m_passedOver.found.kinds |= PASSED_OVER_UNREADABLE_ELEVATIONS;
     return elevation;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace MapTrack {
 
@@ -288,13 +289,10 @@ void KMLFileHandler::endElement(const char* name)
             m_coordinates.finish(*currentSegment);
             noteCoordinateMarks();
         } else if (parent == PLACEMARK && m_text.present() && !separated) {
-            if (top == NAME) {
-                m_placemarkName = stripCData(m_text.text());
-                m_placemarkNamed = true;
-            } else if (top == DESCRIPTION) {
-                m_placemarkDescription = stripCData(m_text.text());
-                m_placemarkDescribed = true;
-            }
+            if (top == NAME)
+                takePlacemarkText(m_placemarkName, m_placemarkNamed);
+            else if (top == DESCRIPTION)
+                takePlacemarkText(m_placemarkDescription, m_placemarkDescribed);
         }
     }
     m_text.clear();
@@ -490,6 +488,19 @@ void KMLFileHandler::endFolders()
     if (!m_firstFolder.name.empty())
         track->name = m_firstFolder.name;
     track->description = m_firstFolder.description;
+}
+
+void KMLFileHandler::takePlacemarkText(std::string& value, bool& given)
+{
+    std::string text = stripCData(m_text.text());
+    const bool blank = TrackXml::isBlank(text);
+    if (given && (blank || !TrackXml::isBlank(value))) {
+        if (!blank)
+            m_placemarkPassedOver |= PASSED_OVER_DETAILS;
+        return;
+    }
+    value = std::move(text);
+    given = true;
 }
 
 void KMLFileHandler::noteCoordinateMarks()

@@ -108,6 +108,10 @@ private:
     // The open Placemark's lines join the track under its name; held tells whether it held
     // anything.
     void endPlacemark(bool held);
+    // Takes the text of the element that ends as the open Placemark's name or description,
+    // given tells whether it has one: the first that holds something is its own, a further
+    // one is passed over, and one of white space only changes nothing once there is one.
+    void takePlacemarkText(std::string& value, bool& given);
     // The tuples of the coordinates read so far that gave no point, or a point without the
     // elevation given, are passed over with the Placemark.
     void noteCoordinateMarks();

@@ -31,6 +31,11 @@ constexpr size_t READ_BLOCK_SIZE = size_t(256) << 10;
 
 // The white space of XML: space, tab, line feed and carriage return.
 inline bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// Whether an element's text holds nothing but white space.
+inline bool isBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
 
 // True for a position a track can hold: finite, latitude within ±90°, longitude ±180°.
 inline bool isValidPosition(double latitude, double longitude)

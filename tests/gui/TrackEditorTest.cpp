@@ -1730,6 +1730,11 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
             "<LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates></LineString></Placemark>"
             "</Document></kml>\n",
             { details }, [&] { EXPECT_NE(edited()->segments.at(0)->name, "x"); } },
+        { "names.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>First</name>"
+            "<name>Second</name><LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates>"
+            "</LineString></Placemark></Document></kml>\n",
+            { details }, [&] { EXPECT_EQ(edited()->segments.at(0)->name, "First"); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -234,6 +234,39 @@ TEST(KmlFileTest, AnElevationIsOneWholeNumberOrNone)
     }
 }
 
+// A Placemark's first name and description that hold something are the line's own; a
+// further one is passed over, and one of white space only changes nothing.
+TEST(KmlFileTest, APlacemarkKeepsItsFirstNameAndDescription)
+{
+    TestSupport::TempDir dir;
+    const struct {
+        const char* name;
+        std::string inner;
+        const char* lineName;
+        const char* lineDescription;
+        unsigned kinds;
+    } cases[] = {
+        { "one of each", "<name>A</name><description>d</description>", "A", "d", 0 },
+        { "a second name and description",
+            "<name>A</name><description>d</description><name>B</name><description>e</description>", "A", "d",
+            PASSED_OVER_DETAILS },
+        { "a second after the line", "<name>A</name>" + line("1,2,3") + "<name>B</name>", "A", "", PASSED_OVER_DETAILS },
+        { "a blank second", "<name>A</name><description>d</description><name> </name><description>\n</description>",
+            "A", "d", 0 },
+        { "a blank first gives way", "<name> </name><name>B</name>", "B", "", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string inner = c.inner.find("<LineString>") == std::string::npos ? c.inner + line("1,2,3") : c.inner;
+        const auto track = openText(dir, "names.kml", kml(placemark(inner)));
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->segments.size(), 1u);
+        EXPECT_EQ(track->segments[0]->name, c.lineName);
+        EXPECT_EQ(track->segments[0]->description, c.lineDescription);
+        EXPECT_EQ(track->passedOver.kinds, c.kinds);
+    }
+}
+
 TEST(KmlFileTest, NoLineInPlacemarksIsTold)
 {
     TestSupport::TempDir dir;
