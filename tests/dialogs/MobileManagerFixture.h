@@ -178,6 +178,18 @@ protected:
 
     static QStringList rows(const QListWidget* list) { return DialogWidgets::rows(list); }
 
+    // Notes, each time the window shows tracks in the map, the names of the tracks it hands
+    // over.
+    void noteTracksShown(QStringList& names)
+    {
+        QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap, [this, &names] {
+            std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
+            dialog->getSelectedTracks(read);
+            for (const auto& track : read)
+                names.append(QString::fromStdString(track->name));
+        });
+    }
+
     static std::vector<int> selectedRows(const QListWidget* list)
     {
         std::vector<int> selected;

@@ -2734,12 +2734,7 @@ TEST_F(MobileTrackManagerDialogTest, RecordsAnotherProgramRemovedAreNamedOnceAnd
             }
 
             QStringList handed;
-            QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap, [&] {
-                std::vector<std::shared_ptr<MapTrack::GpsTrack>> shown;
-                dialog->getSelectedTracks(shown);
-                for (const auto& track : shown)
-                    handed.append(QString::fromStdString(track->name));
-            });
+            noteTracksShown(handed);
             QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showWaypointsInMap, [&] {
                 const auto shown = dialog->getSelectedWaypoints();
                 for (const auto& waypoint : shown->waypoints)
@@ -3191,12 +3186,7 @@ TEST_F(MobileTrackManagerDialogTest, AGoneTrackAndListsThatCannotBeReadAgainAreS
         TrackDatabaseFixtures::RawDatabase other(database.toStdString());
         ASSERT_TRUE(other.run(std::string("DELETE FROM TRACKS WHERE track_name IN (") + c.removed + ")"));
         QStringList shown;
-        QObject::connect(dialog.get(), &MobileTrackManagerDialog::sig_showTracksInMap, [&] {
-            std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-            dialog->getSelectedTracks(read);
-            for (const auto& track : read)
-                shown.append(QString::fromStdString(track->name));
-        });
+        noteTracksShown(shown);
 
         EveryMessageBox boxes;
         {

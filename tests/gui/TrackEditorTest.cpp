@@ -222,6 +222,23 @@ protected:
         return texts;
     }
 
+    // Saves the edited track over its source file, answering Yes to replacing it and No to
+    // what follows: with nothing named the save goes ahead without a question; else the
+    // question names exactly that, and No leaves the file byte for byte.
+    void saveOverSourceNaming(const std::string& source, const QStringList& named)
+    {
+        const std::string before = TestSupport::readFile(source);
+        const QString path = QString::fromStdString(source);
+        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
+        ASSERT_EQ(texts.size(), 2);
+        if (named.isEmpty()) {
+            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        } else {
+            EXPECT_EQ(texts[1], overSourceQuestion(QFileInfo(path).fileName(), named)) << texts[1].toStdString();
+            EXPECT_EQ(TestSupport::readFile(source), before);
+        }
+    }
+
     // Presses the Save button and answers the save panel with the path, then the question
     // with the button; the message shown, if any, goes to shown.
     void save(const QString& path, QMessageBox::StandardButton answer, ModalAnswers::ShownMessage* shown = nullptr)
@@ -1095,10 +1112,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileAsksNothingForBlankNames)
             TestSupport::writeFile(source, "<gpx version=\"1.1\" creator=\"test\">" + c.tracks + "</gpx>"));
         ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
         ASSERT_TRUE(editLastListed());
-        const QStringList texts
-            = saveAnswering(QString::fromStdString(source), { QMessageBox::Yes, QMessageBox::No });
-        ASSERT_EQ(texts.size(), 2);
-        EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        saveOverSourceNaming(source, {});
         const auto saved = TrackManager::openFile(source);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->description, c.description ? c.description : "");
@@ -1143,18 +1157,10 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTimesThatCannotBeRead)
             std::string("<gpx version=\"1.1\" creator=\"test\"><trk><trkseg>"
                         "<trkpt lat=\"47.1380\" lon=\"9.5180\"><time>")
                 + c.time + "</time></trkpt><trkpt lat=\"47.1400\" lon=\"9.5200\"/></trkseg></trk></gpx>"));
-        const std::string before = TestSupport::readFile(source);
         ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
         ASSERT_TRUE(editLastListed());
-        const QStringList texts
-            = saveAnswering(QString::fromStdString(source), { QMessageBox::Yes, QMessageBox::No });
-        ASSERT_EQ(texts.size(), 2);
-        if (c.named) {
-            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromStdString(file), { c.named }))
-                << texts[1].toStdString();
-            EXPECT_EQ(TestSupport::readFile(source), before);
-        } else {
-            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
+        saveOverSourceNaming(source, c.named ? QStringList { c.named } : QStringList());
+        if (!c.named) {
             EXPECT_NE(
                 TestSupport::readFile(source).find("<time>2013-05-01T10:00:00Z</time>"), std::string::npos);
         }
@@ -1285,7 +1291,6 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
         if (!c.content.empty()) {
             ASSERT_TRUE(TestSupport::writeFile(source, c.content));
         }
-        const std::string before = TestSupport::readFile(source);
         const QString path = QString::fromStdString(source);
         {
             // The broken file is said to be damaged as it opens.
@@ -1294,14 +1299,11 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrac
         }
         ASSERT_TRUE(editLastListed());
 
-        QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
-        ASSERT_EQ(texts.size(), 2);
-        EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named)) << texts[1].toStdString();
-        EXPECT_EQ(TestSupport::readFile(source), before);
+        saveOverSourceNaming(source, c.named);
 
         if (std::string(c.file) == "broken.gpx") {
             // Written: the file is whole again, and holds nothing more to name.
-            texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
+            QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No });
             ASSERT_EQ(texts.size(), 3);
             EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named)) << texts[1].toStdString();
             EXPECT_TRUE(texts[2].startsWith("Successfully saved")) << texts[2].toStdString();
@@ -1644,15 +1646,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
         const QString path = QString::fromStdString(source);
         ASSERT_TRUE(window->openTrackFile(path, true, true));
         ASSERT_TRUE(editLastListed());
-
-        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
-        ASSERT_EQ(texts.size(), 2);
-        if (c.named.isEmpty()) {
-            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
-        } else {
-            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named));
-            EXPECT_EQ(TestSupport::readFile(source), c.content);
-        }
+        saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
     }
@@ -1744,16 +1738,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
         ASSERT_TRUE(window->openTrackFile(path, true, true));
         ASSERT_TRUE(editLastListed());
         c.check();
-
-        const QStringList texts = saveAnswering(path, { QMessageBox::Yes, QMessageBox::No });
-        ASSERT_EQ(texts.size(), 2);
-        if (c.named.isEmpty()) {
-            EXPECT_TRUE(texts[1].startsWith("Successfully saved")) << texts[1].toStdString();
-        } else {
-            EXPECT_EQ(texts[1], overSourceQuestion(QString::fromLatin1(c.file), c.named))
-                << texts[1].toStdString();
-            EXPECT_EQ(TestSupport::readFile(source), c.content);
-        }
+        saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
     }

@@ -27,6 +27,21 @@ std::string gpx(const std::string& body)
     return GPX_START + body + "</gpx>\n";
 }
 
+// Two times of a point, and the instant of the first.
+const std::string TEN_O_CLOCK = "<time>2024-05-01T10:00:00Z</time>";
+const std::string ELEVEN_O_CLOCK = "<time>2024-05-01T11:00:00Z</time>";
+constexpr int64_t TEN_O_CLOCK_AT = 1714557600;
+
+// The first point of a track that holds the number of points given; one of no values when it
+// holds none.
+const TrackPoint& firstOf(const GpsTrack& track, size_t count)
+{
+    static const TrackPoint none(0, 0, 0, 0, -1.0f, -1, 0.0f, -1);
+    const auto points = allPoints(track);
+    EXPECT_EQ(points.size(), count);
+    return points.empty() ? none : *points[0];
+}
+
 } // namespace
 
 TEST(GpxFileTest, ReadingTable)
@@ -234,19 +249,10 @@ TEST(GpxFileTest, AnElevationIsOneWholeNumberOrNone)
 TEST(GpxFileTest, APointOrWaypointKeepsItsFirstValue)
 {
     TestSupport::TempDir dir;
-    const std::string ten = "<time>2024-05-01T10:00:00Z</time>";
-    const std::string eleven = "<time>2024-05-01T11:00:00Z</time>";
-    const int64_t tenAt = 1714557600;
     // A track of two points, the first holding the content, after the waypoints given.
     const auto trackPoint = [](const std::string& content, const std::string& waypoints = std::string()) {
         return gpx(waypoints + "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">" + content
             + "</trkpt><trkpt lat=\"47.2\" lon=\"9.5\"/></trkseg></trk>");
-    };
-    const auto firstPoint = [](const GpsTrack& t) -> const TrackPoint& {
-        static const TrackPoint none(0, 0, 0, 0, -1.0f, -1, 0.0f, -1);
-        const auto points = allPoints(t);
-        EXPECT_EQ(points.size(), 2u);
-        return points.empty() ? none : *points[0];
     };
     struct Case {
         const char* name;
@@ -256,77 +262,77 @@ TEST(GpxFileTest, APointOrWaypointKeepsItsFirstValue)
     };
     const Case cases[] = {
         { "a second elevation and time of a track point",
-            trackPoint("<ele>500</ele>" + ten + "<ele>505</ele>" + eleven),
+            trackPoint("<ele>500</ele>" + TEN_O_CLOCK + "<ele>505</ele>" + ELEVEN_O_CLOCK),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(firstPoint(t).altitude, 500);
-                EXPECT_EQ(firstPoint(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 2).altitude, 500);
+                EXPECT_EQ(firstOf(t, 2).time, TEN_O_CLOCK_AT);
             },
             PASSED_OVER_DETAILS },
         { "a second elevation and time of a route point",
-            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\">" + ten + "<ele>500</ele>" + eleven
+            gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\">" + TEN_O_CLOCK + "<ele>500</ele>" + ELEVEN_O_CLOCK
                 + "<ele>505</ele></rtept><rtept lat=\"47.2\" lon=\"9.5\"/></rte>"),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(firstPoint(t).altitude, 500);
-                EXPECT_EQ(firstPoint(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 2).altitude, 500);
+                EXPECT_EQ(firstOf(t, 2).time, TEN_O_CLOCK_AT);
             },
             PASSED_OVER_DETAILS | PASSED_OVER_ROUTES },
         { "a second name, description, elevation and time of a waypoint",
-            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>First</name><desc>One</desc><ele>4</ele>" + ten
-                + "<name>Second</name><desc>Two</desc><ele>5</ele>" + eleven + "</wpt>"),
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>First</name><desc>One</desc><ele>4</ele>" + TEN_O_CLOCK
+                + "<name>Second</name><desc>Two</desc><ele>5</ele>" + ELEVEN_O_CLOCK + "</wpt>"),
             [&](const GpsTrack& t) {
                 ASSERT_EQ(t.waypoints.size(), 1u);
                 EXPECT_EQ(t.waypoints[0]->name, "First");
                 EXPECT_EQ(t.waypoints[0]->description, "One");
                 EXPECT_EQ(t.waypoints[0]->altitude, 4);
-                EXPECT_EQ(t.waypoints[0]->time, tenAt);
+                EXPECT_EQ(t.waypoints[0]->time, TEN_O_CLOCK_AT);
             },
             PASSED_OVER_DETAILS },
         { "blank later values change nothing",
-            trackPoint("<ele>500</ele>" + ten + "<ele> </ele><time>\n</time>",
+            trackPoint("<ele>500</ele>" + TEN_O_CLOCK + "<ele> </ele><time>\n</time>",
                 "<wpt lat=\"47.1\" lon=\"9.5\"><name>W</name><desc>D</desc><name> "
                 "</name><desc>\t</desc></wpt>"),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(firstPoint(t).altitude, 500);
-                EXPECT_EQ(firstPoint(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 2).altitude, 500);
+                EXPECT_EQ(firstOf(t, 2).time, TEN_O_CLOCK_AT);
                 ASSERT_EQ(t.waypoints.size(), 1u);
                 EXPECT_EQ(t.waypoints[0]->name, "W");
                 EXPECT_EQ(t.waypoints[0]->description, "D");
             },
             0 },
         { "a blank first value gives way to the next",
-            trackPoint("<ele> </ele><time> </time><ele>7</ele>" + ten),
+            trackPoint("<ele> </ele><time> </time><ele>7</ele>" + TEN_O_CLOCK),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(firstPoint(t).altitude, 7);
-                EXPECT_EQ(firstPoint(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 2).altitude, 7);
+                EXPECT_EQ(firstOf(t, 2).time, TEN_O_CLOCK_AT);
             },
             0 },
         { "a first value that cannot be read leaves none, and the next is not taken",
-            trackPoint("<ele>12 m</ele><time>yesterday</time><ele>12</ele>" + ten),
+            trackPoint("<ele>12 m</ele><time>yesterday</time><ele>12</ele>" + TEN_O_CLOCK),
             [&](const GpsTrack& t) {
-                EXPECT_TRUE(std::isnan(firstPoint(t).altitude));
-                EXPECT_EQ(firstPoint(t).time, 0);
+                EXPECT_TRUE(std::isnan(firstOf(t, 2).altitude));
+                EXPECT_EQ(firstOf(t, 2).time, 0);
             },
             PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_UNKNOWN_TIMES | PASSED_OVER_DETAILS },
         { "a second course", trackPoint("<course>10</course><course>20</course>"),
-            [&](const GpsTrack& t) { EXPECT_EQ(firstPoint(t).course, 10); }, PASSED_OVER_RECORDED_SPEEDS },
+            [&](const GpsTrack& t) { EXPECT_EQ(firstOf(t, 2).course, 10); }, PASSED_OVER_RECORDED_SPEEDS },
         { "a first course that is none, then one", trackPoint("<course>east</course><course>90</course>"),
-            [&](const GpsTrack& t) { EXPECT_EQ(firstPoint(t).course, -1); }, PASSED_OVER_RECORDED_SPEEDS },
+            [&](const GpsTrack& t) { EXPECT_EQ(firstOf(t, 2).course, -1); }, PASSED_OVER_RECORDED_SPEEDS },
         { "one value of each for every point and waypoint",
-            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>W1</name><desc>D1</desc><ele>1</ele>" + ten
-                + "</wpt><wpt lat=\"47.2\" lon=\"9.5\"><name>W2</name><desc>D2</desc><ele>2</ele>" + eleven
-                + "</wpt><trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><ele>1</ele>" + ten
-                + "<course>10</course></trkpt><trkpt lat=\"47.2\" lon=\"9.5\"><ele>2</ele>" + eleven
+            gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>W1</name><desc>D1</desc><ele>1</ele>" + TEN_O_CLOCK
+                + "</wpt><wpt lat=\"47.2\" lon=\"9.5\"><name>W2</name><desc>D2</desc><ele>2</ele>" + ELEVEN_O_CLOCK
+                + "</wpt><trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><ele>1</ele>" + TEN_O_CLOCK
+                + "<course>10</course></trkpt><trkpt lat=\"47.2\" lon=\"9.5\"><ele>2</ele>" + ELEVEN_O_CLOCK
                 + "<course>20</course></trkpt></trkseg></trk>"),
             [&](const GpsTrack& t) {
                 ASSERT_EQ(t.waypoints.size(), 2u);
                 EXPECT_EQ(t.waypoints[1]->name, "W2");
                 EXPECT_EQ(t.waypoints[1]->description, "D2");
                 EXPECT_EQ(t.waypoints[1]->altitude, 2);
-                EXPECT_EQ(t.waypoints[1]->time, tenAt + 3600);
+                EXPECT_EQ(t.waypoints[1]->time, TEN_O_CLOCK_AT + 3600);
                 const auto points = allPoints(t);
                 ASSERT_EQ(points.size(), 2u);
                 EXPECT_EQ(points[1]->altitude, 2);
-                EXPECT_EQ(points[1]->time, tenAt + 3600);
+                EXPECT_EQ(points[1]->time, TEN_O_CLOCK_AT + 3600);
                 EXPECT_EQ(points[1]->course, 20);
             },
             0 },
@@ -346,21 +352,12 @@ TEST(GpxFileTest, APointOrWaypointKeepsItsFirstValue)
 TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
 {
     TestSupport::TempDir dir;
-    const std::string ten = "<time>2024-05-01T10:00:00Z</time>";
-    const std::string eleven = "<time>2024-05-01T11:00:00Z</time>";
-    const int64_t tenAt = 1714557600;
     const auto trackPoint = [](const std::string& content) {
         return gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">" + content + "</trkpt></trkseg></trk>");
     };
     const auto kml = [](const std::string& placemark) {
         return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark>" + placemark
             + "</Placemark></Document></kml>";
-    };
-    const auto only = [](const GpsTrack& t) -> const TrackPoint& {
-        static const TrackPoint none(0, 0, 0, 0, -1.0f, -1, 0.0f, -1);
-        const auto points = allPoints(t);
-        EXPECT_EQ(points.size(), 1u);
-        return points.empty() ? none : *points[0];
     };
     struct Case {
         const char* name;
@@ -371,30 +368,30 @@ TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
     };
     const Case cases[] = {
         { "an elevation in a source of a point", "src.gpx",
-            trackPoint("<ele>455</ele>" + ten + "<src><ele>12</ele></src>"),
+            trackPoint("<ele>455</ele>" + TEN_O_CLOCK + "<src><ele>12</ele></src>"),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(only(t).altitude, 455);
-                EXPECT_EQ(only(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 1).altitude, 455);
+                EXPECT_EQ(firstOf(t, 1).time, TEN_O_CLOCK_AT);
             },
             PASSED_OVER_DETAILS },
         { "a time and an elevation in the extensions, before and after the point's own", "ext.gpx",
             trackPoint("<extensions><time>2024-05-01T09:00:00Z</time><ele>1</ele></extensions><ele>455</ele>"
-                + ten + "<extensions>" + eleven + "</extensions>"),
+                + TEN_O_CLOCK + "<extensions>" + ELEVEN_O_CLOCK + "</extensions>"),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(only(t).altitude, 455);
-                EXPECT_EQ(only(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 1).altitude, 455);
+                EXPECT_EQ(firstOf(t, 1).time, TEN_O_CLOCK_AT);
             },
             PASSED_OVER_EXTENSIONS },
         { "a point's values only in an unknown element", "bare.gpx",
-            trackPoint("<x:fix xmlns:x=\"urn:x\"><ele>12</ele>" + ten + "</x:fix>"),
+            trackPoint("<x:fix xmlns:x=\"urn:x\"><ele>12</ele>" + TEN_O_CLOCK + "</x:fix>"),
             [&](const GpsTrack& t) {
-                EXPECT_TRUE(std::isnan(only(t).altitude));
-                EXPECT_EQ(only(t).time, 0);
+                EXPECT_TRUE(std::isnan(firstOf(t, 1).altitude));
+                EXPECT_EQ(firstOf(t, 1).time, 0);
             },
             PASSED_OVER_DETAILS },
         { "a waypoint's name, description and time in its extensions", "wpt.gpx",
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>Inn</name><extensions><name>Ext</name><desc>d</desc>"
-                + ten + "</extensions></wpt>"),
+                + TEN_O_CLOCK + "</extensions></wpt>"),
             [&](const GpsTrack& t) {
                 ASSERT_EQ(t.waypoints.size(), 1u);
                 EXPECT_EQ(t.waypoints[0]->name, "Inn");
@@ -411,11 +408,11 @@ TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
             },
             PASSED_OVER_EXTENSIONS },
         { "a point inside an unknown element of its segment, with its own values", "group.gpx",
-            gpx("<trk><trkseg><x:group xmlns:x=\"urn:x\"><trkpt lat=\"47.1\" lon=\"9.5\"><ele>7</ele>" + ten
+            gpx("<trk><trkseg><x:group xmlns:x=\"urn:x\"><trkpt lat=\"47.1\" lon=\"9.5\"><ele>7</ele>" + TEN_O_CLOCK
                 + "</trkpt></x:group></trkseg></trk>"),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(only(t).altitude, 7);
-                EXPECT_EQ(only(t).time, tenAt);
+                EXPECT_EQ(firstOf(t, 1).altitude, 7);
+                EXPECT_EQ(firstOf(t, 1).time, TEN_O_CLOCK_AT);
             },
             PASSED_OVER_DETAILS },
         { "a KML name and description in an unknown element of a Placemark", "foo.kml",
@@ -425,7 +422,7 @@ TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
                 ASSERT_EQ(t.segments.size(), 1u);
                 EXPECT_EQ(t.segments[0]->name, "Segment 0");
                 EXPECT_EQ(t.segments[0]->description, "");
-                EXPECT_EQ(only(t).altitude, 400);
+                EXPECT_EQ(firstOf(t, 1).altitude, 400);
             },
             PASSED_OVER_DETAILS },
         { "KML coordinates inside an unknown element of a line", "wrap.kml",
@@ -434,7 +431,7 @@ TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
             [&](const GpsTrack& t) {
                 ASSERT_EQ(t.segments.size(), 1u);
                 EXPECT_EQ(t.segments[0]->name, "L");
-                EXPECT_EQ(only(t).altitude, 400);
+                EXPECT_EQ(firstOf(t, 1).altitude, 400);
             },
             PASSED_OVER_DETAILS },
     };
@@ -890,7 +887,7 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             + placemarks + "</Document></kml>";
     };
     const std::string line = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
-    // Two points ten seconds apart, the second with the speed given, in metres per second.
+    // Two points TEN_O_CLOCK seconds apart, the second with the speed given, in metres per second.
     const auto timedPoints = [&](double speed) {
         return gpx("<trk><trkseg>" + point
             + "</trkpt><trkpt lat=\"47.101\" lon=\"9.5\">"
