@@ -42,6 +42,46 @@ int elementCode(const char* name)
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 10);
 }
 
+// A name, elevation, time or description: an element whose text is a value.
+bool isValueCode(int code)
+{
+    return code == GPXFileHandler::NAME || code == GPXFileHandler::ELE || code == GPXFileHandler::TIME
+        || code == GPXFileHandler::DESC;
+}
+
+// Whether a later value of a field of one point or waypoint reads as the one it keeps, so
+// that the save writes back what it says: the same elevation as a float holds it, the same
+// instant to the fraction of a second, or else the same text once trimmed. Two values that
+// cannot be read are alike when their texts are. Both texts are trimmed.
+bool valuesAlike(int field, const std::string& kept, const std::string& later)
+{
+    if (field == GPXFileHandler::ELE) {
+        const float keptElevation = TrackXml::elevationFromText(kept);
+        const float laterElevation = TrackXml::elevationFromText(later);
+        if (!std::isnan(keptElevation) || !std::isnan(laterElevation))
+            return keptElevation == laterElevation;
+    } else if (field == GPXFileHandler::TIME) {
+        TimeUtilities times;
+        const long long keptTime = times.getTimeStampForStandardTimeString(kept.c_str());
+        const long long laterTime = times.getTimeStampForStandardTimeString(later.c_str());
+        if (keptTime > 0 || laterTime > 0)
+            return keptTime == laterTime && timeTextFraction(kept) == timeTextFraction(later);
+    }
+    return kept == later;
+}
+
+// Whether a later course reads as the one a point keeps: the same number, or the same text
+// where neither is one. Both texts are trimmed.
+bool coursesAlike(const std::string& kept, const std::string& later)
+{
+    double keptCourse = 0;
+    double laterCourse = 0;
+    if (MapCore::CNumbers::parseWholeTextAsNumber(kept, keptCourse)
+        && MapCore::CNumbers::parseWholeTextAsNumber(later, laterCourse))
+        return keptCourse == laterCourse;
+    return kept == later;
+}
+
 // The <ele> line of a point or waypoint; none for one without an elevation.
 void writeElevation(TrackTextWriter& out, float altitude)
 {
@@ -97,9 +137,7 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
         return;
     auto* handler = static_cast<GPXFileHandler*>(userData);
     handler->m_passedOver.text(text, length);
-    int parent;
-    int top;
-    if (handler->topPair(parent, top) && (top == NAME || top == ELE || top == TIME || top == DESC))
+    if (handler->valueIsInnermost())
         handler->m_text.append(text, length);
 }
 
@@ -112,18 +150,28 @@ bool GPXFileHandler::topPair(int& parent, int& top) const
     return true;
 }
 
+bool GPXFileHandler::valueIsInnermost() const
+{
+    int parent;
+    int top;
+    return topPair(parent, top) && isValueCode(top) && !isValueCode(parent)
+        && !m_unknown.innermostKnownHoldsUnknown();
+}
+
 void GPXFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement(name))
         return;
+    // An element inside a value, known or not, is no part of it: it parts its text as a
+    // blank would.
+    if (valueIsInnermost())
+        m_text.separate();
     const int code = elementCode(name);
     notePassedOver(name, code, attributes);
     if (code < 0) {
         m_unknown.unknownOpened();
         return;
     }
-    // Text belongs to the innermost known element only.
-    m_text.clear();
 
     // A coordinate that is missing or not wholly one number stays NaN: such a point or
     // waypoint has no position and is left out when it ends.
@@ -161,6 +209,8 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     }
     elementStack.push_back(code);
     m_unknown.knownOpened();
+    if (valueIsInnermost())
+        m_text.clear();
 }
 
 void GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
@@ -179,6 +229,10 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
         : container          ? code
                              : -1;
     const int parent = m_passedOver.open(watched, attributes);
+    // An element inside a value is passed over as the value says; of a point, waypoint,
+    // segment, route or track there, where it stands tells.
+    if (watched < 0)
+        m_passedOver.passOverInsideValue();
     PassedOverContent& found = m_passedOver.found;
     if (code == RTE)
         m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
@@ -243,6 +297,8 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
             m_passedOver.passOverIfHolding(passedOverKindOf(name));
         return;
     }
+    if (isValueCode(code))
+        m_passedOver.holdValue(PASSED_OVER_DETAILS);
     // Attributes of what is taken: of the root those that do more than declare the format,
     // of points and waypoints all but the position, of anything else all but namespace
     // declarations.
@@ -272,12 +328,9 @@ void GPXFileHandler::noteFileLevel(const char* name)
         { "extensions", FILE_PART_EXTENSIONS },
         { "bounds", 0 },
     };
-    if (::strcasecmp(name, "name") == 0) {
-        m_passedOver.watchText(FILE_NAME);
-        return;
-    }
-    if (::strcasecmp(name, "desc") == 0) {
-        m_passedOver.watchText(FILE_DESCRIPTION);
+    if (::strcasecmp(name, "name") == 0 || ::strcasecmp(name, "desc") == 0) {
+        m_passedOver.watchText(::strcasecmp(name, "name") == 0 ? FILE_NAME : FILE_DESCRIPTION);
+        m_passedOver.holdValue(PASSED_OVER_OTHER);
         return;
     }
     constexpr unsigned UNKNOWN = ~0u;
@@ -294,13 +347,17 @@ void GPXFileHandler::endWatchedText(int what)
     PassedOverContent& found = m_passedOver.found;
     if ((what == POINT_SPEED || what == POINT_COURSE) && !text.empty()) {
         // The writer writes one speed and one course a point: the first one is the point's,
-        // and a second one is lost.
+        // and a second one is lost, unless it is a course that reads as the first. A second
+        // speed always is: the writer writes its own.
         const unsigned value = 1u << what;
         if (m_pointValuesRead & value) {
-            found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
+            if (what == POINT_SPEED || !coursesAlike(m_pointCourseText, text))
+                found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
             return;
         }
         m_pointValuesRead |= value;
+        if (what == POINT_COURSE)
+            m_pointCourseText = text;
     }
     switch (what) {
     case FILE_NAME:
@@ -425,17 +482,19 @@ void GPXFileHandler::endElement(const char* name)
     case TIME:
     case DESC: {
         // One that stands inside an element the reader does not know (an extension) gives
-        // nothing to what is around that element.
+        // nothing to what is around that element; one inside a value is part of nothing.
         int parent;
         int top;
-        if (m_text.present() && !m_unknown.innermostKnownSeparated() && topPair(parent, top))
-            applyText(parent, top);
+        if (valueIsInnermost() && topPair(parent, top)) {
+            if (m_text.present() && !m_unknown.innermostKnownSeparated())
+                applyText(parent, top);
+            m_text.clear();
+        }
         break;
     }
     default:
         break;
     }
-    m_text.clear();
     pop();
 }
 
@@ -446,15 +505,19 @@ void GPXFileHandler::applyText(int parent, int top)
     const bool ofPoint = parent == TRKPT || parent == RTEPT;
     if (parent == WPT || (ofPoint && (top == ELE || top == TIME))) {
         // A point or waypoint holds one value of each: the first that is not blank, readable
-        // or not. A later one is not written back; a blank one changes nothing.
+        // or not. A later one is not written back unless it reads alike; a blank one changes
+        // nothing.
         const unsigned field = 1u << top;
+        std::string& kept = m_pointFieldTexts[top - NAME];
         if (m_pointFieldsRead & field) {
-            if (!blank)
+            if (!blank && !valuesAlike(top, kept, TrackXml::trimmed(text)))
                 m_passedOver.found.kinds |= PASSED_OVER_DETAILS;
             return;
         }
-        if (!blank)
+        if (!blank) {
             m_pointFieldsRead |= field;
+            kept = TrackXml::trimmed(text);
+        }
     }
     const bool pointTime = top == TIME && (parent == WPT || ofPoint);
     const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;
@@ -488,10 +551,11 @@ void GPXFileHandler::applyText(int parent, int top)
         // white space only shows nothing, and is none.
         if ((top != NAME && top != DESC) || blank)
             return;
-        if (m_seen & (1u << top))
+        std::string& held = top == NAME ? track->name : track->description;
+        if ((m_seen & (1u << top)) && TrackXml::trimmed(held) != TrackXml::trimmed(text))
             m_passedOver.found.kinds |= PASSED_OVER_NAMES;
         m_seen |= 1u << top;
-        (top == NAME ? track->name : track->description) = text;
+        held = text;
     } else if (ofPoint && currentPoint) {
         if (top == TIME)
             currentPoint->time = time;

@@ -59,6 +59,10 @@ private:
     void noteRecordedSpeeds();
     // The innermost code and its parent; false when fewer than two are open.
     bool topPair(int& parent, int& top) const;
+    // Whether the innermost open element is a value whose own text is gathered: a name,
+    // elevation, time or description that stands in no other value, with no element open
+    // inside it.
+    bool valueIsInnermost() const;
     // Applies the gathered text of the element that ends to what (parent, top) names. A
     // point or waypoint keeps the first of its values that is not blank.
     void applyText(int parent, int top);
@@ -85,6 +89,10 @@ private:
     // gave already; a value of white space only gives none.
     unsigned m_pointValuesRead = 0;
     unsigned m_pointFieldsRead = 0;
+    // The trimmed texts of the course, and of the name, elevation, time and description (by
+    // code from NAME), the open point or waypoint gave first.
+    std::string m_pointCourseText;
+    std::string m_pointFieldTexts[4];
     // The speeds that points recorded, in metres per second.
     std::vector<std::pair<std::shared_ptr<TrackPoint>, double>> m_recordedSpeeds;
 };

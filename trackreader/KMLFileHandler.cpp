@@ -223,10 +223,30 @@ bool KMLFileHandler::topPair(int& parent, int& top) const
     return true;
 }
 
+bool KMLFileHandler::valueIsInnermost() const
+{
+    int parent;
+    int top;
+    const bool value = topPair(parent, top)
+        && ((parent == PLACEMARK && (top == NAME || top == DESCRIPTION))
+            || (parent == LINESTRING && top == COORDINATES));
+    return value && !m_unknown.innermostKnownHoldsUnknown();
+}
+
 void KMLFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement(name))
         return;
+    // An element inside a value, known or not, is no part of it: it parts its text as a
+    // blank would, and ends the tuple before it.
+    if (valueIsInnermost()) {
+        if (elementStack.back() != COORDINATES)
+            m_text.separate();
+        else if (currentSegment) {
+            m_coordinates.separate(*currentSegment);
+            noteCoordinateMarks();
+        }
+    }
     const int code = elementCode(name);
     if (code == PLACEMARK) {
         // A Placemark inside another (malformed) starts afresh: the outer one's lines are
@@ -242,15 +262,18 @@ void KMLFileHandler::startElement(const char* name, const char** attributes)
         m_unknown.unknownOpened();
         return;
     }
-    m_text.clear();
     if (code == LINESTRING && m_inPlacemark && !currentSegment) {
         currentSegment = TrackXml::newNumberedSegment(*track, m_placemarkLines.size());
         m_coordinates.startLine();
-    } else if (code == COORDINATES) {
-        m_coordinates.start();
     }
     elementStack.push_back(code);
     m_unknown.knownOpened();
+    if (valueIsInnermost()) {
+        if (code == COORDINATES)
+            m_coordinates.start();
+        else
+            m_text.clear();
+    }
 }
 
 void KMLFileHandler::endElement(const char* name)
@@ -295,7 +318,6 @@ void KMLFileHandler::endElement(const char* name)
                 takePlacemarkText(m_placemarkDescription, m_placemarkDescribed);
         }
     }
-    m_text.clear();
     pop();
 }
 
@@ -340,6 +362,10 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
     else if (root)
         watched = KML_ROOT;
     const int parent = m_passedOver.open(watched, attributes);
+    // An element inside a value is passed over as the value says; a Placemark, a line or a
+    // container there is read as it stands.
+    if (watched < 0)
+        m_passedOver.passOverInsideValue();
     if (watched == FOLDER) {
         m_folders.emplace_back();
         m_folders.back().first = !m_folderSeen;
@@ -371,6 +397,7 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
                 m_passedOver.watchText(code == NAME ? DOCUMENT_NAME : DOCUMENT_DESCRIPTION);
             else
                 m_passedOver.watchText(code == NAME ? FOLDER_NAME : FOLDER_DESCRIPTION);
+            m_passedOver.holdValue(PASSED_OVER_OTHER);
             return;
         } else if (const unsigned part = kmlFilePart(name)) {
             m_passedOver.passOverFilePartIfHolding(static_cast<FilePart>(part));
@@ -396,6 +423,8 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
             m_passedOver.passOverIfHolding(kind != 0 ? kind : PASSED_OVER_DETAILS, into);
         return;
     }
+    if (code == NAME || code == DESCRIPTION || code == COORDINATES)
+        m_passedOver.holdValue(PASSED_OVER_DETAILS, &m_placemarkPassedOver);
     // Attributes of what is taken, such as identifiers: of the root those that do more
     // than declare the format, of anything else all but namespace declarations.
     const bool ofPlacemark = inPlacemark || watched == PLACEMARK;
@@ -424,11 +453,12 @@ void KMLFileHandler::endWatchedText(int what)
             found.addFilePart(FILE_PART_DESCRIPTION);
         break;
     case FOLDER_NAME:
-        // The Folder's first name is its own, also an empty one; a further one is passed over.
+        // The Folder's first name is its own, also an empty one; a further one is passed over
+        // unless it is alike.
         if (!m_folders.empty() && !m_folders.back().named) {
             m_folders.back().name = text;
             m_folders.back().named = true;
-        } else if (!text.empty() && text != m_listedName) {
+        } else if (!text.empty() && text != m_listedName && text != m_folders.back().name) {
             found.kinds |= PASSED_OVER_FOLDERS;
         }
         break;
@@ -436,7 +466,7 @@ void KMLFileHandler::endWatchedText(int what)
         if (!m_folders.empty() && !m_folders.back().described) {
             m_folders.back().description = text;
             m_folders.back().described = true;
-        } else if (!text.empty()) {
+        } else if (!text.empty() && text != m_folders.back().description) {
             found.kinds |= PASSED_OVER_FOLDERS;
         }
         break;
@@ -495,7 +525,8 @@ void KMLFileHandler::takePlacemarkText(std::string& value, bool& given)
     std::string text = stripCData(m_text.text());
     const bool blank = TrackXml::isBlank(text);
     if (given && (blank || !TrackXml::isBlank(value))) {
-        if (!blank)
+        // One that reads as the one kept, once trimmed, is written back with it.
+        if (!blank && TrackXml::trimmed(text) != TrackXml::trimmed(value))
             m_placemarkPassedOver |= PASSED_OVER_DETAILS;
         return;
     }
@@ -536,16 +567,12 @@ void KMLFileHandler::keepOpenPlacemark()
 void KMLFileHandler::data(const char* text, int length)
 {
     m_passedOver.text(text, length);
-    int parent;
-    int top;
-    if (!m_inPlacemark || !topPair(parent, top))
+    if (!m_inPlacemark || !valueIsInnermost())
         return;
-    if (parent == LINESTRING && top == COORDINATES) {
-        if (currentSegment)
-            m_coordinates.feed(text, length, *currentSegment);
-    } else if (parent == PLACEMARK && (top == NAME || top == DESCRIPTION)) {
+    if (elementStack.back() != COORDINATES)
         m_text.append(text, length);
-    }
+    else if (currentSegment)
+        m_coordinates.feed(text, length, *currentSegment);
 }
 
 void KMLFileHandler::CoordinateReader::start()
@@ -575,6 +602,8 @@ void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackS
 }
 
 void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment) { endToken(segment); }
+
+void KMLFileHandler::CoordinateReader::separate(TrackSegment& segment) { endToken(segment); }
 
 void KMLFileHandler::CoordinateReader::endValue()
 {

@@ -75,6 +75,8 @@ private:
         void start();
         void feed(const char* text, int length, TrackSegment& segment);
         void finish(TrackSegment& segment);
+        // An element inside the coordinates ends the token before it, as white space does.
+        void separate(TrackSegment& segment);
         // Whether the line's coordinates held any tuple, usable or not.
         bool tupleSeen() const { return m_tupleSeen; }
         // Whether the coordinates element held a tuple that gave no point.
@@ -129,6 +131,9 @@ private:
     void passOverFolder(const OpenFolder& folder);
     void data(const char* text, int length);
     bool topPair(int& parent, int& top) const;
+    // Whether the innermost open element is a value whose own text is read: a Placemark's
+    // name or description, or a line's coordinates, with no element open inside it.
+    bool valueIsInnermost() const;
     void pop()
     {
         if (!elementStack.empty()) {

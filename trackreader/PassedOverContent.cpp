@@ -25,19 +25,26 @@ unsigned passedOverKindOf(const char* name)
     return kindOfName(name, kinds, PASSED_OVER_DETAILS);
 }
 
-bool timeTextHasFraction(const std::string& text)
+std::string timeTextFraction(const std::string& text)
 {
     // The fraction follows the seconds of the time of day: a point or comma after the 'T'.
     const size_t timeOfDay = text.find_first_of("Tt");
     const size_t point
         = timeOfDay == std::string::npos ? std::string::npos : text.find_first_of(".,", timeOfDay);
     if (point == std::string::npos)
-        return false;
-    for (size_t i = point + 1; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (text[i] != '0')
-            return true;
-    }
-    return false;
+        return std::string();
+    size_t end = point + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    std::string digits = text.substr(point + 1, end - point - 1);
+    // npos + 1 is 0: a fraction of zeros only is none.
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits;
+}
+
+bool timeTextHasFraction(const std::string& text)
+{
+    return !timeTextFraction(text).empty();
 }
 
 bool isNamespaceDeclaration(const char* name)
@@ -59,12 +66,7 @@ bool isDeclarationAttribute(const char* name)
 
 std::string PassedOverWatch::watchedText() const
 {
-    static const char* const space = " \t\r\n";
-    const std::string& text = m_text.text();
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
+    return TrackXml::trimmed(m_text.text());
 }
 
 } // namespace MapTrack

@@ -88,6 +88,8 @@ unsigned passedOverKindOf(const char* name);
 // True when a time text such as "2024-05-01T10:00:00.250Z" or "2024-05-01T10:00:00,250Z"
 // gives a fraction of a second other than zero, which a time in whole seconds cannot keep.
 bool timeTextHasFraction(const std::string& text);
+// The digits of that fraction without the zeros that end it; empty where it gives none.
+std::string timeTextFraction(const std::string& text);
 
 // Whether an attribute of a document's root element only declares the format: its version,
 // the program that wrote it, namespaces and schema locations.

@@ -39,6 +39,9 @@ public:
     int open(int watched, const char** attributes)
     {
         const int parent = current();
+        // An element inside a watched text parts it as a blank would.
+        if (m_textWhat >= 0 && m_open.size() == m_textDepth)
+            m_text.separate();
         bool holds = false;
         for (size_t i = 0; attributes && attributes[i] && attributes[i + 1] && !holds; i += 2)
             holds = !isNamespaceDeclaration(attributes[i]);
@@ -77,6 +80,26 @@ public:
             return;
         m_open.back().kinds |= kinds;
         m_open.back().into = into;
+    }
+    // The innermost open element is a value: the elements directly inside it are no part of
+    // it, and are passed over as the kinds (noted into into, found's when null) where
+    // passOverInsideValue says so.
+    void holdValue(unsigned kinds, unsigned* into = nullptr)
+    {
+        if (m_open.empty())
+            return;
+        m_open.back().valueKinds = kinds;
+        m_open.back().valueInto = into;
+    }
+    // The innermost open element, when it stands directly inside a value, is passed over as
+    // that value says if it closes holding something.
+    void passOverInsideValue()
+    {
+        if (m_open.size() < 2)
+            return;
+        const Open& value = m_open[m_open.size() - 2];
+        if (value.valueKinds != 0)
+            passOverIfHolding(value.valueKinds, value.valueInto);
     }
     // The innermost open element is that part of the file's description, noted if it closes
     // holding something.
@@ -143,6 +166,9 @@ private:
         unsigned kinds = 0;
         unsigned fileParts = 0;
         unsigned* into = nullptr;
+        // What an element inside it is passed over as, where it is a value.
+        unsigned valueKinds = 0;
+        unsigned* valueInto = nullptr;
     };
     std::vector<Open> m_open;
     int m_textWhat = -1;

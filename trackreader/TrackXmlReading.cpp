@@ -171,6 +171,14 @@ void TextGatherer::append(const char* text, int length)
     m_present = true;
     if (m_full)
         return;
+    if (m_separated && !m_text.empty()) {
+        if (m_text.size() >= MAX_TEXT_LENGTH) {
+            m_full = true;
+            return;
+        }
+        m_text.push_back(' ');
+    }
+    m_separated = false;
     size_t take = static_cast<size_t>(length);
     if (m_text.size() + take > MAX_TEXT_LENGTH) {
         take = MAX_TEXT_LENGTH - m_text.size();

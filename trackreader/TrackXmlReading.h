@@ -37,6 +37,15 @@ inline bool isBlank(const std::string& text)
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// The text without the white space around it.
+inline std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 // True for a position a track can hold: finite, latitude within ±90°, longitude ±180°.
 inline bool isValidPosition(double latitude, double longitude)
 {
@@ -118,6 +127,8 @@ public:
     // Whether an unknown element stands between the innermost open known element and the
     // known one around it (or the document, where there is none).
     bool innermostKnownSeparated() const { return m_open.size() > 1 && m_open[m_open.size() - 2] > 0; }
+    // Whether an unknown element is open inside the innermost open known element.
+    bool innermostKnownHoldsUnknown() const { return m_open.back() > 0; }
 
 private:
     // Per level: the unknown elements open directly inside the known element of that level;
@@ -134,10 +145,15 @@ public:
         m_text.clear();
         m_present = false;
         m_full = false;
+        m_separated = false;
     }
     // Appends a piece; empty pieces change nothing, bytes beyond MAX_TEXT_LENGTH are
     // dropped at a character boundary.
     void append(const char* text, int length);
+    // An element stands inside the text: it parts the text before it from the text after
+    // it by one blank, however many elements follow each other there, and adds nothing at
+    // either end.
+    void separate() { m_separated = true; }
     // True when some non-empty piece arrived since the last clear.
     bool present() const { return m_present; }
     const std::string& text() const { return m_text; }
@@ -146,6 +162,7 @@ private:
     std::string m_text;
     bool m_present = false;
     bool m_full = false;
+    bool m_separated = false;
 };
 
 enum class ParseResult {

@@ -1652,11 +1652,12 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
     }
 }
 
-// A point or waypoint keeps the first value of each field that is not blank, and text inside
-// an element the reader does not know is no value of what is around it. Saved over itself, a
-// file with a second value or with such text names what the save would not write back, and
-// No leaves it byte for byte; the editor holds the first value. A blank second value, and a
-// file of single values, ask nothing.
+// A point or waypoint keeps the first value of each field that is not blank, text inside an
+// element the reader does not know is no value of what is around it, and an element inside
+// a value is no part of it. Saved over itself, a file with a second value, with such text or
+// with such an element that holds something names what the save would not write back, and
+// No leaves it byte for byte; the editor holds the first value. A blank second value, one
+// given alike, and a file of single values ask nothing.
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
 {
     start();
@@ -1729,6 +1730,53 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
             "<name>Second</name><LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates>"
             "</LineString></Placemark></Document></kml>\n",
             { details }, [&] { EXPECT_EQ(edited()->segments.at(0)->name, "First"); } },
+        // An element inside a value is no part of it, and is named where it holds something.
+        { "inside.gpx",
+            gpxWith("<name>Hut<src>ten</src></name><desc>Open <b>daily</b><br/>except Monday</desc>",
+                "<ele>512<src>3</src></ele>"),
+            { details },
+            [&] {
+                EXPECT_EQ(first().altitude, 512);
+                EXPECT_EQ(waypoint().name, "Hut");
+                EXPECT_EQ(waypoint().description, "Open  except Monday");
+            } },
+        { "unit.gpx", gpxWith("", "<ele>7<x:q xmlns:x=\"urn:x\" unit=\"ft\"/></ele>"), { details },
+            [&] { EXPECT_EQ(first().altitude, 7); } },
+        { "parted.gpx", gpxWith("", "<ele>5<br/>20</ele>"), { QStringLiteral("elevations not readable") },
+            [&] { EXPECT_TRUE(std::isnan(first().altitude)); } },
+        { "inner.gpx", gpxWith("", "<ele><b>5</b></ele><ele>7</ele>"), { details },
+            [&] { EXPECT_EQ(first().altitude, 7); } },
+        { "inside.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Out<foo>er</foo></name>"
+            "<description>Start at <b>Vaduz</b><br/>then up to Malbun</description><LineString><coordinates>"
+            "9.54,47.12,5<foo>20</foo> 9.55,47.13,600</coordinates></LineString></Placemark></Document></kml>\n",
+            { details },
+            [&] {
+                EXPECT_EQ(first().altitude, 5);
+                EXPECT_EQ(edited()->segments.at(0)->name, "Out");
+                EXPECT_EQ(edited()->segments.at(0)->description, "Start at  then up to Malbun");
+            } },
+        { "F ld.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Folder><name>F<b>o</b>ld</name><Placemark>"
+            "<LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates></LineString></Placemark>"
+            "</Folder></Document></kml>\n",
+            { QStringLiteral("other content of the file") }, [&] { EXPECT_EQ(edited()->name, "F ld"); } },
+        // A value given twice alike is written back as it stood.
+        { "alike.gpx",
+            gpxWith("<name>A</name><name>A</name><ele>610</ele><ele>610.0</ele>",
+                "<ele>7</ele><ele>7</ele><time>2024-05-01T10:00:10Z</time><time>2024-05-01T10:00:10.000Z</time>"
+                "<course>10</course><course>10</course>"),
+            {},
+            [&] {
+                EXPECT_EQ(waypoint().altitude, 610);
+                EXPECT_EQ(first().time, tenAt + 10);
+                EXPECT_EQ(first().course, 10);
+            } },
+        { "alike.kml",
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>A</name><name>A</name>"
+            "<LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates></LineString></Placemark>"
+            "</Document></kml>\n",
+            {}, [&] { EXPECT_EQ(edited()->segments.at(0)->name, "A"); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

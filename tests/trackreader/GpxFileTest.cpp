@@ -313,6 +313,33 @@ TEST(GpxFileTest, APointOrWaypointKeepsItsFirstValue)
                 EXPECT_EQ(firstOf(t, 2).time, 0);
             },
             PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_UNKNOWN_TIMES | PASSED_OVER_DETAILS },
+        { "values given twice alike: the same elevation, instant, course and trimmed text",
+            trackPoint("<ele>610</ele><ele>610.0</ele><time>2024-05-01T10:00:10Z</time>"
+                       "<time>2024-05-01T10:00:10.000Z</time><time>2024-05-01T12:00:10+02:00</time>"
+                       "<course>10</course><course>10.0</course>",
+                "<wpt lat=\"47.1\" lon=\"9.5\"><name>A</name><desc>d</desc><ele>7</ele><name> A\n</name>"
+                "<desc>d</desc><ele>7</ele></wpt>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstOf(t, 2).altitude, 610);
+                EXPECT_EQ(firstOf(t, 2).time, TEN_O_CLOCK_AT + 10);
+                EXPECT_EQ(firstOf(t, 2).course, 10);
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->name, "A");
+            },
+            0 },
+        { "values that cannot be read, given twice alike, are named once",
+            trackPoint("<ele>12 m</ele><ele> 12 m</ele><time>yesterday</time><time>yesterday</time>"
+                       "<course>east</course><course>east</course>"),
+            [&](const GpsTrack& t) { EXPECT_TRUE(std::isnan(firstOf(t, 2).altitude)); },
+            PASSED_OVER_UNREADABLE_ELEVATIONS | PASSED_OVER_UNKNOWN_TIMES | PASSED_OVER_RECORDED_SPEEDS },
+        { "later values that differ by a fraction",
+            trackPoint("<ele>610</ele><ele>610.5</ele><time>2024-05-01T10:00:10Z</time>"
+                       "<time>2024-05-01T10:00:10.5Z</time><course>10</course><course>10.4</course>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstOf(t, 2).altitude, 610);
+                EXPECT_EQ(firstOf(t, 2).course, 10);
+            },
+            PASSED_OVER_DETAILS | PASSED_OVER_RECORDED_SPEEDS },
         { "a second course", trackPoint("<course>10</course><course>20</course>"),
             [&](const GpsTrack& t) { EXPECT_EQ(firstOf(t, 2).course, 10); }, PASSED_OVER_RECORDED_SPEEDS },
         { "a first course that is none, then one", trackPoint("<course>east</course><course>90</course>"),
@@ -441,6 +468,122 @@ TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
         ASSERT_NE(track, nullptr);
         c.check(*track);
         EXPECT_EQ(track->passedOver.kinds, c.kinds);
+    }
+}
+
+// A value is the text of its own element: an element inside it, known or not, parts that
+// text as a blank would, and what it holds is no part of the value. One that holds
+// something is passed over with what is around the value; one that holds nothing is
+// nothing. A value whose own text is blank is none, and one that cannot be read is named as
+// such. A line inside a KML name is read as it stands.
+TEST(TrackFileDispatchTest, AnElementInsideAValueIsNoPartOfIt)
+{
+    TestSupport::TempDir dir;
+    const auto trackPoint = [](const std::string& content) {
+        return gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\">" + content + "</trkpt></trkseg></trk>");
+    };
+    const auto waypoint = [](const std::string& content) {
+        return gpx("<wpt lat=\"47.1\" lon=\"9.5\">" + content + "</wpt>");
+    };
+    const auto kml = [](const std::string& document) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>" + document + "</Document></kml>";
+    };
+    const std::string line = "<LineString><coordinates>9.5,47.1,400</coordinates></LineString>";
+    const auto firstWaypoint = [](const GpsTrack& t) -> const TrackWayPoint& {
+        static const TrackWayPoint none(0, 0, 0, 0, "", "", -1, true);
+        EXPECT_EQ(t.waypoints.size(), 1u);
+        return t.waypoints.empty() ? none : *t.waypoints[0];
+    };
+    const auto firstLine = [](const GpsTrack& t) -> const TrackSegment& {
+        static const TrackSegment none;
+        EXPECT_FALSE(t.segments.empty());
+        return t.segments.empty() ? none : *t.segments[0];
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string text;
+        std::function<void(const GpsTrack&)> check;
+        unsigned kinds;
+        unsigned parts = 0;
+    };
+    const Case cases[] = {
+        { "a source inside an elevation", "src.gpx", trackPoint("<ele>512<src>3</src></ele>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(firstOf(t, 1).altitude, 512); }, PASSED_OVER_DETAILS },
+        { "an empty element with an attribute inside an elevation", "unit.gpx",
+            trackPoint("<ele>7<x:q xmlns:x=\"urn:x\" unit=\"ft\"/></ele>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(firstOf(t, 1).altitude, 7); }, PASSED_OVER_DETAILS },
+        { "an empty element between two numbers of an elevation", "br.gpx", trackPoint("<ele>5<br/>20</ele>"),
+            [&](const GpsTrack& t) { EXPECT_TRUE(std::isnan(firstOf(t, 1).altitude)); },
+            PASSED_OVER_UNREADABLE_ELEVATIONS },
+        { "an elevation whose own text is blank gives way to the next", "blank.gpx",
+            trackPoint("<ele><b>5</b></ele><ele>7</ele>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(firstOf(t, 1).altitude, 7); }, PASSED_OVER_DETAILS },
+        { "markup inside a waypoint's name and description", "hut.gpx",
+            waypoint("<name>Hut<src>ten</src></name><desc>Open <b>daily</b><br/>except Monday</desc>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstWaypoint(t).name, "Hut");
+                EXPECT_EQ(firstWaypoint(t).description, "Open  except Monday");
+            },
+            PASSED_OVER_DETAILS },
+        { "an elevation inside a waypoint's name keeps the text on both sides", "known.gpx",
+            waypoint("<name>A<ele>5</ele>B</name>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstWaypoint(t).name, "A B");
+                EXPECT_TRUE(std::isnan(firstWaypoint(t).altitude));
+            },
+            PASSED_OVER_DETAILS },
+        { "an empty element inside a track's name", "trkname.gpx",
+            gpx("<trk><name>Mon<br/>day</name><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(t.name, "Mon day"); }, 0 },
+        { "markup inside the file's name, which then is the listed one", "in ner.gpx",
+            gpx("<metadata><name>in<b>x</b>ner</name></metadata><trk><trkseg><trkpt lat=\"47.1\" "
+                "lon=\"9.5\"/></trkseg></trk>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(allPoints(t).size(), 1u); }, PASSED_OVER_OTHER },
+        { "KML markup inside a name and a description", "desc.kml",
+            kml("<Placemark><name>Out<foo>er</foo></name><description>Start at <b>Vaduz</b><br/>then up to "
+                "Malbun</description>"
+                + line + "</Placemark>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstLine(t).name, "Out");
+                EXPECT_EQ(firstLine(t).description, "Start at  then up to Malbun");
+            },
+            PASSED_OVER_DETAILS },
+        { "KML coordinates around an element", "coordinates.kml",
+            kml("<Placemark><LineString><coordinates>9.54,47.12,5<foo>20</foo> 9.55,47.13,600 "
+                "9.56,47.14,7<br/>9.57,47.15,8</coordinates></LineString></Placemark>"),
+            [&](const GpsTrack& t) {
+                std::vector<float> altitudes;
+                for (const auto& point : allPoints(t))
+                    altitudes.push_back(point->altitude);
+                EXPECT_EQ(altitudes, (std::vector<float> { 5, 600, 7, 8 }));
+            },
+            PASSED_OVER_DETAILS },
+        { "a KML line inside a name is read, and the name is the text around it", "linename.kml",
+            kml("<Placemark><name>A" + line + "B</name></Placemark>"),
+            [&](const GpsTrack& t) {
+                EXPECT_EQ(firstLine(t).name, "A B");
+                EXPECT_EQ(firstOf(t, 1).altitude, 400);
+            },
+            0 },
+        { "markup inside a Folder's name", "folder.kml",
+            kml("<Folder><name>F<b>o</b>ld</name><Placemark>" + line + "</Placemark></Folder>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(t.name, "F ld"); }, PASSED_OVER_OTHER },
+        { "an empty element inside a Folder's name", "emptyfolder.kml",
+            kml("<Folder><name>F<br/>ld</name><Placemark>" + line + "</Placemark></Folder>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(t.name, "F ld"); }, 0 },
+        { "markup inside the Document's description", "doc.kml",
+            kml("<description>About<b>x</b></description><Placemark>" + line + "</Placemark>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(t.segments.size(), 1u); },
+            PASSED_OVER_FILE_DESCRIPTION | PASSED_OVER_OTHER, FILE_PART_DESCRIPTION },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto track = openText(dir, c.file, c.text);
+        ASSERT_NE(track, nullptr);
+        c.check(*track);
+        EXPECT_EQ(track->passedOver.kinds, c.kinds);
+        EXPECT_EQ(track->passedOver.fileParts, c.parts);
     }
 }
 
@@ -958,6 +1101,8 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         { "a second track, both named", "two.gpx",
             gpx("<trk><name>Mon</name><trkseg/></trk><trk><name>Tue</name><trkseg/></trk>"),
             PASSED_OVER_TRACKS | PASSED_OVER_NAMES },
+        { "a second track of the same name", "samename.gpx",
+            gpx("<trk><name>Day</name><trkseg/></trk><trk><name> Day</name><trkseg/></trk>"), PASSED_OVER_TRACKS },
         { "a second track, one named", "onenamed.gpx",
             gpx("<trk><name>Mon</name><trkseg/></trk>"
                 "<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"/></trkseg></trk>"),
@@ -1126,6 +1271,11 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
             "named.kml",
             kml("<name>tessalinemap.org</name><Folder><name>Mine</name><description>d</description>"
                 "<Folder><name>named</name></Folder><Folder><name/></Folder><Placemark>"
+                + line + "</Placemark></Folder>"),
+            0 },
+        { "a folder's name and description given twice alike", "twice.kml",
+            kml("<Folder><name>Day</name><description>d</description><name>Day</name><description>d</description>"
+                "<Placemark>"
                 + line + "</Placemark></Folder>"),
             0 },
         { "names and descriptions of further folders", "folders.kml",

@@ -254,6 +254,8 @@ TEST(KmlFileTest, APlacemarkKeepsItsFirstNameAndDescription)
         { "a blank second", "<name>A</name><description>d</description><name> </name><description>\n</description>",
             "A", "d", 0 },
         { "a blank first gives way", "<name> </name><name>B</name>", "B", "", 0 },
+        { "a second alike once trimmed",
+            "<name>A</name><description>d</description><name> A\n</name><description>d</description>", "A", "d", 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
