@@ -42,6 +42,14 @@ int elementCode(const char* name)
     return length == 0 ? -1 : TrackXml::indexOfName(lower, length, names, 10);
 }
 
+// Whether the element code is a track, route, segment, point or waypoint, which a file holds
+// only where the format puts it.
+bool isContainer(int code)
+{
+    return code == GPXFileHandler::WPT || code == GPXFileHandler::TRK || code == GPXFileHandler::TRKSEG
+        || code == GPXFileHandler::TRKPT || code == GPXFileHandler::RTE || code == GPXFileHandler::RTEPT;
+}
+
 // The <ele> line of a point or waypoint; none for one without an elevation.
 void writeElevation(TrackTextWriter& out, float altitude)
 {
@@ -97,6 +105,8 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
         return;
     auto* handler = static_cast<GPXFileHandler*>(userData);
     handler->m_passedOver.text(text, length);
+    if (handler->m_notReadDepth > 0)
+        return;
     int parent;
     int top;
     if (handler->topPair(parent, top) && (top == NAME || top == ELE || top == TIME || top == DESC))
@@ -116,8 +126,22 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement(name))
         return;
+    if (m_notReadDepth > 0) {
+        ++m_notReadDepth;
+        m_passedOver.open(-1, attributes);
+        return;
+    }
     const int code = elementCode(name);
-    notePassedOver(name, code, attributes);
+    if (!notePassedOver(name, code, attributes) && isContainer(code)) {
+        // Not read, with all it holds. In a value it stands as white space, so that it
+        // joins no text before it to text after it.
+        m_notReadDepth = 1;
+        int parent;
+        int top;
+        if (topPair(parent, top) && (top == NAME || top == ELE || top == TIME || top == DESC))
+            m_text.append(" ", 1);
+        return;
+    }
     if (code < 0) {
         m_unknown.unknownOpened();
         return;
@@ -163,11 +187,11 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     m_unknown.knownOpened();
 }
 
-void GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
+bool GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
 {
     const bool root = m_passedOver.depth() == 0;
     const bool point = code == WPT || code == TRKPT || code == RTEPT;
-    const bool container = point || code == TRK || code == RTE || code == TRKSEG;
+    const bool container = isContainer(code);
     const bool metadata = m_passedOver.current() == FILE_ROOT && ::strcasecmp(name, "metadata") == 0;
     const bool speed = ::strcasecmp(name, "speed") == 0;
     const bool course = ::strcasecmp(name, "course") == 0;
@@ -180,31 +204,28 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
                              : -1;
     const int parent = m_passedOver.open(watched, attributes);
     PassedOverContent& found = m_passedOver.found;
-    if (code == RTE)
-        m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
-    if (point) {
-        m_pointValuesRead = 0;
-        m_pointFieldsRead = 0;
-    }
-    if (code == TRK && (m_seen & (1u << TRK)))
-        m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // What each container's children give the track; the rest is passed over.
     bool taken = false;
     switch (parent) {
     case -1:
-        // The root, or an element inside one passed over already or inside a text.
+        // The root, or an element inside one passed over already or inside a text. A track,
+        // segment, point or waypoint in a text is lost unless what it stands in is passed over
+        // already, which names it; a route or a second track merged into the track names no
+        // loss.
         taken = root;
+        if (container && !m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES))
+            m_passedOver.passOverIfHolding(PASSED_OVER_OTHER);
         break;
     case FILE_ROOT:
         taken = code == WPT || code == TRK || code == RTE || metadata;
         if (!taken) {
             noteFileLevel(name);
-            return;
+            return false;
         }
         break;
     case METADATA:
         noteFileLevel(name);
-        return;
+        return false;
     case WPT:
         taken = code == NAME || code == ELE || code == TIME || code == DESC;
         break;
@@ -218,14 +239,14 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
                 if (!isNamespaceDeclaration(attributes[i]))
                     found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
             }
-            return;
+            return false;
         }
         taken = code == ELE || code == TIME;
         break;
     case POINT_VALUE:
         // Only the text of a speed or course is read; what else it holds is lost.
         m_passedOver.passOverIfHolding(PASSED_OVER_RECORDED_SPEEDS);
-        return;
+        return false;
     case TRK:
         taken = code == NAME || code == DESC || code == TRKSEG;
         break;
@@ -236,13 +257,21 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
         taken = code == TRKPT;
         break;
     default:
-        return;
+        return false;
     }
     if (!taken) {
         if (parent != -1)
             m_passedOver.passOverIfHolding(passedOverKindOf(name));
-        return;
+        return false;
     }
+    if (code == RTE)
+        m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
+    if (point) {
+        m_pointValuesRead = 0;
+        m_pointFieldsRead = 0;
+    }
+    if (code == TRK && (m_seen & (1u << TRK)))
+        m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // Attributes of what is taken: of the root those that do more than declare the format,
     // of points and waypoints all but the position, of anything else all but namespace
     // declarations.
@@ -254,6 +283,7 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
             continue;
         found.kinds |= root || metadata ? PASSED_OVER_OTHER : PASSED_OVER_DETAILS;
     }
+    return true;
 }
 
 void GPXFileHandler::noteFileLevel(const char* name)
@@ -370,23 +400,20 @@ void GPXFileHandler::noteRecordedSpeeds()
 void GPXFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    if (m_notReadDepth > 0) {
+        --m_notReadDepth;
+        m_passedOver.close();
+        return;
+    }
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
-    const bool named = m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES);
     const bool held = m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0) {
         m_unknown.unknownClosed();
         return;
     }
-    // A point ending where no segment is open, and a point, waypoint, segment or route whose
-    // object one nested inside it took the place of, are dropped: content of the file that
-    // is lost unless where it stands is named already.
-    const bool dropped = ((code == TRKPT || code == RTEPT) && !(currentPoint && currentSegment))
-        || (code == WPT && !currentWaypoint) || ((code == TRKSEG || code == RTE) && !currentSegment);
-    if (dropped && held && !named)
-        m_passedOver.found.kinds |= PASSED_OVER_OTHER;
     // A track that holds nothing is none: the next one is not a second.
     if (code == TRK && held)
         m_seen |= 1u << TRK;
@@ -405,7 +432,6 @@ void GPXFileHandler::endElement(const char* name)
         break;
     case TRKPT:
     case RTEPT:
-        // A point outside any trkseg or rte has no segment to join: it is dropped, as noted.
         if (currentPoint && currentSegment) {
             if (TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
                 currentSegment->points.push_back(currentPoint);
