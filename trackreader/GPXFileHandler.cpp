@@ -82,6 +82,14 @@ bool coursesAlike(const std::string& kept, const std::string& later)
     return kept == later;
 }
 
+// Whether the element code is a track, route, segment, point or waypoint, which a file holds
+// only where the format puts it.
+bool isContainer(int code)
+{
+    return code == GPXFileHandler::WPT || code == GPXFileHandler::TRK || code == GPXFileHandler::TRKSEG
+        || code == GPXFileHandler::TRKPT || code == GPXFileHandler::RTE || code == GPXFileHandler::RTEPT;
+}
+
 // The <ele> line of a point or waypoint; none for one without an elevation.
 void writeElevation(TrackTextWriter& out, float altitude)
 {
@@ -137,7 +145,7 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
         return;
     auto* handler = static_cast<GPXFileHandler*>(userData);
     handler->m_passedOver.text(text, length);
-    if (handler->valueIsInnermost())
+    if (handler->m_notReadDepth == 0 && handler->valueIsInnermost())
         handler->m_text.append(text, length);
 }
 
@@ -162,12 +170,21 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement(name))
         return;
+    if (m_notReadDepth > 0) {
+        ++m_notReadDepth;
+        m_passedOver.open(-1, attributes);
+        return;
+    }
     // An element inside a value, known or not, is no part of it: it parts its text as a
     // blank would.
     if (valueIsInnermost())
         m_text.separate();
     const int code = elementCode(name);
-    notePassedOver(name, code, attributes);
+    if (!notePassedOver(name, code, attributes) && isContainer(code)) {
+        // Not read, with all it holds.
+        m_notReadDepth = 1;
+        return;
+    }
     if (code < 0) {
         m_unknown.unknownOpened();
         return;
@@ -213,11 +230,11 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
         m_text.clear();
 }
 
-void GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
+bool GPXFileHandler::notePassedOver(const char* name, int code, const char** attributes)
 {
     const bool root = m_passedOver.depth() == 0;
     const bool point = code == WPT || code == TRKPT || code == RTEPT;
-    const bool container = point || code == TRK || code == RTE || code == TRKSEG;
+    const bool container = isContainer(code);
     const bool metadata = m_passedOver.current() == FILE_ROOT && ::strcasecmp(name, "metadata") == 0;
     const bool speed = ::strcasecmp(name, "speed") == 0;
     const bool course = ::strcasecmp(name, "course") == 0;
@@ -234,31 +251,28 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
     if (watched < 0)
         m_passedOver.passOverInsideValue();
     PassedOverContent& found = m_passedOver.found;
-    if (code == RTE)
-        m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
-    if (point) {
-        m_pointValuesRead = 0;
-        m_pointFieldsRead = 0;
-    }
-    if (code == TRK && (m_seen & (1u << TRK)))
-        m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // What each container's children give the track; the rest is passed over.
     bool taken = false;
     switch (parent) {
     case -1:
-        // The root, or an element inside one passed over already or inside a text.
+        // The root, or an element inside one passed over already or inside a text. A track,
+        // segment, point or waypoint in a text is lost unless what it stands in is passed over
+        // already, which names it; a route or a second track merged into the track names no
+        // loss.
         taken = root;
+        if (container && !m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES))
+            m_passedOver.passOverIfHolding(PASSED_OVER_OTHER);
         break;
     case FILE_ROOT:
         taken = code == WPT || code == TRK || code == RTE || metadata;
         if (!taken) {
             noteFileLevel(name);
-            return;
+            return false;
         }
         break;
     case METADATA:
         noteFileLevel(name);
-        return;
+        return false;
     case WPT:
         taken = code == NAME || code == ELE || code == TIME || code == DESC;
         break;
@@ -272,14 +286,14 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
                 if (!isNamespaceDeclaration(attributes[i]))
                     found.kinds |= PASSED_OVER_RECORDED_SPEEDS;
             }
-            return;
+            return false;
         }
         taken = code == ELE || code == TIME;
         break;
     case POINT_VALUE:
         // Only the text of a speed or course is read; what else it holds is lost.
         m_passedOver.passOverIfHolding(PASSED_OVER_RECORDED_SPEEDS);
-        return;
+        return false;
     case TRK:
         taken = code == NAME || code == DESC || code == TRKSEG;
         break;
@@ -290,15 +304,23 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
         taken = code == TRKPT;
         break;
     default:
-        return;
+        return false;
     }
     if (!taken) {
         if (parent != -1)
             m_passedOver.passOverIfHolding(passedOverKindOf(name));
-        return;
+        return false;
     }
     if (isValueCode(code))
         m_passedOver.holdValue(PASSED_OVER_DETAILS);
+    if (code == RTE)
+        m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
+    if (point) {
+        m_pointValuesRead = 0;
+        m_pointFieldsRead = 0;
+    }
+    if (code == TRK && (m_seen & (1u << TRK)))
+        m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
     // Attributes of what is taken: of the root those that do more than declare the format,
     // of points and waypoints all but the position, of anything else all but namespace
     // declarations.
@@ -310,6 +332,7 @@ void GPXFileHandler::notePassedOver(const char* name, int code, const char** att
             continue;
         found.kinds |= root || metadata ? PASSED_OVER_OTHER : PASSED_OVER_DETAILS;
     }
+    return true;
 }
 
 void GPXFileHandler::noteFileLevel(const char* name)
@@ -427,23 +450,20 @@ void GPXFileHandler::noteRecordedSpeeds()
 void GPXFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    if (m_notReadDepth > 0) {
+        --m_notReadDepth;
+        m_passedOver.close();
+        return;
+    }
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
-    const bool named = m_passedOver.withinPassedOver(PASSED_OVER_TRACKS | PASSED_OVER_ROUTES);
     const bool held = m_passedOver.close();
     const int code = elementCode(name);
     if (code < 0) {
         m_unknown.unknownClosed();
         return;
     }
-    // A point ending where no segment is open, and a point, waypoint, segment or route whose
-    // object one nested inside it took the place of, are dropped: content of the file that
-    // is lost unless where it stands is named already.
-    const bool dropped = ((code == TRKPT || code == RTEPT) && !(currentPoint && currentSegment))
-        || (code == WPT && !currentWaypoint) || ((code == TRKSEG || code == RTE) && !currentSegment);
-    if (dropped && held && !named)
-        m_passedOver.found.kinds |= PASSED_OVER_OTHER;
     // A track that holds nothing is none: the next one is not a second.
     if (code == TRK && held)
         m_seen |= 1u << TRK;
@@ -462,7 +482,6 @@ void GPXFileHandler::endElement(const char* name)
         break;
     case TRKPT:
     case RTEPT:
-        // A point outside any trkseg or rte has no segment to join: it is dropped, as noted.
         if (currentPoint && currentSegment) {
             if (TrackXml::isValidPosition(currentPoint->latitude, currentPoint->longitude))
                 currentSegment->points.push_back(currentPoint);

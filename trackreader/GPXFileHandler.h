@@ -49,8 +49,11 @@ private:
     void keepOpenSegment();
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
-    // Notes what of the element that opens the track will not hold.
-    void notePassedOver(const char* name, int code, const char** attributes);
+    // Notes what of the element that opens the track will not hold; true when the reader
+    // reads it where it stands. A track, route or waypoint is read only in the root, a
+    // segment only in a track, a track point only in a segment, a route point only in a
+    // route.
+    bool notePassedOver(const char* name, int code, const char** attributes);
     // An element at the level of the file, in its metadata or (GPX 1.0) beside its tracks.
     void noteFileLevel(const char* name);
     // A watched element ends with its text.
@@ -79,6 +82,10 @@ private:
 
     TrackXml::TextGatherer m_text;
     TrackXml::UnknownElements m_unknown;
+    // How many elements are open in a track, route, segment, point or waypoint that stands
+    // where the format puts none, itself included: none of them is read, and nothing they
+    // hold applies to what is around them.
+    size_t m_notReadDepth = 0;
     PassedOverWatch m_passedOver;
     // Bits (1 << code) of what came before: a trk, a name or description of a trk or rte.
     unsigned m_seen = 0;

@@ -968,8 +968,8 @@ TEST_F(TrackListTest, TheContextMenuActsOnTheRowItWasOpenedOn)
 }
 
 // "Goto track start" goes to the first point the map draws: past a first segment or a route
-// that holds none. A track without any point leaves the map where it is, also when the file
-// holds a waypoint.
+// that holds none, and past a segment in the extensions, which is no part of the track. A
+// track without any point leaves the map where it is, also when the file holds a waypoint.
 TEST_F(TrackListTest, GotoTrackStartGoesToTheFirstPointShown)
 {
     TESSALINE_REQUIRE_TESTDATA();
@@ -993,6 +993,11 @@ TEST_F(TrackListTest, GotoTrackStartGoesToTheFirstPointShown)
         { "no-points.gpx", R"(<wpt lat="47.0600" lon="9.5300"><name>hut</name></wpt>
   <trk><trkseg></trkseg></trk>)",
             false, 0, 0 },
+        { "extension-segment.gpx", R"(<trk><name>ridge</name><extensions><trkseg>
+    <trkpt lat="47.0600" lon="9.5300"/></trkseg></extensions><trkseg>
+    <trkpt lat="47.1250" lon="9.5400"/><trkpt lat="47.1300" lon="9.5450"/>
+  </trkseg></trk>)",
+            true, 47.1250, 9.5400 },
     };
     store({ { "lastMapType", 1 }, { "lastMapDir", testData("real/liechtenstein.map") } });
     start(true);

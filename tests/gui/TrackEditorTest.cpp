@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +59,8 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 // Failure messages show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -1786,6 +1789,97 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
         ASSERT_TRUE(window->openTrackFile(path, true, true));
         ASSERT_TRUE(editLastListed());
         c.check();
+        saveOverSourceNaming(source, c.named);
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// A track, segment, point or waypoint that stands where the format puts none (in extensions,
+// in a value) is not read. The editor and its statistics hold only the file's own points and
+// waypoints, each with its own values; saved over itself, the file names what held the one not
+// read, and No leaves it byte for byte.
+TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesPointsItDoesNotRead)
+{
+    start();
+    const std::string gpxStart
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string first = "<trkpt lat=\"47.138\" lon=\"9.518\"><ele>455</ele></trkpt>\n";
+    const std::string second = "<trkpt lat=\"47.14\" lon=\"9.52\"><ele>460</ele></trkpt>\n";
+    const std::string elsewhere = "<trkpt lat=\"46.5\" lon=\"1.5\"><ele>1</ele></trkpt>";
+    const auto track = [&](const std::string& content) {
+        return "<trk><trkseg>\n" + first + content + second + "</trkseg></trk>\n";
+    };
+    const QString extensions = QStringLiteral("heart rate and other extensions");
+    const QString other = QStringLiteral("other content of the file");
+    struct Case {
+        const char* file;
+        std::string content;
+        QStringList named;
+        QStringList waypoints; // as the editor lists them
+        float waypointElevation;
+    };
+    const Case cases[] = {
+        { "segment.gpx", gpxStart + track("<extensions>" + elsewhere + "</extensions>\n") + "</gpx>\n",
+            { extensions }, {}, 0 },
+        { "waypoint.gpx",
+            gpxStart
+                + "<wpt lat=\"47.1\" lon=\"9.52\"><name>Outer</name><extensions>"
+                  "<wpt lat=\"46.0\" lon=\"2.0\"><name>Inner</name></wpt></extensions><ele>700</ele></wpt>\n"
+                + track("") + "</gpx>\n",
+            { extensions }, { "Outer" }, 700 },
+        { "track.gpx",
+            gpxStart + "<trk><extensions><trkseg>" + elsewhere + "</trkseg></extensions><trkseg>\n" + first
+                + second + "</trkseg></trk>\n</gpx>\n",
+            { extensions }, {}, 0 },
+        { "elevation.gpx",
+            gpxStart + "<trk><trkseg>\n<trkpt lat=\"47.138\" lon=\"9.518\"><ele>455" + elsewhere
+                + "</ele></trkpt>\n" + second + "</trkseg></trk>\n</gpx>\n",
+            { other }, {}, 0 },
+        { "name.gpx",
+            gpxStart
+                + "<wpt lat=\"47.1\" lon=\"9.52\"><ele>700</ele><name>Outer<wpt lat=\"46.0\" lon=\"2.0\"/>"
+                  "</name></wpt>\n"
+                + track("") + "</gpx>\n",
+            { other }, {}, 700 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
+        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
+        ASSERT_TRUE(editLastListed());
+
+        EXPECT_EQ(pointList()->count(), 2);
+        std::vector<std::pair<double, float>> points;
+        for (const auto& point : TrackFixtures::allPoints(*edited()))
+            points.emplace_back(point->latitude, point->altitude);
+        EXPECT_EQ(points, (std::vector<std::pair<double, float>> { { 47.138, 455.0f }, { 47.14, 460.0f } }));
+        if (!c.waypoints.isEmpty()) {
+            EXPECT_EQ(rows(waypointList()), c.waypoints);
+        }
+        if (c.waypointElevation != 0) {
+            ASSERT_EQ(edited()->waypoints.size(), 1u);
+            EXPECT_EQ(edited()->waypoints[0]->latitude, 47.1);
+            EXPECT_EQ(edited()->waypoints[0]->altitude, c.waypointElevation);
+        }
+        TrackStatisticsDialog statistics(window.get());
+        statistics.setTrack(edited());
+        const auto* table = statistics.findChild<QTableWidget*>(QStringLiteral("infoTableWidget"));
+        ASSERT_NE(table, nullptr);
+        QStringList labels;
+        QStringList values;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            labels << (table->item(row, 0) ? table->item(row, 0)->text() : QString());
+            values << (table->item(row, 1) ? table->item(row, 1)->text() : QString());
+        }
+        const auto valueOf = [&](const char* label) { return values.value(labels.indexOf(label)); };
+        EXPECT_EQ(valueOf("Track-Points:"), "2");
+        // The one step through Vaduz, not one to France.
+        EXPECT_LT(valueOf("Distance:").split(' ').value(0).toDouble(), 1.0)
+            << valueOf("Distance:").toStdString();
+
         saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());

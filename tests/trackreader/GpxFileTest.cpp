@@ -142,14 +142,13 @@ TEST(GpxFileTest, ReadingTable)
                 ASSERT_EQ(allPoints(t).size(), 1u);
                 EXPECT_EQ(allPoints(t)[0]->altitude, 7);
             } },
-        { "points outside a segment, and end tags without an open object, add nothing",
+        { "points outside a segment, and a segment inside a waypoint, add nothing",
             gpx("<trkpt lat=\"1\" lon=\"1\"/><wpt lat=\"1\" lon=\"1\"><trkseg></trkseg></wpt>"
                 "<trk><trkseg><trkpt lat=\"2\" lon=\"2\"/></trkseg></trk>"),
             [](const GpsTrack& t) {
-                // The trkseg inside wpt is a segment of its own: it has a start and an end.
-                ASSERT_EQ(t.segments.size(), 2u);
-                EXPECT_TRUE(t.segments[0]->points.empty());
-                EXPECT_EQ(t.segments[1]->points.size(), 1u);
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->name, "Segment 0");
+                EXPECT_EQ(t.segments[0]->points.size(), 1u);
                 EXPECT_EQ(t.waypoints.size(), 1u);
             } },
         { "positions no map can show are dropped, the valid ones stay",
@@ -375,7 +374,8 @@ TEST(GpxFileTest, APointOrWaypointKeepsItsFirstValue)
 
 // Text of an element nested in one the reader does not know (an extension, a source) is no
 // value of the point, waypoint, track or placemark around that element, wherever it stands;
-// the unknown element is passed over. Points and lines inside unknown elements are read.
+// the unknown element is passed over. A GPX point inside an unknown element is not read with
+// it; KML lines inside unknown elements are.
 TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
 {
     TestSupport::TempDir dir;
@@ -434,12 +434,14 @@ TEST(TrackFileDispatchTest, TextInsideAnUnknownElementIsNoValueAroundIt)
                 EXPECT_EQ(t.description, "");
             },
             PASSED_OVER_EXTENSIONS },
-        { "a point inside an unknown element of its segment, with its own values", "group.gpx",
-            gpx("<trk><trkseg><x:group xmlns:x=\"urn:x\"><trkpt lat=\"47.1\" lon=\"9.5\"><ele>7</ele>" + TEN_O_CLOCK
-                + "</trkpt></x:group></trkseg></trk>"),
+        { "a point inside an unknown element of its segment is not read, nor what it holds", "group.gpx",
+            gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"/><x:group xmlns:x=\"urn:x\">"
+                "<trkpt lat=\"46.5\" lon=\"1.5\"><ele>7</ele>"
+                + TEN_O_CLOCK + "</trkpt></x:group></trkseg></trk>"),
             [&](const GpsTrack& t) {
-                EXPECT_EQ(firstOf(t, 1).altitude, 7);
-                EXPECT_EQ(firstOf(t, 1).time, TEN_O_CLOCK_AT);
+                EXPECT_EQ(firstOf(t, 1).latitude, 47.1);
+                EXPECT_TRUE(std::isnan(firstOf(t, 1).altitude));
+                EXPECT_EQ(firstOf(t, 1).time, 0);
             },
             PASSED_OVER_DETAILS },
         { "a KML name and description in an unknown element of a Placemark", "foo.kml",
@@ -584,6 +586,142 @@ TEST(TrackFileDispatchTest, AnElementInsideAValueIsNoPartOfIt)
         c.check(*track);
         EXPECT_EQ(track->passedOver.kinds, c.kinds);
         EXPECT_EQ(track->passedOver.fileParts, c.parts);
+    }
+}
+
+// A track, route or waypoint is read only in the root, a segment only in a track, a track
+// point only in a segment and a route point only in a route. Anywhere else (inside an unknown
+// element, a value, another point or waypoint, a container of another kind) it is not read
+// with all it holds, and is named as what it stands in is named, or as other content of the
+// file where that is a value. What stands around it keeps its own values and numbering.
+TEST(GpxFileTest, TracksPointsAndWaypointsAreReadOnlyWhereTheFormatPutsThem)
+{
+    TestSupport::TempDir dir;
+    // Two points of Vaduz with the content between them.
+    const auto segmentWith = [](const std::string& content) {
+        return gpx("<trk><trkseg><trkpt lat=\"47.13\" lon=\"9.52\"><ele>455</ele></trkpt>" + content
+            + "<trkpt lat=\"47.14\" lon=\"9.53\"><ele>460</ele></trkpt></trkseg></trk>");
+    };
+    const auto latitudes = [](const GpsTrack& t) {
+        std::vector<double> read;
+        for (const auto& point : allPoints(t))
+            read.push_back(point->latitude);
+        return read;
+    };
+    const std::vector<double> vaduz { 47.13, 47.14 };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(const GpsTrack&)> check;
+        unsigned kinds;
+    };
+    const Case cases[] = {
+        { "a point in the extensions of a segment",
+            segmentWith("<extensions><trkpt lat=\"46.5\" lon=\"1.5\"><ele>1</ele>" + TEN_O_CLOCK
+                + "</trkpt></extensions>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(latitudes(t), vaduz);
+                EXPECT_EQ(allPoints(t).at(1)->altitude, 460);
+                EXPECT_EQ(allPoints(t).at(1)->time, 0);
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a waypoint in the extensions of a waypoint",
+            gpx("<wpt lat=\"47.1\" lon=\"9.52\"><name>Outer</name><extensions><wpt lat=\"46.0\" lon=\"2.0\">"
+                "<name>Inner</name><desc>d</desc><ele>1</ele>"
+                + TEN_O_CLOCK + "</wpt></extensions><ele>700</ele></wpt>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                const TrackWayPoint& outer = *t.waypoints[0];
+                EXPECT_EQ(outer.name, "Outer");
+                EXPECT_EQ(outer.latitude, 47.1);
+                EXPECT_EQ(outer.longitude, 9.52);
+                EXPECT_EQ(outer.altitude, 700);
+                EXPECT_EQ(outer.description, "");
+                EXPECT_EQ(outer.time, 0);
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a segment in the extensions of a track, before its own",
+            gpx("<trk><extensions><trkseg><trkpt lat=\"46.5\" lon=\"1.5\"/></trkseg></extensions><trkseg>"
+                "<trkpt lat=\"47.13\" lon=\"9.52\"/><trkpt lat=\"47.14\" lon=\"9.53\"/></trkseg></trk>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.segments.size(), 1u);
+                EXPECT_EQ(t.segments[0]->name, "Segment 0");
+                ASSERT_EQ(latitudes(t), vaduz);
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a point in a point's extensions, with values before the point's own",
+            gpx("<trk><trkseg><trkpt lat=\"47.13\" lon=\"9.52\"><extensions><trkpt lat=\"46.5\" lon=\"1.5\">"
+                "<ele>1</ele>"
+                + ELEVEN_O_CLOCK + "<course>90</course></trkpt></extensions><ele>455</ele>" + TEN_O_CLOCK
+                + "</trkpt><trkpt lat=\"47.14\" lon=\"9.53\"/></trkseg></trk>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(latitudes(t), vaduz);
+                EXPECT_EQ(allPoints(t).at(0)->altitude, 455);
+                EXPECT_EQ(allPoints(t).at(0)->time, TEN_O_CLOCK_AT);
+                EXPECT_EQ(allPoints(t).at(0)->course, -1);
+            },
+            PASSED_OVER_EXTENSIONS },
+        { "a point in a point's elevation, and an empty one",
+            gpx("<trk><trkseg><trkpt lat=\"47.13\" lon=\"9.52\"><ele>4<trkpt lat=\"46.5\" lon=\"1.5\">"
+                "<ele>9</ele></trkpt></ele></trkpt><trkpt lat=\"47.14\" lon=\"9.53\"><ele><trkpt/>5</ele>"
+                "</trkpt></trkseg></trk>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(latitudes(t), vaduz);
+                EXPECT_EQ(allPoints(t).at(0)->altitude, 4);
+                EXPECT_EQ(allPoints(t).at(1)->altitude, 5);
+            },
+            PASSED_OVER_OTHER },
+        { "a route point in a route point's elevation, in a route merged into the track",
+            gpx("<rte><rtept lat=\"47.13\" lon=\"9.52\"><ele>4<rtept lat=\"46.5\" lon=\"1.5\"/></ele></rtept>"
+                "<rtept lat=\"47.14\" lon=\"9.53\"/></rte>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(latitudes(t), vaduz);
+                EXPECT_EQ(allPoints(t).at(0)->altitude, 4);
+            },
+            PASSED_OVER_ROUTES | PASSED_OVER_OTHER },
+        { "a waypoint in a waypoint's name",
+            gpx("<wpt lat=\"47.1\" lon=\"9.52\"><name>w<wpt lat=\"46.0\" lon=\"2.0\"><name>Inner</name></wpt>"
+                "</name><ele>700</ele></wpt>"),
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(t.waypoints.size(), 1u);
+                EXPECT_EQ(t.waypoints[0]->latitude, 47.1);
+                EXPECT_EQ(t.waypoints[0]->altitude, 700);
+                EXPECT_EQ(t.waypoints[0]->name, "w");
+            },
+            PASSED_OVER_OTHER },
+        { "containers of another kind: a waypoint, a route and a track in a track, a route point in a "
+          "segment, a track point in a route",
+            "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"x\"><trk><wpt lat=\"46.0\" lon=\"2.0\"/>"
+            "<rte><rtept lat=\"46.1\" lon=\"2.0\"/></rte><trk><trkseg><trkpt lat=\"46.2\" lon=\"2.0\"/>"
+            "</trkseg></trk><trkseg><rtept lat=\"46.3\" lon=\"2.0\"/><trkpt lat=\"47.13\" lon=\"9.52\"/>"
+            "</trkseg></trk><rte><trkpt lat=\"46.4\" lon=\"2.0\"/><rtept lat=\"47.14\" "
+            "lon=\"9.53\"/></rte></gpx>",
+            [&](const GpsTrack& t) {
+                ASSERT_EQ(latitudes(t), vaduz);
+                EXPECT_TRUE(t.waypoints.empty());
+                ASSERT_EQ(t.segments.size(), 2u);
+                EXPECT_EQ(t.segments[0]->name, "Segment 0");
+            },
+            PASSED_OVER_DETAILS | PASSED_OVER_ROUTES },
+        { "a segment and a point at the level of the file, a waypoint in its metadata",
+            gpx("<metadata><wpt lat=\"46.0\" lon=\"2.0\"/></metadata><trkseg><trkpt lat=\"46.1\" "
+                "lon=\"2.0\"/>"
+                "</trkseg><trkpt lat=\"46.2\" lon=\"2.0\"/>"),
+            [&](const GpsTrack& t) {
+                EXPECT_TRUE(allPoints(t).empty());
+                EXPECT_TRUE(t.waypoints.empty());
+            },
+            PASSED_OVER_OTHER },
+        { "empty ones name nothing",
+            segmentWith("<extensions><trkpt/><trkseg/></extensions><x:y xmlns:x=\"urn:x\"><wpt/></x:y>"),
+            [&](const GpsTrack& t) { EXPECT_EQ(latitudes(t), vaduz); }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto track = openText(dir, "nested.gpx", c.text);
+        ASSERT_NE(track, nullptr);
+        c.check(*track);
+        EXPECT_EQ(track->passedOver.kinds, c.kinds);
     }
 }
 
@@ -1020,7 +1158,8 @@ TEST(TrackFileDispatchTest, WrittenTextsReadBack)
 TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
 {
     TestSupport::TempDir dir;
-    const std::string point = "<trkpt lat=\"47.1\" lon=\"9.5\"><ele>455</ele><time>2024-05-01T10:00:00Z</time>";
+    const std::string point
+        = "<trkpt lat=\"47.1\" lon=\"9.5\"><ele>455</ele><time>2024-05-01T10:00:00Z</time>";
     const auto track = [&](const std::string& pointContent) {
         return gpx("<trk><trkseg>" + point + pointContent + "</trkpt></trkseg></trk>");
     };
@@ -1029,7 +1168,8 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
                "<Document>"
             + placemarks + "</Document></kml>";
     };
-    const std::string line = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
+    const std::string line
+        = "<LineString><coordinates>9.5,47.1,400 9.51,47.11,410</coordinates></LineString>";
     // Two points TEN_O_CLOCK seconds apart, the second with the speed given, in metres per second.
     const auto timedPoints = [&](double speed) {
         return gpx("<trk><trkseg>" + point
@@ -1217,17 +1357,18 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
         { "an unknown top-level element and a root attribute that declares nothing", "other.gpx",
             "<gpx version=\"1.1\" creator=\"x\" lang=\"de\"><trk><trkseg/></trk><note>n</note></gpx>",
             PASSED_OVER_OTHER },
-        { "a point in a track's name, where no segment is open, is dropped", "inname.gpx",
+        { "a point in a track's name is not read", "inname.gpx",
             gpx("<trk><name>T<trkpt lat=\"47.2\" lon=\"9.5\"/></name><trkseg/></trk>"), PASSED_OVER_OTHER },
-        { "a point replaced by one in its elevation is dropped", "inele.gpx",
+        { "a point in a point's elevation is not read", "inele.gpx",
             gpx("<trk><trkseg><trkpt lat=\"47.1\" lon=\"9.5\"><ele>4<trkpt lat=\"47.2\" lon=\"9.5\"/></ele>"
                 "</trkpt></trkseg></trk>"),
             PASSED_OVER_OTHER },
-        { "a route point replaced by one in its elevation, in a route merged into the track", "inrte.gpx",
+        { "a route point in a route point's elevation, in a route merged into the track, is not read",
+            "inrte.gpx",
             gpx("<rte><rtept lat=\"47.1\" lon=\"9.5\"><ele>4<rtept lat=\"47.2\" lon=\"9.5\"/></ele>"
                 "</rtept></rte>"),
             PASSED_OVER_ROUTES | PASSED_OVER_OTHER },
-        { "a waypoint replaced by one in its name is dropped", "inwptname.gpx",
+        { "a waypoint in a waypoint's name is not read", "inwptname.gpx",
             gpx("<wpt lat=\"47.1\" lon=\"9.5\"><name>w<wpt lat=\"47.2\" lon=\"9.5\"/></name></wpt>"),
             PASSED_OVER_OTHER },
         { "a point outside any segment: in the track one of its details, in its extensions one of them, "
@@ -1328,13 +1469,14 @@ TEST(TrackFileDispatchTest, ReadersNoteWhatTheyPassOver)
     GpsTrack own;
     own.name = "own";
     own.description = "about";
-    own.waypoints.push_back(std::make_shared<TrackWayPoint>(47.1, 9.5, 455.0f, 1375515000, "w", "d", -1, true));
+    own.waypoints.push_back(
+        std::make_shared<TrackWayPoint>(47.1, 9.5, 455.0f, 1375515000, "w", "d", -1, true));
     auto segment = std::make_shared<TrackSegment>();
     segment->name = "s";
     segment->description = "sd";
     for (int i = 0; i < 3; ++i)
-        segment->addTrackPoint(std::make_shared<TrackPoint>(47.1 + i * 0.001, 9.5, 455.0f, 1375515000 + 10 * i,
-            -1.0f, -1, 0.0f, -1));
+        segment->addTrackPoint(std::make_shared<TrackPoint>(
+            47.1 + i * 0.001, 9.5, 455.0f, 1375515000 + 10 * i, -1.0f, -1, 0.0f, -1));
     segment->calculateTrackMetrics(true, true);
     own.segments.push_back(segment);
     for (const char* name : { "own.gpx", "own.kml", "own.kmz" }) {
