@@ -138,13 +138,13 @@ public:
     // (ONLINE_MAPS). Every operation opens its own connection on databasePath and closes it
     // before it returns; only initializeDatabase creates a file, and a file that has gone
     // since is not made anew: the operation fails (Refused, Reason::FileMissing) and works
-    // again once the file is back at its path. Values reach SQL only as bound parameters; a double quote in a
-    // stored text becomes a single quote, as the mobile editions write them, and a NaN or
-    // infinite number is stored as NULL. An operation that changes several rows runs in one
-    // transaction: it is made whole or not at all. A connection waits at most
-    // setDatabaseBusyTimeout for another program's lock before the statement fails. Every
-    // operation that reads or changes the database leaves in lastDatabaseOutcome how it
-    // ended.
+    // again once the file is back at its path. Values reach SQL only as bound parameters;
+    // a double quote in a stored text becomes a single quote, as the mobile editions write
+    // them, and a NaN or infinite number is stored as NULL. An operation that changes
+    // several rows runs in one transaction: it is made whole or not at all. A connection
+    // waits at most setDatabaseBusyTimeout for another program's lock before the statement
+    // fails. Every operation that reads or changes the database leaves in
+    // lastDatabaseOutcome how it ended.
 
     // A column that a table of a database lacks.
     struct MissingColumn {
