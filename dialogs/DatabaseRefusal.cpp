@@ -41,6 +41,8 @@ QString reasonText(const MapTrack::TrackManager& manager)
         return translated("It cannot be written.");
     case Outcome::Reason::DiskFull:
         return translated("The disk is full.");
+    case Outcome::Reason::FileMissing:
+        return translated("The file does not exist.");
     case Outcome::Reason::Other:
         break;
     }

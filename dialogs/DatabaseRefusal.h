@@ -9,7 +9,8 @@
 // What the boxes of the track database windows say when the database refused a change or a
 // read, or could not be read again, and how those windows read their lists anew afterwards.
 // The database is named by its path; the reason comes from the track manager's last outcome:
-// in use by another program, cannot be written, disk full, or SQLite's own words.
+// in use by another program, cannot be written, disk full, the file does not exist, or
+// SQLite's own words.
 namespace DatabaseRefusal {
 
 // The sentence that gives the reason of the manager's last failure; empty when SQLite

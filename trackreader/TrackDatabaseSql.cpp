@@ -84,10 +84,11 @@ int storedInt(const CppSQLite3Query& row, int column, int none)
                                                                                      : none;
 }
 
-bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs)
+bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs, MissingFile missing)
 {
     connection.setBusyTimeout(busyTimeoutMs);
-    return connection.open(path.c_str());
+    return missing == MissingFile::Create ? connection.open(path.c_str())
+                                          : connection.openReadWrite(path.c_str());
 }
 
 BoundStatement::BoundStatement(CppSQLite3DB& connection, const char* sql)

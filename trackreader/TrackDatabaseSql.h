@@ -33,8 +33,17 @@ bool storedInteger(const CppSQLite3Query& row, int column, int64_t& value);
 // The same within an int; none where it is none or beyond an int.
 int storedInt(const CppSQLite3Query& row, int column, int none);
 
-// Opens a connection for the track database with the given busy timeout.
-bool openConnection(CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs);
+// What opening does where no file is at the path.
+enum class MissingFile {
+    // Creates the file: a new database is being made.
+    Create,
+    // Fails: a database opened before has gone (moved or deleted by another program, say),
+    // and an empty file made in its place could be taken for it.
+    Refuse,
+};
+// Opens a connection for reading and writing with the given busy timeout.
+bool openConnection(
+    CppSQLite3DB& connection, const std::string& path, int busyTimeoutMs, MissingFile missing);
 
 // A prepared statement whose parameters are bound in order: text, integer and number
 // each take the next parameter. A value SQLite refuses marks the statement failed, and a

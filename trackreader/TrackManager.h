@@ -136,13 +136,15 @@ public:
     // One SQLite file holds tracks (TRACKS, TRACK_SEGMENT, TRACK_POINT), waypoints and
     // bookmarks (POI; a bookmark is stored under the track id -1) and online map sources
     // (ONLINE_MAPS). Every operation opens its own connection on databasePath and closes it
-    // before it returns. Values reach SQL only as bound parameters; a double quote in a
-    // stored text becomes a single quote, as the mobile editions write them, and a NaN or
-    // infinite number is stored as NULL. An operation that changes several rows runs in one
-    // transaction: it is made whole or not at all. A connection waits at most
-    // setDatabaseBusyTimeout for another program's lock before the statement fails. Every
-    // operation that reads or changes the database leaves in lastDatabaseOutcome how it
-    // ended.
+    // before it returns; only initializeDatabase creates a file, and a file that has gone
+    // since is not made anew: the operation fails (Refused, Reason::FileMissing) and works
+    // again once the file is back at its path. Values reach SQL only as bound parameters;
+    // a double quote in a stored text becomes a single quote, as the mobile editions write
+    // them, and a NaN or infinite number is stored as NULL. An operation that changes
+    // several rows runs in one transaction: it is made whole or not at all. A connection
+    // waits at most setDatabaseBusyTimeout for another program's lock before the statement
+    // fails. Every operation that reads or changes the database leaves in
+    // lastDatabaseOutcome how it ended.
 
     // A column that a table of a database lacks.
     struct MissingColumn {
@@ -261,7 +263,8 @@ public:
         const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
         std::vector<UnreadableRecords>& unreadable);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
-    // Copies the whole database into targetPath with SQLite's online backup.
+    // Copies the whole database into targetPath with SQLite's online backup; false, and no
+    // target written, when the database cannot be opened (its file has gone, say).
     bool backupDatabase(const std::string& targetPath);
 
     // Online map sources of the mobile editions. addOnlineMap returns the new row id (-1 when
@@ -303,6 +306,8 @@ public:
             InUse,
             ReadOnly,
             DiskFull,
+            // No file is at the database's path any more.
+            FileMissing,
             // Anything else: sqliteWording says it.
             Other,
         };
@@ -311,6 +316,10 @@ public:
         // SQLite's result code of the first step that failed, taken before the rollback
         // that followed it; SQLITE_OK (0) when none failed.
         int resultCode = 0;
+        // SQLite could not open the file, and nothing is at its path. SQLite's "cannot open"
+        // also comes from a folder that cannot be searched or a link that loops, where the
+        // file may well be there: this is not set then.
+        bool fileMissing = false;
 
         Reason reason() const;
         // SQLite's own words for the result code.
@@ -355,14 +364,17 @@ private:
     void updatePaint(MapGenerator::AGGPaint& paint, int red, int green, int blue, int alpha, float width);
 
     // A connection on databasePath with this manager's busy timeout; false when there is no
-    // path or the file cannot be opened.
+    // path or the file cannot be opened. A missing file is never created.
     bool openDatabase(CppSQLite3DB& connection) const;
     // Keeps, when it ends, how an operation on the connection ended in lastOutcome: gone
-    // when the operation said so, else refused when a step failed on the connection.
-    // Declared right after the connection, it ends after every transaction on it.
+    // when the operation said so, else refused when a step failed on the connection. The
+    // connection opens the file at path (databasePath unless given), which is looked for
+    // when it could not be opened. Declared right after the connection, it ends after every
+    // transaction on it.
     class OutcomeNote {
     public:
         OutcomeNote(TrackManager& manager, const CppSQLite3DB& connection);
+        OutcomeNote(TrackManager& manager, const CppSQLite3DB& connection, std::string path);
         ~OutcomeNote();
         OutcomeNote(const OutcomeNote&) = delete;
         OutcomeNote& operator=(const OutcomeNote&) = delete;
@@ -371,6 +383,7 @@ private:
     private:
         TrackManager& m_manager;
         const CppSQLite3DB& m_connection;
+        std::string m_path;
         DatabaseOutcome::Failure m_gone = DatabaseOutcome::Failure::None;
     };
     // Creates ONLINE_MAPS with the built-in online sources, on the caller's connection.

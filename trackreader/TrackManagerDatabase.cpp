@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -277,6 +280,15 @@ bool openForReading(CppSQLite3DB& connection, const std::string& path, int busyT
 {
     connection.setBusyTimeout(busyTimeoutMs);
     return usesWal(path) ? connection.openSnapshot(path.c_str()) : connection.openReadOnly(path.c_str());
+}
+
+// Whether nothing is at the path: the file, or a folder on its way, does not exist. A
+// folder that cannot be searched, a link that loops or a name too long say nothing about
+// it.
+bool nothingAtPath(const std::string& path)
+{
+    struct stat status;
+    return !path.empty() && ::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // Whether changes to the file can be written as far as the file system tells: its folder
@@ -618,6 +630,8 @@ TrackManager::DatabaseOutcome::Reason TrackManager::DatabaseOutcome::reason() co
         return Reason::ReadOnly;
     case SQLITE_FULL:
         return Reason::DiskFull;
+    case SQLITE_CANTOPEN:
+        return fileMissing ? Reason::FileMissing : Reason::Other;
     default:
         return Reason::Other;
     }
@@ -629,8 +643,15 @@ std::string TrackManager::DatabaseOutcome::sqliteWording() const
 }
 
 TrackManager::OutcomeNote::OutcomeNote(TrackManager& manager, const CppSQLite3DB& connection)
+    : OutcomeNote(manager, connection, manager.databasePath)
+{
+}
+
+TrackManager::OutcomeNote::OutcomeNote(
+    TrackManager& manager, const CppSQLite3DB& connection, std::string path)
     : m_manager(manager)
     , m_connection(connection)
+    , m_path(std::move(path))
 {
 }
 
@@ -642,6 +663,9 @@ TrackManager::OutcomeNote::~OutcomeNote()
         outcome.failure = m_gone;
     else if (outcome.resultCode != SQLITE_OK)
         outcome.failure = DatabaseOutcome::Failure::Refused;
+    // Looked for only now, after SQLite could not open it: a file that is there is told
+    // apart from one that has gone by what the file system says at the time of the failure.
+    outcome.fileMissing = (outcome.resultCode & 0xff) == SQLITE_CANTOPEN && nothingAtPath(m_path);
     m_manager.lastOutcome = outcome;
 }
 
@@ -652,8 +676,11 @@ bool TrackManager::openDatabase(CppSQLite3DB& connection) const
         connection.noteFailure(SQLITE_CANTOPEN);
         return false;
     }
-    return databaseReadOnly ? openForReading(connection, databasePath, databaseBusyTimeoutMs)
-                            : openConnection(connection, databasePath, databaseBusyTimeoutMs);
+    // The file was opened or made by initializeDatabase; one that has gone since is not
+    // made anew, neither here nor through a connection for reading.
+    return databaseReadOnly
+        ? openForReading(connection, databasePath, databaseBusyTimeoutMs)
+        : openConnection(connection, databasePath, databaseBusyTimeoutMs, MissingFile::Refuse);
 }
 
 bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* missing)
@@ -674,7 +701,7 @@ bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* mi
     {
         Schema schema;
         CppSQLite3DB reader;
-        OutcomeNote outcome(*this, reader);
+        OutcomeNote outcome(*this, reader, path);
         const bool opened = openForReading(reader, path, databaseBusyTimeoutMs);
         const SchemaRead read = opened ? readSchema(reader, schema) : SchemaRead::NeedsWriter;
         if (read == SchemaRead::Failed || schema.foreign())
@@ -700,8 +727,8 @@ bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* mi
     if (!writableLocation(path))
         return false;
     CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openConnection(connection, path, databaseBusyTimeoutMs))
+    OutcomeNote outcome(*this, connection, path);
+    if (!openConnection(connection, path, databaseBusyTimeoutMs, MissingFile::Create))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
     Schema schema;
@@ -1121,6 +1148,8 @@ bool TrackManager::backupDatabase(const std::string& targetPath)
     if (target.exists() && source.canonicalFilePath() == target.canonicalFilePath())
         return false;
     CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    // The source is opened first: where its file has gone, no empty backup is written.
     return openDatabase(connection) && connection.backupToFile(targetPath.c_str());
 }
 

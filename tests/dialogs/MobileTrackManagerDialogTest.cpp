@@ -3391,3 +3391,34 @@ TEST_F(MobileTrackManagerDialogTest, InfoOpensTheUsagePageOnYesAndTheEditorRunsO
     EXPECT_EQ(listed.size(), 4) << "the sources of the open database";
     EXPECT_TRUE(dialog->findChildren<EditOnlineMapsDBDialog*>().isEmpty()) << "destroyed when closed";
 }
+
+// The database's file moved away by another program while the window is open: a click on a
+// track makes no empty file in its place and says that the file does not exist. Moved
+// back, the waypoints are read again without opening the database anew.
+TEST_F(MobileTrackManagerDialogTest, AClickOnATrackWhoseDatabaseHasGoneSaysTheFileDoesNotExist)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    ASSERT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    const QString moved = path("moved.sqlite");
+    ASSERT_TRUE(QFile::rename(database, moved));
+    {
+        EveryMessageBox boxes;
+        clickRow(tracks(), 0);
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "Could not be read: the waypoints of \"b\". The file does not exist." });
+    }
+    EXPECT_FALSE(QFile::exists(database)) << "an empty file was made in its place";
+    EXPECT_EQ(tracks()->highlightedRow(), 0);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    ASSERT_TRUE(QFile::rename(moved, database));
+    {
+        EveryMessageBox boxes;
+        clickRow(tracks(), 0);
+        EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+        clickRow(tracks(), 1);
+        EXPECT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1" }));
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+}

@@ -494,3 +494,222 @@ TEST(TrackDatabaseBadFilesTest, AFileLackingAColumnIsRefusedNamingItAndLeftAsItW
         EXPECT_EQ(read->segments[0]->points[0]->altitude, 500.5f);
     }
 }
+
+// A database whose file has gone after it was opened (moved away by another program, or on
+// a phone whose folder went with the cable) is never made anew: every read and every change
+// fails, leaves nothing at the path and says that the file does not exist, for a database
+// opened for writing and one opened for reading only. Once the file is back, the same
+// manager reads and writes it again.
+TEST(TrackDatabaseBadFilesTest, ADatabaseWhoseFileHasGoneIsNotMadeAnewAndSaidMissing)
+{
+    using Outcome = TrackManager::DatabaseOutcome;
+    struct Mode {
+        const char* name;
+        bool readOnly;
+    };
+    struct Departure {
+        const char* name;
+        // Moves the database at the path out of the way (true) or back (false).
+        std::function<bool(const std::string& path, bool away)> move;
+    };
+    const auto renameTo = [](const std::string& from, const std::string& to) {
+        return std::rename(from.c_str(), to.c_str()) == 0;
+    };
+    const Departure departures[] = {
+        { "the file renamed",
+            [&](const std::string& path, bool away) {
+                return away ? renameTo(path, path + ".moved") : renameTo(path + ".moved", path);
+            } },
+        { "its folder renamed",
+            [&](const std::string& path, bool away) {
+                const std::string folder = std::filesystem::path(path).parent_path().string();
+                return away ? renameTo(folder, folder + ".moved") : renameTo(folder + ".moved", folder);
+            } },
+    };
+    for (const Mode mode : { Mode { "writable", false }, Mode { "read-only", true } }) {
+        for (const Departure& departure : departures) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + departure.name);
+            TestSupport::TempDir dir;
+            const std::string folder = dir.file("phone");
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            const std::string path = folder + "/tracks.sqlite";
+            writeDatabase(path);
+            if (mode.readOnly) {
+                ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+            }
+            TrackManager manager(nullptr);
+            ASSERT_TRUE(manager.initializeDatabase(path));
+            ASSERT_EQ(manager.isDatabaseReadOnly(), mode.readOnly);
+            std::vector<std::shared_ptr<GpsTrack>> listed;
+            ASSERT_TRUE(manager.getListOfTracksFromDB(listed));
+            ASSERT_EQ(listed.size(), 3u);
+            const auto stored = manager.getFullTrackFromDB(listed[0]->dbRowId);
+            ASSERT_NE(stored, nullptr);
+            std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+            ASSERT_TRUE(manager.getOnlineMapsFromDB(sources));
+            ASSERT_FALSE(sources.empty());
+            const auto before = wholeContent(path);
+            ASSERT_TRUE(departure.move(path, true));
+
+            const int64_t trackId = stored->dbRowId;
+            const int64_t waypointId = stored->waypoints[0]->dbRowId;
+            const int64_t segmentId = stored->segments[0]->dbRowId;
+            const auto newTrack = makeTrack("new", 1, 1, 3);
+            const auto newWaypoint = waypoint("new", 47.2, 9.6);
+            const std::string exported = dir.file("exported.gpx");
+            const std::string backup = dir.file("backup.sqlite");
+            const std::vector<std::pair<const char*, std::function<bool()>>> operations {
+                { "list the tracks",
+                    [&] {
+                        std::vector<std::shared_ptr<GpsTrack>> out;
+                        return manager.getListOfTracksFromDB(out);
+                    } },
+                { "list a track's waypoints",
+                    [&] {
+                        std::vector<std::shared_ptr<TrackWayPoint>> out;
+                        return manager.getWaypointsFromDB(out, false, trackId);
+                    } },
+                { "read a whole track", [&] { return manager.getFullTrackFromDB(trackId) != nullptr; } },
+                { "read tracks by id",
+                    [&] {
+                        std::vector<std::shared_ptr<GpsTrack>> read;
+                        std::vector<int64_t> gone;
+                        std::vector<TrackManager::UnreadableRecords> unreadable;
+                        return manager.getFullTracksFromDB({ trackId }, read, gone, unreadable);
+                    } },
+                { "read waypoints by id",
+                    [&] {
+                        std::vector<std::shared_ptr<TrackWayPoint>> read;
+                        std::vector<int64_t> gone;
+                        std::vector<int64_t> unreadable;
+                        return manager.getWaypointsByIdFromDB({ waypointId }, read, gone, unreadable);
+                    } },
+                { "read a waypoint", [&] { return manager.getWaypointFromDB(waypointId) != nullptr; } },
+                { "list the online maps",
+                    [&] {
+                        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> out;
+                        return manager.getOnlineMapsFromDB(out);
+                    } },
+                { "export a track",
+                    [&] { return manager.exportTrackFromDatabaseToFile(exported, trackId); } },
+                { "store a track", [&] { return manager.addTrackToDB(newTrack, false, false) >= 0; } },
+                { "store a track anew", [&] { return manager.addTrackToDB(stored, true, false) >= 0; } },
+                { "store a waypoint", [&] { return manager.addWaypointToDB(newWaypoint, trackId) >= 0; } },
+                { "store a bookmark", [&] { return manager.addWaypointToDB(newWaypoint, -1) >= 0; } },
+                { "store waypoints", [&] { return manager.addWaypointsToDB({ newWaypoint }, trackId); } },
+                { "store a track point",
+                    [&] { return manager.addTrackpointToDB(point(47.1, 9.5, 1), segmentId) >= 0; } },
+                { "rewrite altitudes", [&] { return manager.updateTrackAltitudeInDB(stored); } },
+                { "rename a track", [&] { return manager.updateTrackInDB(trackId, "renamed", ""); } },
+                { "rewrite a waypoint", [&] { return manager.updateWaypointInDB(stored->waypoints[0]); } },
+                { "remove a waypoint", [&] { return manager.deleteWaypointFromDB(waypointId); } },
+                { "remove waypoints", [&] { return manager.deleteWaypointsFromDB({ waypointId }); } },
+                { "remove a track point",
+                    [&] { return manager.deleteTrackpointFromDB(stored->segments[0]->points[0]->dbRowId); } },
+                { "remove a segment's points",
+                    [&] { return manager.deleteAllTrackPointsFromSegment(segmentId); } },
+                { "remove a track", [&] { return manager.deleteTrackFromDB(trackId); } },
+                { "remove tracks", [&] { return manager.deleteTracksFromDB({ trackId }); } },
+                { "store an online map", [&] { return manager.addOnlineMap(sources[0].get()) >= 0; } },
+                { "store an online map by its fields",
+                    [&] {
+                        return manager.addOnlineMap(
+                                   "x", "https://127.0.0.1:1/%z/%x/%y.png", 0, 18, "a", "png", "c", false)
+                            >= 0;
+                    } },
+                { "change an online map", [&] { return manager.updateOnlineMap(sources[0].get()); } },
+                { "remove an online map",
+                    [&] { return manager.removeOnlineMapFromDB(sources[0]->recordId); } },
+                { "back up", [&] { return manager.backupDatabase(backup); } },
+            };
+            for (const auto& [name, operation] : operations) {
+                SCOPED_TRACE(name);
+                EXPECT_FALSE(operation());
+                EXPECT_FALSE(std::filesystem::exists(path)) << "a file was made at the path";
+                EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+                EXPECT_FALSE(std::filesystem::exists(backup)) << "a backup was written";
+                EXPECT_FALSE(std::filesystem::exists(exported));
+                const Outcome& outcome = manager.lastDatabaseOutcome();
+                EXPECT_EQ(outcome.failure, Outcome::Failure::Refused);
+                EXPECT_EQ(outcome.reason(), Outcome::Reason::FileMissing);
+                // Each operation meets the gone file on its own.
+                std::filesystem::remove_all(path);
+                std::filesystem::remove(backup);
+                std::filesystem::remove(exported);
+            }
+            EXPECT_EQ(newTrack->dbRowId, -1);
+            EXPECT_EQ(newWaypoint->dbRowId, -1);
+
+            ASSERT_TRUE(departure.move(path, false));
+            EXPECT_EQ(wholeContent(path), before);
+            listed.clear();
+            EXPECT_TRUE(manager.getListOfTracksFromDB(listed));
+            EXPECT_EQ(listed.size(), 3u);
+            EXPECT_EQ(manager.lastDatabaseOutcome().failure, Outcome::Failure::None);
+            EXPECT_EQ(manager.updateTrackInDB(trackId, "renamed", ""), !mode.readOnly);
+            EXPECT_TRUE(manager.backupDatabase(backup));
+            EXPECT_EQ(RawDatabase(path).texts("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
+        }
+    }
+}
+
+// SQLite cannot open a file that is there as well: behind a folder that cannot be searched,
+// as a folder, through a link that loops. The file is then not said to be missing, and
+// SQLite's own words tell why.
+TEST(TrackDatabaseBadFilesTest, AFileThatIsThereButCannotBeOpenedKeepsSQLitesWording)
+{
+    using Outcome = TrackManager::DatabaseOutcome;
+    const auto checkRefusal = [](TrackManager& manager, const std::string& path) {
+        std::vector<std::shared_ptr<GpsTrack>> listed;
+        EXPECT_FALSE(manager.getListOfTracksFromDB(listed));
+        const Outcome& outcome = manager.lastDatabaseOutcome();
+        EXPECT_EQ(outcome.failure, Outcome::Failure::Refused);
+        EXPECT_FALSE(outcome.fileMissing);
+        EXPECT_EQ(outcome.reason(), Outcome::Reason::Other);
+        EXPECT_EQ(outcome.sqliteWording(), "unable to open database file");
+        EXPECT_EQ(manager.addTrackToDB(makeTrack("new", 1, 1, 3), false, false), -1);
+        EXPECT_NE(manager.lastDatabaseOutcome().reason(), Outcome::Reason::FileMissing);
+        EXPECT_FALSE(manager.backupDatabase(path + ".backup"));
+        EXPECT_NE(manager.lastDatabaseOutcome().reason(), Outcome::Reason::FileMissing);
+    };
+
+    TestSupport::TempDir dir;
+    asOrdinaryUser(dir.path(), [&] {
+        SCOPED_TRACE("behind a folder that cannot be searched");
+        const std::string folder = dir.file("closed");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        const std::string path = folder + "/tracks.sqlite";
+        TrackManager manager(nullptr);
+        ASSERT_TRUE(manager.initializeDatabase(path));
+        ASSERT_EQ(chmod(folder.c_str(), 0), 0);
+        checkRefusal(manager, path);
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+        std::vector<std::shared_ptr<GpsTrack>> listed;
+        EXPECT_TRUE(manager.getListOfTracksFromDB(listed));
+    });
+
+    struct Case {
+        const char* name;
+        // Puts something that SQLite cannot open as a database in the file's place.
+        std::function<bool(const std::string& path)> replace;
+    };
+    const Case cases[] = {
+        { "a folder", [](const std::string& path) { return mkdir(path.c_str(), 0755) == 0; } },
+        { "a link that loops",
+            [](const std::string& path) { return symlink(path.c_str(), path.c_str()) == 0; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir folder;
+        const std::string path = folder.file("tracks.sqlite");
+        TrackManager manager(nullptr);
+        ASSERT_TRUE(manager.initializeDatabase(path));
+        ASSERT_EQ(std::rename(path.c_str(), (path + ".moved").c_str()), 0);
+        ASSERT_TRUE(c.replace(path));
+        checkRefusal(manager, path);
+        std::filesystem::remove(path);
+        ASSERT_EQ(std::rename((path + ".moved").c_str(), path.c_str()), 0);
+        std::vector<std::shared_ptr<GpsTrack>> listed;
+        EXPECT_TRUE(manager.getListOfTracksFromDB(listed));
+    }
+}

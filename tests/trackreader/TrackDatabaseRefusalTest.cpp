@@ -503,7 +503,8 @@ TEST(TrackDatabaseRefusalTest, AReadTransactionHoldsTheReadLockFromItsBeginning)
     DatabaseFile db;
     ASSERT_TRUE(db.initialize());
     CppSQLite3DB connection;
-    ASSERT_TRUE(TrackDatabaseSql::openConnection(connection, db.path, 20));
+    ASSERT_TRUE(
+        TrackDatabaseSql::openConnection(connection, db.path, 20, TrackDatabaseSql::MissingFile::Refuse));
     RawDatabase other(db.path);
     other.connection().setBusyTimeout(20);
     {
