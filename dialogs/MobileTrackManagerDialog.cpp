@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QUrl>
 
@@ -672,6 +673,41 @@ void MobileTrackManagerDialog::reloadLists(
         warn(text);
 }
 
+void MobileTrackManagerDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window restored by the window system was never closed. The read waits for the next
+    // turn of the event loop: a box about it must not open before the window is shown, and
+    // a window shown, hidden and shown again before then reads once.
+    if (event->spontaneous() || !m_databaseOpen || m_listsReadOnOpening)
+        return;
+    m_listsReadOnOpening = true;
+    QMetaObject::invokeMethod(
+        this, [this] { reloadListsOnOpening(); }, Qt::QueuedConnection);
+}
+
+void MobileTrackManagerDialog::reloadListsOnOpening()
+{
+    m_listsReadOnOpening = false;
+    // Hidden again before its turn came, the window reads when it is next shown.
+    if (!isVisible() || !m_databaseOpen || !m_trackManager)
+        return;
+    const std::optional<int64_t> listedBefore = m_waypointsTrackId;
+    bool read = reloadTrackList();
+    if (read) {
+        // Reading the track list reads the waypoints of the highlighted track itself when
+        // they were not those listed (the track listed is gone, or its waypoints could not
+        // be read before); those of the same track are read here, each once, and keep the
+        // highlighted waypoint.
+        bool ok = false;
+        const int64_t trackId = getCurrentTrackId(&ok);
+        const std::optional<int64_t> highlighted = ok ? std::optional<int64_t>(trackId) : std::nullopt;
+        read = highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints();
+    }
+    if (!read)
+        warn(DatabaseRefusal::rereadText(*m_trackManager));
+}
+
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
 {
     return plainTextYesPressed(this, QMessageBox::Question, tr("Warning"), question);
@@ -709,6 +745,7 @@ void MobileTrackManagerDialog::setDatabaseBusyTimeout(int milliseconds)
 
 void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
 {
+    m_databaseOpen = false;
     m_ui->listTracks->clear();
     m_ui->listWaypoints->clear();
     m_ui->cbxShowBookmarks->setChecked(false);
@@ -740,6 +777,7 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
         warn(DatabaseRefusal::readText(*m_trackManager));
         return;
     }
+    m_databaseOpen = true;
     setGroupBoxesEnabled(true);
     // A file that cannot be written is listed, shown and exported; nothing is imported.
     const bool writable = !m_trackManager->isDatabaseReadOnly();

@@ -17,6 +17,7 @@
 
 class CGlobalSettings;
 class QListWidget;
+class QShowEvent;
 class TracksListWidget;
 class Ui_MobileTrackManagerDialog;
 
@@ -48,7 +49,9 @@ class MapView;
 // row or a command reads them again. A command that reads records (to show, export or edit
 // them) reads them all in one go, so that it waits for another program's lock once; a read
 // the database refuses is said and nothing else is done. Closing only hides the window: the
-// main window keeps it, with its file, lists and selections. GUI thread only.
+// main window keeps it, with its file. Each time it is shown again, both lists are read anew
+// (another program, or an import the database refused midway, may have changed the file
+// meanwhile), keeping the highlighted track and waypoint. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -116,6 +119,11 @@ public slots:
     void slot_editWaypoint();
     void slot_addWaypoint();
     void slot_exportWaypoints();
+
+protected:
+    // Showing a hidden window over an open database reads its lists anew once it is on
+    // the screen; showing a window already shown does nothing.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What a box says of a failure. Alone in its box, it is the whole text; said with more
@@ -218,6 +226,9 @@ private:
     // or the database in use by another program (the lists then wait for it only briefly).
     void reloadLists(
         const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
+    // Both lists read anew as the window opens again; a database that cannot be read is said
+    // in a box, and the lists keep what they showed.
+    void reloadListsOnOpening();
     // Reads the listed records of the entries anew, in one read of the database, in the
     // entries' order. False, after a box saying that the database could not be read and why,
     // when it refused: nothing else is done. Records no longer stored, and waypoints whose
@@ -275,6 +286,10 @@ private:
     // it shows none.
     std::optional<int64_t> m_waypointsTrackId;
     std::optional<int> m_busyTimeoutMs;
+    // A database is open and listed: false before the first and after a failed open.
+    bool m_databaseOpen = false;
+    // The lists are to be read anew once the window, just shown, is on the screen.
+    bool m_listsReadOnOpening = false;
     // What the Show buttons read, while they hand it to the main window.
     std::optional<std::vector<std::shared_ptr<MapTrack::GpsTrack>>> m_tracksToShow;
     std::shared_ptr<MapTrack::GpsTrack> m_waypointsToShow;

@@ -290,7 +290,7 @@ void MainWindow::actionRasterMapDownloader()
 
 void MainWindow::actionMobileTrackManagerPressed()
 {
-    // Kept for the window's lifetime: showing it again finds the same database and lists.
+    // Kept for the window's lifetime: showing it again finds the same database, its lists read anew.
     if (!mobileTrackManager) {
         mobileTrackManager = new MobileTrackManagerDialog(form->mapView, this);
         mobileTrackManager->setWindowFlags(dialogWindowFlags());

@@ -2429,8 +2429,10 @@ TEST_F(MobileTrackManagerDialogTest, ShowingATrackAnotherProgramRemovedSaysSo)
     EXPECT_EQ(shown[0]->name, "a");
     EXPECT_EQ(rows(tracks()), QStringList { "a" });
 
-    // Exported after another program removed it: said as gone, no file written.
+    // Exported after another program removed it: said as gone, no file written. The window,
+    // opened again, has read its list before the track goes.
     dialog->show();
+    QApplication::processEvents();
     clickRow(tracks(), 0);
     ASSERT_TRUE(otherProgram.deleteTrackFromDB(storedTracks(database).front()->dbRowId));
     const QString file = path("gone.gpx");
@@ -3421,4 +3423,169 @@ TEST_F(MobileTrackManagerDialogTest, AClickOnATrackWhoseDatabaseHasGoneSaysTheFi
         EXPECT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1" }));
         EXPECT_TRUE(boxes.texts().isEmpty());
     }
+}
+
+// An import stopped at its fifth file by another program's lock leaves the lists as they
+// were. Once the lock has ended, closing the window and opening it again lists the four
+// tracks stored, with the track and the waypoint highlighted before still highlighted.
+TEST_F(MobileTrackManagerDialogTest, OpeningTheWindowAgainListsWhatAnImportStoppedByALockStored)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    clickRow(tracks(), 1);
+    clickRow(waypoints(), 1);
+    QStringList files;
+    for (int file = 1; file <= 30; ++file) {
+        const std::string number = (file < 10 ? "0" : "") + std::to_string(file);
+        files.append(write(number + ".gpx", gpxTrack("t" + number, 2)));
+    }
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    {
+        int writes = 0;
+        EveryMessageBox boxes;
+        StatementsRun fileWrites("BEGIN IMMEDIATE", [&] {
+            if (++writes == 5) {
+                EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+            }
+        });
+        chooseIn("btnImportTrack", files);
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(
+            ModalAnswers::unwrapped(boxes.texts()[0]).startsWith("The file \"05.gpx\" could not be stored"))
+            << boxes.texts()[0].toStdString();
+    }
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    ASSERT_TRUE(other.run("ROLLBACK"));
+
+    press(*dialog, "btnClose");
+    ASSERT_FALSE(dialog->isVisible());
+    EveryMessageBox boxes;
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(rows(tracks()), (QStringList { "t04", "t03", "t02", "t01", "b", "a" }));
+    EXPECT_EQ(tracks()->highlightedRow(), 5);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "a waypoint 0", "a waypoint 1" }));
+    EXPECT_EQ(waypoints()->highlightedRow(), 1);
+    EXPECT_EQ(other.texts("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
+}
+
+// What another program changed while the window was closed is listed when it opens again:
+// tracks stored and removed, the highlighted track's waypoints, the bookmarks. The
+// highlighted track and waypoint stay highlighted while they are stored; showing the window
+// while it is open reads nothing.
+TEST_F(MobileTrackManagerDialogTest, OpeningTheWindowAgainListsWhatAnotherProgramChanged)
+{
+    const QString database = seeded({ "a", "b", "c" });
+    openOn(database);
+    clickRow(tracks(), 1);
+    clickRow(waypoints(), 1);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+    MapTrack::TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(database.toStdString()));
+    EveryMessageBox boxes;
+    auto reopen = [&] {
+        press(*dialog, "btnClose");
+        ASSERT_FALSE(dialog->isVisible());
+        dialog->show();
+        QApplication::processEvents();
+    };
+
+    press(*dialog, "btnClose");
+    ASSERT_GE(otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("d", 0, 1, 2), false, false), 0);
+    const auto stored = storedTracks(database);
+    ASSERT_EQ(stored.size(), 4u);
+    const int64_t trackB = stored[2]->dbRowId;
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(stored[1]->dbRowId));
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> waypointsOfB;
+    ASSERT_TRUE(otherProgram.getWaypointsFromDB(waypointsOfB, false, trackB));
+    ASSERT_EQ(waypointsOfB.size(), 2u);
+    ASSERT_TRUE(otherProgram.deleteWaypointsFromDB({ waypointsOfB[0]->dbRowId }));
+    ASSERT_GE(otherProgram.addWaypointToDB(TrackDatabaseFixtures::waypoint("b new", 47.15, 9.53), trackB), 0);
+    reopen();
+    EXPECT_EQ(rows(tracks()), (QStringList { "d", "b", "a" }));
+    EXPECT_EQ(tracks()->highlightedRow(), 1);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 1", "b new" }));
+    EXPECT_EQ(waypoints()->highlightedRow(), 0);
+
+    // Shown while it is open: nothing is read.
+    ASSERT_GE(otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("e", 0, 1, 2), false, false), 0);
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(tracks()), (QStringList { "d", "b", "a" }));
+
+    // The highlighted track gone: none is highlighted, and no waypoint listed.
+    press(*dialog, "btnClose");
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(trackB));
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(tracks()), (QStringList { "e", "d", "a" }));
+    EXPECT_EQ(tracks()->highlightedRow(), -1);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+
+    // The bookmarks shown: those stored meanwhile are listed.
+    child<QCheckBox>(*dialog, "cbxShowBookmarks")->click();
+    ASSERT_TRUE(rows(waypoints()).isEmpty());
+    press(*dialog, "btnClose");
+    ASSERT_GE(otherProgram.addWaypointToDB(TrackDatabaseFixtures::waypoint("home", 47.14, 9.52), -1), 0);
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(waypoints()), QStringList { "home" });
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+    reopen();
+    EXPECT_EQ(rows(waypoints()), QStringList { "home" }) << "read once more, the same";
+    TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
+    EXPECT_EQ(raw.texts("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
+}
+
+// Another program's lock held as the window opens again: one box says that the lists could
+// not be read, once the window is on the screen, and the lists keep what they showed. When
+// the lock has ended, the next opening lists what the database holds.
+TEST_F(MobileTrackManagerDialogTest, ALockHeldAsTheWindowOpensIsSaidOnceAndTheListsStay)
+{
+    const QString database = seeded({ "a", "b" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    clickRow(tracks(), 0);
+    press(*dialog, "btnClose");
+    MapTrack::TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(database.toStdString()));
+    ASSERT_GE(otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("c", 0, 1, 2), false, false), 0);
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+
+    bool showReturned = false;
+    EveryMessageBox boxes([&](QMessageBox* box) {
+        EXPECT_TRUE(showReturned) << "said from inside show()";
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(box->parentWidget(), dialog.get());
+    });
+    dialog->show();
+    showReturned = true;
+    QApplication::processEvents();
+    QStringList said;
+    for (const QString& text : boxes.texts())
+        said.append(ModalAnswers::unwrapped(text));
+    EXPECT_EQ(said,
+        QStringList { "The database \"" + QDir::toNativeSeparators(database)
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program." });
+    EXPECT_EQ(rows(tracks()), (QStringList { "b", "a" }));
+    EXPECT_EQ(tracks()->highlightedRow(), 0);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "b waypoint 0", "b waypoint 1" }));
+
+    // Shown again while it is open: nothing more is read or said.
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 1);
+
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    press(*dialog, "btnClose");
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(rows(tracks()), (QStringList { "c", "b", "a" }));
+    EXPECT_EQ(tracks()->highlightedRow(), 1);
+    EXPECT_EQ(other.texts("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
 }

@@ -1280,3 +1280,84 @@ TEST_F(TrackListTest, ATrackChangedByHandInTheDatabaseIsShownWithoutItsUnreadabl
     EXPECT_EQ(valueOf("Duration:"), "00:00:10");
     EXPECT_NEAR(numberOf("Max. speed:"), 4.84, 0.02) << valueOf("Max. speed:").toStdString();
 }
+
+// The mobile database manager opened again from the Tools menu lists what another program
+// stored while it was closed, with the track and waypoint highlighted before; the menu on
+// the open window reads nothing. A lock held as it opens is said once, over the window,
+// which keeps its lists.
+TEST_F(TrackListTest, TheMobileDatabaseManagerReadsItsListsWhenOpenedAgainFromTheMenu)
+{
+    const std::string database = folder.file("phone.sqlite");
+    MapTrack::TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(database));
+    ASSERT_GE(otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("older", 1, 1, 2), false, false), 0);
+    ASSERT_GE(otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("newer", 1, 1, 2), false, false), 0);
+    start(false);
+    QAction* action = form()->actionMobile_track_manager;
+    action->trigger();
+    MobileTrackManagerDialog* manager = window->getMobileTrackManager();
+    ASSERT_TRUE(manager);
+    {
+        FileChoice choice(QString::fromStdString(database));
+        QTest::mousePress(manager->findChild<QPushButton*>(QStringLiteral("btnOpenFile")), Qt::LeftButton);
+        ASSERT_TRUE(choice.answered());
+    }
+    manager->setDatabaseBusyTimeout(20);
+    auto* tracks = manager->findChild<TracksListWidget*>(QStringLiteral("listTracks"));
+    auto* waypoints = manager->findChild<TracksListWidget*>(QStringLiteral("listWaypoints"));
+    auto clickRow = [](QListWidget* rows, int row) {
+        QTest::mouseClick(
+            rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(row)).center());
+    };
+    auto* close = manager->findChild<QPushButton*>(QStringLiteral("btnClose"));
+    ASSERT_EQ(listedNames(tracks), (QStringList { "newer", "older" }));
+    clickRow(tracks, 1);
+    ASSERT_EQ(listedNames(waypoints), QStringList { "older waypoint 0" });
+    clickRow(waypoints, 0);
+
+    BoxAnswers boxes;
+    QTest::mousePress(close, Qt::LeftButton);
+    ASSERT_FALSE(manager->isVisible());
+    ASSERT_GE(
+        otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("meanwhile", 0, 1, 2), false, false), 0);
+    action->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.shown.empty());
+    const QStringList listed { "meanwhile", "newer", "older" };
+    EXPECT_EQ(listedNames(tracks), listed);
+    EXPECT_EQ(tracks->highlightedRow(), 2);
+    EXPECT_EQ(listedNames(waypoints), QStringList { "older waypoint 0" });
+    EXPECT_EQ(waypoints->highlightedRow(), 0);
+
+    // The menu on the open window.
+    ASSERT_GE(
+        otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("while open", 0, 1, 2), false, false), 0);
+    action->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(listedNames(tracks), listed);
+
+    // Opened under another program's lock.
+    QTest::mousePress(close, Qt::LeftButton);
+    TrackDatabaseFixtures::RawDatabase other(database);
+    ASSERT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION"));
+    action->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(ModalAnswers::unwrapped(boxes.shown[0].text),
+        "The database \"" + QDir::toNativeSeparators(QString::fromStdString(database))
+            + "\" could not be read again: the lists show what it held before. It is in use by another "
+              "program.");
+    EXPECT_EQ(boxes.shown[0].parent, manager);
+    EXPECT_TRUE(manager->isVisible());
+    EXPECT_EQ(listedNames(tracks), listed);
+    EXPECT_EQ(tracks->highlightedRow(), 2);
+    EXPECT_EQ(listedNames(waypoints), QStringList { "older waypoint 0" });
+
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    QTest::mousePress(close, Qt::LeftButton);
+    action->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(listedNames(tracks), (QStringList { "while open", "meanwhile", "newer", "older" }));
+    EXPECT_EQ(other.texts("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
+}
