@@ -84,6 +84,11 @@ namespace {
 // The earth radius of the segment statistics' haversine distance, in kilometres.
 constexpr double EARTH_RADIUS_KM = 6367.0;
 
+// The head of a GPX file another program wrote.
+const char* const OTHER_GPX_START
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+
 QByteArray solidTile()
 {
     return MainWindowRun::solidTile(qRgb(200, 220, 200));
@@ -1183,9 +1188,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesTimesThatCannotBeRead)
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesWhatTheFileHeldAroundTheTrack)
 {
     start();
-    const std::string gpxStart
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string gpxStart = OTHER_GPX_START;
     const auto trackOf
         = [](const std::string& points) { return "<trk><trkseg>\n" + points + "</trkseg></trk>\n"; };
     const std::string twoPoints
@@ -1434,9 +1437,7 @@ TEST_F(TrackEditorTest, SavingOverAFileThisProgramWroteAsksNothingMore)
 TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
 {
     start();
-    const std::string gpxStart
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string gpxStart = OTHER_GPX_START;
     const std::string track
         = "<trk><trkseg><trkpt lat=\"47.138\" lon=\"9.518\"/><trkpt lat=\"47.14\" lon=\"9.52\"/>"
           "</trkseg></trk>\n";
@@ -1583,9 +1584,7 @@ TEST_F(TrackEditorTest, ADatabaseTrackWithCoursesSavedOverItsExportAsksNothing)
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
 {
     start();
-    const std::string gpxStart
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string gpxStart = OTHER_GPX_START;
     // A track of two points, the first holding the content.
     const auto trackWith = [&](const std::string& content) {
         return gpxStart + "<trk><trkseg>\n<trkpt lat=\"47.138\" lon=\"9.518\">" + content
@@ -1664,9 +1663,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
 {
     start();
-    const std::string gpxStart
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string gpxStart = OTHER_GPX_START;
     const std::string ten = "<time>2024-05-01T10:00:00Z</time>";
     const std::string eleven = "<time>2024-05-01T11:00:00Z</time>";
     const int64_t tenAt = 1714557600;
@@ -1802,9 +1799,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
 TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesPointsItDoesNotRead)
 {
     start();
-    const std::string gpxStart
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<gpx version=\"1.1\" creator=\"other\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    const std::string gpxStart = OTHER_GPX_START;
     const std::string first = "<trkpt lat=\"47.138\" lon=\"9.518\"><ele>455</ele></trkpt>\n";
     const std::string second = "<trkpt lat=\"47.14\" lon=\"9.52\"><ele>460</ele></trkpt>\n";
     const std::string elsewhere = "<trkpt lat=\"46.5\" lon=\"1.5\"><ele>1</ele></trkpt>";
