@@ -316,10 +316,12 @@ TEST(FileSystemUtilsTest, EachKindOfReplacementTreatsLinksAndPermissionsAsItSays
             ASSERT_TRUE(TestSupport::writeFile(linked, "old"));
             ASSERT_EQ(::chmod(linked.c_str(), 0640), 0);
         }
-        if (c.at == At::File)
+        if (c.at == At::File) {
             ASSERT_EQ(::rename(linked.c_str(), path.c_str()), 0);
-        if (c.at == At::Link)
+        }
+        if (c.at == At::Link) {
             ASSERT_EQ(::symlink("linked", path.c_str()), 0);
+        }
         const std::vector<std::string> before = listing(dir.path());
 
         // A writer that fails halfway, as on a full disk.
