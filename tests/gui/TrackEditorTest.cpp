@@ -209,6 +209,14 @@ protected:
         return edited() != nullptr;
     }
 
+    // Writes the content to the file, opens it as a track and starts editing it; whether
+    // each step succeeded.
+    bool editWritten(const std::string& source, const std::string& content)
+    {
+        return TestSupport::writeFile(source, content)
+            && window->openTrackFile(QString::fromStdString(source), true, true) && editLastListed();
+    }
+
     // Presses Delete in a list with the row current.
     static void deleteRow(QListWidget* list, int row)
     {
@@ -1506,9 +1514,7 @@ TEST_F(TrackEditorTest, SavingOverAFileAsksNothingAboutWhatItWritesBackEqual)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
-        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
-        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
-        ASSERT_TRUE(editLastListed());
+        ASSERT_TRUE(editWritten(source, c.content));
         QString path = QString::fromStdString(source);
         if (c.copy) {
             // Saved under another name, and listed from there.
@@ -1644,10 +1650,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItCannotWriteBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
-        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
-        const QString path = QString::fromStdString(source);
-        ASSERT_TRUE(window->openTrackFile(path, true, true));
-        ASSERT_TRUE(editLastListed());
+        ASSERT_TRUE(editWritten(source, c.content));
         saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
@@ -1781,10 +1784,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesValuesItDoesNotTake)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
-        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
-        const QString path = QString::fromStdString(source);
-        ASSERT_TRUE(window->openTrackFile(path, true, true));
-        ASSERT_TRUE(editLastListed());
+        ASSERT_TRUE(editWritten(source, c.content));
         c.check();
         saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
@@ -1842,9 +1842,7 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesPointsItDoesNotRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string source = dir.file(c.file);
-        ASSERT_TRUE(TestSupport::writeFile(source, c.content));
-        ASSERT_TRUE(window->openTrackFile(QString::fromStdString(source), true, true));
-        ASSERT_TRUE(editLastListed());
+        ASSERT_TRUE(editWritten(source, c.content));
 
         EXPECT_EQ(pointList()->count(), 2);
         std::vector<std::pair<double, float>> points;
