@@ -317,7 +317,8 @@ bool GPXFileHandler::notePassedOver(const char* name, int code, const char** att
         m_passedOver.passOverIfHolding(PASSED_OVER_ROUTES);
     if (point) {
         m_pointValuesRead = 0;
-        m_pointFieldsRead = 0;
+        for (std::string& kept : m_pointFieldTexts)
+            kept.clear();
     }
     if (code == TRK && (m_seen & (1u << TRK)))
         m_passedOver.passOverIfHolding(PASSED_OVER_TRACKS);
@@ -526,17 +527,13 @@ void GPXFileHandler::applyText(int parent, int top)
         // A point or waypoint holds one value of each: the first that is not blank, readable
         // or not. A later one is not written back unless it reads alike; a blank one changes
         // nothing.
-        const unsigned field = 1u << top;
         std::string& kept = m_pointFieldTexts[top - NAME];
-        if (m_pointFieldsRead & field) {
+        if (!kept.empty()) {
             if (!blank && !valuesAlike(top, kept, TrackXml::trimmed(text)))
                 m_passedOver.found.kinds |= PASSED_OVER_DETAILS;
             return;
         }
-        if (!blank) {
-            m_pointFieldsRead |= field;
-            kept = TrackXml::trimmed(text);
-        }
+        kept = TrackXml::trimmed(text);
     }
     const bool pointTime = top == TIME && (parent == WPT || ofPoint);
     const int64_t time = pointTime ? TimeUtilities().getTimeStampForStandardTimeString(text.c_str()) : 0;

@@ -91,13 +91,12 @@ private:
     unsigned m_seen = 0;
     // The name the file's track is listed under, which a name of the file may equal.
     std::string m_listedName;
-    // Bits (1 << WatchedText) of the speed and course the open point gave already, and bits
-    // (1 << code) of the name, elevation, time and description the open point or waypoint
-    // gave already; a value of white space only gives none.
+    // Bits (1 << WatchedText) of the speed and course the open point gave already; a value
+    // of white space only gives none.
     unsigned m_pointValuesRead = 0;
-    unsigned m_pointFieldsRead = 0;
     // The trimmed texts of the course, and of the name, elevation, time and description (by
-    // code from NAME), the open point or waypoint gave first.
+    // code from NAME), the open point or waypoint gave first; empty for a field it gave no
+    // value of yet, white space only giving none.
     std::string m_pointCourseText;
     std::string m_pointFieldTexts[4];
     // The speeds that points recorded, in metres per second.
