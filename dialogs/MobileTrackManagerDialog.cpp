@@ -659,7 +659,7 @@ void MobileTrackManagerDialog::reloadLists(
     // which the track list leaves alone.
     const bool reread
         = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
-              return gone       ? reloadTrackList() && reloadWaypoints()
+              return gone       ? reloadBothLists()
                   : ofWaypoints ? reloadWaypoints()
                                 : reloadTrackList();
           });
@@ -692,20 +692,22 @@ void MobileTrackManagerDialog::reloadListsOnOpening()
     // Hidden again before its turn came, the window reads when it is next shown.
     if (!isVisible() || !m_databaseOpen || !m_trackManager)
         return;
-    const std::optional<int64_t> listedBefore = m_waypointsTrackId;
-    bool read = reloadTrackList();
-    if (read) {
-        // Reading the track list reads the waypoints of the highlighted track itself when
-        // they were not those listed (the track listed is gone, or its waypoints could not
-        // be read before); those of the same track are read here, each once, and keep the
-        // highlighted waypoint.
-        bool ok = false;
-        const int64_t trackId = getCurrentTrackId(&ok);
-        const std::optional<int64_t> highlighted = ok ? std::optional<int64_t>(trackId) : std::nullopt;
-        read = highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints();
-    }
-    if (!read)
+    if (!reloadBothLists())
         warn(DatabaseRefusal::rereadText(*m_trackManager));
+}
+
+bool MobileTrackManagerDialog::reloadBothLists()
+{
+    const std::optional<int64_t> listedBefore = m_waypointsTrackId;
+    if (!reloadTrackList())
+        return false;
+    // Reading the track list reads the waypoints of the highlighted track itself when they
+    // were not those listed (another track is highlighted now, or its waypoints could not be
+    // read before); those of the same track are read here, and keep the highlighted waypoint.
+    bool ok = false;
+    const int64_t trackId = getCurrentTrackId(&ok);
+    const std::optional<int64_t> highlighted = ok ? std::optional<int64_t>(trackId) : std::nullopt;
+    return highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints();
 }
 
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)

@@ -229,6 +229,9 @@ private:
     // Both lists read anew as the window opens again; a database that cannot be read is said
     // in a box, and the lists keep what they showed.
     void reloadListsOnOpening();
+    // Both lists read anew, each once, keeping the highlighted track and waypoint; false when
+    // either could not be read.
+    bool reloadBothLists();
     // Reads the listed records of the entries anew, in one read of the database, in the
     // entries' order. False, after a box saying that the database could not be read and why,
     // when it refused: nothing else is done. Records no longer stored, and waypoints whose
