@@ -61,7 +61,7 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
     // A database that cannot be written keeps its sources as they are.
     m_ui->btnSaveChanges->setEnabled(!readOnly());
     m_ui->btnAddMapToList->setEnabled(!readOnly());
-    reloadOnlineMapsFromDB();
+    m_listRead = reloadOnlineMapsFromDB();
     // The user starts typing a new source's name.
     m_ui->edtMapName->setFocus();
 }

@@ -20,8 +20,8 @@ class TrackManager;
 // source and deletes sources (the Delete key). Every change goes to the database at once,
 // through the track manager shared with the mobile database manager. Rows of the list are
 // the entries of the listed sources; a row that is no valid index does nothing. Over a
-// database that cannot be written it only lists and shows. The creator runs it modally
-// and destroys it afterwards. GUI thread only.
+// database that cannot be written it only lists and shows. The creator runs it modally,
+// once its list has been read, and destroys it afterwards. GUI thread only.
 class EditOnlineMapsDBDialog : public QDialog {
     Q_OBJECT
 
@@ -35,6 +35,9 @@ public:
     // Refills the list from the database; afterwards no row is current and the form keeps
     // what it showed. False, with the list as it was, when the database cannot be read.
     bool reloadOnlineMapsFromDB();
+    // Whether the list was read as the dialog was made. A dialog whose list could not be
+    // read lists nothing and is not run: the track manager's last outcome says why.
+    bool listRead() const { return m_listRead; }
 
 public slots:
     void btnSaveChangesPressed();
@@ -62,4 +65,5 @@ private:
     Ui_EditOnlineMapsDBDialog* m_ui;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> m_sources;
+    bool m_listRead = false;
 };

@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -38,6 +39,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 namespace {
 
@@ -367,7 +369,51 @@ void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QSt
         list.item(selectedRow)->setSelected(true);
 }
 
-bool MobileTrackManagerDialog::reloadTrackList()
+template <class Record>
+MobileTrackManagerDialog::ListChoice MobileTrackManagerDialog::choiceIn(
+    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
+{
+    ListChoice choice;
+    for (size_t entry : selectedEntries(list, records.size()))
+        choice.selected.push_back(records[entry]->dbRowId);
+    // Rows are filled in vector order, so a row is its entry's index.
+    const int current = list.currentRow();
+    if (current >= 0 && size_t(current) < records.size())
+        choice.current = records[size_t(current)]->dbRowId;
+    choice.highlighted = highlightedRecord(list, records);
+    return choice;
+}
+
+template <class Record>
+void MobileTrackManagerDialog::chooseAgain(
+    QListWidget& list, const std::vector<std::shared_ptr<Record>>& records, const ListChoice& choice)
+{
+    std::unordered_map<int64_t, int> rows;
+    rows.reserve(records.size());
+    for (size_t entry = 0; entry < records.size(); ++entry)
+        rows.emplace(records[entry]->dbRowId, int(entry));
+    // The rest of the selection was chosen around the highlighted record: without it, none
+    // of it is what the user was working on.
+    if (choice.highlighted && !rows.count(*choice.highlighted))
+        return;
+    // One change of the selection, in the order the records were selected, which is the
+    // order in which the list reports them.
+    QItemSelection selection;
+    for (int64_t rowId : choice.selected) {
+        if (const auto row = rows.find(rowId); row != rows.end()) {
+            const QModelIndex index = list.model()->index(row->second, 0);
+            selection.select(index, index);
+        }
+    }
+    list.selectionModel()->select(selection, QItemSelectionModel::Select);
+    // The arrow keys go on from the record they left.
+    if (choice.current) {
+        if (const auto row = rows.find(*choice.current); row != rows.end())
+            list.setCurrentRow(row->second, QItemSelectionModel::NoUpdate);
+    }
+}
+
+bool MobileTrackManagerDialog::reloadTrackList(Keep keep)
 {
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
@@ -375,6 +421,7 @@ bool MobileTrackManagerDialog::reloadTrackList()
     // The highlighted track is highlighted again wherever it now stands; a current row the
     // user deselected is none, and so is a track no longer stored.
     const std::optional<int64_t> kept = highlightedRecord(*m_ui->listTracks, m_tracks);
+    const ListChoice choice = keep == Keep::Selection ? choiceIn(*m_ui->listTracks, m_tracks) : ListChoice();
     // The waypoint list follows the row highlighted in the end, not the emptied list on the
     // way: while the same track stays highlighted, it keeps its rows and what is selected.
     QSignalBlocker quiet(m_ui->listTracks);
@@ -385,7 +432,9 @@ bool MobileTrackManagerDialog::reloadTrackList()
     for (const auto& track : m_tracks)
         names.push_back(QString::fromStdString(track->name));
     fillList(*m_ui->listTracks, names, -1);
-    if (const int row = rowOfRecord(m_tracks, kept); row >= 0)
+    if (keep == Keep::Selection)
+        chooseAgain(*m_ui->listTracks, m_tracks, choice);
+    else if (const int row = rowOfRecord(m_tracks, kept); row >= 0)
         m_ui->listTracks->setCurrentRow(row);
     quiet.unblock();
     followHighlightedTrack();
@@ -424,7 +473,7 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
     warn(DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
-bool MobileTrackManagerDialog::reloadWaypoints()
+bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
@@ -440,6 +489,8 @@ bool MobileTrackManagerDialog::reloadWaypoints()
     // with none selected.
     const std::optional<int64_t> kept
         = sameTrack ? highlightedRecord(*m_ui->listWaypoints, m_waypoints) : std::nullopt;
+    const ListChoice choice
+        = sameTrack && keep == Keep::Selection ? choiceIn(*m_ui->listWaypoints, m_waypoints) : ListChoice();
     m_ui->listWaypoints->clear();
     m_waypoints.clear();
     m_waypointsTrackId.reset();
@@ -453,7 +504,12 @@ bool MobileTrackManagerDialog::reloadWaypoints()
     names.reserve(m_waypoints.size());
     for (const auto& waypoint : m_waypoints)
         names.push_back(QString::fromStdString(waypoint->name));
-    fillList(*m_ui->listWaypoints, names, rowOfRecord(m_waypoints, kept));
+    if (keep == Keep::Selection) {
+        fillList(*m_ui->listWaypoints, names, -1);
+        chooseAgain(*m_ui->listWaypoints, m_waypoints, choice);
+    } else {
+        fillList(*m_ui->listWaypoints, names, rowOfRecord(m_waypoints, kept));
+    }
     return true;
 }
 
@@ -692,14 +748,16 @@ void MobileTrackManagerDialog::reloadListsOnOpening()
     // Hidden again before its turn came, the window reads when it is next shown.
     if (!isVisible() || !m_databaseOpen || !m_trackManager)
         return;
-    if (!reloadBothLists())
+    // Row ids name the same records while the file is the same one: what the user selected
+    // stays selected.
+    if (!reloadBothLists(Keep::Selection))
         warn(DatabaseRefusal::rereadText(*m_trackManager));
 }
 
-bool MobileTrackManagerDialog::reloadBothLists()
+bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
 {
     const std::optional<int64_t> listedBefore = m_waypointsTrackId;
-    if (!reloadTrackList())
+    if (!reloadTrackList(keep))
         return false;
     // Reading the track list reads the waypoints of the highlighted track itself when they
     // were not those listed (another track is highlighted now, or its waypoints could not be
@@ -707,7 +765,7 @@ bool MobileTrackManagerDialog::reloadBothLists()
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     const std::optional<int64_t> highlighted = ok ? std::optional<int64_t>(trackId) : std::nullopt;
-    return highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints();
+    return highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints(keep);
 }
 
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
@@ -958,6 +1016,11 @@ void MobileTrackManagerDialog::btnManageOnlineMapsPressed()
     // drop the focus it gave its name field, and the list taking the focus would make its
     // first row current.
     EditOnlineMapsDBDialog editor(m_trackManager, this, childWindowFlags());
+    // Sources that cannot be read are said, never shown as an empty list to edit.
+    if (!editor.listRead()) {
+        warn(DatabaseRefusal::readText(*m_trackManager));
+        return;
+    }
     editor.exec();
 }
 

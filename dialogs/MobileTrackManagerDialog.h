@@ -51,7 +51,8 @@ class MapView;
 // the database refuses is said and nothing else is done. Closing only hides the window: the
 // main window keeps it, with its file. Each time it is shown again, both lists are read anew
 // (another program, or an import the database refused midway, may have changed the file
-// meanwhile), keeping the highlighted track and waypoint. GUI thread only.
+// meanwhile), keeping the tracks and waypoints selected and the current rows while they are
+// stored. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -82,12 +83,18 @@ public:
     // How long the window waits for another program's lock on its database, this one and
     // those opened later; the track manager's own wait unless set.
     void setDatabaseBusyTimeout(int milliseconds);
+    // What a list read anew keeps of what the user chose in it, by row id: after a command,
+    // the highlighted record; as the window opens again, every record selected and the
+    // current one too.
+    enum class Keep { Highlighted, Selection };
     // Both list their records anew from the database and highlight the record highlighted
     // before, by its row id, wherever it now stands; none when none was or it is gone. False,
     // with the list as it was, when the database could not be read (the waypoints of another
-    // track than the listed one are then not listed).
-    bool reloadTrackList();
-    bool reloadWaypoints();
+    // track than the listed one are then not listed). Keeping the selection, every selected
+    // record still stored stays selected and the current record current, unless the
+    // highlighted record is gone: then no row is selected or current.
+    bool reloadTrackList(Keep keep = Keep::Highlighted);
+    bool reloadWaypoints(Keep keep = Keep::Highlighted);
     // -1 while the bookmarks are shown, else the highlighted track's row id; ok is false
     // (and the result 0) when no track row is highlighted.
     int64_t getCurrentTrackId(bool* ok);
@@ -200,6 +207,22 @@ private:
     // Refills a list with one item per name, each carrying its vector index; marks the row
     // selected when it lies within the new list.
     static void fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow);
+    // What the user chose in a list, by row ids: the selected records in the order the list
+    // reports them, the current one and the highlighted one.
+    struct ListChoice {
+        std::vector<int64_t> selected;
+        std::optional<int64_t> current;
+        std::optional<int64_t> highlighted;
+    };
+    template <class Record>
+    static ListChoice choiceIn(
+        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
+    // Chooses the records of the choice again in the list just filled with the records, in
+    // the order they were selected, wherever they now stand; those gone are left out. With
+    // the highlighted record gone nothing is chosen.
+    template <class Record>
+    static void chooseAgain(
+        QListWidget& list, const std::vector<std::shared_ptr<Record>>& records, const ListChoice& choice);
 
     // The window's own flags without the minimise, close and context-help hints, given to
     // every dialog it opens.
@@ -229,9 +252,9 @@ private:
     // Both lists read anew as the window opens again; a database that cannot be read is said
     // in a box, and the lists keep what they showed.
     void reloadListsOnOpening();
-    // Both lists read anew, each once, keeping the highlighted track and waypoint; false when
-    // either could not be read.
-    bool reloadBothLists();
+    // Both lists read anew, each once, keeping the highlighted track and waypoint, or the
+    // whole selection; false when either could not be read.
+    bool reloadBothLists(Keep keep = Keep::Highlighted);
     // Reads the listed records of the entries anew, in one read of the database, in the
     // entries' order. False, after a box saying that the database could not be read and why,
     // when it refused: nothing else is done. Records no longer stored, and waypoints whose

@@ -3394,6 +3394,67 @@ TEST_F(MobileTrackManagerDialogTest, InfoOpensTheUsagePageOnYesAndTheEditorRunsO
     EXPECT_TRUE(dialog->findChildren<EditOnlineMapsDBDialog*>().isEmpty()) << "destroyed when closed";
 }
 
+// "Manage online maps" over sources that cannot be read, the file moved away by another
+// program or held under its lock, says so in one box over the window, with the reason, and
+// opens no editor over an empty list. Once they can be read, the editor opens on them.
+TEST_F(MobileTrackManagerDialogTest, OnlineMapsThatCannotBeReadAreSaidAndNoEditorOpens)
+{
+    const QString database = seeded({ "a" });
+    const QString moved = path("moved.sqlite");
+    std::optional<TrackDatabaseFixtures::RawDatabase> other;
+    const struct {
+        const char* name;
+        std::function<void()> makeUnreadable;
+        const char* reason;
+        std::function<void()> makeReadable;
+    } cases[] = {
+        { "moved away", [&] { ASSERT_TRUE(QFile::rename(database, moved)); }, "The file does not exist.",
+            [&] {
+                EXPECT_FALSE(QFile::exists(database)) << "an empty file was made in its place";
+                ASSERT_TRUE(QFile::rename(moved, database));
+            } },
+        { "locked",
+            [&] {
+                other.emplace(database.toStdString());
+                ASSERT_TRUE(other->run("BEGIN EXCLUSIVE TRANSACTION"));
+            },
+            "It is in use by another program.",
+            [&] {
+                ASSERT_TRUE(other->run("ROLLBACK"));
+                other.reset();
+            } },
+    };
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    for (const auto& unreadable : cases) {
+        SCOPED_TRACE(unreadable.name);
+        unreadable.makeUnreadable();
+        QStringList said;
+        {
+            ModalAnswer<EditOnlineMapsDBDialog> editor([](EditOnlineMapsDBDialog* box) { box->reject(); });
+            EveryMessageBox boxes([&](QMessageBox* box) { EXPECT_EQ(box->parentWidget(), dialog.get()); });
+            press(*dialog, "btnOnlineMaps");
+            EXPECT_FALSE(editor.answered()) << "the editor opened";
+            for (const QString& text : boxes.texts())
+                said.append(ModalAnswers::unwrapped(text));
+        }
+        EXPECT_EQ(said,
+            QStringList { "The database \"" + QDir::toNativeSeparators(database) + "\" could not be read. "
+                + unreadable.reason });
+        EXPECT_TRUE(dialog->findChildren<EditOnlineMapsDBDialog*>().isEmpty());
+        unreadable.makeReadable();
+
+        QStringList listed;
+        ModalAnswer<EditOnlineMapsDBDialog> editor([&](EditOnlineMapsDBDialog* box) {
+            listed = rows(child<TracksListWidget>(*box, "listWidget"));
+            box->reject();
+        });
+        press(*dialog, "btnOnlineMaps");
+        EXPECT_TRUE(editor.answered());
+        EXPECT_EQ(listed.size(), 4);
+    }
+}
+
 // The database's file moved away by another program while the window is open: a click on a
 // track makes no empty file in its place and says that the file does not exist. Moved
 // back, the waypoints are read again without opening the database anew.
@@ -3537,6 +3598,86 @@ TEST_F(MobileTrackManagerDialogTest, OpeningTheWindowAgainListsWhatAnotherProgra
     EXPECT_EQ(rows(waypoints()), QStringList { "home" }) << "read once more, the same";
     TrackDatabaseFixtures::RawDatabase raw(database.toStdString());
     EXPECT_EQ(raw.texts("PRAGMA integrity_check"), std::vector<std::string> { "ok" });
+}
+
+// Hidden by "Show selected tracks in map" or by Close and opened again, the window keeps
+// selected every track and waypoint still stored, wherever it now stands, and the current
+// rows, where the arrow keys go on from: a second "Show selected tracks in map" shows the
+// same tracks. A record another program removed meanwhile leaves the selection; with the
+// highlighted track gone, no track stays selected and no waypoint is listed.
+TEST_F(MobileTrackManagerDialogTest, OpeningTheWindowAgainKeepsTheSelectionOfRecordsStillStored)
+{
+    const QString database = seeded({ "a", "b", "c", "d" });
+    const auto stored = storedTracks(database);
+    ASSERT_EQ(stored.size(), 4u);
+    const int64_t trackA = stored[3]->dbRowId;
+    const int64_t trackC = stored[1]->dbRowId;
+    MapTrack::TrackManager otherProgram(nullptr);
+    ASSERT_TRUE(otherProgram.initializeDatabase(database.toStdString()));
+    ASSERT_GE(
+        otherProgram.addWaypointToDB(TrackDatabaseFixtures::waypoint("c extra", 47.15, 9.53), trackC), 0);
+    openOn(database);
+    QStringList shown;
+    noteTracksShown(shown);
+    EveryMessageBox boxes;
+
+    ASSERT_EQ(rows(tracks()), (QStringList { "d", "c", "b", "a" }));
+    clickRow(tracks(), 3);
+    clickRow(tracks(), 1, Qt::ControlModifier);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "c waypoint 0", "c waypoint 1", "c extra" }));
+    clickRow(waypoints(), 0);
+    clickRow(waypoints(), 2, Qt::ControlModifier);
+    const auto reopenedBy = [&](const char* button) {
+        press(*dialog, button);
+        ASSERT_FALSE(dialog->isVisible());
+        dialog->show();
+        QApplication::processEvents();
+    };
+
+    for (const char* button : { "btnShowTracksInMap", "btnClose", "btnShowTracksInMap" }) {
+        SCOPED_TRACE(button);
+        reopenedBy(button);
+        EXPECT_EQ(rows(tracks()), (QStringList { "d", "c", "b", "a" }));
+        EXPECT_EQ(selectedRows(tracks()), (std::vector<int> { 1, 3 }));
+        EXPECT_EQ(tracks()->currentRow(), 1);
+        EXPECT_EQ(rows(waypoints()), (QStringList { "c waypoint 0", "c waypoint 1", "c extra" }));
+        EXPECT_EQ(selectedRows(waypoints()), (std::vector<int> { 0, 2 }));
+        EXPECT_EQ(waypoints()->currentRow(), 2);
+    }
+    EXPECT_EQ(shown, (QStringList { "a", "c", "a", "c" }));
+
+    // Another program removes the track a and a selected waypoint of c and stores a track:
+    // c and its other waypoint stay selected where they now stand.
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> waypointsOfC;
+    ASSERT_TRUE(otherProgram.getWaypointsFromDB(waypointsOfC, false, trackC));
+    ASSERT_EQ(waypointsOfC.size(), 3u);
+    press(*dialog, "btnClose");
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(trackA));
+    ASSERT_TRUE(otherProgram.deleteWaypointsFromDB({ waypointsOfC[0]->dbRowId }));
+    ASSERT_GE(otherProgram.addTrackToDB(TrackDatabaseFixtures::makeTrack("e", 0, 1, 2), false, false), 0);
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(tracks()), (QStringList { "e", "d", "c", "b" }));
+    EXPECT_EQ(selectedRows(tracks()), std::vector<int> { 2 });
+    EXPECT_EQ(tracks()->currentRow(), 2);
+    EXPECT_EQ(rows(waypoints()), (QStringList { "c waypoint 1", "c extra" }));
+    EXPECT_EQ(selectedRows(waypoints()), std::vector<int> { 1 });
+    EXPECT_EQ(waypoints()->currentRow(), 1);
+
+    // The highlighted track c removed, with b selected too: nothing stays selected.
+    clickRow(tracks(), 3);
+    clickRow(tracks(), 2, Qt::ControlModifier);
+    ASSERT_EQ(selectedRows(tracks()), (std::vector<int> { 2, 3 }));
+    ASSERT_EQ(tracks()->highlightedRow(), 2);
+    press(*dialog, "btnClose");
+    ASSERT_TRUE(otherProgram.deleteTrackFromDB(trackC));
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(tracks()), (QStringList { "e", "d", "b" }));
+    EXPECT_TRUE(selectedRows(tracks()).empty());
+    EXPECT_EQ(tracks()->currentRow(), -1);
+    EXPECT_TRUE(rows(waypoints()).isEmpty());
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
 }
 
 // Another program's lock held as the window opens again: one box says that the lists could
