@@ -67,6 +67,8 @@ private:
     // gives n points, one of two values a point without elevation, any other token is
     // skipped whole. A tuple whose longitude or latitude is not wholly one number gives no
     // point; one whose altitude is empty or not wholly one number a point without elevation.
+    // An element between two pieces of tuple text does not part them: the token goes on
+    // across it, and the value it stands in is no number.
     class CoordinateReader {
     public:
         // Begins a line: no tuple read yet.
@@ -75,8 +77,10 @@ private:
         void start();
         void feed(const char* text, int length, TrackSegment& segment);
         void finish(TrackSegment& segment);
-        // An element inside the coordinates ends the token before it, as white space does.
-        void separate(TrackSegment& segment);
+        // An element starts inside the coordinates. Where white space or the end of the text
+        // follows it, or it follows white space, it ends the token before it as white space
+        // does; where tuple text stands on both sides, it cuts the value it stands in.
+        void elementStarts();
         // Whether the line's coordinates held any tuple, usable or not.
         bool tupleSeen() const { return m_tupleSeen; }
         // Whether the coordinates element held a tuple that gave no point.
@@ -96,14 +100,20 @@ private:
         std::vector<double> m_values;
         std::vector<bool> m_emptyValues;
         bool m_spoiled = false;
+        // An element stands in the token, with tuple text before it: the text after it
+        // decides whether it cut the token. The value being read was cut by one.
+        bool m_cutPending = false;
+        bool m_valueCut = false;
         bool m_tupleSeen = false;
         bool m_tupleDropped = false;
         bool m_elevationUnread = false;
     };
 
     void startElement(const char* name, const char** attributes);
-    // Notes what of the element that opens the track will not hold.
-    void notePassedOver(const char* name, int code, const char** attributes);
+    // Notes what of the element that opens the track will not hold; true when the reader
+    // reads it where it stands. Nothing inside a value (inValue) is read, nor a Placemark,
+    // Folder or Document inside a Placemark, nor a line or MultiGeometry inside a line.
+    bool notePassedOver(const char* name, int code, const char** attributes, bool inValue);
     // A watched element ends with its text.
     void endWatchedText(int what);
     void endElement(const char* name);
@@ -144,6 +154,9 @@ private:
 
     TrackXml::TextGatherer m_text;
     TrackXml::UnknownElements m_unknown;
+    // How many elements are open in one that the reader does not read where it stands, that
+    // one included: nothing they hold applies to what is around them.
+    size_t m_notReadDepth = 0;
     CoordinateReader m_coordinates;
     PassedOverWatch m_passedOver;
     // The open Placemark: whether there is one, its name and description as far as read,
@@ -181,8 +194,9 @@ private:
     bool m_firstFolderWaits = false;
 };
 
-// A name or description without the CDATA wrapper that reached it as plain text: the part
-// after the first "<![CDATA[", cut before the last "]]" of that part; unchanged without it.
+// A name or description without the CDATA wrapper that reached it as plain text around all
+// of it: where the text, white space at either end aside, begins with "<![CDATA[", ends with
+// "]]>" and holds no other "]]>", the text between them; any other text unchanged.
 std::string stripCData(const std::string& text);
 
 } // namespace MapTrack

@@ -195,6 +195,29 @@ TEST(KmlFileTest, ReadingTable)
     }
 }
 
+// A CDATA wrapper that reached a name or description as text goes only where it wraps all of
+// the text, white space around it aside, as one section; any other text keeps its markers.
+TEST(KmlFileTest, ACDataWrapperGoesOnlyAroundAllOfTheText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "<![CDATA[Morning run]]>", "Morning run" },
+        { " \n\t<![CDATA[ Morning run ]]>\r\n ", " Morning run " },
+        { "<![CDATA[]]>", "" },
+        { "<![CDATA[a]]]>", "a]" },
+        { "Intro <![CDATA[inner]]> tail", "Intro <![CDATA[inner]]> tail" },
+        { "Use <![CDATA[ sections]]> like this", "Use <![CDATA[ sections]]> like this" },
+        { "<![CDATA[a]]> and <![CDATA[b]]>", "<![CDATA[a]]> and <![CDATA[b]]>" },
+        { "<![CDATA[a]]> tail", "<![CDATA[a]]> tail" },
+        { "<![CDATA[not closed", "<![CDATA[not closed" },
+        { "<![CDATA[no bracket]]", "<![CDATA[no bracket]]" },
+        { "<![CDATA[]]", "<![CDATA[]]" },
+        { "plain ]]> text", "plain ]]> text" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stripCData(c.first), c.second) << c.first;
+}
+
 // A document whose Placemarks give no line the reader reads is told, so that a file of only
 // those can be told from one that holds no Placemark at all (an empty track as the writer
 // writes it) and from one whose lines hold no point (an empty segment as the writer writes
