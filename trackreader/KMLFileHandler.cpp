@@ -413,7 +413,8 @@ bool KMLFileHandler::notePassedOver(const char* name, int code, const char** att
     bool taken = false;
     switch (parent) {
     case -1:
-        // The root, or an element inside one that holds no Placemark, line or value of its own.
+        // The root, or an element inside one whose children are not watched: one the
+        // reader does not know, or a name or description it does not read.
         if (!root)
             return true;
         taken = true;

@@ -13,8 +13,10 @@ namespace MapTrack {
 
 // KML documents and KMZ archives. Only line geometry is read: every LineString of a
 // Placemark, also each one of a MultiGeometry, becomes a segment of its own, in document
-// order, named after its Placemark; a Placemark without a line adds nothing. The track
-// takes the name and description of the Folder that holds the first Placemark with a line,
+// order, named after its Placemark; a Placemark without a line adds nothing. Nothing that
+// stands inside a name, description or coordinates is read, nor a Placemark, Folder or
+// Document inside a Placemark, nor a line inside a line: what stands around it keeps all of
+// its own. The track takes the name and description of the Folder that holds the first Placemark with a line,
 // as the writer writes them; where that Placemark stands in no Folder the track keeps its
 // file's name, and where it stands in one without a name it keeps its file's name and takes
 // the Folder's description. A document without a line is named by its first Folder. The

@@ -1873,21 +1873,10 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesPointsItDoesNotRead)
             EXPECT_EQ(edited()->waypoints[0]->latitude, 47.1);
             EXPECT_EQ(edited()->waypoints[0]->altitude, c.waypointElevation);
         }
-        TrackStatisticsDialog statistics(window.get());
-        statistics.setTrack(edited());
-        const auto* table = statistics.findChild<QTableWidget*>(QStringLiteral("infoTableWidget"));
-        ASSERT_NE(table, nullptr);
-        QStringList labels;
-        QStringList values;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            labels << (table->item(row, 0) ? table->item(row, 0)->text() : QString());
-            values << (table->item(row, 1) ? table->item(row, 1)->text() : QString());
-        }
-        const auto valueOf = [&](const char* label) { return values.value(labels.indexOf(label)); };
-        EXPECT_EQ(valueOf("Track-Points:"), "2");
+        EXPECT_EQ(statisticsValue("Track-Points:"), "2");
         // The one step through Vaduz, not one to France.
-        EXPECT_LT(valueOf("Distance:").split(' ').value(0).toDouble(), 1.0)
-            << valueOf("Distance:").toStdString();
+        EXPECT_LT(statisticsValue("Distance:").split(' ').value(0).toDouble(), 1.0)
+            << statisticsValue("Distance:").toStdString();
 
         saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
@@ -1985,8 +1974,8 @@ TEST_F(TrackEditorTest, SavingOverAKmlFileNamesTuplesCutByAnElement)
         ASSERT_TRUE(editWritten(source, c.content));
 
         const auto points = TrackFixtures::allPoints(*edited());
-        ASSERT_EQ(points.size(), c.points.size());
-        for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points.size(), c.points.size());
+        for (size_t i = 0; i < std::min(points.size(), c.points.size()); ++i) {
             EXPECT_EQ(points[i]->longitude, c.points[i][0]) << i;
             EXPECT_EQ(points[i]->latitude, c.points[i][1]) << i;
             if (std::isnan(c.points[i][2]))
