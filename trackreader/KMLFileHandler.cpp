@@ -140,15 +140,22 @@ void noteOtherArchiveFiles(MapCore::ZipArchiveReader& archive, size_t read, Pass
 
 std::string stripCData(const std::string& text)
 {
-    static const char marker[] = "<![CDATA[";
-    const size_t start = text.find(marker);
-    if (start == std::string::npos)
+    static const std::string opening = "<![CDATA[";
+    static const std::string closing = "]]>";
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
         return text;
-    std::string inner = text.substr(start + sizeof marker - 1);
-    const size_t end = inner.rfind("]]");
-    if (end != std::string::npos)
-        inner.resize(end);
-    return inner;
+    const size_t end = text.find_last_not_of(" \t\r\n") + 1;
+    if (end - first < opening.size() + closing.size() || text.compare(first, opening.size(), opening) != 0
+        || text.compare(end - closing.size(), closing.size(), closing) != 0)
+        return text;
+    const size_t innerStart = first + opening.size();
+    const size_t innerEnd = end - closing.size();
+    // A second section in the text makes it no single wrapper.
+    const size_t inner = text.find(closing, innerStart);
+    if (inner != innerEnd)
+        return text;
+    return text.substr(innerStart, innerEnd - innerStart);
 }
 
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
@@ -237,27 +244,37 @@ void KMLFileHandler::startElement(const char* name, const char** attributes)
 {
     if (!parseState.enterElement(name))
         return;
-    // An element inside a value, known or not, is no part of it: it parts its text as a
-    // blank would, and ends the tuple before it.
+    if (m_notReadDepth > 0) {
+        ++m_notReadDepth;
+        m_passedOver.open(-1, attributes);
+        return;
+    }
+    // An element inside a value, known or not, is no part of it: it parts a name's or
+    // description's text as a blank would, and in coordinates it ends the tuple before it
+    // unless tuple text follows it directly.
+    const bool inValue = valueIsInnermost() || m_passedOver.innermostIsValue();
     if (valueIsInnermost()) {
         if (elementStack.back() != COORDINATES)
             m_text.separate();
-        else if (currentSegment) {
-            m_coordinates.separate(*currentSegment);
-            noteCoordinateMarks();
-        }
+        else if (currentSegment)
+            m_coordinates.elementStarts();
     }
     const int code = elementCode(name);
-    if (code == PLACEMARK) {
-        // A Placemark inside another (malformed) starts afresh: the outer one's lines are
-        // dropped as if it had never ended.
-        m_inPlacemark = true;
+    // A Placemark is read where no other is open; it starts afresh.
+    const bool placemark = code == PLACEMARK && !m_inPlacemark && !inValue;
+    if (placemark) {
         m_placemarkLines.clear();
         m_placemarkNamed = m_placemarkDescribed = m_placemarkGaveLine = false;
         m_placemarkPassedOver = 0;
         currentSegment.reset();
     }
-    notePassedOver(name, code, attributes);
+    if (!notePassedOver(name, code, attributes, inValue)) {
+        // Not read, with all it holds.
+        m_notReadDepth = 1;
+        return;
+    }
+    if (placemark)
+        m_inPlacemark = true;
     if (code < 0) {
         m_unknown.unknownOpened();
         return;
@@ -279,6 +296,11 @@ void KMLFileHandler::startElement(const char* name, const char** attributes)
 void KMLFileHandler::endElement(const char* name)
 {
     parseState.leaveElement();
+    if (m_notReadDepth > 0) {
+        --m_notReadDepth;
+        m_passedOver.close();
+        return;
+    }
     const int watched = m_passedOver.endWatchedText();
     if (watched >= 0)
         endWatchedText(watched);
@@ -349,7 +371,7 @@ void KMLFileHandler::endPlacemark(bool held)
     currentSegment.reset();
 }
 
-void KMLFileHandler::notePassedOver(const char* name, int code, const char** attributes)
+bool KMLFileHandler::notePassedOver(const char* name, int code, const char** attributes, bool inValue)
 {
     const bool root = m_passedOver.depth() == 0;
     int watched = -1;
@@ -361,11 +383,20 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
         watched = FOLDER;
     else if (root)
         watched = KML_ROOT;
+    // Nothing inside a value is read, and neither is a Placemark or a container inside a
+    // Placemark, nor a line or geometry inside a line: what stands around it keeps its own.
+    // It is passed over as the value says, or as a detail of the Placemark it stands in.
+    const bool container = watched == PLACEMARK || watched == DOCUMENT || watched == FOLDER;
+    const bool geometry = watched == MULTIGEOMETRY || watched == LINESTRING;
+    if (inValue || (container && m_inPlacemark) || (geometry && currentSegment)) {
+        const int parent = m_passedOver.open(-1, attributes);
+        if (inValue)
+            m_passedOver.passOverInsideValue();
+        else if (parent == PLACEMARK || parent == MULTIGEOMETRY || parent == LINESTRING)
+            m_passedOver.passOverIfHolding(PASSED_OVER_DETAILS, &m_placemarkPassedOver);
+        return false;
+    }
     const int parent = m_passedOver.open(watched, attributes);
-    // An element inside a value is passed over as the value says; a Placemark, a line or a
-    // container there is read as it stands.
-    if (watched < 0)
-        m_passedOver.passOverInsideValue();
     if (watched == FOLDER) {
         m_folders.emplace_back();
         m_folders.back().first = !m_folderSeen;
@@ -375,16 +406,17 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
     // In a Placemark what is passed over waits for its end: without a line it goes whole.
     const bool inPlacemark = parent == PLACEMARK || parent == MULTIGEOMETRY || parent == LINESTRING;
     if (inPlacemark && !m_inPlacemark)
-        return;
+        return true;
     // What the element is passed over as counts once it closes holding something.
     unsigned* const into = inPlacemark ? &m_placemarkPassedOver : nullptr;
     const unsigned kind = passedOverKmlKind(name);
     bool taken = false;
     switch (parent) {
     case -1:
-        // The root, or an element inside one passed over already or inside a text.
+        // The root, or an element inside one whose children are not watched: one the
+        // reader does not know, or a name or description it does not read.
         if (!root)
-            return;
+            return true;
         taken = true;
         break;
     case KML_ROOT:
@@ -398,7 +430,7 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
             else
                 m_passedOver.watchText(code == NAME ? FOLDER_NAME : FOLDER_DESCRIPTION);
             m_passedOver.holdValue(PASSED_OVER_OTHER);
-            return;
+            return true;
         } else if (const unsigned part = kmlFilePart(name)) {
             m_passedOver.passOverFilePartIfHolding(static_cast<FilePart>(part));
         } else {
@@ -416,12 +448,12 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
         taken = code == COORDINATES;
         break;
     default:
-        return;
+        return true;
     }
     if (!taken) {
         if (inPlacemark)
             m_passedOver.passOverIfHolding(kind != 0 ? kind : PASSED_OVER_DETAILS, into);
-        return;
+        return true;
     }
     if (code == NAME || code == DESCRIPTION || code == COORDINATES)
         m_passedOver.holdValue(PASSED_OVER_DETAILS, &m_placemarkPassedOver);
@@ -436,6 +468,7 @@ void KMLFileHandler::notePassedOver(const char* name, int code, const char** att
         else
             found.kinds |= PASSED_OVER_OTHER;
     }
+    return true;
 }
 
 void KMLFileHandler::endWatchedText(int what)
@@ -567,7 +600,7 @@ void KMLFileHandler::keepOpenPlacemark()
 void KMLFileHandler::data(const char* text, int length)
 {
     m_passedOver.text(text, length);
-    if (!m_inPlacemark || !valueIsInnermost())
+    if (m_notReadDepth > 0 || !m_inPlacemark || !valueIsInnermost())
         return;
     if (elementStack.back() != COORDINATES)
         m_text.append(text, length);
@@ -581,6 +614,8 @@ void KMLFileHandler::CoordinateReader::start()
     m_values.clear();
     m_emptyValues.clear();
     m_spoiled = false;
+    m_cutPending = false;
+    m_valueCut = false;
     m_tupleDropped = false;
     m_elevationUnread = false;
 }
@@ -589,6 +624,12 @@ void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackS
 {
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
+        // Tuple text right after an element that cut the token: the value it touches is no
+        // number, and the token goes on.
+        if (m_cutPending) {
+            m_cutPending = false;
+            m_valueCut = !TrackXml::isXmlSpace(c);
+        }
         if (TrackXml::isXmlSpace(c)) {
             endToken(segment);
         } else if (c == ',') {
@@ -601,24 +642,36 @@ void KMLFileHandler::CoordinateReader::feed(const char* text, int length, TrackS
     }
 }
 
-void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment) { endToken(segment); }
+void KMLFileHandler::CoordinateReader::finish(TrackSegment& segment)
+{
+    // An element at the end of the text ends the token as white space does.
+    m_cutPending = false;
+    endToken(segment);
+}
 
-void KMLFileHandler::CoordinateReader::separate(TrackSegment& segment) { endToken(segment); }
+void KMLFileHandler::CoordinateReader::elementStarts()
+{
+    // Only an element that stands in a token may cut it; what follows the element decides.
+    if (!m_value.empty() || !m_values.empty() || m_spoiled || m_valueCut)
+        m_cutPending = true;
+}
 
 void KMLFileHandler::CoordinateReader::endValue()
 {
     // Every comma ends a value, an empty one too.
     double value = std::nan("");
-    MapCore::CNumbers::parseWholeTextAsNumber(m_value, value);
+    if (!m_valueCut)
+        MapCore::CNumbers::parseWholeTextAsNumber(m_value, value);
     m_values.push_back(value);
-    m_emptyValues.push_back(m_value.empty());
+    m_emptyValues.push_back(m_value.empty() && !m_valueCut);
     m_value.clear();
+    m_valueCut = false;
 }
 
 void KMLFileHandler::CoordinateReader::endToken(TrackSegment& segment)
 {
     // A value after the last comma counts; a comma at the end adds no empty value.
-    if (!m_value.empty())
+    if (!m_value.empty() || m_valueCut)
         endValue();
     if (!m_values.empty() || m_spoiled)
         m_tupleSeen = true;

@@ -13,8 +13,10 @@ namespace MapTrack {
 
 // KML documents and KMZ archives. Only line geometry is read: every LineString of a
 // Placemark, also each one of a MultiGeometry, becomes a segment of its own, in document
-// order, named after its Placemark; a Placemark without a line adds nothing. The track
-// takes the name and description of the Folder that holds the first Placemark with a line,
+// order, named after its Placemark; a Placemark without a line adds nothing. Nothing that
+// stands inside a name, description or coordinates is read, nor a Placemark, Folder or
+// Document inside a Placemark, nor a line inside a line: what stands around it keeps all of
+// its own. The track takes the name and description of the Folder that holds the first Placemark with a line,
 // as the writer writes them; where that Placemark stands in no Folder the track keeps its
 // file's name, and where it stands in one without a name it keeps its file's name and takes
 // the Folder's description. A document without a line is named by its first Folder. The
@@ -67,6 +69,8 @@ private:
     // gives n points, one of two values a point without elevation, any other token is
     // skipped whole. A tuple whose longitude or latitude is not wholly one number gives no
     // point; one whose altitude is empty or not wholly one number a point without elevation.
+    // An element between two pieces of tuple text does not part them: the token goes on
+    // across it, and the value it stands in is no number.
     class CoordinateReader {
     public:
         // Begins a line: no tuple read yet.
@@ -75,8 +79,10 @@ private:
         void start();
         void feed(const char* text, int length, TrackSegment& segment);
         void finish(TrackSegment& segment);
-        // An element inside the coordinates ends the token before it, as white space does.
-        void separate(TrackSegment& segment);
+        // An element starts inside the coordinates. Where white space or the end of the text
+        // follows it, or it follows white space, it ends the token before it as white space
+        // does; where tuple text stands on both sides, it cuts the value it stands in.
+        void elementStarts();
         // Whether the line's coordinates held any tuple, usable or not.
         bool tupleSeen() const { return m_tupleSeen; }
         // Whether the coordinates element held a tuple that gave no point.
@@ -96,14 +102,20 @@ private:
         std::vector<double> m_values;
         std::vector<bool> m_emptyValues;
         bool m_spoiled = false;
+        // An element stands in the token, with tuple text before it: the text after it
+        // decides whether it cut the token. The value being read was cut by one.
+        bool m_cutPending = false;
+        bool m_valueCut = false;
         bool m_tupleSeen = false;
         bool m_tupleDropped = false;
         bool m_elevationUnread = false;
     };
 
     void startElement(const char* name, const char** attributes);
-    // Notes what of the element that opens the track will not hold.
-    void notePassedOver(const char* name, int code, const char** attributes);
+    // Notes what of the element that opens the track will not hold; true when the reader
+    // reads it where it stands. Nothing inside a value (inValue) is read, nor a Placemark,
+    // Folder or Document inside a Placemark, nor a line or MultiGeometry inside a line.
+    bool notePassedOver(const char* name, int code, const char** attributes, bool inValue);
     // A watched element ends with its text.
     void endWatchedText(int what);
     void endElement(const char* name);
@@ -144,6 +156,9 @@ private:
 
     TrackXml::TextGatherer m_text;
     TrackXml::UnknownElements m_unknown;
+    // How many elements are open in one that the reader does not read where it stands, that
+    // one included: nothing they hold applies to what is around them.
+    size_t m_notReadDepth = 0;
     CoordinateReader m_coordinates;
     PassedOverWatch m_passedOver;
     // The open Placemark: whether there is one, its name and description as far as read,
@@ -181,8 +196,9 @@ private:
     bool m_firstFolderWaits = false;
 };
 
-// A name or description without the CDATA wrapper that reached it as plain text: the part
-// after the first "<![CDATA[", cut before the last "]]" of that part; unchanged without it.
+// A name or description without the CDATA wrapper that reached it as plain text around all
+// of it: where the text, white space at either end aside, begins with "<![CDATA[", ends with
+// "]]>" and holds no other "]]>", the text between them; any other text unchanged.
 std::string stripCData(const std::string& text);
 
 } // namespace MapTrack

@@ -91,6 +91,8 @@ public:
         m_open.back().valueKinds = kinds;
         m_open.back().valueInto = into;
     }
+    // Whether the innermost open element is a value.
+    bool innermostIsValue() const { return !m_open.empty() && m_open.back().valueKinds != 0; }
     // The innermost open element, when it stands directly inside a value, is passed over as
     // that value says if it closes holding something.
     void passOverInsideValue()

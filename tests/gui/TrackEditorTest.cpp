@@ -53,6 +53,7 @@
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -207,6 +208,21 @@ protected:
         list->setCurrentRow(list->count() - 1);
         window->editExistingTrack();
         return edited() != nullptr;
+    }
+
+    // The value the statistics window shows for the edited track beside the label; empty
+    // without such a row.
+    QString statisticsValue(const char* label)
+    {
+        TrackStatisticsDialog statistics(window.get());
+        statistics.setTrack(edited());
+        const auto* table = statistics.findChild<QTableWidget*>(QStringLiteral("infoTableWidget"));
+        EXPECT_NE(table, nullptr);
+        for (int row = 0; table && row < table->rowCount(); ++row) {
+            if (table->item(row, 0) && table->item(row, 0)->text() == label)
+                return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+        }
+        return QString();
     }
 
     // Writes the content to the file, opens it as a track and starts editing it; whether
@@ -1857,26 +1873,165 @@ TEST_F(TrackEditorTest, SavingOverTheSourceFileNamesPointsItDoesNotRead)
             EXPECT_EQ(edited()->waypoints[0]->latitude, 47.1);
             EXPECT_EQ(edited()->waypoints[0]->altitude, c.waypointElevation);
         }
-        TrackStatisticsDialog statistics(window.get());
-        statistics.setTrack(edited());
-        const auto* table = statistics.findChild<QTableWidget*>(QStringLiteral("infoTableWidget"));
-        ASSERT_NE(table, nullptr);
-        QStringList labels;
-        QStringList values;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            labels << (table->item(row, 0) ? table->item(row, 0)->text() : QString());
-            values << (table->item(row, 1) ? table->item(row, 1)->text() : QString());
-        }
-        const auto valueOf = [&](const char* label) { return values.value(labels.indexOf(label)); };
-        EXPECT_EQ(valueOf("Track-Points:"), "2");
+        EXPECT_EQ(statisticsValue("Track-Points:"), "2");
         // The one step through Vaduz, not one to France.
-        EXPECT_LT(valueOf("Distance:").split(' ').value(0).toDouble(), 1.0)
-            << valueOf("Distance:").toStdString();
+        EXPECT_LT(statisticsValue("Distance:").split(' ').value(0).toDouble(), 1.0)
+            << statisticsValue("Distance:").toStdString();
 
         saveOverSourceNaming(source, c.named);
         cancel(QMessageBox::Yes);
         ASSERT_FALSE(edited());
     }
+}
+
+// A Placemark, a Folder or a line that stands inside a value of a KML Placemark (its name,
+// description or coordinates) or directly inside the Placemark is not read: the Placemark
+// keeps its name, description and every point of its own line, the track keeps its file's
+// name, and the save over the file names what was not read as a detail of the Placemark.
+TEST_F(TrackEditorTest, SavingOverAKmlFileNamesWhatStoodInsideAPlacemark)
+{
+    start();
+    const std::string inner = "<Placemark><name>Inner</name><LineString><coordinates>9.61,47.21,900 "
+                              "9.62,47.22,910</coordinates></LineString></Placemark>";
+    // The outer Placemark, with content in its name, after its description, among its
+    // coordinates and before its line.
+    const auto outer = [](const std::string& inName, const std::string& inDescription,
+                           const std::string& inCoordinates, const std::string& beforeLine = "") {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Outer" + inName
+            + "</name><description>Along the river" + inDescription + "</description>" + beforeLine
+            + "<LineString><coordinates>9.51,47.11,450 9.52,47.12,460 " + inCoordinates
+            + " 9.53,47.13,470</coordinates></LineString></Placemark></Document></kml>\n";
+    };
+    struct Case {
+        const char* file;
+        std::string content;
+    };
+    const Case cases[] = {
+        { "coordinates.kml", outer("", "", inner) },
+        { "name.kml", outer(inner, "", "") },
+        { "description.kml", outer("", inner, "") },
+        { "line.kml",
+            outer("", "", "<LineString><coordinates>9.61,47.21,900 9.62,47.22,910</coordinates></LineString>") },
+        { "folder.kml", outer("", "<Folder><name>Inner folder</name>" + inner + "</Folder>", "") },
+        { "placemark.kml", outer("", "", "", inner) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(editWritten(source, c.content));
+
+        ASSERT_EQ(edited()->segments.size(), 1u);
+        EXPECT_EQ(edited()->segments[0]->name, "Outer");
+        EXPECT_EQ(edited()->segments[0]->description, "Along the river");
+        EXPECT_EQ(edited()->name, QFileInfo(c.file).completeBaseName().toStdString());
+        std::vector<std::pair<double, float>> points;
+        for (const auto& point : TrackFixtures::allPoints(*edited()))
+            points.emplace_back(point->longitude, point->altitude);
+        EXPECT_EQ(points,
+            (std::vector<std::pair<double, float>> { { 9.51, 450.0f }, { 9.52, 460.0f }, { 9.53, 470.0f } }));
+        EXPECT_EQ(pointList()->count(), 3);
+
+        saveOverSourceNaming(
+            source, { QStringLiteral("other details of points, waypoints, tracks and placemarks") });
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// An element that stands between two pieces of a KML coordinate tuple makes no value of the
+// text on its two sides, and no point of the text after it: a cut longitude or latitude
+// leaves the tuple without a position, a cut altitude leaves the point without an elevation.
+// The statistics count only the file's own points and elevations; the save over the file
+// names what was not read.
+TEST_F(TrackEditorTest, SavingOverAKmlFileNamesTuplesCutByAnElement)
+{
+    start();
+    const auto kml = [](const std::string& coordinates) {
+        return "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><LineString><coordinates>"
+            + coordinates + "</coordinates></LineString></Placemark></Document></kml>\n";
+    };
+    const QString position = QStringLiteral("points and waypoints without a readable position");
+    struct Case {
+        const char* file;
+        std::string content;
+        std::vector<std::array<double, 3>> points; // longitude, latitude, elevation (NaN: none)
+        double kilometres; // the distance of those points
+        const char* lowest; // as the statistics show it
+        QString named;
+    };
+    const Case cases[] = {
+        { "longitude.kml", kml("9.50,47.10,500 9.5<x/>1,47.11,510 9.52,47.12,520"),
+            { { { 9.50, 47.10, 500 } }, { { 9.52, 47.12, 520 } } }, 2.69, "500m", position },
+        { "latitude.kml", kml("9.51,47.11,510 9.53,47.<y/>13,530 9.52,47.12,520"),
+            { { { 9.51, 47.11, 510 } }, { { 9.52, 47.12, 520 } } }, 1.35, "510m", position },
+        { "altitude.kml", kml("9.5,47.1,5<x/>10 9.51,47.11,510"),
+            { { { 9.5, 47.1, NAN } }, { { 9.51, 47.11, 510 } } }, 1.35, "510m",
+            QStringLiteral("elevations not readable") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = dir.file(c.file);
+        ASSERT_TRUE(editWritten(source, c.content));
+
+        const auto points = TrackFixtures::allPoints(*edited());
+        EXPECT_EQ(points.size(), c.points.size());
+        for (size_t i = 0; i < std::min(points.size(), c.points.size()); ++i) {
+            EXPECT_EQ(points[i]->longitude, c.points[i][0]) << i;
+            EXPECT_EQ(points[i]->latitude, c.points[i][1]) << i;
+            if (std::isnan(c.points[i][2]))
+                EXPECT_TRUE(std::isnan(points[i]->altitude)) << i;
+            else
+                EXPECT_EQ(points[i]->altitude, c.points[i][2]) << i;
+        }
+        EXPECT_EQ(statisticsValue("Track-Points:"), "2");
+        EXPECT_NEAR(statisticsValue("Distance:").split(' ').value(0).toDouble(), c.kilometres, 0.01)
+            << statisticsValue("Distance:").toStdString();
+        EXPECT_EQ(statisticsValue("Min. altitude:"), c.lowest);
+
+        saveOverSourceNaming(source, { c.named });
+        cancel(QMessageBox::Yes);
+        ASSERT_FALSE(edited());
+    }
+}
+
+// A CDATA wrapper that reached a KML name or description as text is removed only where it
+// wraps all of the text; any other text that holds the markers is kept as it stands, and a
+// save over the file writes it back, asking nothing.
+TEST_F(TrackEditorTest, SavingOverAKmlFileKeepsTextsAroundCDataMarkers)
+{
+    start();
+    const std::string source = dir.file("markers.kml");
+    const auto placemark = [](const std::string& name, const std::string& description) {
+        return "<Placemark><name>" + name + "</name><description>" + description
+            + "</description><LineString><coordinates>9.518,47.138,455 9.52,47.14,460</coordinates>"
+              "</LineString></Placemark>";
+    };
+    ASSERT_TRUE(editWritten(source,
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+            + placemark("&lt;![CDATA[Morning run]]&gt;", "Intro &lt;![CDATA[inner]]&gt; tail")
+            + placemark("Evening", "Use &lt;![CDATA[ sections]]&gt; like this") + "</Document></kml>\n"));
+    const auto texts = [&] {
+        std::vector<std::string> read;
+        for (const auto& segment : edited()->segments) {
+            read.push_back(segment->name);
+            read.push_back(segment->description);
+        }
+        return read;
+    };
+    const std::vector<std::string> expected { "Morning run", "Intro <![CDATA[inner]]> tail", "Evening",
+        "Use <![CDATA[ sections]]> like this" };
+    EXPECT_EQ(texts(), expected);
+
+    saveOverSourceNaming(source, {});
+    const std::string saved = TestSupport::readFile(source);
+    EXPECT_NE(saved.find("<description>Intro &lt;![CDATA[inner]]&gt; tail</description>"), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<description>Use &lt;![CDATA[ sections]]&gt; like this</description>"), std::string::npos)
+        << saved;
+    cancel(QMessageBox::Yes);
+    ASSERT_TRUE(editWritten(source, saved));
+    EXPECT_EQ(texts(), expected);
+    cancel(QMessageBox::Yes);
 }
 
 // What the editor saves is listed when opened again, in every format: a new track without a

@@ -551,6 +551,8 @@ TEST(TrackFileDispatchTest, AnElementInsideAValueIsNoPartOfIt)
                 EXPECT_EQ(firstLine(t).description, "Start at  then up to Malbun");
             },
             PASSED_OVER_DETAILS },
+        // An element with white space on one side ends the tuple before it; one between two
+        // pieces of tuple text leaves one token of five values, which gives no point.
         { "KML coordinates around an element", "coordinates.kml",
             kml("<Placemark><LineString><coordinates>9.54,47.12,5<foo>20</foo> 9.55,47.13,600 "
                 "9.56,47.14,7<br/>9.57,47.15,8</coordinates></LineString></Placemark>"),
@@ -558,16 +560,12 @@ TEST(TrackFileDispatchTest, AnElementInsideAValueIsNoPartOfIt)
                 std::vector<float> altitudes;
                 for (const auto& point : allPoints(t))
                     altitudes.push_back(point->altitude);
-                EXPECT_EQ(altitudes, (std::vector<float> { 5, 600, 7, 8 }));
+                EXPECT_EQ(altitudes, (std::vector<float> { 5, 600 }));
             },
-            PASSED_OVER_DETAILS },
-        { "a KML line inside a name is read, and the name is the text around it", "linename.kml",
+            PASSED_OVER_DETAILS | PASSED_OVER_NO_POSITION },
+        { "a KML line inside a name is not read, and leaves its Placemark without a line", "linename.kml",
             kml("<Placemark><name>A" + line + "B</name></Placemark>"),
-            [&](const GpsTrack& t) {
-                EXPECT_EQ(firstLine(t).name, "A B");
-                EXPECT_EQ(firstOf(t, 1).altitude, 400);
-            },
-            0 },
+            [&](const GpsTrack& t) { EXPECT_TRUE(t.segments.empty()); }, PASSED_OVER_PLACEMARKS },
         { "markup inside a Folder's name", "folder.kml",
             kml("<Folder><name>F<b>o</b>ld</name><Placemark>" + line + "</Placemark></Folder>"),
             [&](const GpsTrack& t) { EXPECT_EQ(t.name, "F ld"); }, PASSED_OVER_OTHER },

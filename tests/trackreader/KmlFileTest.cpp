@@ -195,6 +195,29 @@ TEST(KmlFileTest, ReadingTable)
     }
 }
 
+// A CDATA wrapper that reached a name or description as text goes only where it wraps all of
+// the text, white space around it aside, as one section; any other text keeps its markers.
+TEST(KmlFileTest, ACDataWrapperGoesOnlyAroundAllOfTheText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "<![CDATA[Morning run]]>", "Morning run" },
+        { " \n\t<![CDATA[ Morning run ]]>\r\n ", " Morning run " },
+        { "<![CDATA[]]>", "" },
+        { "<![CDATA[a]]]>", "a]" },
+        { "Intro <![CDATA[inner]]> tail", "Intro <![CDATA[inner]]> tail" },
+        { "Use <![CDATA[ sections]]> like this", "Use <![CDATA[ sections]]> like this" },
+        { "<![CDATA[a]]> and <![CDATA[b]]>", "<![CDATA[a]]> and <![CDATA[b]]>" },
+        { "<![CDATA[a]]> tail", "<![CDATA[a]]> tail" },
+        { "<![CDATA[not closed", "<![CDATA[not closed" },
+        { "<![CDATA[no bracket]]", "<![CDATA[no bracket]]" },
+        { "<![CDATA[]]", "<![CDATA[]]" },
+        { "plain ]]> text", "plain ]]> text" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stripCData(c.first), c.second) << c.first;
+}
+
 // A document whose Placemarks give no line the reader reads is told, so that a file of only
 // those can be told from one that holds no Placemark at all (an empty track as the writer
 // writes it) and from one whose lines hold no point (an empty segment as the writer writes
@@ -231,6 +254,60 @@ TEST(KmlFileTest, AnElevationIsOneWholeNumberOrNone)
             EXPECT_TRUE(std::isnan(points[0]->altitude)) << points[0]->altitude;
         else
             EXPECT_EQ(points[0]->altitude, c.altitude);
+    }
+}
+
+// Beside what stands inside a value, a Placemark, Folder or Document anywhere inside a
+// Placemark and a line or MultiGeometry inside a line are not read: the Placemark keeps its
+// name and every point of its own line, and what was not read is one of its details. A
+// Folder inside a Document's name names no track and is other content of the file.
+TEST(KmlFileTest, WhatStandsInsideAPlacemarkOrLineIsNotRead)
+{
+    TestSupport::TempDir dir;
+    const std::string own = "9.51,47.11,450 9.52,47.12,460";
+    const std::string other = line("9.61,47.21,900");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* trackName;
+        unsigned kinds;
+    } cases[] = {
+        { "a line directly inside a line",
+            kml(placemark("<name>Outer</name><LineString>" + other + "<coordinates>" + own
+                + "</coordinates></LineString>")),
+            "Test.kml", PASSED_OVER_DETAILS },
+        { "a MultiGeometry inside a line",
+            kml(placemark("<name>Outer</name><LineString><coordinates>9.51,47.11,450</coordinates><MultiGeometry>"
+                + other + "</MultiGeometry><coordinates>9.52,47.12,460</coordinates></LineString>")),
+            "Test.kml", PASSED_OVER_DETAILS },
+        { "a Placemark in the extended data of a Placemark",
+            kml(placemark("<name>Outer</name><ExtendedData>" + placemark("<name>Inner</name>" + other)
+                + "</ExtendedData>" + line(own))),
+            "Test.kml", PASSED_OVER_EXTENSIONS },
+        { "a Document with a Folder inside a Placemark",
+            kml(placemark("<name>Outer</name><Document><Folder><name>Inner folder</name>"
+                + placemark("<name>Inner</name>" + other) + "</Folder></Document>" + line(own))),
+            "Test.kml", PASSED_OVER_DETAILS },
+        { "a Folder inside the Document's name",
+            kml("<name><Folder><name>Inner folder</name>" + placemark("<name>Inner</name>" + other)
+                + "</Folder></name>" + placemark("<name>Outer</name>" + line(own))),
+            "Test.kml", PASSED_OVER_OTHER },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TestSupport::writeFile(dir.file("Test.kml"), c.text));
+        bool noLine = true;
+        const auto read = KMLFileHandler::loadFile(dir.file("Test.kml"), nullptr, &noLine);
+        ASSERT_NE(read, nullptr);
+        EXPECT_FALSE(noLine);
+        EXPECT_EQ(read->name, c.trackName);
+        ASSERT_EQ(read->segments.size(), 1u);
+        EXPECT_EQ(read->segments[0]->name, "Outer");
+        std::vector<double> longitudes;
+        for (const auto& point : allPoints(*read))
+            longitudes.push_back(point->longitude);
+        EXPECT_EQ(longitudes, (std::vector<double> { 9.51, 9.52 }));
+        EXPECT_EQ(read->passedOver.kinds, c.kinds);
     }
 }
 
