@@ -372,6 +372,8 @@ bool MobileTrackManagerDialog::reloadTrackList()
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
         return false;
+    if (m_trackManager)
+        m_trackManager->expectDatabaseFile(m_trackManager->listedDatabaseFile());
     // The highlighted track is highlighted again wherever it now stands; a current row the
     // user deselected is none, and so is a track no longer stored.
     const std::optional<int64_t> kept = highlightedRecord(*m_ui->listTracks, m_tracks);
@@ -415,6 +417,8 @@ bool MobileTrackManagerDialog::followHighlightedTrack()
 void MobileTrackManagerDialog::listHighlightedWaypoints()
 {
     if (followHighlightedTrack())
+        return;
+    if (fileReplacedSaid())
         return;
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
@@ -462,7 +466,14 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
     const std::vector<int64_t> around
         = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
+    // The row ids around name other records, or none, in a file put in the place of the
+    // listed one: nothing is highlighted then.
+    const bool replaced = m_trackManager
+        && m_trackManager->lastDatabaseOutcome().failure
+            == MapTrack::TrackManager::DatabaseOutcome::Failure::Replaced;
     reloadAfterChange(failure, ofWaypoints);
+    if (replaced)
+        return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
     // from it. A record that stayed (its deletion failed, or the list could not be read
     // again) is highlighted already.
@@ -492,7 +503,8 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
     std::vector<UnreadableRecords> uncounted;
     if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable,
             leftOut ? *leftOut : uncounted)) {
-        warn(DatabaseRefusal::readText(*m_trackManager));
+        if (!fileReplacedSaid())
+            warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
     sayGoneRecords(entries, listed, gone, unreadable);
@@ -630,9 +642,28 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
     case Failure::None:
     case Failure::Refused:
     case Failure::OnlineMapGone:
+    case Failure::Replaced:
         break;
     }
+    return refusedChangeText();
+}
+
+QString MobileTrackManagerDialog::refusedChangeText() const
+{
+    if (m_trackManager->lastDatabaseOutcome().failure
+        == MapTrack::TrackManager::DatabaseOutcome::Failure::Replaced)
+        return DatabaseRefusal::replacedText(*m_trackManager);
     return DatabaseRefusal::changeText(*m_trackManager);
+}
+
+bool MobileTrackManagerDialog::fileReplacedSaid()
+{
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    if (!m_trackManager || m_trackManager->lastDatabaseOutcome().failure != Outcome::Failure::Replaced)
+        return false;
+    const Outcome replaced = m_trackManager->lastDatabaseOutcome();
+    reloadLists(DatabaseRefusal::replacedText(*m_trackManager), false, replaced);
+    return true;
 }
 
 void MobileTrackManagerDialog::reloadAfterChange(const FailureText& failure, bool ofWaypoints)
@@ -648,15 +679,22 @@ void MobileTrackManagerDialog::reloadLists(
     if (!m_trackManager)
         return;
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
-    const bool gone
-        = outcome.failure == Outcome::Failure::TrackGone || outcome.failure == Outcome::Failure::WaypointGone;
+    const bool replaced = outcome.failure == Outcome::Failure::Replaced;
+    const bool gone = outcome.failure == Outcome::Failure::TrackGone
+        || outcome.failure == Outcome::Failure::WaypointGone || replaced;
     if (!failure.isEmpty() && gone) {
         // What the list showed is not what the database holds: nothing stays chosen.
         m_ui->listTracks->clearSelection();
         m_ui->listTracks->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
-    // which the track list leaves alone.
+    if (!failure.isEmpty() && replaced) {
+        // The row ids of the listed waypoints name other records, or none, in the file now
+        // there: none stays chosen either.
+        m_ui->listWaypoints->clearSelection();
+        m_ui->listWaypoints->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    }
+    // After a track or waypoint that was gone, or a file that was replaced, both lists are
+    // read anew: the bookmarks too, which the track list leaves alone.
     const bool reread
         = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
               return gone       ? reloadBothLists()
@@ -1153,6 +1191,9 @@ void MobileTrackManagerDialog::slot_exportTracks()
             unwritten.append(QString::fromStdString(track->name));
         },
         gone, unreadable);
+    // Another file at the path is found before any track is read: nothing was written.
+    if (!readWhole && fileReplacedSaid())
+        return;
     // What was not exported comes first: the tracks gone or not read, then the files not
     // written; then what the files written lack.
     if (readWhole)
@@ -1208,7 +1249,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     // All in one change: the database takes every selected track or none.
     const bool removed = m_trackManager->deleteTracksFromDB(rowIdsOf(selected, m_tracks));
-    reloadAfterRemoval(removed ? QString() : DatabaseRefusal::changeText(*m_trackManager), false);
+    reloadAfterRemoval(removed ? QString() : refusedChangeText(), false);
 }
 
 // ---- Waypoints ----
@@ -1303,5 +1344,5 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
     if (!m_trackManager)
         return;
     const bool removed = m_trackManager->deleteWaypointsFromDB(rowIdsOf(selected, m_waypoints));
-    reloadAfterRemoval(removed ? QString() : DatabaseRefusal::changeText(*m_trackManager), true);
+    reloadAfterRemoval(removed ? QString() : refusedChangeText(), true);
 }
