@@ -375,26 +375,46 @@ TEST_F(MobileDatabaseReplacedFileTest, TheOnlineMapEditorLeavesACopyPutInPlaceAl
 }
 
 // An import into a database whose file has gone names the database as the file that does
-// not exist: the file to be stored is there. A box that names no other file keeps "The file
-// does not exist.".
+// not exist, and one into a file put in its place that is no track database as the file
+// that is none: the file to be stored is there, and is a track. The boxes that name no
+// other file keep "The file ...". Nothing is made or written in the database's place.
 TEST_F(MobileDatabaseReplacedFileTest, TheImportsBoxNamesTheDatabaseAsTheFileThatHasGone)
 {
     const ApplicationFont small(5);
-    const QString database = seeded("tracks.sqlite", { "a" });
     const QString walk = write("walk.gpx", gpxTrack("walk", 3));
-    openOn(database);
-    ASSERT_TRUE(QFile::rename(database, path("moved.sqlite")));
-    const QString named = QDir::toNativeSeparators(database);
-    {
-        EveryMessageBox boxes;
-        chooseIn("btnImportTrack", { walk });
-        EXPECT_EQ(boxes.texts(),
-            QStringList { "The file \"walk.gpx\" could not be stored in the database \"" + named
-                + "\". The database file does not exist.\n\nThe database \"" + named
-                + "\" could not be read again: the lists show what it held before. The file does not "
-                  "exist." });
+    for (const bool gone : { true, false }) {
+        SCOPED_TRACE(gone ? "gone" : "no track database");
+        const QString database = seeded("tracks.sqlite", { "a" });
+        openOn(database);
+        std::string bytes;
+        if (gone) {
+            ASSERT_TRUE(QFile::rename(database, path("moved.sqlite")));
+        } else {
+            const QString other = path("other.sqlitedb");
+            ASSERT_TRUE(
+                TrackDatabaseFixtures::RawDatabase(other.toStdString()).run("CREATE TABLE tiles (x);"));
+            bytes = replaceWith(other, database);
+        }
+        const QString named = QDir::toNativeSeparators(database);
+        const QString reason = gone ? "does not exist." : "is not a track database.";
+        {
+            EveryMessageBox boxes;
+            chooseIn("btnImportTrack", { walk });
+            EXPECT_EQ(lines(said(boxes)),
+                lines(QStringList { joined("The file \"walk.gpx\" could not be stored in the database \""
+                    + named + "\". The database file " + reason + "\n\nThe database \"" + named
+                    + "\" could not be read again: the lists show what it held before. The file "
+                    + reason) }));
+        }
+        if (gone) {
+            EXPECT_FALSE(QFileInfo::exists(database)) << "an empty file was made in its place";
+        } else {
+            EXPECT_EQ(TestSupport::readFile(database.toStdString()), bytes);
+        }
+        dialog.reset();
+        QFile::remove(database);
+        QFile::remove(path("moved.sqlite"));
     }
-    EXPECT_FALSE(QFileInfo::exists(database)) << "an empty file was made in its place";
 }
 
 } // namespace
