@@ -6,10 +6,11 @@
 
 namespace MapTrack {
 
-// Which file stands at a path: its device and inode, as the file system numbers them.
-// Another file put in its place (renamed over it, or deleted and made anew) is another
-// file, even under the same name with the same size and times; a file changed where it
-// stands is the same.
+// Which file stands at a path: its device and inode, as the file system numbers them, and
+// the time the file was made where the file system keeps one. Another file put in its place
+// (renamed over it, or deleted and made anew) is another file, even under the same name
+// with the same size and times, and even where it was given the inode number of a file
+// deleted before; a file changed where it stands is the same.
 class FileIdentity {
 public:
     // The file at the path now; none when nothing can be found there.
@@ -17,19 +18,19 @@ public:
 
     bool operator==(const FileIdentity& other) const
     {
-        return m_device == other.m_device && m_inode == other.m_inode;
+        return m_device == other.m_device && m_inode == other.m_inode
+            && m_birthSeconds == other.m_birthSeconds && m_birthNanoseconds == other.m_birthNanoseconds;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 
 private:
-    FileIdentity(uint64_t device, uint64_t inode)
-        : m_device(device)
-        , m_inode(inode)
-    {
-    }
+    FileIdentity() = default;
 
-    uint64_t m_device;
-    uint64_t m_inode;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
+    // When the file was made; 0 where the file system does not say.
+    int64_t m_birthSeconds = 0;
+    uint32_t m_birthNanoseconds = 0;
 };
 
 } // namespace MapTrack
