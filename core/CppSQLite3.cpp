@@ -142,6 +142,7 @@ bool CppSQLite3DB::open(const char* path)
     if (!path || !close())
         return false;
     firstFailureCode = SQLITE_OK;
+    firstFailureText.clear();
     const int opened = sqlite3_open(path, &db);
     if (opened != SQLITE_OK) {
         noteFailure(opened);
@@ -187,6 +188,7 @@ bool CppSQLite3DB::openWithFlags(const char* name, int flags, const char* vfs)
     if (!close())
         return false;
     firstFailureCode = SQLITE_OK;
+    firstFailureText.clear();
     const int opened = sqlite3_open_v2(name, &db, flags, vfs);
     if (opened != SQLITE_OK) {
         noteFailure(opened);
@@ -212,8 +214,10 @@ bool CppSQLite3DB::close()
 void CppSQLite3DB::noteFailure(int resultCode)
 {
     const bool failure = resultCode != SQLITE_OK && resultCode != SQLITE_ROW && resultCode != SQLITE_DONE;
-    if (failure && firstFailureCode == SQLITE_OK)
+    if (failure && firstFailureCode == SQLITE_OK) {
         firstFailureCode = resultCode;
+        firstFailureText = db ? sqlite3_errmsg(db) : "";
+    }
 }
 
 void CppSQLite3DB::setBusyTimeout(int ms)

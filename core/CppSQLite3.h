@@ -89,6 +89,9 @@ public:
     // notes those of statements and cursors with noteFailure. What fails later, a rollback
     // after a failed step say, leaves it as it is: it tells why a change did not happen.
     int firstFailure() const { return firstFailureCode; }
+    // SQLite's message for that failure as the connection gave it then ("no such table:
+    // TRACKS", say); empty while there was none, or when it came without a connection.
+    const std::string& firstFailureMessage() const { return firstFailureText; }
     // Keeps the result code as the first failure unless one was met before; a code that is
     // no failure (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) is passed over.
     void noteFailure(int resultCode);
@@ -130,6 +133,7 @@ private:
     sqlite3* db;
     int busyTimeoutMs;
     int firstFailureCode;
+    std::string firstFailureText;
 };
 
 // A cursor over a statement. States: on a row (statement, not at end), at end of data

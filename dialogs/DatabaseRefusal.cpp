@@ -26,9 +26,9 @@ QString databaseName(const MapTrack::TrackManager& manager)
     return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(manager.databasePath)));
 }
 
-} // namespace
-
-QString reasonText(const MapTrack::TrackManager& manager)
+// The reason of the manager's last failure. A box that names another file first (the one
+// to be stored) says which file a reason about the file is of: the database's.
+QString reasonOf(const MapTrack::TrackManager& manager, bool anotherFileNamed)
 {
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
     const Outcome& outcome = manager.lastDatabaseOutcome();
@@ -42,17 +42,32 @@ QString reasonText(const MapTrack::TrackManager& manager)
     case Outcome::Reason::DiskFull:
         return translated("The disk is full.");
     case Outcome::Reason::FileMissing:
-        return translated("The file does not exist.");
+        return anotherFileNamed ? translated("The database file does not exist.")
+                                : translated("The file does not exist.");
+    case Outcome::Reason::NotTrackDatabase:
+        return anotherFileNamed ? translated("The database file is not a track database.")
+                                : translated("The file is not a track database.");
     case Outcome::Reason::Other:
         break;
     }
     return translated("SQLite reports: %1.").arg(QString::fromStdString(outcome.sqliteWording()));
 }
 
+QString withReasonOf(const QString& sentence, const QString& reason)
+{
+    return reason.isEmpty() ? sentence : sentence + QLatin1Char(' ') + reason;
+}
+
+} // namespace
+
+QString reasonText(const MapTrack::TrackManager& manager)
+{
+    return reasonOf(manager, false);
+}
+
 QString withReason(const QString& sentence, const MapTrack::TrackManager& manager)
 {
-    const QString reason = reasonText(manager);
-    return reason.isEmpty() ? sentence : sentence + QLatin1Char(' ') + reason;
+    return withReasonOf(sentence, reasonText(manager));
 }
 
 QString changeText(const MapTrack::TrackManager& manager)
@@ -64,15 +79,22 @@ QString changeText(const MapTrack::TrackManager& manager)
 
 QString fileText(const MapTrack::TrackManager& manager, const QString& file)
 {
-    return withReason(translated("The file \"%1\" could not be stored in the database \"%2\".")
-                          .arg(file, databaseName(manager)),
-        manager);
+    return withReasonOf(translated("The file \"%1\" could not be stored in the database \"%2\".")
+                            .arg(file, databaseName(manager)),
+        reasonOf(manager, true));
 }
 
 QString readText(const MapTrack::TrackManager& manager)
 {
     return withReason(
         translated("The database \"%1\" could not be read.").arg(databaseName(manager)), manager);
+}
+
+QString replacedText(const MapTrack::TrackManager& manager)
+{
+    return translated("The database file \"%1\" was replaced by another file since its lists were read: "
+                      "nothing was done.")
+        .arg(databaseName(manager));
 }
 
 QString rereadText(const MapTrack::TrackManager& manager)

@@ -9,8 +9,9 @@
 // What the boxes of the track database windows say when the database refused a change or a
 // read, or could not be read again, and how those windows read their lists anew afterwards.
 // The database is named by its path; the reason comes from the track manager's last outcome:
-// in use by another program, cannot be written, disk full, the file does not exist, or
-// SQLite's own words.
+// in use by another program, cannot be written, disk full, the file does not exist, the file
+// is not a track database (it lacks a table or column the operation used), or SQLite's own
+// words.
 namespace DatabaseRefusal {
 
 // The sentence that gives the reason of the manager's last failure; empty when SQLite
@@ -20,10 +21,14 @@ QString reasonText(const MapTrack::TrackManager& manager);
 QString withReason(const QString& sentence, const MapTrack::TrackManager& manager);
 // 'The change could not be stored in the database "path".' and the reason.
 QString changeText(const MapTrack::TrackManager& manager);
-// The same for an imported file, named by its file name.
+// The same for an imported file, named by its file name; a reason about the file says that
+// it is the database's ("The database file does not exist.").
 QString fileText(const MapTrack::TrackManager& manager, const QString& file);
 // 'The database "path" could not be read.' and the reason: a read the database refused.
 QString readText(const MapTrack::TrackManager& manager);
+// That another file was put in the place of the database's file since the lists were read
+// from it, so nothing was done with their records.
+QString replacedText(const MapTrack::TrackManager& manager);
 // That the database could not be read again, so the lists show what it held before, and
 // the reason.
 QString rereadText(const MapTrack::TrackManager& manager);

@@ -46,6 +46,7 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
     : QDialog(parent, flags)
     , m_ui(new Ui_EditOnlineMapsDBDialog)
     , m_trackManager(std::move(trackManager))
+    , m_fileListedBefore(m_trackManager ? m_trackManager->expectedDatabaseFile() : std::nullopt)
 {
     m_ui->setupUi(this);
     connect(
@@ -68,6 +69,10 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
 
 EditOnlineMapsDBDialog::~EditOnlineMapsDBDialog()
 {
+    // The creator's lists were read from the file it expected, whichever this list was read
+    // from.
+    if (m_trackManager)
+        m_trackManager->expectDatabaseFile(m_fileListedBefore);
     delete m_ui;
 }
 
@@ -76,6 +81,8 @@ bool EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> read;
     if (m_trackManager && !m_trackManager->getOnlineMapsFromDB(read))
         return false;
+    if (m_trackManager)
+        m_trackManager->expectDatabaseFile(m_trackManager->listedDatabaseFile());
     m_sources = std::move(read);
     // Clearing moves the current row to -1, which the row handler passes over.
     m_ui->listWidget->clear();
@@ -88,9 +95,13 @@ void EditOnlineMapsDBDialog::reportFailedChange(const QString& name)
 {
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
     const Outcome change = m_trackManager->lastDatabaseOutcome();
-    const QString failure = change.failure == Outcome::Failure::OnlineMapGone
-        ? tr("The online map \"%1\" is no longer in the database.").arg(nameOnOneLine(name))
-        : DatabaseRefusal::changeText(*m_trackManager);
+    QString failure;
+    if (change.failure == Outcome::Failure::OnlineMapGone)
+        failure = tr("The online map \"%1\" is no longer in the database.").arg(nameOnOneLine(name));
+    else if (change.failure == Outcome::Failure::Replaced)
+        failure = DatabaseRefusal::replacedText(*m_trackManager);
+    else
+        failure = DatabaseRefusal::changeText(*m_trackManager);
     // The list shows what the database holds, or says that it could not be read.
     const bool reread = DatabaseRefusal::rereadAfter(
         *m_trackManager, change, [this] { return highlightSourceAfterReload(-1); });

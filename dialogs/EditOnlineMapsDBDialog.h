@@ -1,9 +1,12 @@
 #pragma once
 
+#include "trackreader/FileIdentity.h"
+
 #include <QDialog>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Ui_EditOnlineMapsDBDialog;
@@ -18,10 +21,13 @@ class TrackManager;
 // Edits the online tile sources a track database keeps for the mobile editions: lists them
 // by name, shows the fields of the chosen one, saves changes to it, adds the form as a new
 // source and deletes sources (the Delete key). Every change goes to the database at once,
-// through the track manager shared with the mobile database manager. Rows of the list are
-// the entries of the listed sources; a row that is no valid index does nothing. Over a
-// database that cannot be written it only lists and shows. The creator runs it modally,
-// once its list has been read, and destroys it afterwards. GUI thread only.
+// through the track manager shared with the mobile database manager, which expects, while
+// the editor is open, the file its list was read from: saving or deleting a listed source
+// where another file has been put in its place does nothing, says so and reads the list
+// anew. Once the editor has gone, the manager expects again the file it expected before.
+// Rows of the list are the entries of the listed sources; a row that is no valid index does
+// nothing. Over a database that cannot be written it only lists and shows. The creator runs
+// it modally, once its list has been read, and destroys it afterwards. GUI thread only.
 class EditOnlineMapsDBDialog : public QDialog {
     Q_OBJECT
 
@@ -54,9 +60,9 @@ private:
     // shows; with a record id below 0 (a store that failed) no row. False when the list
     // could not be read.
     bool highlightSourceAfterReload(int64_t recordId);
-    // Says in a box that the database refused the change just made and why, or that the
-    // source changed (named as listed) is no longer there, after the list was read anew (or
-    // that it could not be), with no row highlighted; the form keeps what was typed.
+    // Says in a box that the database refused the change just made and why, that the
+    // source changed (named as listed) is no longer there, or that the file was replaced, after the list was
+    // read anew (or that it could not be), with no row highlighted; the form keeps what was typed.
     void reportFailedChange(const QString& name);
     // The form as the dialog opens with it: empty texts, zoom levels 0, "Auto detect".
     void clearForm();
@@ -65,5 +71,7 @@ private:
     Ui_EditOnlineMapsDBDialog* m_ui;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> m_sources;
+    // The file the track manager expected when the editor opened.
+    std::optional<MapTrack::FileIdentity> m_fileListedBefore;
     bool m_listRead = false;
 };

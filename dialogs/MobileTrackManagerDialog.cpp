@@ -418,9 +418,16 @@ bool MobileTrackManagerDialog::reloadTrackList(Keep keep)
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
         return false;
+    // Row ids name the same records only within one file: read from another file than the
+    // listed one (put in its place meanwhile), the list keeps nothing chosen.
+    if (m_trackManager && m_trackManager->listedDatabaseFile() != m_trackManager->expectedDatabaseFile())
+        keep = Keep::Nothing;
+    if (m_trackManager)
+        m_trackManager->expectDatabaseFile(m_trackManager->listedDatabaseFile());
     // The highlighted track is highlighted again wherever it now stands; a current row the
     // user deselected is none, and so is a track no longer stored.
-    const std::optional<int64_t> kept = highlightedRecord(*m_ui->listTracks, m_tracks);
+    const std::optional<int64_t> kept
+        = keep == Keep::Nothing ? std::nullopt : highlightedRecord(*m_ui->listTracks, m_tracks);
     const ListChoice choice = keep == Keep::Selection ? choiceIn(*m_ui->listTracks, m_tracks) : ListChoice();
     // The waypoint list follows the row highlighted in the end, not the emptied list on the
     // way: while the same track stays highlighted, it keeps its rows and what is selected.
@@ -465,6 +472,8 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
 {
     if (followHighlightedTrack())
         return;
+    if (fileReplacedSaid())
+        return;
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     const QString unread = trackId == -1
@@ -487,8 +496,9 @@ bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
     // The highlighted waypoint is selected again, wherever it now stands, when the same
     // track's waypoints are listed anew (after an edit, say); another track's waypoints start
     // with none selected.
-    const std::optional<int64_t> kept
-        = sameTrack ? highlightedRecord(*m_ui->listWaypoints, m_waypoints) : std::nullopt;
+    const std::optional<int64_t> kept = sameTrack && keep != Keep::Nothing
+        ? highlightedRecord(*m_ui->listWaypoints, m_waypoints)
+        : std::nullopt;
     const ListChoice choice
         = sameTrack && keep == Keep::Selection ? choiceIn(*m_ui->listWaypoints, m_waypoints) : ListChoice();
     m_ui->listWaypoints->clear();
@@ -518,7 +528,14 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
     const std::vector<int64_t> around
         = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
+    // The row ids around name other records, or none, in a file put in the place of the
+    // listed one: nothing is highlighted then.
+    const bool replaced = m_trackManager
+        && m_trackManager->lastDatabaseOutcome().failure
+            == MapTrack::TrackManager::DatabaseOutcome::Failure::Replaced;
     reloadAfterChange(failure, ofWaypoints);
+    if (replaced)
+        return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
     // from it. A record that stayed (its deletion failed, or the list could not be read
     // again) is highlighted already.
@@ -548,7 +565,8 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
     std::vector<UnreadableRecords> uncounted;
     if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable,
             leftOut ? *leftOut : uncounted)) {
-        warn(DatabaseRefusal::readText(*m_trackManager));
+        if (!fileReplacedSaid())
+            warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
     sayGoneRecords(entries, listed, gone, unreadable);
@@ -686,9 +704,28 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
     case Failure::None:
     case Failure::Refused:
     case Failure::OnlineMapGone:
+    case Failure::Replaced:
         break;
     }
+    return refusedChangeText();
+}
+
+QString MobileTrackManagerDialog::refusedChangeText() const
+{
+    if (m_trackManager->lastDatabaseOutcome().failure
+        == MapTrack::TrackManager::DatabaseOutcome::Failure::Replaced)
+        return DatabaseRefusal::replacedText(*m_trackManager);
     return DatabaseRefusal::changeText(*m_trackManager);
+}
+
+bool MobileTrackManagerDialog::fileReplacedSaid()
+{
+    using Outcome = MapTrack::TrackManager::DatabaseOutcome;
+    if (!m_trackManager || m_trackManager->lastDatabaseOutcome().failure != Outcome::Failure::Replaced)
+        return false;
+    const Outcome replaced = m_trackManager->lastDatabaseOutcome();
+    reloadLists(DatabaseRefusal::replacedText(*m_trackManager), false, replaced);
+    return true;
 }
 
 void MobileTrackManagerDialog::reloadAfterChange(const FailureText& failure, bool ofWaypoints)
@@ -704,15 +741,22 @@ void MobileTrackManagerDialog::reloadLists(
     if (!m_trackManager)
         return;
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
-    const bool gone
-        = outcome.failure == Outcome::Failure::TrackGone || outcome.failure == Outcome::Failure::WaypointGone;
+    const bool replaced = outcome.failure == Outcome::Failure::Replaced;
+    const bool gone = outcome.failure == Outcome::Failure::TrackGone
+        || outcome.failure == Outcome::Failure::WaypointGone || replaced;
     if (!failure.isEmpty() && gone) {
         // What the list showed is not what the database holds: nothing stays chosen.
         m_ui->listTracks->clearSelection();
         m_ui->listTracks->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    // After a track or waypoint that was gone both lists are read anew: the bookmarks too,
-    // which the track list leaves alone.
+    if (!failure.isEmpty() && replaced) {
+        // The row ids of the listed waypoints name other records, or none, in the file now
+        // there: none stays chosen either.
+        m_ui->listWaypoints->clearSelection();
+        m_ui->listWaypoints->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    }
+    // After a track or waypoint that was gone, or a file that was replaced, both lists are
+    // read anew: the bookmarks too, which the track list leaves alone.
     const bool reread
         = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
               return gone       ? reloadBothLists()
@@ -757,8 +801,13 @@ void MobileTrackManagerDialog::reloadListsOnOpening()
 bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
 {
     const std::optional<int64_t> listedBefore = m_waypointsTrackId;
+    const std::optional<MapTrack::FileIdentity> fileBefore
+        = m_trackManager ? m_trackManager->expectedDatabaseFile() : std::nullopt;
     if (!reloadTrackList(keep))
         return false;
+    // The waypoints of a file put in the place of the listed one keep nothing chosen either.
+    if (m_trackManager && m_trackManager->expectedDatabaseFile() != fileBefore)
+        keep = Keep::Nothing;
     // Reading the track list reads the waypoints of the highlighted track itself when they
     // were not those listed (another track is highlighted now, or its waypoints could not be
     // read before); those of the same track are read here, and keep the highlighted waypoint.
@@ -1216,6 +1265,9 @@ void MobileTrackManagerDialog::slot_exportTracks()
             unwritten.append(QString::fromStdString(track->name));
         },
         gone, unreadable);
+    // Another file at the path is found before any track is read: nothing was written.
+    if (!readWhole && fileReplacedSaid())
+        return;
     // What was not exported comes first: the tracks gone or not read, then the files not
     // written; then what the files written lack.
     if (readWhole)
@@ -1271,7 +1323,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     // All in one change: the database takes every selected track or none.
     const bool removed = m_trackManager->deleteTracksFromDB(rowIdsOf(selected, m_tracks));
-    reloadAfterRemoval(removed ? QString() : DatabaseRefusal::changeText(*m_trackManager), false);
+    reloadAfterRemoval(removed ? QString() : refusedChangeText(), false);
 }
 
 // ---- Waypoints ----
@@ -1366,5 +1418,5 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
     if (!m_trackManager)
         return;
     const bool removed = m_trackManager->deleteWaypointsFromDB(rowIdsOf(selected, m_waypoints));
-    reloadAfterRemoval(removed ? QString() : DatabaseRefusal::changeText(*m_trackManager), true);
+    reloadAfterRemoval(removed ? QString() : refusedChangeText(), true);
 }

@@ -31,6 +31,15 @@ class MapView;
 // renames, adds and deletes tracks and waypoints, edits waypoints, hands the selection to
 // the main window for the map and opens the online map source editor on the same file.
 //
+// Row ids name records only within one file: each time the track list is read, the window
+// has its track manager expect that file (its device and inode) at the path. A command on
+// listed records (reading, changing or removing them, adding waypoints to a track, listing a
+// track's waypoints) that finds another file there (another copy of the database put in its
+// place by a sync tool, say) does nothing, says so in one box, and both lists are read anew
+// from the file now there, with nothing chosen. Importing files and adding a track or
+// bookmark act on no listed record and go on. A file that lacks a table or column a command
+// uses is said to be no track database.
+//
 // It reaches the database only through a track manager of its own, without a map view,
 // made anew for every file opened. Both lists run parallel to vectors of model objects:
 // every item carries its index into its vector under Qt::UserRole. Commands on "the
@@ -52,7 +61,7 @@ class MapView;
 // main window keeps it, with its file. Each time it is shown again, both lists are read anew
 // (another program, or an import the database refused midway, may have changed the file
 // meanwhile), keeping the tracks and waypoints selected and the current rows while they are
-// stored. GUI thread only.
+// stored in the same file. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -85,8 +94,9 @@ public:
     void setDatabaseBusyTimeout(int milliseconds);
     // What a list read anew keeps of what the user chose in it, by row id: after a command,
     // the highlighted record; as the window opens again, every record selected and the
-    // current one too.
-    enum class Keep { Highlighted, Selection };
+    // current one too. A list read from another file than the one listed (put in its place
+    // meanwhile) keeps nothing, whatever is asked: its row ids name other records.
+    enum class Keep { Nothing, Highlighted, Selection };
     // Both list their records anew from the database and highlight the record highlighted
     // before, by its row id, wherever it now stands; none when none was or it is gone. False,
     // with the list as it was, when the database could not be read (the waypoints of another
@@ -237,8 +247,15 @@ private:
     // The name under which the track of the row id is listed; empty when none is.
     QString listedTrackName(int64_t trackId) const;
     // The box text for the track manager's last change, which failed: the track or
-    // waypoint (named as listed) that is gone, or the database's refusal and its reason.
+    // waypoint (named as listed) that is gone, or refusedChangeText.
     QString failedChangeText(const QString& name) const;
+    // The same for a change that names no record: that another file stands in the place of
+    // the listed one, or the database's refusal and its reason.
+    QString refusedChangeText() const;
+    // When the track manager's last operation found another file at the database's path
+    // than the one the lists were read from (and so did nothing), says so in one box and
+    // reads both lists anew from the file now there, with nothing chosen; true then.
+    bool fileReplacedSaid();
     // Lists the waypoints (ofWaypoints) or the tracks, and the waypoints that follow the
     // highlighted one, anew after a change and says in one box what failed (the text, empty
     // after a change that went well) and that the database could not be read again, when it
@@ -257,7 +274,8 @@ private:
     bool reloadBothLists(Keep keep = Keep::Highlighted);
     // Reads the listed records of the entries anew, in one read of the database, in the
     // entries' order. False, after a box saying that the database could not be read and why,
-    // when it refused: nothing else is done. Records no longer stored, and waypoints whose
+    // when it refused, or that its file was replaced (fileReplacedSaid): nothing else is
+    // done. Records no longer stored, and waypoints whose
     // position cannot be read, are left out, named in one box (ten at most, the others
     // counted), and the lists are read anew. Points and waypoints of tracks read that could
     // not be read are left out too, and counted in leftOut, for the caller to say once it

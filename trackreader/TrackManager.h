@@ -2,6 +2,7 @@
 
 #include "core/CoreMutex.h"
 #include "core/MapTypes.h"
+#include "trackreader/FileIdentity.h"
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackFileDamage.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,17 @@ public:
     // waits at most setDatabaseBusyTimeout for another program's lock before the statement
     // fails. Every operation that reads or changes the database leaves in
     // lastDatabaseOutcome how it ended.
+    //
+    // Row ids name records only within one file: another copy of the database put in the
+    // place of the file (by a sync tool, say) may hold other records under the same ids. A
+    // window that lists records therefore notes the file its lists were read from
+    // (listedDatabaseFile after the read) and has it expected (expectDatabaseFile). Every
+    // operation that acts on records by their row ids (reads them, changes, removes or adds
+    // to them) then makes sure, once its connection has opened the file and before its
+    // first statement, that the file at the path is that one: where another file stands
+    // there, it reads and changes nothing and fails (Replaced). Reading the lists, adding
+    // a new track, bookmark or online map source and the backup act on no listed record and
+    // check nothing. A record changed within the same file is acted on as it is stored now.
 
     // A column that a table of a database lacks.
     struct MissingColumn {
@@ -281,6 +294,15 @@ public:
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out);
     bool removeOnlineMapFromDB(int64_t mapId);
 
+    // The file whose records are listed, which the operations on listed records expect at
+    // databasePath; none (the default) expects no file in particular.
+    void expectDatabaseFile(std::optional<FileIdentity> file) { expectedFile = file; }
+    std::optional<FileIdentity> expectedDatabaseFile() const { return expectedFile; }
+    // The file that the last successful read of a list (getListOfTracksFromDB,
+    // getOnlineMapsFromDB) read from, as its connection found it at databasePath; none
+    // before one succeeded.
+    std::optional<FileIdentity> listedDatabaseFile() const { return listedFile; }
+
     // How long a connection waits for another one's lock before a statement fails; 5
     // seconds unless set, so that a database another program holds leaves the window
     // waiting no longer.
@@ -299,6 +321,9 @@ public:
             WaypointGone,
             // The online map source to change is not in the database (any more).
             OnlineMapGone,
+            // Another file stands at the database's path than the one expected
+            // (expectDatabaseFile): nothing was read or changed.
+            Replaced,
         };
         // Why SQLite refused, as the user is told it.
         enum class Reason {
@@ -308,6 +333,9 @@ public:
             DiskFull,
             // No file is at the database's path any more.
             FileMissing,
+            // The file lacks a table or column the operation uses: it is no track
+            // database (an empty file, or another program's database put in its place).
+            NotTrackDatabase,
             // Anything else: sqliteWording says it.
             Other,
         };
@@ -320,6 +348,9 @@ public:
         // also comes from a folder that cannot be searched or a link that loops, where the
         // file may well be there: this is not set then.
         bool fileMissing = false;
+        // The statement that failed named a table or column that the file lacks (SQLite's
+        // "no such table", "no such column").
+        bool schemaMissing = false;
 
         Reason reason() const;
         // SQLite's own words for the result code.
@@ -366,6 +397,11 @@ private:
     // A connection on databasePath with this manager's busy timeout; false when there is no
     // path or the file cannot be opened. A missing file is never created.
     bool openDatabase(CppSQLite3DB& connection) const;
+    class OutcomeNote;
+    // The same for an operation on listed records: false, with the connection closed and
+    // Replaced noted in outcome, when another file than the expected one stands at the
+    // path once the connection has opened it.
+    bool openListedDatabase(CppSQLite3DB& connection, OutcomeNote& outcome) const;
     // Keeps, when it ends, how an operation on the connection ended in lastOutcome: gone
     // when the operation said so, else refused when a step failed on the connection. The
     // connection opens the file at path (databasePath unless given), which is looked for
@@ -392,6 +428,8 @@ private:
     int databaseBusyTimeoutMs = 5000;
     bool databaseReadOnly = false;
     DatabaseOutcome lastOutcome;
+    std::optional<FileIdentity> expectedFile;
+    std::optional<FileIdentity> listedFile;
 };
 
 } // namespace MapTrack

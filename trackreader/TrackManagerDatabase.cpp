@@ -291,6 +291,15 @@ bool nothingAtPath(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+// Whether SQLite's message says that a statement named a table or column the file does not
+// hold.
+bool namesMissingSchema(const std::string& message)
+{
+    const auto startsWith = [&message](const char* start) { return message.rfind(start, 0) == 0; };
+    return startsWith("no such table") || startsWith("no such column")
+        || message.find(" has no column named ") != std::string::npos;
+}
+
 // Whether changes to the file can be written as far as the file system tells: its folder
 // takes SQLite's journal beside it, and the file (when it exists) is writable and not
 // marked read-only. The permission bits are asked as well because a privileged user may
@@ -632,6 +641,8 @@ TrackManager::DatabaseOutcome::Reason TrackManager::DatabaseOutcome::reason() co
         return Reason::DiskFull;
     case SQLITE_CANTOPEN:
         return fileMissing ? Reason::FileMissing : Reason::Other;
+    case SQLITE_ERROR:
+        return schemaMissing ? Reason::NotTrackDatabase : Reason::Other;
     default:
         return Reason::Other;
     }
@@ -666,6 +677,8 @@ TrackManager::OutcomeNote::~OutcomeNote()
     // Looked for only now, after SQLite could not open it: a file that is there is told
     // apart from one that has gone by what the file system says at the time of the failure.
     outcome.fileMissing = (outcome.resultCode & 0xff) == SQLITE_CANTOPEN && nothingAtPath(m_path);
+    outcome.schemaMissing = (outcome.resultCode & 0xff) == SQLITE_ERROR
+        && namesMissingSchema(m_connection.firstFailureMessage());
     m_manager.lastOutcome = outcome;
 }
 
@@ -681,6 +694,20 @@ bool TrackManager::openDatabase(CppSQLite3DB& connection) const
     return databaseReadOnly
         ? openForReading(connection, databasePath, databaseBusyTimeoutMs)
         : openConnection(connection, databasePath, databaseBusyTimeoutMs, MissingFile::Refuse);
+}
+
+bool TrackManager::openListedDatabase(CppSQLite3DB& connection, OutcomeNote& outcome) const
+{
+    if (!openDatabase(connection))
+        return false;
+    // Looked at once the connection holds the file and before it reads anything: the file
+    // standing at the path now is the one its statements would read and change.
+    if (expectedFile && FileIdentity::ofPath(databasePath) != expectedFile) {
+        outcome.gone(DatabaseOutcome::Failure::Replaced);
+        connection.close();
+        return false;
+    }
+    return true;
 }
 
 bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* missing)
@@ -763,7 +790,8 @@ int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update,
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!track || !openDatabase(connection))
+    // Rewriting a stored track acts on its rows; a new track acts on none.
+    if (!track || !(update ? openListedDatabase(connection, outcome) : openDatabase(connection)))
         return -1;
 
     // The whole track is one transaction: a failure anywhere leaves the file as it was and
@@ -833,7 +861,8 @@ bool TrackManager::addWaypointsToDB(
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    // Waypoints of a track are added to a listed record; bookmarks to none.
+    if (!(trackId == BOOKMARK_TRACK_ID ? openDatabase(connection) : openListedDatabase(connection, outcome)))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
     if (!transaction.begun())
@@ -877,7 +906,7 @@ int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    if (!openListedDatabase(connection, outcome))
         return -1;
     return addTrackpointToDB(std::move(point), segmentId, &connection);
 }
@@ -886,7 +915,7 @@ bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!track || !openDatabase(connection))
+    if (!track || !openListedDatabase(connection, outcome))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
     if (!transaction.begun())
@@ -905,21 +934,23 @@ bool TrackManager::deleteWaypointFromDB(int64_t id)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openDatabase(connection) && runWithId(connection, "DELETE FROM POI WHERE poi_id=?", id);
+    return openListedDatabase(connection, outcome)
+        && runWithId(connection, "DELETE FROM POI WHERE poi_id=?", id);
 }
 
 bool TrackManager::deleteTrackpointFromDB(int64_t id)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openDatabase(connection) && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id);
+    return openListedDatabase(connection, outcome)
+        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id);
 }
 
 bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openDatabase(connection)
+    return openListedDatabase(connection, outcome)
         && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId);
 }
 
@@ -932,21 +963,23 @@ bool TrackManager::deleteTracksFromDB(const std::vector<int64_t>& trackIds)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openDatabase(connection) && removeInOneTransaction<TrackRemoval>(connection, trackIds);
+    return openListedDatabase(connection, outcome)
+        && removeInOneTransaction<TrackRemoval>(connection, trackIds);
 }
 
 bool TrackManager::deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openDatabase(connection) && removeInOneTransaction<WaypointRemoval>(connection, waypointIds);
+    return openListedDatabase(connection, outcome)
+        && removeInOneTransaction<WaypointRemoval>(connection, waypointIds);
 }
 
 bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!waypoint || !openDatabase(connection))
+    if (!waypoint || !openListedDatabase(connection, outcome))
         return false;
     // Nothing in the program changes whether a waypoint is visible: poi_visible stays as
     // stored, whatever it holds.
@@ -972,7 +1005,7 @@ bool TrackManager::updateTrackInDB(int64_t trackId, const std::string& name, con
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    if (!openListedDatabase(connection, outcome))
         return false;
     BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
     const bool ran = update.text(name).text(description).integer(trackId).run();
@@ -986,7 +1019,10 @@ bool TrackManager::getWaypointsFromDB(
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openDatabase(connection) && readWaypoints(connection, out, onlyVisible, trackId);
+    // The waypoints of a listed track; the bookmarks are a list of their own.
+    const bool opened
+        = trackId == BOOKMARK_TRACK_ID ? openDatabase(connection) : openListedDatabase(connection, outcome);
+    return opened && readWaypoints(connection, out, onlyVisible, trackId);
 }
 
 bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out)
@@ -995,6 +1031,8 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
+    // The file the connection has just opened, noted once the list has been read from it.
+    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
     // One read transaction: every track and segment from the same state of the file.
     Transaction snapshot(connection, Transaction::Mode::Read);
     if (!snapshot.begun())
@@ -1010,6 +1048,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
             return false;
     }
     out.insert(out.end(), tracks.begin(), tracks.end());
+    listedFile = file;
     return true;
 }
 
@@ -1042,7 +1081,7 @@ bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    if (!openListedDatabase(connection, outcome))
         return false;
     Transaction snapshot(connection, Transaction::Mode::Read);
     if (!snapshot.begun())
@@ -1101,7 +1140,7 @@ bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointId
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    if (!openListedDatabase(connection, outcome))
         return false;
     Transaction snapshot(connection, Transaction::Mode::Read);
     if (!snapshot.begun())

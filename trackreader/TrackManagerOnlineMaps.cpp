@@ -83,7 +83,7 @@ bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource* source)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!source || !openDatabase(connection))
+    if (!source || !openListedDatabase(connection, outcome))
         return false;
     BoundStatement update(connection,
         "UPDATE ONLINE_MAPS SET om_name=?, om_url=?, om_min_zoom=?, "
@@ -111,6 +111,8 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
+    // The file the connection has just opened, noted once the list has been read from it.
+    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
     BoundStatement query(connection,
         "SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, om_imgformat, om_copyright, "
         "om_download FROM ONLINE_MAPS ORDER BY om_name");
@@ -130,6 +132,7 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
     if (!ok)
         return false;
     out.insert(out.end(), sources.begin(), sources.end());
+    listedFile = file;
     return true;
 }
 
@@ -137,7 +140,7 @@ bool TrackManager::removeOnlineMapFromDB(int64_t mapId)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    if (!openListedDatabase(connection, outcome))
         return false;
     return BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(mapId).run();
 }

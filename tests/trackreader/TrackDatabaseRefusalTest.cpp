@@ -7,9 +7,13 @@
 #include "mapview/DownloadMapSource.h"
 #include "trackreader/TrackDatabaseSql.h"
 
+#include <QFileInfo>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -523,4 +527,179 @@ TEST(TrackDatabaseRefusalTest, AReadTransactionHoldsTheReadLockFromItsBeginning)
         EXPECT_TRUE(connection.IsAutoCommitOn()) << "rolled back";
     }
     ASSERT_TRUE(other.run("ROLLBACK"));
+}
+
+// Another copy of the database renamed over the file whose lists were read holds other
+// records under the same row ids: every operation on listed records leaves it alone, byte
+// for byte, and says that the file was replaced. Reading the lists and adding new records
+// go on, and once the new file is expected, the operations act on it. A file changed where
+// it stands is the same file.
+TEST(TrackDatabaseRefusalTest, OperationsOnListedRecordsLeaveAFilePutInPlaceOfTheListedOneAlone)
+{
+    DatabaseFile db;
+    ASSERT_TRUE(db.initialize());
+    ASSERT_GT(db.manager.addTrackToDB(makeTrack("a", 2, 1, 3), false, false), 0);
+    const auto listed = makeTrack("listed", 2, 1, 3);
+    ASSERT_GT(db.manager.addTrackToDB(listed, false, false), 0);
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+    ASSERT_TRUE(db.manager.getOnlineMapsFromDB(sources));
+    ASSERT_TRUE(db.manager.getListOfTracksFromDB(tracks));
+    ASSERT_TRUE(db.manager.listedDatabaseFile().has_value());
+    db.manager.expectDatabaseFile(db.manager.listedDatabaseFile());
+
+    // The same records changed where the file stands: acted on as stored now.
+    ASSERT_TRUE(RawDatabase(db.path).run("UPDATE TRACKS SET track_name='changed' WHERE track_name='a'"));
+    EXPECT_TRUE(db.manager.updateTrackInDB(listed->dbRowId, "listed", "kept"));
+
+    // The copy: the listed track's row id holds another track.
+    const std::string copy = db.dir.file("copy.sqlite");
+    {
+        TrackManager writer(nullptr);
+        ASSERT_TRUE(writer.initializeDatabase(copy));
+        ASSERT_GT(writer.addTrackToDB(makeTrack("a", 2, 1, 3), false, false), 0);
+        ASSERT_EQ(writer.addTrackToDB(makeTrack("other", 2, 1, 3), false, false), listed->dbRowId);
+    }
+    const std::string bytes = TestSupport::readFile(copy);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(std::rename(copy.c_str(), db.path.c_str()), 0);
+
+    const auto added = makeTrack("added", 1, 1, 2);
+    auto renamedSource = *sources[0];
+    renamedSource.name = "renamed";
+    const std::string exported = db.dir.file("exported.gpx");
+    std::vector<std::shared_ptr<GpsTrack>> read;
+    std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    std::vector<int64_t> gone;
+    std::vector<int64_t> unreadableWaypoints;
+    std::vector<TrackManager::UnreadableRecords> unreadable;
+    const auto& segment = listed->segments[0];
+    const std::vector<std::pair<const char*, std::function<bool()>>> operations {
+        { "read a track", [&] { return db.manager.getFullTrackFromDB(listed->dbRowId) != nullptr; } },
+        { "read tracks",
+            [&] { return db.manager.getFullTracksFromDB({ listed->dbRowId }, read, gone, unreadable); } },
+        { "read tracks one by one",
+            [&] {
+                return db.manager.getFullTracksFromDB(
+                    { listed->dbRowId }, [&](std::shared_ptr<GpsTrack> track) { read.push_back(track); },
+                    gone, unreadable);
+            } },
+        { "export a track",
+            [&] { return db.manager.exportTrackFromDatabaseToFile(exported, listed->dbRowId); } },
+        { "list a track's waypoints",
+            [&] { return db.manager.getWaypointsFromDB(waypoints, false, listed->dbRowId); } },
+        { "read a waypoint",
+            [&] { return db.manager.getWaypointFromDB(listed->waypoints[0]->dbRowId) != nullptr; } },
+        { "read waypoints",
+            [&] {
+                return db.manager.getWaypointsByIdFromDB(
+                    { listed->waypoints[0]->dbRowId }, waypoints, gone, unreadableWaypoints);
+            } },
+        { "rename a track", [&] { return db.manager.updateTrackInDB(listed->dbRowId, "renamed", ""); } },
+        { "rewrite a track", [&] { return db.manager.addTrackToDB(listed, true, false) >= 0; } },
+        { "edit a waypoint", [&] { return db.manager.updateWaypointInDB(listed->waypoints[0]); } },
+        { "add a waypoint to a track",
+            [&] { return db.manager.addWaypointToDB(waypoint("new", 47.2, 9.6), listed->dbRowId) >= 0; } },
+        { "import waypoints into a track",
+            [&] { return db.manager.addWaypointsToDB({ waypoint("new", 47.2, 9.6) }, listed->dbRowId); } },
+        { "remove a waypoint",
+            [&] { return db.manager.deleteWaypointFromDB(listed->waypoints[1]->dbRowId); } },
+        { "remove waypoints",
+            [&] { return db.manager.deleteWaypointsFromDB({ listed->waypoints[1]->dbRowId }); } },
+        { "remove a track", [&] { return db.manager.deleteTrackFromDB(listed->dbRowId); } },
+        { "remove tracks", [&] { return db.manager.deleteTracksFromDB({ listed->dbRowId }); } },
+        { "add a point",
+            [&] { return db.manager.addTrackpointToDB(point(47.1, 9.5, 0), segment->dbRowId) >= 0; } },
+        { "remove a point", [&] { return db.manager.deleteTrackpointFromDB(segment->points[0]->dbRowId); } },
+        { "remove a segment's points",
+            [&] { return db.manager.deleteAllTrackPointsFromSegment(segment->dbRowId); } },
+        { "write altitudes", [&] { return db.manager.updateTrackAltitudeInDB(listed); } },
+        { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
+        { "remove an online map", [&] { return db.manager.removeOnlineMapFromDB(sources[0]->recordId); } },
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(operation());
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Replaced);
+        EXPECT_EQ(db.manager.lastDatabaseOutcome().resultCode, SQLITE_OK);
+    }
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(waypoints.empty());
+    EXPECT_TRUE(gone.empty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(exported)));
+    EXPECT_EQ(TestSupport::readFile(db.path), bytes) << "the file put in place is unchanged";
+    EXPECT_EQ(listed->name, "listed");
+
+    // What acts on no listed record goes on, in the file now there.
+    EXPECT_TRUE(db.manager.getWaypointsFromDB(waypoints, false, -1)) << "the bookmarks";
+    EXPECT_GT(db.manager.addWaypointToDB(waypoint("bookmark", 47.2, 9.6), -1), 0);
+    EXPECT_GT(db.manager.addTrackToDB(added, false, false), 0);
+    EXPECT_GT(db.manager.addOnlineMap(&renamedSource), 0);
+    tracks.clear();
+    ASSERT_TRUE(db.manager.getListOfTracksFromDB(tracks));
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[1]->name, "other");
+    EXPECT_NE(db.manager.listedDatabaseFile(), db.manager.expectedDatabaseFile());
+    EXPECT_FALSE(db.manager.deleteTrackFromDB(tracks[1]->dbRowId)) << "still expecting the file replaced";
+
+    db.manager.expectDatabaseFile(db.manager.listedDatabaseFile());
+    EXPECT_TRUE(db.manager.deleteTrackFromDB(tracks[1]->dbRowId));
+    EXPECT_EQ(RawDatabase(db.path).texts("SELECT track_name FROM TRACKS ORDER BY track_id"),
+        (std::vector<std::string> { "a", "added" }));
+}
+
+// A file that lacks a table or a column an operation uses is no track database, whether
+// another program's, empty, or a track database of another make; a file SQLite cannot read
+// at all keeps SQLite's words.
+TEST(TrackDatabaseRefusalTest, AFileWithoutTheTablesUsedIsNoTrackDatabase)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        Outcome::Reason reason;
+    };
+    const std::string tiles = "CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB);"
+                              "CREATE TABLE info (maxzoom INTEGER, minzoom INTEGER);";
+    const std::string withoutTime = "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY, track_name TEXT, "
+                                    "track_description TEXT);"
+                                    "CREATE TABLE ONLINE_MAPS (map_id INTEGER PRIMARY KEY, om_name TEXT);";
+    const Case cases[] = {
+        { "a raster tile database", tiles, Outcome::Reason::NotTrackDatabase },
+        { "an empty file", "", Outcome::Reason::NotTrackDatabase },
+        { "tables without the columns used", withoutTime, Outcome::Reason::NotTrackDatabase },
+        { "no SQLite file", "not a database at all, but long enough to be read as one's header.......",
+            Outcome::Reason::Other },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseFile db;
+        ASSERT_TRUE(db.initialize());
+        const std::string other = db.dir.file("other");
+        if (c.content.empty() || c.reason == Outcome::Reason::Other) {
+            ASSERT_TRUE(TestSupport::writeFile(other, c.content));
+        } else {
+            ASSERT_TRUE(RawDatabase(other).run(c.content));
+        }
+        const std::string bytes = TestSupport::readFile(other);
+        ASSERT_EQ(std::rename(other.c_str(), db.path.c_str()), 0);
+
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
+        const std::vector<std::pair<const char*, std::function<bool()>>> operations {
+            { "list the tracks", [&] { return db.manager.getListOfTracksFromDB(tracks); } },
+            { "list the online maps", [&] { return db.manager.getOnlineMapsFromDB(sources); } },
+            { "add a track",
+                [&] { return db.manager.addTrackToDB(makeTrack("new", 1, 1, 2), false, false) >= 0; } },
+        };
+        for (const auto& [name, operation] : operations) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(operation());
+            EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Refused);
+            EXPECT_EQ(db.manager.lastDatabaseOutcome().reason(), c.reason);
+            if (c.reason == Outcome::Reason::Other) {
+                EXPECT_EQ(db.manager.lastDatabaseOutcome().sqliteWording(), "file is not a database");
+            }
+        }
+        EXPECT_EQ(TestSupport::readFile(db.path), bytes);
+    }
 }
