@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -28,25 +27,6 @@ using DialogWidgets::press;
 using namespace MobileManager;
 
 namespace {
-
-// The application's font at the pixel size while it lives: a box measured in a small one
-// shows as much of a long text as a large screen would.
-class ApplicationFont {
-public:
-    explicit ApplicationFont(int pixelSize)
-        : m_before(QApplication::font())
-    {
-        QFont font = m_before;
-        font.setPixelSize(pixelSize);
-        QApplication::setFont(font);
-    }
-    ~ApplicationFont() { QApplication::setFont(m_before); }
-    ApplicationFont(const ApplicationFont&) = delete;
-    ApplicationFont& operator=(const ApplicationFont&) = delete;
-
-private:
-    QFont m_before;
-};
 
 class MobileDatabaseReplacedFileTest : public Fixture {
 protected:

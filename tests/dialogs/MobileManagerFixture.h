@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +86,25 @@ inline std::string gpxTrack(const std::string& name, int points, bool withWaypoi
     gpx += "</trkseg></trk>\n</gpx>\n";
     return gpx;
 }
+
+// The application's font at the pixel size while it lives: a box measured in a small one
+// shows as much of a long text as a large screen would.
+class ApplicationFont {
+public:
+    explicit ApplicationFont(int pixelSize)
+        : m_before(QApplication::font())
+    {
+        QFont font = m_before;
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+    }
+    ~ApplicationFont() { QApplication::setFont(m_before); }
+    ApplicationFont(const ApplicationFont&) = delete;
+    ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+private:
+    QFont m_before;
+};
 
 class Fixture : public ::testing::Test {
 protected:

@@ -78,25 +78,6 @@ private:
     static inline std::function<void()> s_action;
 };
 
-// The application's font at the pixel size while it lives: a box measured in a small one
-// shows as much of a long text as a large screen would.
-class ApplicationFont {
-public:
-    explicit ApplicationFont(int pixelSize)
-        : m_before(QApplication::font())
-    {
-        QFont font = m_before;
-        font.setPixelSize(pixelSize);
-        QApplication::setFont(font);
-    }
-    ~ApplicationFont() { QApplication::setFont(m_before); }
-    ApplicationFont(const ApplicationFont&) = delete;
-    ApplicationFont& operator=(const ApplicationFont&) = delete;
-
-private:
-    QFont m_before;
-};
-
 class MobileTrackManagerDialogTest : public Fixture {
 protected:
     // A database of named tracks, stored in this order (so listed the other way round), each
