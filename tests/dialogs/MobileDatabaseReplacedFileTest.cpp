@@ -304,7 +304,7 @@ TEST_F(MobileDatabaseReplacedFileTest, TheOnlineMapEditorLeavesACopyPutInPlaceAl
                 (QStringList { "MapQuest Open Aerial", "MapQuest-OSM", "OpenCycleMap", "OpenStreetMap" }));
             bytes = replaceWith(copy, database);
             clickRow(list, 2);
-            child<QLineEdit>(*box, "edtMapUrl")->setText("https://tiles.example/{z}/{x}/{y}.png");
+            child<QLineEdit>(*box, "edtMapUrl")->setText("https://127.0.0.1:1/%z/%x/%y.png");
             {
                 EveryMessageBox boxes;
                 press(*box, "btnSaveChanges");
