@@ -142,20 +142,12 @@ std::string stripCData(const std::string& text)
 {
     static const std::string opening = "<![CDATA[";
     static const std::string closing = "]]>";
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    const std::string whole = TrackXml::trimmed(text);
+    // One section around all of it: the first closing marker after the opening one ends it.
+    if (whole.size() < opening.size() + closing.size() || whole.compare(0, opening.size(), opening) != 0
+        || whole.find(closing, opening.size()) != whole.size() - closing.size())
         return text;
-    const size_t end = text.find_last_not_of(" \t\r\n") + 1;
-    if (end - first < opening.size() + closing.size() || text.compare(first, opening.size(), opening) != 0
-        || text.compare(end - closing.size(), closing.size(), closing) != 0)
-        return text;
-    const size_t innerStart = first + opening.size();
-    const size_t innerEnd = end - closing.size();
-    // A second section in the text makes it no single wrapper.
-    const size_t inner = text.find(closing, innerStart);
-    if (inner != innerEnd)
-        return text;
-    return text.substr(innerStart, innerEnd - innerStart);
+    return whole.substr(opening.size(), whole.size() - opening.size() - closing.size());
 }
 
 KMLFileHandler::KMLFileHandler() : track(std::make_shared<GpsTrack>()) { }
