@@ -493,6 +493,10 @@ bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
     // listed then, and read when the track is highlighted anew.
     if (!readable && sameTrack)
         return false;
+    // Row ids name the same waypoints only within one file: read from another file than the
+    // listed one (put in its place meanwhile), the list keeps nothing chosen.
+    if (ok && m_trackManager && readable && m_trackManager->listedDatabaseFile() != m_waypointsFile)
+        keep = Keep::Nothing;
     // The highlighted waypoint is selected again, wherever it now stands, when the same
     // track's waypoints are listed anew (after an edit, say); another track's waypoints start
     // with none selected.
@@ -504,11 +508,13 @@ bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
     m_ui->listWaypoints->clear();
     m_waypoints.clear();
     m_waypointsTrackId.reset();
+    m_waypointsFile.reset();
     if (!ok || !m_trackManager)
         return true;
     if (!readable)
         return false;
     m_waypointsTrackId = trackId;
+    m_waypointsFile = m_trackManager->listedDatabaseFile();
     m_waypoints = std::move(read);
     std::vector<QString> names;
     names.reserve(m_waypoints.size());
@@ -801,13 +807,8 @@ void MobileTrackManagerDialog::reloadListsOnOpening()
 bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
 {
     const std::optional<int64_t> listedBefore = m_waypointsTrackId;
-    const std::optional<MapTrack::FileIdentity> fileBefore
-        = m_trackManager ? m_trackManager->expectedDatabaseFile() : std::nullopt;
     if (!reloadTrackList(keep))
         return false;
-    // The waypoints of a file put in the place of the listed one keep nothing chosen either.
-    if (m_trackManager && m_trackManager->expectedDatabaseFile() != fileBefore)
-        keep = Keep::Nothing;
     // Reading the track list reads the waypoints of the highlighted track itself when they
     // were not those listed (another track is highlighted now, or its waypoints could not be
     // read before); those of the same track are read here, and keep the highlighted waypoint.
@@ -861,6 +862,7 @@ void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
     m_tracks.clear();
     m_waypoints.clear();
     m_waypointsTrackId.reset();
+    m_waypointsFile.reset();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
     if (m_busyTimeoutMs)

@@ -299,8 +299,8 @@ public:
     void expectDatabaseFile(std::optional<FileIdentity> file) { expectedFile = file; }
     std::optional<FileIdentity> expectedDatabaseFile() const { return expectedFile; }
     // The file that the last successful read of a list (getListOfTracksFromDB,
-    // getOnlineMapsFromDB) read from, as its connection found it at databasePath; none
-    // before one succeeded.
+    // getWaypointsFromDB, getOnlineMapsFromDB) read from, as its connection found it at
+    // databasePath; none before one succeeded.
     std::optional<FileIdentity> listedDatabaseFile() const { return listedFile; }
 
     // How long a connection waits for another one's lock before a statement fails; 5

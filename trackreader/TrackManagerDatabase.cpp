@@ -1022,7 +1022,13 @@ bool TrackManager::getWaypointsFromDB(
     // The waypoints of a listed track; the bookmarks are a list of their own.
     const bool opened
         = trackId == BOOKMARK_TRACK_ID ? openDatabase(connection) : openListedDatabase(connection, outcome);
-    return opened && readWaypoints(connection, out, onlyVisible, trackId);
+    if (!opened)
+        return false;
+    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
+    if (!readWaypoints(connection, out, onlyVisible, trackId))
+        return false;
+    listedFile = file;
+    return true;
 }
 
 bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out)

@@ -367,7 +367,8 @@ TEST_F(MobileDatabaseReplacedFileTest, TheOnlineMapEditorLeavesACopyPutInPlaceAl
 
 // The window opened again over a copy put in the place of its file while it was closed
 // keeps nothing selected: the row ids it had selected name the copy's own records. The
-// tracks and waypoints, and the bookmarks, are the copy's, and nothing is said.
+// tracks and waypoints, and the bookmarks, are the copy's, and nothing is said. So does the
+// bookmark list read anew after an import into a copy put in place.
 TEST_F(MobileDatabaseReplacedFileTest, AWindowOpenedAgainOverACopyPutInPlaceKeepsNothingSelected)
 {
     const auto withBookmarks = [](const QString& database, const std::vector<std::string>& names) {
@@ -412,6 +413,19 @@ TEST_F(MobileDatabaseReplacedFileTest, AWindowOpenedAgainOverACopyPutInPlaceKeep
     dialog->show();
     QApplication::processEvents();
     EXPECT_EQ(rows(waypoints()), (QStringList { "Third hut", "Third peak" }));
+    EXPECT_TRUE(selectedRows(waypoints()).empty());
+    EXPECT_EQ(waypoints()->currentRow(), -1);
+
+    // Bookmarks imported into a copy put in place while a bookmark is highlighted, which
+    // acts on no listed record: the bookmarks read anew are the copy's, none highlighted.
+    clickRow(waypoints(), 1);
+    const QString fourth = seeded("fourth.sqlite", { "p", "q", "r", "s" });
+    withBookmarks(fourth, { "Fourth hut", "Fourth peak" });
+    replaceWith(fourth, database);
+    chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("places", 0, true)) });
+    const QStringList listed = rows(waypoints());
+    ASSERT_GE(listed.size(), 3);
+    EXPECT_EQ(listed.mid(0, 2), (QStringList { "Fourth hut", "Fourth peak" }));
     EXPECT_TRUE(selectedRows(waypoints()).empty());
     EXPECT_EQ(waypoints()->currentRow(), -1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
