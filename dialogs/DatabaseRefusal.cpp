@@ -1,10 +1,13 @@
 #include "dialogs/DatabaseRefusal.h"
 
+#include "dialogs/PlainTextMessage.h"
 #include "trackreader/TrackManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -53,6 +56,20 @@ QString reasonOf(const MapTrack::TrackManager& manager, bool anotherFileNamed)
     return translated("SQLite reports: %1.").arg(QString::fromStdString(outcome.sqliteWording()));
 }
 
+// The most records a box names; the others are counted.
+constexpr int MAX_NAMED_RECORDS = 10;
+
+// A count as the program's texts give it: they are English, and so are their numbers.
+QString englishNumber(qlonglong count)
+{
+    return QLocale(QLocale::English).toString(count);
+}
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + nameOnOneLine(name) + QLatin1Char('"');
+}
+
 QString withReasonOf(const QString& sentence, const QString& reason)
 {
     return reason.isEmpty() ? sentence : sentence + QLatin1Char(' ') + reason;
@@ -95,6 +112,47 @@ QString replacedText(const MapTrack::TrackManager& manager)
     return translated("The database file \"%1\" was replaced by another file since its lists were read: "
                       "nothing was done.")
         .arg(databaseName(manager));
+}
+
+QString changedText(RecordKind kind, const std::vector<ChangedRecordName>& records)
+{
+    if (records.empty())
+        return QString();
+    QStringList named;
+    for (size_t record = 0; record < records.size() && record < size_t(MAX_NAMED_RECORDS); ++record) {
+        const ChangedRecordName& name = records[record];
+        named << (name.now == name.listed
+                ? quoted(name.listed)
+                : translated("%1 (now %2)").arg(quoted(name.listed), quoted(name.now)));
+    }
+    QString listed = named.join(QStringLiteral(", "));
+    if (records.size() > size_t(MAX_NAMED_RECORDS))
+        listed = translated("%1 and %2 more")
+                     .arg(listed, englishNumber(qlonglong(records.size()) - MAX_NAMED_RECORDS));
+    const bool one = records.size() == 1;
+    const char* const sentence[3][2] = {
+        { "Changed in the database since they were listed, and left as they are: the tracks %1.",
+            "Changed in the database since it was listed, and left as it is: the track %1." },
+        { "Changed in the database since they were listed, and left as they are: the waypoints %1.",
+            "Changed in the database since it was listed, and left as it is: the waypoint %1." },
+        { "Changed in the database since they were listed, and left as they are: the online maps %1.",
+            "Changed in the database since it was listed, and left as it is: the online map %1." },
+    };
+    return translated(sentence[int(kind)][one ? 1 : 0]).arg(listed);
+}
+
+QString changedCount(RecordKind kind, int count)
+{
+    const char* const sentence[3][2] = {
+        { "%1 tracks were changed in the database since they were listed, and left as they are.",
+            "One track was changed in the database since it was listed, and left as it is." },
+        { "%1 waypoints were changed in the database since they were listed, and left as they are.",
+            "One waypoint was changed in the database since it was listed, and left as it is." },
+        { "%1 online maps were changed in the database since they were listed, and left as they are.",
+            "One online map was changed in the database since it was listed, and left as it is." },
+    };
+    return count == 1 ? translated(sentence[int(kind)][1])
+                      : translated(sentence[int(kind)][0]).arg(englishNumber(count));
 }
 
 QString rereadText(const MapTrack::TrackManager& manager)

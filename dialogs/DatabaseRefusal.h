@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // What the boxes of the track database windows say when the database refused a change or a
 // read, or could not be read again, and how those windows read their lists anew afterwards.
@@ -29,6 +30,23 @@ QString readText(const MapTrack::TrackManager& manager);
 // That another file was put in the place of the database's file since the lists were read
 // from it, so nothing was done with their records.
 QString replacedText(const MapTrack::TrackManager& manager);
+// The kinds of records a box names.
+enum class RecordKind { Track, Waypoint, OnlineMap };
+// A record left as it is by a change because it is stored otherwise now than it was
+// listed: its name as listed and as stored now.
+struct ChangedRecordName {
+    QString listed;
+    QString now;
+};
+// 'Changed in the database since it was listed, and left as it is: the track "d" (now
+// "Phone hike").', or for several 'Changed in the database since they were listed, and left
+// as they are: the waypoints "Hut" (now "Phone hut"), "Peak".': a record whose name is
+// unchanged has no "(now …)"; ten records at most are named, then "and N more". Empty for
+// no records.
+QString changedText(RecordKind kind, const std::vector<ChangedRecordName>& records);
+// The same, counting them: 'One track was changed in the database since it was listed, and
+// left as it is.', '3 waypoints were changed …, and left as they are.'.
+QString changedCount(RecordKind kind, int count);
 // That the database could not be read again, so the lists show what it held before, and
 // the reason.
 QString rereadText(const MapTrack::TrackManager& manager);

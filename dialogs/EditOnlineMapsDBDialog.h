@@ -72,6 +72,6 @@ private:
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> m_sources;
     // The file the track manager expected when the editor opened.
-    std::optional<MapTrack::FileIdentity> m_fileListedBefore;
+    std::optional<MapTrack::ListedFile> m_fileListedBefore;
     bool m_listRead = false;
 };

@@ -330,7 +330,7 @@ private:
     // it shows none.
     std::optional<int64_t> m_waypointsTrackId;
     // The file the waypoint list was read from: its row ids name records of that file only.
-    std::optional<MapTrack::FileIdentity> m_waypointsFile;
+    std::optional<MapTrack::ListedFile> m_waypointsFile;
     std::optional<int> m_busyTimeoutMs;
     // A database is open and listed: false before the first and after a failed open.
     bool m_databaseOpen = false;

@@ -34,4 +34,29 @@ private:
     uint32_t m_birthNanoseconds = 0;
 };
 
+// The file a list of records was read from: the file its connection read, taken while the
+// read held its lock, or none known (its identity could not be taken, or the file had moved
+// from the path while it was read). The records of a list read from no known file are
+// acted on in no file: whatever stands at the path is taken for another one.
+class ListedFile {
+public:
+    // None known.
+    ListedFile() = default;
+    explicit ListedFile(FileIdentity file)
+        : m_file(file)
+    {
+    }
+
+    bool known() const { return m_file.has_value(); }
+    // Whether the file found at the path (none when nothing could be found there) is this
+    // one; never when this one is not known.
+    bool isAt(const std::optional<FileIdentity>& found) const { return m_file && found && *m_file == *found; }
+
+    bool operator==(const ListedFile& other) const { return m_file == other.m_file; }
+    bool operator!=(const ListedFile& other) const { return !(*this == other); }
+
+private:
+    std::optional<FileIdentity> m_file;
+};
+
 } // namespace MapTrack

@@ -149,15 +149,31 @@ public:
     // lastDatabaseOutcome how it ended.
     //
     // Row ids name records only within one file: another copy of the database put in the
-    // place of the file (by a sync tool, say) may hold other records under the same ids. A
-    // window that lists records therefore notes the file its lists were read from
-    // (listedDatabaseFile after the read) and has it expected (expectDatabaseFile). Every
-    // operation that acts on records by their row ids (reads them, changes, removes or adds
-    // to them) then makes sure, once its connection has opened the file and before its
-    // first statement, that the file at the path is that one: where another file stands
-    // there, it reads and changes nothing and fails (Replaced). Reading the lists, adding
-    // a new track, bookmark or online map source and the backup act on no listed record and
-    // check nothing. A record changed within the same file is acted on as it is stored now.
+    // place of the file (by a sync tool, say) may hold other records under the same ids, and
+    // a copy written over the file where it stands is the same file holding other records.
+    // A window that lists records therefore keeps, with each list, the file it was read
+    // from (listedDatabaseFile after the read: the file its connection read, taken while
+    // the read held its lock) and the records as read. Every operation is checked once its
+    // transaction holds its lock, so that a file put in place while it waited for another
+    // program's lock is found:
+    // - An operation on records by row id (a read, a change, a removal, an addition to a
+    //   track) expects the listed file at the path, and the connection's own file still at
+    //   the path (SQLite's "has moved"); otherwise it reads and changes nothing and fails
+    //   (Replaced). A list read from no known file expects a file that is never there.
+    // - A change to listed records (the forms that take the records as listed) also reads
+    //   each record it is to change and changes only those still stored as listed, as the
+    //   readers read them: a track by name, description and time; a waypoint by every value
+    //   a list row holds and the track it is stored under; an online map source by every
+    //   value the editor lists. A record stored otherwise now (changed or renamed by another
+    //   program, or another record under its row id) is left as it is and named in
+    //   lastDatabaseOutcome (Changed); the others go ahead. A change that succeeds gives the
+    //   listed record back as the readers now read it.
+    // - Every write looks at the connection's file again right before it commits, and rolls
+    //   back when the file has moved: no write ever reaches a file that has moved from the
+    //   path (nor its "-wal" file). A write that acts on no listed record (a new track,
+    //   bookmark or online map source) then runs once more on the file now at the path.
+    // Reads take each record as it is stored now. Reading the lists and the backup check
+    // nothing.
 
     // A column that a table of a database lacks.
     struct MissingColumn {
@@ -223,6 +239,32 @@ public:
     // False, and nothing written, for a track that is gone (TrackGone).
     bool updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description);
 
+    // ---- Changes to listed records ----
+    // Each takes the records as the window last read them and the file they were read from,
+    // and acts as the comment above the database section says. Records that are gone count as
+    // removed by a removal; another change fails on them (TrackGone, WaypointGone,
+    // OnlineMapGone).
+
+    // The tracks with their waypoints, segments and points. True when the transaction was
+    // committed, also when tracks changed since they were listed were left (Changed).
+    bool deleteTracksFromDB(const std::vector<std::shared_ptr<GpsTrack>>& listed, const ListedFile& from);
+    // The waypoints, listed as stored under trackId (-1: the bookmarks); true as above.
+    bool deleteWaypointsFromDB(
+        const std::vector<std::shared_ptr<TrackWayPoint>>& listed, int64_t trackId, const ListedFile& from);
+    // Gives the track the name and description; on success listed holds its name,
+    // description and time as they now read.
+    bool updateTrackInDB(
+        GpsTrack& listed, const std::string& name, const std::string& description, const ListedFile& from);
+    // Writes the edited values into the row of the waypoint as read (asRead, stored under
+    // trackId); the track it belongs to and poi_visible stay as stored. On success asRead
+    // holds the row as it now reads.
+    bool updateWaypointInDB(
+        TrackWayPoint& asRead, int64_t trackId, const TrackWayPoint& edited, const ListedFile& from);
+    // Stores the waypoints under the listed track in one transaction, as addWaypointsToDB
+    // does; a track changed since it was listed takes none (Changed).
+    bool addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints,
+        const GpsTrack& listedTrack, const ListedFile& from);
+
     // Appends the waypoints stored under the track id (not cleared first), by row id; those
     // of track -1 are bookmarks (kind 2). False when the query failed (nothing appended).
     bool getWaypointsFromDB(
@@ -275,6 +317,22 @@ public:
     bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
         const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
         std::vector<UnreadableRecords>& unreadable);
+    // The same reads of a list's records, expecting the file the list was read from rather
+    // than the one expectDatabaseFile set. storedUnder, where given, gets the track each
+    // waypoint read is stored under (-1: a bookmark), parallel to read.
+    bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+        std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone,
+        std::vector<UnreadableRecords>& unreadable, const ListedFile& from);
+    bool getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+        const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
+        std::vector<UnreadableRecords>& unreadable, const ListedFile& from);
+    bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
+        std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
+        std::vector<int64_t>& unreadable, const ListedFile& from, std::vector<int64_t>* storedUnder = nullptr);
+    // The waypoints of a track listed from the file (the bookmarks, track -1, are a list of
+    // their own and expect no file), as getWaypointsFromDB reads them.
+    bool getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible,
+        int64_t trackId, const ListedFile& from);
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t trackId);
     // Copies the whole database into targetPath with SQLite's online backup; false, and no
     // target written, when the database cannot be opened (its file has gone, say).
@@ -293,15 +351,21 @@ public:
     // default source's.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out);
     bool removeOnlineMapFromDB(int64_t mapId);
+    // The listed forms: the source as the editor listed it, read from the file. On success
+    // listed holds the source as it now reads.
+    bool updateOnlineMap(MapGenerator::DownloadMapSource& listed, const MapGenerator::DownloadMapSource& changed,
+        const ListedFile& from);
+    bool removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& listed, const ListedFile& from);
 
-    // The file whose records are listed, which the operations on listed records expect at
-    // databasePath; none (the default) expects no file in particular.
-    void expectDatabaseFile(std::optional<FileIdentity> file) { expectedFile = file; }
-    std::optional<FileIdentity> expectedDatabaseFile() const { return expectedFile; }
+    // The file that the operations by row id without a file of their own expect at
+    // databasePath; none (the default) expects no file in particular (a map view's manager).
+    void expectDatabaseFile(std::optional<ListedFile> file) { expectedFile = file; }
+    std::optional<ListedFile> expectedDatabaseFile() const { return expectedFile; }
     // The file that the last successful read of a list (getListOfTracksFromDB,
-    // getWaypointsFromDB, getOnlineMapsFromDB) read from, as its connection found it at
-    // databasePath; none before one succeeded.
-    std::optional<FileIdentity> listedDatabaseFile() const { return listedFile; }
+    // getWaypointsFromDB, getOnlineMapsFromDB) read from: its connection's file, taken while
+    // the read held its lock; none known before one succeeded, or when the file had moved
+    // from the path during the read.
+    ListedFile listedDatabaseFile() const { return listedFile; }
 
     // How long a connection waits for another one's lock before a statement fails; 5
     // seconds unless set, so that a database another program holds leaves the window
@@ -321,9 +385,13 @@ public:
             WaypointGone,
             // The online map source to change is not in the database (any more).
             OnlineMapGone,
-            // Another file stands at the database's path than the one expected
-            // (expectDatabaseFile): nothing was read or changed.
+            // Another file stands at the database's path than the one expected, or the
+            // connection's file moved from the path while the operation ran: nothing was read
+            // or changed.
             Replaced,
+            // A listed record is stored otherwise now than it was listed: it was left as it
+            // is (changed names it).
+            Changed,
         };
         // Why SQLite refused, as the user is told it.
         enum class Reason {
@@ -340,7 +408,16 @@ public:
             Other,
         };
 
+        // A record left as it is because it is stored otherwise now than it was listed: its
+        // row id and its name as stored now.
+        struct ChangedRecord {
+            int64_t rowId = 0;
+            std::string nameNow;
+        };
+
         Failure failure = Failure::None;
+        // The records a change to listed records left (Changed), in the order given.
+        std::vector<ChangedRecord> changed;
         // SQLite's result code of the first step that failed, taken before the rollback
         // that followed it; SQLITE_OK (0) when none failed.
         int resultCode = 0;
@@ -428,8 +505,8 @@ private:
     int databaseBusyTimeoutMs = 5000;
     bool databaseReadOnly = false;
     DatabaseOutcome lastOutcome;
-    std::optional<FileIdentity> expectedFile;
-    std::optional<FileIdentity> listedFile;
+    std::optional<ListedFile> expectedFile;
+    ListedFile listedFile;
 };
 
 } // namespace MapTrack

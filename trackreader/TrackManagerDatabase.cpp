@@ -702,7 +702,7 @@ bool TrackManager::openListedDatabase(CppSQLite3DB& connection, OutcomeNote& out
         return false;
     // Looked at once the connection holds the file and before it reads anything: the file
     // standing at the path now is the one its statements would read and change.
-    if (expectedFile && FileIdentity::ofPath(databasePath) != expectedFile) {
+    if (expectedFile && !expectedFile->isAt(FileIdentity::ofPath(databasePath))) {
         outcome.gone(DatabaseOutcome::Failure::Replaced);
         connection.close();
         return false;
@@ -1027,7 +1027,7 @@ bool TrackManager::getWaypointsFromDB(
     const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
     if (!readWaypoints(connection, out, onlyVisible, trackId))
         return false;
-    listedFile = file;
+    listedFile = file ? ListedFile(*file) : ListedFile();
     return true;
 }
 
@@ -1054,7 +1054,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
             return false;
     }
     out.insert(out.end(), tracks.begin(), tracks.end());
-    listedFile = file;
+    listedFile = file ? ListedFile(*file) : ListedFile();
     return true;
 }
 

@@ -132,7 +132,7 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
     if (!ok)
         return false;
     out.insert(out.end(), sources.begin(), sources.end());
-    listedFile = file;
+    listedFile = file ? ListedFile(*file) : ListedFile();
     return true;
 }
 

@@ -545,7 +545,7 @@ TEST(TrackDatabaseRefusalTest, OperationsOnListedRecordsLeaveAFilePutInPlaceOfTh
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
     ASSERT_TRUE(db.manager.getOnlineMapsFromDB(sources));
     ASSERT_TRUE(db.manager.getListOfTracksFromDB(tracks));
-    ASSERT_TRUE(db.manager.listedDatabaseFile().has_value());
+    ASSERT_TRUE(db.manager.listedDatabaseFile().known());
     db.manager.expectDatabaseFile(db.manager.listedDatabaseFile());
 
     // The same records changed where the file stands: acted on as stored now.
