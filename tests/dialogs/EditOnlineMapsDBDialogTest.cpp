@@ -668,9 +668,9 @@ TEST_F(EditOnlineMapsDBDialogTest, ASourceStoredOtherwiseSinceItWasListedIsLeftA
             const QStringList expected = c.save
                 ? QStringList { changed }
                 : QStringList { "Do you really want to delete the map entry \"OpenStreetMap\"?", changed };
-            EXPECT_EQ(said, expected);
+            EXPECT_EQ(said.join('\n').toStdString(), expected.join('\n').toStdString());
         }
-        EXPECT_EQ(TestSupport::readFile(database), bytes) << "the file changed";
+        EXPECT_TRUE(TestSupport::readFile(database) == bytes) << "the file changed";
         EXPECT_EQ(rows(*dialog), c.listedAfter);
         EXPECT_EQ(list(*dialog)->highlightedRow(), -1);
         EXPECT_EQ(text(*dialog, "edtMapName"), "OpenStreetMap");
