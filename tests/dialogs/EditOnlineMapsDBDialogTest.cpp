@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -116,16 +115,6 @@ protected:
         list(dialog)->setFocus();
         QTest::keyClick(list(dialog), Qt::Key_Delete);
         return box.answered();
-    }
-
-    // Writes the bytes over the file where it stands, as cp or adb pull do: the file keeps
-    // its inode and time of making, so the file system takes it for the same file.
-    static void writeInPlace(const std::string& path, const std::string& bytes)
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.resize(qint64(bytes.size())));
-        ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
     }
 
     TestSupport::TempDir folder;
@@ -646,7 +635,7 @@ TEST_F(EditOnlineMapsDBDialogTest, ASourceStoredOtherwiseSinceItWasListedIsLeftA
                 ASSERT_TRUE(copy.run("DELETE FROM ONLINE_MAPS WHERE om_name='Zulu'"));
             }
             const auto identity = MapTrack::FileIdentity::ofPath(database);
-            writeInPlace(database, TestSupport::readFile(copyPath));
+            ASSERT_TRUE(TrackDatabaseFixtures::writeInPlace(database, TestSupport::readFile(copyPath)));
             ASSERT_EQ(MapTrack::FileIdentity::ofPath(database), identity)
                 << "the same file to the file system";
         } else {
