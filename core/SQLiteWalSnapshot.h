@@ -10,6 +10,8 @@
 //
 // The files are read on the promise that nothing changes them while a connection is open
 // (as SQLite's "immutable" files); a change made meanwhile may make a statement fail.
+// Whether the main file has moved from its path (SQLITE_FCNTL_HAS_MOVED) is asked of the
+// main file itself, as on any connection.
 
 namespace SQLiteWalSnapshot {
 

@@ -177,8 +177,10 @@ public:
     //   back when the file has moved: no write ever reaches a file that has moved from the
     //   path (nor its "-wal" file). A write that acts on no listed record (a new track,
     //   bookmark or online map source) then runs once more on the file now at the path.
-    // Reads take each record as it is stored now. Reading the lists and the backup check
-    // nothing.
+    // Reads take each record as it is stored now. Reading the lists (the bookmarks among
+    // them) and the backup expect no file; a list notes the file it read, or none known when
+    // its connection's file had moved from the path. The old forms by row id expect the file
+    // set with expectDatabaseFile and are checked as above, without comparing records.
 
     // A column that a table of a database lacks.
     struct MissingColumn {
@@ -363,7 +365,8 @@ public:
     bool removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& listed, const ListedFile& from);
 
     // The file that the operations by row id without a file of their own expect at
-    // databasePath; none (the default) expects no file in particular (a map view's manager).
+    // databasePath; none (the default) expects no file in particular (a map view's manager),
+    // though the connection's own file must still be the one at the path.
     void expectDatabaseFile(std::optional<ListedFile> file) { expectedFile = file; }
     std::optional<ListedFile> expectedDatabaseFile() const { return expectedFile; }
     // The file that the last successful read of a list (getListOfTracksFromDB,
@@ -391,8 +394,9 @@ public:
             // The online map source to change is not in the database (any more).
             OnlineMapGone,
             // Another file stands at the database's path than the one expected, or the
-            // connection's file moved from the path while the operation ran: nothing was read
-            // or changed.
+            // connection's file moved from the path while the operation ran (SQLite's refusal
+            // to write a moved file, SQLITE_READONLY_DBMOVED, included): nothing was read or
+            // changed.
             Replaced,
             // A listed record is stored otherwise now than it was listed: it was left as it
             // is (changed names it).
@@ -423,8 +427,9 @@ public:
         Failure failure = Failure::None;
         // The records a change to listed records left (Changed), in the order given.
         std::vector<ChangedRecord> changed;
-        // SQLite's result code of the first step that failed, taken before the rollback
-        // that followed it; SQLITE_OK (0) when none failed.
+        // SQLite's result code of the first step that failed (its extended code where SQLite
+        // gives one), taken before the rollback that followed it; SQLITE_OK (0) when none
+        // failed.
         int resultCode = 0;
         // SQLite could not open the file, and nothing is at its path. SQLite's "cannot open"
         // also comes from a folder that cannot be searched or a link that loops, where the

@@ -1,5 +1,6 @@
 // The track database: storing lines.gpx (36,522 points in 1,397 segments) in one
-// transaction, listing 1,000 stored tracks and loading one track of 100,000 points.
+// transaction, listing 1,000 stored tracks, loading one track of 100,000 points and
+// removing 5,000 listed bookmarks in one transaction.
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
@@ -7,9 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -146,10 +150,64 @@ void loadHundredThousandPoints(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 100000));
 }
 
+// Removes 5,000 bookmarks as listed, each compared with its row before it goes (argument
+// 1), or by their row ids alone (argument 0), in one transaction on a fresh copy of the
+// same database each time.
+void removeFiveThousandBookmarks(benchmark::State& state)
+{
+    const bool asListed = state.range(0) != 0;
+    BenchFolder folder;
+    const std::string original = folder.file("bookmarks.sqlite");
+    {
+        MapTrack::TrackManager writer(nullptr);
+        std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> bookmarks;
+        for (int b = 0; b < 5000; ++b)
+            bookmarks.push_back(std::make_shared<MapTrack::TrackWayPoint>(47.0 + b * 1e-5, 9.5, 455.0f,
+                1375515000 + b, "Bookmark " + std::to_string(b), "", -1, true));
+        if (!folder.ok() || !writer.initializeDatabase(original) || !writer.addWaypointsToDB(bookmarks, -1)) {
+            state.SkipWithError("storing failed");
+            return;
+        }
+    }
+    const std::string bytes = [&] {
+        std::ifstream in(original, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = folder.file("remove-" + std::to_string(round++) + ".sqlite");
+        std::ofstream(path, std::ios::binary) << bytes;
+        MapTrack::TrackManager manager(nullptr);
+        std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> listed;
+        std::vector<int64_t> ids;
+        if (!manager.initializeDatabase(path) || !manager.getWaypointsFromDB(listed, false, -1)
+            || listed.size() != 5000) {
+            state.SkipWithError("listing failed");
+            return;
+        }
+        for (const auto& waypoint : listed)
+            ids.push_back(waypoint->dbRowId);
+        state.ResumeTiming();
+        const bool removed = asListed ? manager.deleteWaypointsFromDB(listed, -1, manager.listedDatabaseFile())
+                                      : manager.deleteWaypointsFromDB(ids);
+        state.PauseTiming();
+        listed.clear();
+        if (!removed || !manager.getWaypointsFromDB(listed, false, -1) || !listed.empty()) {
+            state.SkipWithError("not removed");
+            return;
+        }
+        std::remove(path.c_str());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 5000));
+}
+
 } // namespace
 
 BENCHMARK(storeLinesGpx)->Unit(benchmark::kMillisecond);
 BENCHMARK(listThousandTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadHundredThousandPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(removeFiveThousandBookmarks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
