@@ -39,7 +39,6 @@
 #include <set>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 
 namespace {
 
@@ -68,18 +67,6 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
     if (ok)
         *text = entered;
     return ok;
-}
-
-// The row ids of the listed records of the entries, in the entries' order.
-template <class Record>
-std::vector<int64_t> rowIdsOf(
-    const std::vector<size_t>& entries, const std::vector<std::shared_ptr<Record>>& listed)
-{
-    std::vector<int64_t> ids;
-    ids.reserve(entries.size());
-    for (size_t entry : entries)
-        ids.push_back(listed[entry]->dbRowId);
-    return ids;
 }
 
 using UnreadableRecords = MapTrack::TrackManager::UnreadableRecords;
@@ -236,15 +223,24 @@ QString unreadableWaypointsCount(int count)
         : MobileTrackManagerDialog::tr("%1 waypoints could not be read.").arg(englishNumber(count));
 }
 
+// The window's form, built in it: its lists exist before the window's members that fill them.
+Ui_MobileTrackManagerDialog* formIn(QDialog* dialog)
+{
+    auto* form = new Ui_MobileTrackManagerDialog;
+    form->setupUi(dialog);
+    return form;
+}
+
 } // namespace
 
 MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWidget, QWidget* parent)
     : QDialog(parent)
-    , m_ui(new Ui_MobileTrackManagerDialog)
+    , m_ui(formIn(this))
     , m_mapWidget(mapWidget)
     , m_settings(CGlobalSettings::getInstance())
+    , m_trackList(*m_ui->listTracks)
+    , m_waypointList(*m_ui->listWaypoints)
 {
-    m_ui->setupUi(this);
 
     using Self = MobileTrackManagerDialog;
     connect(m_ui->cbxShowBookmarks, &QCheckBox::toggled, this, &Self::cbxShowBookMarksChanged);
@@ -285,163 +281,32 @@ MobileTrackManagerDialog::~MobileTrackManagerDialog()
     delete m_ui;
 }
 
-// ---- Lists and their vectors ----
-
-std::vector<size_t> MobileTrackManagerDialog::selectedEntries(const QListWidget& list, size_t entries)
-{
-    std::vector<size_t> selected;
-    for (const QListWidgetItem* item : list.selectedItems()) {
-        bool ok = false;
-        const qulonglong entry = item->data(Qt::UserRole).toULongLong(&ok);
-        if (ok && entry < entries)
-            selected.push_back(size_t(entry));
-    }
-    return selected;
-}
-
-bool MobileTrackManagerDialog::highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry)
-{
-    // Rows are filled in vector order, so a row is its entry's index.
-    const int row = list.highlightedRow();
-    if (row < 0 || size_t(row) >= entries)
-        return false;
-    *entry = size_t(row);
-    return true;
-}
-
-template <class Record>
-std::optional<int64_t> MobileTrackManagerDialog::highlightedRecord(
-    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
-{
-    size_t entry = 0;
-    if (!highlightedEntry(list, records.size(), &entry))
-        return std::nullopt;
-    return records[entry]->dbRowId;
-}
-
-template <class Record>
-int MobileTrackManagerDialog::rowOfRecord(
-    const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId)
-{
-    for (size_t entry = 0; rowId && entry < records.size(); ++entry) {
-        if (records[entry]->dbRowId == *rowId)
-            return int(entry);
-    }
-    return -1;
-}
-
-template <class Record>
-std::vector<int64_t> MobileTrackManagerDialog::recordsAround(
-    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
-{
-    std::vector<int64_t> around;
-    size_t highlighted = 0;
-    if (!highlightedEntry(list, records.size(), &highlighted))
-        return around;
-    around.reserve(records.size() - 1);
-    for (size_t entry = highlighted + 1; entry < records.size(); ++entry)
-        around.push_back(records[entry]->dbRowId);
-    for (size_t entry = highlighted; entry-- > 0;)
-        around.push_back(records[entry]->dbRowId);
-    return around;
-}
-
-template <class Record>
-int MobileTrackManagerDialog::firstRemainingRow(
-    const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds)
-{
-    for (int64_t rowId : rowIds) {
-        if (const int row = rowOfRecord(records, rowId); row >= 0)
-            return row;
-    }
-    return -1;
-}
-
-void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
-{
-    for (size_t entry = 0; entry < names.size(); ++entry) {
-        auto* item = new QListWidgetItem(names[entry]);
-        item->setData(Qt::UserRole, QVariant::fromValue(qulonglong(entry)));
-        list.addItem(item);
-    }
-    // Selected again, not made current: the current row stays unset.
-    if (selectedRow >= 0 && selectedRow < list.count())
-        list.item(selectedRow)->setSelected(true);
-}
-
-template <class Record>
-MobileTrackManagerDialog::ListChoice MobileTrackManagerDialog::choiceIn(
-    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
-{
-    ListChoice choice;
-    for (size_t entry : selectedEntries(list, records.size()))
-        choice.selected.push_back(records[entry]->dbRowId);
-    // Rows are filled in vector order, so a row is its entry's index.
-    const int current = list.currentRow();
-    if (current >= 0 && size_t(current) < records.size())
-        choice.current = records[size_t(current)]->dbRowId;
-    choice.highlighted = highlightedRecord(list, records);
-    return choice;
-}
-
-template <class Record>
-void MobileTrackManagerDialog::chooseAgain(
-    QListWidget& list, const std::vector<std::shared_ptr<Record>>& records, const ListChoice& choice)
-{
-    std::unordered_map<int64_t, int> rows;
-    rows.reserve(records.size());
-    for (size_t entry = 0; entry < records.size(); ++entry)
-        rows.emplace(records[entry]->dbRowId, int(entry));
-    // The rest of the selection was chosen around the highlighted record: without it, none
-    // of it is what the user was working on.
-    if (choice.highlighted && !rows.count(*choice.highlighted))
-        return;
-    // One change of the selection, in the order the records were selected, which is the
-    // order in which the list reports them.
-    QItemSelection selection;
-    for (int64_t rowId : choice.selected) {
-        if (const auto row = rows.find(rowId); row != rows.end()) {
-            const QModelIndex index = list.model()->index(row->second, 0);
-            selection.select(index, index);
-        }
-    }
-    list.selectionModel()->select(selection, QItemSelectionModel::Select);
-    // The arrow keys go on from the record they left.
-    if (choice.current) {
-        if (const auto row = rows.find(*choice.current); row != rows.end())
-            list.setCurrentRow(row->second, QItemSelectionModel::NoUpdate);
-    }
-}
+// ---- Lists ----
 
 bool MobileTrackManagerDialog::reloadTrackList(Keep keep)
 {
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
         return false;
+    const MapTrack::ListedFile file = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     // Row ids name the same records only within one file: read from another file than the
-    // listed one (put in its place meanwhile), the list keeps nothing chosen.
-    if (m_trackManager && m_trackManager->listedDatabaseFile() != m_trackManager->expectedDatabaseFile())
+    // listed one (put in its place meanwhile), or from none known, the list keeps nothing
+    // chosen.
+    if (!file.known() || file != m_trackList.file())
         keep = Keep::Nothing;
     if (m_trackManager)
-        m_trackManager->expectDatabaseFile(m_trackManager->listedDatabaseFile());
+        m_trackManager->expectDatabaseFile(file);
     // The highlighted track is highlighted again wherever it now stands; a current row the
     // user deselected is none, and so is a track no longer stored.
-    const std::optional<int64_t> kept
-        = keep == Keep::Nothing ? std::nullopt : highlightedRecord(*m_ui->listTracks, m_tracks);
-    const ListChoice choice = keep == Keep::Selection ? choiceIn(*m_ui->listTracks, m_tracks) : ListChoice();
+    const std::optional<int64_t> kept = keep == Keep::Nothing ? std::nullopt : m_trackList.highlightedRecord();
+    const ListedTracks::Choice choice = keep == Keep::Selection ? m_trackList.choiceIn() : ListedTracks::Choice();
     // The waypoint list follows the row highlighted in the end, not the emptied list on the
     // way: while the same track stays highlighted, it keeps its rows and what is selected.
     QSignalBlocker quiet(m_ui->listTracks);
-    m_ui->listTracks->clear();
-    m_tracks = std::move(listed);
-    std::vector<QString> names;
-    names.reserve(m_tracks.size());
-    for (const auto& track : m_tracks)
-        names.push_back(QString::fromStdString(track->name));
-    fillList(*m_ui->listTracks, names, -1);
+    m_trackList.fillList(std::move(listed), file);
     if (keep == Keep::Selection)
-        chooseAgain(*m_ui->listTracks, m_tracks, choice);
-    else if (const int row = rowOfRecord(m_tracks, kept); row >= 0)
+        m_trackList.chooseAgain(choice);
+    else if (const int row = m_trackList.rowOfRecord(kept); row >= 0)
         m_ui->listTracks->setCurrentRow(row);
     quiet.unblock();
     followHighlightedTrack();
@@ -454,16 +319,16 @@ int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
         *ok = true;
         return -1;
     }
-    size_t entry = 0;
-    *ok = highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry);
-    return *ok ? m_tracks[entry]->dbRowId : 0;
+    const auto track = m_trackList.highlighted();
+    *ok = track != nullptr;
+    return track ? track->dbRowId : 0;
 }
 
 bool MobileTrackManagerDialog::followHighlightedTrack()
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
-    if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointsTrackId)
+    if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointList.trackId())
         return reloadWaypoints();
     return true;
 }
@@ -478,7 +343,7 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
     const int64_t trackId = getCurrentTrackId(&ok);
     const QString unread = trackId == -1
         ? tr("The bookmarks could not be read.")
-        : tr("Could not be read: the waypoints of \"%1\".").arg(nameOnOneLine(listedTrackName(trackId)));
+        : tr("Could not be read: the waypoints of \"%1\".").arg(nameOnOneLine(m_trackList.nameOf(trackId)));
     warn(DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
@@ -486,46 +351,35 @@ bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
-    const bool sameTrack = ok && m_waypointsTrackId == trackId;
+    const bool sameTrack = ok && m_waypointList.trackId() == trackId;
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> read;
     const bool readable = !ok || !m_trackManager || m_trackManager->getWaypointsFromDB(read, false, trackId);
     // The waypoints listed stay when they cannot be read again; another track's are not
     // listed then, and read when the track is highlighted anew.
     if (!readable && sameTrack)
         return false;
+    const MapTrack::ListedFile file = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     // Row ids name the same waypoints only within one file: read from another file than the
-    // listed one (put in its place meanwhile), the list keeps nothing chosen.
-    if (ok && m_trackManager && readable && m_trackManager->listedDatabaseFile() != m_waypointsFile)
+    // listed one (put in its place meanwhile), or from none known, the list keeps nothing
+    // chosen.
+    if (!file.known() || file != m_waypointList.file())
         keep = Keep::Nothing;
     // The highlighted waypoint is selected again, wherever it now stands, when the same
     // track's waypoints are listed anew (after an edit, say); another track's waypoints start
     // with none selected.
-    const std::optional<int64_t> kept = sameTrack && keep != Keep::Nothing
-        ? highlightedRecord(*m_ui->listWaypoints, m_waypoints)
-        : std::nullopt;
-    const ListChoice choice
-        = sameTrack && keep == Keep::Selection ? choiceIn(*m_ui->listWaypoints, m_waypoints) : ListChoice();
-    m_ui->listWaypoints->clear();
-    m_waypoints.clear();
-    m_waypointsTrackId.reset();
-    m_waypointsFile.reset();
+    const std::optional<int64_t> kept
+        = sameTrack && keep != Keep::Nothing ? m_waypointList.highlightedRecord() : std::nullopt;
+    const ListedWaypoints::Choice choice
+        = sameTrack && keep == Keep::Selection ? m_waypointList.choiceIn() : ListedWaypoints::Choice();
+    m_waypointList.clear();
     if (!ok || !m_trackManager)
         return true;
     if (!readable)
         return false;
-    m_waypointsTrackId = trackId;
-    m_waypointsFile = m_trackManager->listedDatabaseFile();
-    m_waypoints = std::move(read);
-    std::vector<QString> names;
-    names.reserve(m_waypoints.size());
-    for (const auto& waypoint : m_waypoints)
-        names.push_back(QString::fromStdString(waypoint->name));
-    if (keep == Keep::Selection) {
-        fillList(*m_ui->listWaypoints, names, -1);
-        chooseAgain(*m_ui->listWaypoints, m_waypoints, choice);
-    } else {
-        fillList(*m_ui->listWaypoints, names, rowOfRecord(m_waypoints, kept));
-    }
+    // Kept whole, the selection is chosen again in the order it was made.
+    m_waypointList.fillList(std::move(read), file, trackId, keep == Keep::Selection ? std::nullopt : kept);
+    if (keep == Keep::Selection)
+        m_waypointList.chooseAgain(choice);
     return true;
 }
 
@@ -533,7 +387,7 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
 {
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
     const std::vector<int64_t> around
-        = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
+        = ofWaypoints ? m_waypointList.recordsAround() : m_trackList.recordsAround();
     // The row ids around name other records, or none, in a file put in the place of the
     // listed one: nothing is highlighted then.
     const bool replaced = m_trackManager
@@ -552,14 +406,14 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     // The highlighted record went with the others: the nearest remaining record is
     // highlighted in its place, and for a track the waypoint list follows it.
     const int row
-        = ofWaypoints ? firstRemainingRow(m_waypoints, around) : firstRemainingRow(m_tracks, around);
+        = ofWaypoints ? m_waypointList.firstRemainingRow(around) : m_trackList.firstRemainingRow(around);
     if (row >= 0)
         list.setCurrentRow(row);
 }
 
 template <class Record>
-bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entries,
-    const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read,
+bool MobileTrackManagerDialog::readListedRecords(const ListedRecords<Record>& list,
+    const std::vector<size_t>& entries, std::vector<std::shared_ptr<Record>>& read,
     std::vector<UnreadableRecords>* leftOut)
 {
     if (!m_trackManager)
@@ -569,35 +423,25 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
     std::vector<int64_t> gone;
     std::vector<int64_t> unreadable;
     std::vector<UnreadableRecords> uncounted;
-    if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable,
+    if (!readByRowId(*m_trackManager, list.rowIdsOf(entries), read, gone, unreadable,
             leftOut ? *leftOut : uncounted)) {
         if (!fileReplacedSaid())
             warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
-    sayGoneRecords(entries, listed, gone, unreadable);
+    sayGoneRecords(list, entries, gone, unreadable);
     return true;
 }
 
 template <class Record>
-void MobileTrackManagerDialog::sayGoneRecords(const std::vector<size_t>& entries,
-    const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
-    const std::vector<int64_t>& unreadable)
+void MobileTrackManagerDialog::sayGoneRecords(const ListedRecords<Record>& list,
+    const std::vector<size_t>& entries, const std::vector<int64_t>& gone, const std::vector<int64_t>& unreadable)
 {
     if (gone.empty() && unreadable.empty())
         return;
-    // The listed names of the entries whose row ids are among the ids.
-    auto namesAmong = [&](const std::vector<int64_t>& ids) {
-        QStringList names;
-        for (size_t entry : entries) {
-            if (std::find(ids.begin(), ids.end(), listed[entry]->dbRowId) != ids.end())
-                names.append(QString::fromStdString(listed[entry]->name));
-        }
-        return names;
-    };
     constexpr bool ofWaypoints = std::is_same_v<Record, MapTrack::TrackWayPoint>;
-    const QStringList goneNames = namesAmong(gone);
-    const QStringList unreadableNames = namesAmong(unreadable);
+    const QStringList goneNames = list.namesAmong(entries, gone);
+    const QStringList unreadableNames = list.namesAmong(entries, unreadable);
     MapTrack::TrackManager::DatabaseOutcome outcome;
     if (!gone.empty()) {
         outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
@@ -630,7 +474,7 @@ void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<Map
     }
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
     std::vector<UnreadableRecords> unreadable;
-    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read, &unreadable))
+    if (!readListedRecords(m_trackList, m_trackList.selectedEntries(), read, &unreadable))
         return;
     tracks.insert(tracks.end(), read.begin(), read.end());
     if (const QString said = leftOutText(tracksLeftOut(read, unreadable)); !said.isEmpty())
@@ -645,8 +489,7 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoin
     // the list nor the database.
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = "Waypoints";
-    readListedRecords(
-        selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints);
+    readListedRecords(m_waypointList, m_waypointList.selectedEntries(), track->waypoints);
     return track;
 }
 
@@ -690,15 +533,6 @@ bool MobileTrackManagerDialog::waypointTargetChosen(int64_t* trackId)
     return ok && m_trackManager;
 }
 
-QString MobileTrackManagerDialog::listedTrackName(int64_t trackId) const
-{
-    for (const auto& track : m_tracks) {
-        if (track->dbRowId == trackId)
-            return QString::fromStdString(track->name);
-    }
-    return QString();
-}
-
 QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
 {
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
@@ -711,6 +545,7 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
     case Failure::Refused:
     case Failure::OnlineMapGone:
     case Failure::Replaced:
+    case Failure::Changed:
         break;
     }
     return refusedChangeText();
@@ -806,7 +641,7 @@ void MobileTrackManagerDialog::reloadListsOnOpening()
 
 bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
 {
-    const std::optional<int64_t> listedBefore = m_waypointsTrackId;
+    const std::optional<int64_t> listedBefore = m_waypointList.trackId();
     if (!reloadTrackList(keep))
         return false;
     // Reading the track list reads the waypoints of the highlighted track itself when they
@@ -815,7 +650,7 @@ bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     const std::optional<int64_t> highlighted = ok ? std::optional<int64_t>(trackId) : std::nullopt;
-    return highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints(keep);
+    return highlighted != listedBefore ? m_waypointList.trackId() == highlighted : reloadWaypoints(keep);
 }
 
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
@@ -856,13 +691,9 @@ void MobileTrackManagerDialog::setDatabaseBusyTimeout(int milliseconds)
 void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
 {
     m_databaseOpen = false;
-    m_ui->listTracks->clear();
-    m_ui->listWaypoints->clear();
+    m_trackList.clear();
+    m_waypointList.clear();
     m_ui->cbxShowBookmarks->setChecked(false);
-    m_tracks.clear();
-    m_waypoints.clear();
-    m_waypointsTrackId.reset();
-    m_waypointsFile.reset();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
     if (m_busyTimeoutMs)
@@ -979,7 +810,7 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
         this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
     if (paths.isEmpty())
         return;
-    const QString trackName = listedTrackName(trackId);
+    const QString trackName = m_trackList.nameOf(trackId);
     QStringList stored;
     FailureText failure;
     for (int file = 0; file < paths.size(); ++file) {
@@ -1013,8 +844,7 @@ void MobileTrackManagerDialog::btnShowTracksInMapPressed()
     // and shows nothing. The main window takes what was read through getSelectedTracks.
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
     std::vector<UnreadableRecords> unreadable;
-    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read, &unreadable)
-        || read.empty())
+    if (!readListedRecords(m_trackList, m_trackList.selectedEntries(), read, &unreadable) || read.empty())
         return;
     const QString leftOut = leftOutText(tracksLeftOut(read, unreadable));
     m_tracksToShow = std::move(read);
@@ -1129,12 +959,11 @@ void MobileTrackManagerDialog::slot_renameTrack()
 {
     if (refusedAsReadOnly())
         return;
-    size_t entry = 0;
-    if (!highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry)) {
+    const auto track = m_trackList.highlighted();
+    if (!track) {
         warn(tr("Select one track."));
         return;
     }
-    const auto track = m_tracks[entry];
     const QString listedName = QString::fromStdString(track->name);
     QString name = listedName;
     if (!askForText(this, tr("Rename track"), tr("New name"), &name) || !m_trackManager)
@@ -1186,7 +1015,7 @@ QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const Ma
 
 void MobileTrackManagerDialog::slot_exportTracks()
 {
-    const std::vector<size_t> targets = selectedEntries(*m_ui->listTracks, m_tracks.size());
+    const std::vector<size_t> targets = m_trackList.selectedEntries();
     if (targets.empty() || !m_trackManager) {
         warn(tr("Select at least one track."));
         return;
@@ -1203,14 +1032,14 @@ void MobileTrackManagerDialog::slot_exportTracks()
 
     if (targets.size() == 1) {
         // Proposed under the track's own name, never under the name of the last file opened.
-        const MapTrack::GpsTrack& listed = *m_tracks[targets.front()];
+        const MapTrack::GpsTrack& listed = *m_trackList.records()[targets.front()];
         const QString path = FileDialogStart::fileToWrite(this, tr("Save track to file"),
             FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr(TRACK_FILE_FILTER));
         if (path.isEmpty())
             return;
         std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
         std::vector<UnreadableRecords> unreadable;
-        if (!readListedRecords(targets, m_tracks, read, &unreadable) || read.empty())
+        if (!readListedRecords(m_trackList, targets, read, &unreadable) || read.empty())
             return;
         if (!saveDropsConfirmed(this, *read.front(), path))
             return;
@@ -1250,7 +1079,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
     std::vector<UnreadableRecords> unreadable;
     std::vector<TrackLeftOut> leftOut;
     const bool readWhole = m_trackManager->getFullTracksFromDB(
-        rowIdsOf(targets, m_tracks),
+        m_trackList.rowIdsOf(targets),
         [&](std::shared_ptr<MapTrack::GpsTrack> track) {
             read.insert(track->dbRowId);
             const QString failed = exportFailure(*track, freeExportPath(folder, *track));
@@ -1273,7 +1102,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
     // What was not exported comes first: the tracks gone or not read, then the files not
     // written; then what the files written lack.
     if (readWhole)
-        sayGoneRecords(targets, m_tracks, gone);
+        sayGoneRecords(m_trackList, targets, gone);
     else
         warn(notExportedText(targets, read));
     // Files that could not be written into the folder, all in one box.
@@ -1297,8 +1126,9 @@ QString MobileTrackManagerDialog::notExportedText(
         return refusal;
     QStringList names;
     for (size_t entry : entries) {
-        if (!read.count(m_tracks[entry]->dbRowId))
-            names.append(QString::fromStdString(m_tracks[entry]->name));
+        const MapTrack::GpsTrack& track = *m_trackList.records()[entry];
+        if (!read.count(track.dbRowId))
+            names.append(QString::fromStdString(track.name));
     }
     return refusal + QLatin1Char(' ') + tr("Not exported: %1.").arg(quotedNames(names));
 }
@@ -1314,7 +1144,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
-    const std::vector<size_t> selected = selectedEntries(*m_ui->listTracks, m_tracks.size());
+    const std::vector<size_t> selected = m_trackList.selectedEntries();
     if (selected.empty()) {
         warn(tr("Select at least one track."));
         return;
@@ -1324,7 +1154,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
     if (!m_trackManager)
         return;
     // All in one change: the database takes every selected track or none.
-    const bool removed = m_trackManager->deleteTracksFromDB(rowIdsOf(selected, m_tracks));
+    const bool removed = m_trackManager->deleteTracksFromDB(m_trackList.rowIdsOf(selected));
     reloadAfterRemoval(removed ? QString() : refusedChangeText(), false);
 }
 
@@ -1344,14 +1174,14 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     if (refusedAsReadOnly())
         return;
     size_t entry = 0;
-    if (!highlightedEntry(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
+    if (!m_waypointList.highlightedEntry(&entry)) {
         warn(tr("Select one waypoint."));
         return;
     }
     // The dialog shows and changes the waypoint as stored.
-    const QString listedName = QString::fromStdString(m_waypoints[entry]->name);
+    const QString listedName = QString::fromStdString(m_waypointList.records()[entry]->name);
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> waypoint;
-    if (!readListedRecords({ entry }, m_waypoints, waypoint) || waypoint.empty())
+    if (!readListedRecords(m_waypointList, { entry }, waypoint) || waypoint.empty())
         return;
     bool accepted = false;
     runWaypointDialog(waypoint.front(), false, &accepted);
@@ -1380,12 +1210,12 @@ void MobileTrackManagerDialog::slot_addWaypoint()
     if (!accepted)
         return;
     const bool stored = m_trackManager->addWaypointToDB(waypoint, trackId) >= 0;
-    reloadAfterChange(stored ? QString() : failedChangeText(listedTrackName(trackId)), true);
+    reloadAfterChange(stored ? QString() : failedChangeText(m_trackList.nameOf(trackId)), true);
 }
 
 void MobileTrackManagerDialog::slot_exportWaypoints()
 {
-    const std::vector<size_t> targets = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
+    const std::vector<size_t> targets = m_waypointList.selectedEntries();
     if (targets.empty()) {
         warn(tr("Select at least one waypoint."));
         return;
@@ -1396,7 +1226,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
         return;
     // Nothing of the selection read: no file is written.
     MapTrack::GpsTrack track;
-    if (!readListedRecords(targets, m_waypoints, track.waypoints) || track.waypoints.empty())
+    if (!readListedRecords(m_waypointList, targets, track.waypoints) || track.waypoints.empty())
         return;
     if (!saveDropsConfirmed(this, track, path))
         return;
@@ -1410,7 +1240,7 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
-    const std::vector<size_t> selected = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
+    const std::vector<size_t> selected = m_waypointList.selectedEntries();
     if (selected.empty()) {
         warn(tr("Select at least one waypoint."));
         return;
@@ -1419,6 +1249,6 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    const bool removed = m_trackManager->deleteWaypointsFromDB(rowIdsOf(selected, m_waypoints));
+    const bool removed = m_trackManager->deleteWaypointsFromDB(m_waypointList.rowIdsOf(selected));
     reloadAfterRemoval(removed ? QString() : refusedChangeText(), true);
 }

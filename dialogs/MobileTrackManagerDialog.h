@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/DatabaseRefusal.h"
+#include "dialogs/ListedRecords.h"
 #include "trackreader/TrackManager.h"
 
 #include <QDialog>
@@ -16,7 +18,6 @@
 #include <vector>
 
 class CGlobalSettings;
-class QListWidget;
 class QShowEvent;
 class TracksListWidget;
 class Ui_MobileTrackManagerDialog;
@@ -41,8 +42,9 @@ class MapView;
 // uses is said to be no track database.
 //
 // It reaches the database only through a track manager of its own, without a map view,
-// made anew for every file opened. Both lists run parallel to vectors of model objects:
-// every item carries its index into its vector under Qt::UserRole. Commands on "the
+// made anew for every file opened. Each list is a ListedRecords object holding its records
+// as read and the file they were read from; every item carries its record's index under
+// Qt::UserRole. Commands on "the
 // selected" entries take the selected items, and those on one row (rename, edit, the track
 // that waypoints are listed, added and imported for) the highlighted row: the current row
 // while it is selected, else the only selected row. A current row that is not selected (a
@@ -176,31 +178,6 @@ private:
         QString names;
     };
 
-    // Vector indices of the selected items, in the order the list reports its selection;
-    // indices that name no entry of a vector of the given size are left out.
-    static std::vector<size_t> selectedEntries(const QListWidget& list, size_t entries);
-    // The entry of the list's highlighted row; false when no row is highlighted or the row
-    // names no entry of a vector of the given size.
-    static bool highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry);
-    // The row id of the record in the list's highlighted row; none when no row is highlighted.
-    template <class Record>
-    static std::optional<int64_t> highlightedRecord(
-        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
-    // The row of the record with the row id in a list filled in the records' order; -1 when
-    // no id is given or no record has it.
-    template <class Record>
-    static int rowOfRecord(const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId);
-    // The row ids of the records listed around the highlighted one, in the order a removal
-    // looks among them for the record to highlight in its place: those that follow it, then
-    // those before it, the nearest first. Empty when no row is highlighted.
-    template <class Record>
-    static std::vector<int64_t> recordsAround(
-        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
-    // The row of the first of the row ids (recordsAround) that the records, read anew, still
-    // hold; -1 when they hold none.
-    template <class Record>
-    static int firstRemainingRow(
-        const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds);
     // The list read anew (through reloadAfterChange) after the highlighted record and others
     // were deleted: the first remaining record that followed the highlighted one is
     // highlighted, or when none follows, the last remaining one before it. The highlighted
@@ -214,26 +191,6 @@ private:
     // The same for a change the user made (another row highlighted, the bookmarks shown or
     // left, a click on the highlighted row): waypoints that cannot be read are said in a box.
     void listHighlightedWaypoints();
-    // Refills a list with one item per name, each carrying its vector index; marks the row
-    // selected when it lies within the new list.
-    static void fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow);
-    // What the user chose in a list, by row ids: the selected records in the order the list
-    // reports them, the current one and the highlighted one.
-    struct ListChoice {
-        std::vector<int64_t> selected;
-        std::optional<int64_t> current;
-        std::optional<int64_t> highlighted;
-    };
-    template <class Record>
-    static ListChoice choiceIn(
-        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
-    // Chooses the records of the choice again in the list just filled with the records, in
-    // the order they were selected, wherever they now stand; those gone are left out. With
-    // the highlighted record gone nothing is chosen.
-    template <class Record>
-    static void chooseAgain(
-        QListWidget& list, const std::vector<std::shared_ptr<Record>>& records, const ListChoice& choice);
-
     // The window's own flags without the minimise, close and context-help hints, given to
     // every dialog it opens.
     Qt::WindowFlags childWindowFlags() const;
@@ -244,8 +201,6 @@ private:
     // The track that new waypoints go to: the bookmarks (-1) while they are shown, else the
     // highlighted track row's; says that none is selected and gives false when there is none.
     bool waypointTargetChosen(int64_t* trackId);
-    // The name under which the track of the row id is listed; empty when none is.
-    QString listedTrackName(int64_t trackId) const;
     // The box text for the track manager's last change, which failed: the track or
     // waypoint (named as listed) that is gone, or refusedChangeText.
     QString failedChangeText(const QString& name) const;
@@ -281,17 +236,16 @@ private:
     // not be read are left out too, and counted in leftOut, for the caller to say once it
     // has done what it read the tracks for.
     template <class Record>
-    bool readListedRecords(const std::vector<size_t>& entries,
-        const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read,
+    bool readListedRecords(const ListedRecords<Record>& list, const std::vector<size_t>& entries,
+        std::vector<std::shared_ptr<Record>>& read,
         std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr);
     // Names in one box the listed records of the entries whose row ids are gone, and the
     // waypoints whose rows could not be read, and reads the lists anew; nothing when there
     // are none. A box of both says first how many are gone and how many unreadable, then
     // names them.
     template <class Record>
-    void sayGoneRecords(const std::vector<size_t>& entries,
-        const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
-        const std::vector<int64_t>& unreadable = {});
+    void sayGoneRecords(const ListedRecords<Record>& list, const std::vector<size_t>& entries,
+        const std::vector<int64_t>& gone, const std::vector<int64_t>& unreadable = {});
     // The box text for an import that ended at the first of the paths not imported, the file
     // the database did not take (under the track of that name, for waypoints): why, then the
     // files not imported (that one and those after it) and the files stored before it.
@@ -324,13 +278,9 @@ private:
     // Not owned.
     CGlobalSettings* m_settings;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>> m_tracks;
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> m_waypoints;
-    // The track (-1 for the bookmarks) whose waypoints the waypoint list shows; none while
-    // it shows none.
-    std::optional<int64_t> m_waypointsTrackId;
-    // The file the waypoint list was read from: its row ids name records of that file only.
-    std::optional<MapTrack::ListedFile> m_waypointsFile;
+    // The tracks, and the waypoints of the highlighted track or the bookmarks, as listed.
+    ListedTracks m_trackList;
+    ListedWaypoints m_waypointList;
     std::optional<int> m_busyTimeoutMs;
     // A database is open and listed: false before the first and after a failed open.
     bool m_databaseOpen = false;
