@@ -11,7 +11,8 @@
 #include <utility>
 
 template <class Record>
-void ListedRecords<Record>::fillList(Records records, MapTrack::ListedFile file, std::optional<int64_t> selected)
+void ListedRecords<Record>::fillList(
+    Records records, MapTrack::ListedFile file, std::optional<int64_t> selected)
 {
     m_widget->clear();
     m_records = std::move(records);
@@ -26,8 +27,7 @@ void ListedRecords<Record>::fillList(Records records, MapTrack::ListedFile file,
         m_widget->item(row)->setSelected(true);
 }
 
-template <class Record>
-void ListedRecords<Record>::clear()
+template <class Record> void ListedRecords<Record>::clear()
 {
     m_widget->clear();
     m_records.clear();
@@ -35,17 +35,17 @@ void ListedRecords<Record>::clear()
 }
 
 template <class Record>
-void ListedRecords<Record>::replace(size_t entry, std::shared_ptr<Record> record)
+void ListedRecords<Record>::replace(const std::shared_ptr<Record>& listed, std::shared_ptr<Record> record)
 {
-    if (entry >= m_records.size() || !record)
+    const auto entry = std::find(m_records.begin(), m_records.end(), listed);
+    if (entry == m_records.end() || !record)
         return;
-    m_records[entry] = std::move(record);
-    if (QListWidgetItem* item = m_widget->item(int(entry)))
-        item->setText(QString::fromStdString(m_records[entry]->name));
+    *entry = std::move(record);
+    if (QListWidgetItem* item = m_widget->item(int(entry - m_records.begin())))
+        item->setText(QString::fromStdString((*entry)->name));
 }
 
-template <class Record>
-std::vector<size_t> ListedRecords<Record>::selectedEntries() const
+template <class Record> std::vector<size_t> ListedRecords<Record>::selectedEntries() const
 {
     std::vector<size_t> selected;
     for (const QListWidgetItem* item : m_widget->selectedItems()) {
@@ -57,8 +57,7 @@ std::vector<size_t> ListedRecords<Record>::selectedEntries() const
     return selected;
 }
 
-template <class Record>
-bool ListedRecords<Record>::highlightedEntry(size_t* entry) const
+template <class Record> bool ListedRecords<Record>::highlightedEntry(size_t* entry) const
 {
     // Rows are filled in the records' order, so a row is its entry's index.
     const int row = m_widget->highlightedRow();
@@ -68,23 +67,20 @@ bool ListedRecords<Record>::highlightedEntry(size_t* entry) const
     return true;
 }
 
-template <class Record>
-std::shared_ptr<Record> ListedRecords<Record>::highlighted() const
+template <class Record> std::shared_ptr<Record> ListedRecords<Record>::highlighted() const
 {
     size_t entry = 0;
     return highlightedEntry(&entry) ? m_records[entry] : nullptr;
 }
 
-template <class Record>
-std::optional<int64_t> ListedRecords<Record>::highlightedRecord() const
+template <class Record> std::optional<int64_t> ListedRecords<Record>::highlightedRecord() const
 {
     if (const auto record = highlighted())
         return record->dbRowId;
     return std::nullopt;
 }
 
-template <class Record>
-int ListedRecords<Record>::rowOfRecord(std::optional<int64_t> rowId) const
+template <class Record> int ListedRecords<Record>::rowOfRecord(std::optional<int64_t> rowId) const
 {
     for (size_t entry = 0; rowId && entry < m_records.size(); ++entry) {
         if (m_records[entry]->dbRowId == *rowId)
@@ -93,8 +89,7 @@ int ListedRecords<Record>::rowOfRecord(std::optional<int64_t> rowId) const
     return -1;
 }
 
-template <class Record>
-std::vector<int64_t> ListedRecords<Record>::recordsAround() const
+template <class Record> std::vector<int64_t> ListedRecords<Record>::recordsAround() const
 {
     std::vector<int64_t> around;
     size_t highlighted = 0;
@@ -108,8 +103,7 @@ std::vector<int64_t> ListedRecords<Record>::recordsAround() const
     return around;
 }
 
-template <class Record>
-int ListedRecords<Record>::firstRemainingRow(const std::vector<int64_t>& rowIds) const
+template <class Record> int ListedRecords<Record>::firstRemainingRow(const std::vector<int64_t>& rowIds) const
 {
     // Looked up by row id once: the ids around a removal are as many as the records.
     std::unordered_map<int64_t, int> rows;
@@ -123,8 +117,7 @@ int ListedRecords<Record>::firstRemainingRow(const std::vector<int64_t>& rowIds)
     return -1;
 }
 
-template <class Record>
-typename ListedRecords<Record>::Choice ListedRecords<Record>::choiceIn() const
+template <class Record> typename ListedRecords<Record>::Choice ListedRecords<Record>::choiceIn() const
 {
     Choice choice;
     for (size_t entry : selectedEntries())
@@ -136,8 +129,7 @@ typename ListedRecords<Record>::Choice ListedRecords<Record>::choiceIn() const
     return choice;
 }
 
-template <class Record>
-void ListedRecords<Record>::chooseAgain(const Choice& choice)
+template <class Record> void ListedRecords<Record>::chooseAgain(const Choice& choice)
 {
     std::unordered_map<int64_t, int> rows;
     rows.reserve(m_records.size());
@@ -165,7 +157,8 @@ void ListedRecords<Record>::chooseAgain(const Choice& choice)
 }
 
 template <class Record>
-typename ListedRecords<Record>::Records ListedRecords<Record>::recordsOf(const std::vector<size_t>& entries) const
+typename ListedRecords<Record>::Records ListedRecords<Record>::recordsOf(
+    const std::vector<size_t>& entries) const
 {
     Records listed;
     listed.reserve(entries.size());
@@ -196,8 +189,7 @@ QStringList ListedRecords<Record>::namesAmong(
     return names;
 }
 
-template <class Record>
-QString ListedRecords<Record>::nameOf(int64_t rowId) const
+template <class Record> QString ListedRecords<Record>::nameOf(int64_t rowId) const
 {
     const int row = rowOfRecord(rowId);
     return row >= 0 ? QString::fromStdString(m_records[size_t(row)]->name) : QString();

@@ -24,8 +24,7 @@ class TracksListWidget;
 // Row i of the widget shows record i; each item carries that index under Qt::UserRole. The
 // highlighted row is the widget's (the current row while it is selected, else the only
 // selected row). GUI thread only.
-template <class Record>
-class ListedRecords {
+template <class Record> class ListedRecords {
 public:
     using Records = std::vector<std::shared_ptr<Record>>;
 
@@ -53,9 +52,9 @@ public:
     void fillList(Records records, MapTrack::ListedFile file, std::optional<int64_t> selected = std::nullopt);
     // Lists nothing, from no file.
     void clear();
-    // The listed record of the entry becomes the record (the values a change stored, as the
-    // database reads them back), and its row shows the record's name.
-    void replace(size_t entry, std::shared_ptr<Record> record);
+    // The listed record becomes the record (the values a change stored, as the database
+    // reads them back), and its row shows the record's name; nothing when it is not listed.
+    void replace(const std::shared_ptr<Record>& listed, std::shared_ptr<Record> record);
 
     // Entries of the selected rows, in the order the widget reports its selection.
     std::vector<size_t> selectedEntries() const;

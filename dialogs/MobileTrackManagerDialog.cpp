@@ -71,20 +71,24 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
 
 using UnreadableRecords = MapTrack::TrackManager::UnreadableRecords;
 
-// Records of the database read by row id, all in one read; false when it refused. Of the
-// tracks, the points and waypoints left out are counted in leftOut.
-bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone, std::vector<int64_t>&,
-    std::vector<UnreadableRecords>& leftOut)
+// Records of a list read by row id from the file it was read from, all in one read; false
+// when it refused. Of the tracks, the points and waypoints left out are counted in leftOut;
+// of the waypoints, the track each is stored under is given in storedUnder.
+bool readByRowId(MapTrack::TrackManager& manager, const ListedTracks& list,
+    const std::vector<size_t>& entries, std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read,
+    std::vector<int64_t>& gone, std::vector<int64_t>&, std::vector<UnreadableRecords>& leftOut,
+    std::vector<int64_t>*)
 {
-    return manager.getFullTracksFromDB(ids, read, gone, leftOut);
+    return manager.getFullTracksFromDB(list.rowIdsOf(entries), read, gone, leftOut, list.file());
 }
 
-bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone,
-    std::vector<int64_t>& unreadable, std::vector<UnreadableRecords>&)
+bool readByRowId(MapTrack::TrackManager& manager, const ListedRecords<MapTrack::TrackWayPoint>& list,
+    const std::vector<size_t>& entries, std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read,
+    std::vector<int64_t>& gone, std::vector<int64_t>& unreadable, std::vector<UnreadableRecords>&,
+    std::vector<int64_t>* storedUnder)
 {
-    return manager.getWaypointsByIdFromDB(ids, read, gone, unreadable);
+    return manager.getWaypointsByIdFromDB(
+        list.rowIdsOf(entries), read, gone, unreadable, list.file(), storedUnder);
 }
 
 // The most records a box names; the others are counted.
@@ -288,18 +292,19 @@ bool MobileTrackManagerDialog::reloadTrackList(Keep keep)
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
         return false;
-    const MapTrack::ListedFile file = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
+    const MapTrack::ListedFile file
+        = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     // Row ids name the same records only within one file: read from another file than the
     // listed one (put in its place meanwhile), or from none known, the list keeps nothing
     // chosen.
     if (!file.known() || file != m_trackList.file())
         keep = Keep::Nothing;
-    if (m_trackManager)
-        m_trackManager->expectDatabaseFile(file);
     // The highlighted track is highlighted again wherever it now stands; a current row the
     // user deselected is none, and so is a track no longer stored.
-    const std::optional<int64_t> kept = keep == Keep::Nothing ? std::nullopt : m_trackList.highlightedRecord();
-    const ListedTracks::Choice choice = keep == Keep::Selection ? m_trackList.choiceIn() : ListedTracks::Choice();
+    const std::optional<int64_t> kept
+        = keep == Keep::Nothing ? std::nullopt : m_trackList.highlightedRecord();
+    const ListedTracks::Choice choice
+        = keep == Keep::Selection ? m_trackList.choiceIn() : ListedTracks::Choice();
     // The waypoint list follows the row highlighted in the end, not the emptied list on the
     // way: while the same track stays highlighted, it keeps its rows and what is selected.
     QSignalBlocker quiet(m_ui->listTracks);
@@ -353,12 +358,14 @@ bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
     const int64_t trackId = getCurrentTrackId(&ok);
     const bool sameTrack = ok && m_waypointList.trackId() == trackId;
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> read;
-    const bool readable = !ok || !m_trackManager || m_trackManager->getWaypointsFromDB(read, false, trackId);
+    const bool readable = !ok || !m_trackManager
+        || m_trackManager->getWaypointsFromDB(read, false, trackId, m_trackList.file());
     // The waypoints listed stay when they cannot be read again; another track's are not
     // listed then, and read when the track is highlighted anew.
     if (!readable && sameTrack)
         return false;
-    const MapTrack::ListedFile file = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
+    const MapTrack::ListedFile file
+        = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     // Row ids name the same waypoints only within one file: read from another file than the
     // listed one (put in its place meanwhile), or from none known, the list keeps nothing
     // chosen.
@@ -388,13 +395,18 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
     const std::vector<int64_t> around
         = ofWaypoints ? m_waypointList.recordsAround() : m_trackList.recordsAround();
+    if (!m_trackManager)
+        return;
+    using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
+    MapTrack::TrackManager::DatabaseOutcome outcome = m_trackManager->lastDatabaseOutcome();
+    // Records left as they are because they changed since they were listed stay listed, as
+    // records whose deletion failed do: the list is read anew as after any removal.
+    if (outcome.failure == Failure::Changed)
+        outcome.failure = Failure::None;
+    reloadLists(failure, ofWaypoints, outcome);
     // The row ids around name other records, or none, in a file put in the place of the
     // listed one: nothing is highlighted then.
-    const bool replaced = m_trackManager
-        && m_trackManager->lastDatabaseOutcome().failure
-            == MapTrack::TrackManager::DatabaseOutcome::Failure::Replaced;
-    reloadAfterChange(failure, ofWaypoints);
-    if (replaced)
+    if (outcome.failure == Failure::Replaced)
         return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
     // from it. A record that stayed (its deletion failed, or the list could not be read
@@ -414,7 +426,7 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
 template <class Record>
 bool MobileTrackManagerDialog::readListedRecords(const ListedRecords<Record>& list,
     const std::vector<size_t>& entries, std::vector<std::shared_ptr<Record>>& read,
-    std::vector<UnreadableRecords>* leftOut)
+    std::vector<UnreadableRecords>* leftOut, std::vector<int64_t>* storedUnder)
 {
     if (!m_trackManager)
         return false;
@@ -423,8 +435,8 @@ bool MobileTrackManagerDialog::readListedRecords(const ListedRecords<Record>& li
     std::vector<int64_t> gone;
     std::vector<int64_t> unreadable;
     std::vector<UnreadableRecords> uncounted;
-    if (!readByRowId(*m_trackManager, list.rowIdsOf(entries), read, gone, unreadable,
-            leftOut ? *leftOut : uncounted)) {
+    if (!readByRowId(*m_trackManager, list, entries, read, gone, unreadable, leftOut ? *leftOut : uncounted,
+            storedUnder)) {
         if (!fileReplacedSaid())
             warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
@@ -435,7 +447,8 @@ bool MobileTrackManagerDialog::readListedRecords(const ListedRecords<Record>& li
 
 template <class Record>
 void MobileTrackManagerDialog::sayGoneRecords(const ListedRecords<Record>& list,
-    const std::vector<size_t>& entries, const std::vector<int64_t>& gone, const std::vector<int64_t>& unreadable)
+    const std::vector<size_t>& entries, const std::vector<int64_t>& gone,
+    const std::vector<int64_t>& unreadable)
 {
     if (gone.empty() && unreadable.empty())
         return;
@@ -524,31 +537,69 @@ bool MobileTrackManagerDialog::refusedAsReadOnly()
     return true;
 }
 
-bool MobileTrackManagerDialog::waypointTargetChosen(int64_t* trackId)
+bool MobileTrackManagerDialog::waypointTargetChosen(
+    int64_t* trackId, std::shared_ptr<MapTrack::GpsTrack>* listedTrack)
 {
     bool ok = false;
     *trackId = getCurrentTrackId(&ok);
+    *listedTrack = *trackId == -1 ? nullptr : m_trackList.highlighted();
     if (!ok)
         warn(tr("Select one track."));
     return ok && m_trackManager;
 }
 
-QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
+bool MobileTrackManagerDialog::storeWaypoints(
+    const std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& waypoints,
+    const std::shared_ptr<MapTrack::GpsTrack>& listedTrack)
+{
+    // The track takes them only while it is stored as listed, in the file it was listed from.
+    return listedTrack ? m_trackManager->addWaypointsToDB(waypoints, *listedTrack, m_trackList.file())
+                       : m_trackManager->addWaypointsToDB(waypoints, -1);
+}
+
+QString MobileTrackManagerDialog::failedChangeText(
+    const QString& name, DatabaseRefusal::RecordKind kind) const
 {
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
-    switch (m_trackManager->lastDatabaseOutcome().failure) {
+    const MapTrack::TrackManager::DatabaseOutcome& outcome = m_trackManager->lastDatabaseOutcome();
+    switch (outcome.failure) {
     case Failure::TrackGone:
         return goneRecordsText({ name }, false);
     case Failure::WaypointGone:
         return goneRecordsText({ name }, true);
+    case Failure::Changed:
+        return DatabaseRefusal::changedText(kind,
+            { { name,
+                outcome.changed.empty() ? name : QString::fromStdString(outcome.changed.front().nameNow) } });
     case Failure::None:
     case Failure::Refused:
     case Failure::OnlineMapGone:
     case Failure::Replaced:
-    case Failure::Changed:
         break;
     }
     return refusedChangeText();
+}
+
+template <class Record>
+MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::changedRecordsText(
+    const std::vector<std::shared_ptr<Record>>& listed) const
+{
+    const MapTrack::TrackManager::DatabaseOutcome& outcome = m_trackManager->lastDatabaseOutcome();
+    if (outcome.failure != MapTrack::TrackManager::DatabaseOutcome::Failure::Changed
+        || outcome.changed.empty())
+        return FailureText();
+    std::vector<DatabaseRefusal::ChangedRecordName> names;
+    for (const auto& changed : outcome.changed) {
+        const auto record = std::find_if(listed.begin(), listed.end(),
+            [&](const auto& candidate) { return candidate->dbRowId == changed.rowId; });
+        names.push_back({ record != listed.end() ? QString::fromStdString((*record)->name) : QString(),
+            QString::fromStdString(changed.nameNow) });
+    }
+    constexpr auto kind = std::is_same_v<Record, MapTrack::TrackWayPoint>
+        ? DatabaseRefusal::RecordKind::Waypoint
+        : DatabaseRefusal::RecordKind::Track;
+    return FailureText::naming(DatabaseRefusal::changedText(kind, names),
+        DatabaseRefusal::changedCount(kind, int(names.size())), int(names.size()));
 }
 
 QString MobileTrackManagerDialog::refusedChangeText() const
@@ -583,8 +634,10 @@ void MobileTrackManagerDialog::reloadLists(
         return;
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
     const bool replaced = outcome.failure == Outcome::Failure::Replaced;
+    // A record changed since it was listed is not what the list showed either.
     const bool gone = outcome.failure == Outcome::Failure::TrackGone
-        || outcome.failure == Outcome::Failure::WaypointGone || replaced;
+        || outcome.failure == Outcome::Failure::WaypointGone || outcome.failure == Outcome::Failure::Changed
+        || replaced;
     if (!failure.isEmpty() && gone) {
         // What the list showed is not what the database holds: nothing stays chosen.
         m_ui->listTracks->clearSelection();
@@ -596,8 +649,8 @@ void MobileTrackManagerDialog::reloadLists(
         m_ui->listWaypoints->clearSelection();
         m_ui->listWaypoints->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    // After a track or waypoint that was gone, or a file that was replaced, both lists are
-    // read anew: the bookmarks too, which the track list leaves alone.
+    // After a track or waypoint that was gone or changed, or a file that was replaced, both
+    // lists are read anew: the bookmarks too, which the track list leaves alone.
     const bool reread
         = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
               return gone       ? reloadBothLists()
@@ -791,7 +844,7 @@ MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::importFailureTex
         notImportedNames.append(QFileInfo(path).fileName());
     const QString happened = m_trackManager->lastDatabaseOutcome().failure == Failure::Refused
         ? DatabaseRefusal::fileText(*m_trackManager, nameOnOneLine(notImportedNames.value(0)))
-        : failedChangeText(trackName);
+        : failedChangeText(trackName, DatabaseRefusal::RecordKind::Track);
     // The only file chosen (or left after those passed over) is named by the refusal alone.
     if (notImportedNames.size() == 1 && stored.isEmpty())
         return happened;
@@ -804,7 +857,8 @@ MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::importFailureTex
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
 {
     int64_t trackId = 0;
-    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
+    std::shared_ptr<MapTrack::GpsTrack> listedTrack;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId, &listedTrack))
         return;
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
@@ -820,7 +874,7 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
         // A file's waypoints are stored together or not at all.
         const auto track = readImportFile(path, false, &cancel);
         if (track && !track->waypoints.empty()) {
-            if (!m_trackManager->addWaypointsToDB(track->waypoints, trackId)) {
+            if (!storeWaypoints(track->waypoints, listedTrack)) {
                 failure = importFailureText(paths.mid(file), stored, trackName);
                 break;
             }
@@ -968,11 +1022,16 @@ void MobileTrackManagerDialog::slot_renameTrack()
     QString name = listedName;
     if (!askForText(this, tr("Rename track"), tr("New name"), &name) || !m_trackManager)
         return;
-    // The listed track takes the name from the database, once it is stored there.
+    // Renamed only while stored as listed; the listed track then takes its values as the
+    // database reads them back, so that a list that cannot be read anew holds what is stored.
+    const std::string description = track->description;
     const bool stored
-        = m_trackManager->updateTrackInDB(track->dbRowId, name.toStdString(), track->description);
+        = m_trackManager->updateTrackInDB(*track, name.toStdString(), description, m_trackList.file());
+    if (stored)
+        m_trackList.replace(track, track);
     // The renamed row, highlighted, is highlighted again by the reload.
-    reloadAfterChange(stored ? QString() : failedChangeText(listedName), false);
+    reloadAfterChange(
+        stored ? QString() : failedChangeText(listedName, DatabaseRefusal::RecordKind::Track), false);
 }
 
 void MobileTrackManagerDialog::slot_addEmptyTrack()
@@ -985,7 +1044,7 @@ void MobileTrackManagerDialog::slot_addEmptyTrack()
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = name.toStdString();
     const bool stored = m_trackManager->addTrackToDB(track, false, false) >= 0;
-    reloadAfterChange(stored ? QString() : failedChangeText(name), false);
+    reloadAfterChange(stored ? QString() : failedChangeText(name, DatabaseRefusal::RecordKind::Track), false);
 }
 
 QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const MapTrack::GpsTrack& track)
@@ -1095,7 +1154,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
             failure = failed;
             unwritten.append(QString::fromStdString(track->name));
         },
-        gone, unreadable);
+        gone, unreadable, m_trackList.file());
     // Another file at the path is found before any track is read: nothing was written.
     if (!readWhole && fileReplacedSaid())
         return;
@@ -1153,9 +1212,11 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    // All in one change: the database takes every selected track or none.
-    const bool removed = m_trackManager->deleteTracksFromDB(m_trackList.rowIdsOf(selected));
-    reloadAfterRemoval(removed ? QString() : refusedChangeText(), false);
+    // All in one change: the database takes every selected track still stored as listed, or
+    // none.
+    const auto listed = m_trackList.recordsOf(selected);
+    const bool removed = m_trackManager->deleteTracksFromDB(listed, m_trackList.file());
+    reloadAfterRemoval(removed ? changedRecordsText(listed) : FailureText(refusedChangeText()), false);
 }
 
 // ---- Waypoints ----
@@ -1178,24 +1239,36 @@ void MobileTrackManagerDialog::slot_editWaypoint()
         warn(tr("Select one waypoint."));
         return;
     }
-    // The dialog shows and changes the waypoint as stored.
-    const QString listedName = QString::fromStdString(m_waypointList.records()[entry]->name);
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> waypoint;
-    if (!readListedRecords(m_waypointList, { entry }, waypoint) || waypoint.empty())
+    const auto listed = m_waypointList.records()[entry];
+    const QString listedName = QString::fromStdString(listed->name);
+    // The dialog shows the waypoint as stored now and writes into a copy of it: the values
+    // read stay apart, and the change reaches the waypoint only while it is stored so.
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> read;
+    std::vector<int64_t> storedUnder;
+    if (!readListedRecords(m_waypointList, { entry }, read, nullptr, &storedUnder) || read.empty()
+        || storedUnder.size() != read.size())
         return;
+    const auto asRead = read.front();
+    const auto edited = std::make_shared<MapTrack::TrackWayPoint>(*asRead);
     bool accepted = false;
-    runWaypointDialog(waypoint.front(), false, &accepted);
+    runWaypointDialog(edited, false, &accepted);
     if (!accepted || !m_trackManager)
         return;
-    const bool stored = m_trackManager->updateWaypointInDB(waypoint.front());
+    const bool stored
+        = m_trackManager->updateWaypointInDB(*asRead, storedUnder.front(), *edited, m_waypointList.file());
+    // The listed waypoint takes the values stored, as the database reads them back.
+    if (stored)
+        m_waypointList.replace(listed, asRead);
     // The edited row, highlighted, is selected again by the reload.
-    reloadAfterChange(stored ? QString() : failedChangeText(listedName), true);
+    reloadAfterChange(
+        stored ? QString() : failedChangeText(listedName, DatabaseRefusal::RecordKind::Waypoint), true);
 }
 
 void MobileTrackManagerDialog::slot_addWaypoint()
 {
     int64_t trackId = 0;
-    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
+    std::shared_ptr<MapTrack::GpsTrack> listedTrack;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId, &listedTrack))
         return;
     // The snapshot's centre reads as 0 where it is not a number or out of range.
     MapCore::GeoPoint centre;
@@ -1209,8 +1282,11 @@ void MobileTrackManagerDialog::slot_addWaypoint()
     runWaypointDialog(waypoint, true, &accepted);
     if (!accepted)
         return;
-    const bool stored = m_trackManager->addWaypointToDB(waypoint, trackId) >= 0;
-    reloadAfterChange(stored ? QString() : failedChangeText(m_trackList.nameOf(trackId)), true);
+    const bool stored = storeWaypoints({ waypoint }, listedTrack);
+    reloadAfterChange(stored
+            ? QString()
+            : failedChangeText(m_trackList.nameOf(trackId), DatabaseRefusal::RecordKind::Track),
+        true);
 }
 
 void MobileTrackManagerDialog::slot_exportWaypoints()
@@ -1249,6 +1325,8 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    const bool removed = m_trackManager->deleteWaypointsFromDB(m_waypointList.rowIdsOf(selected));
-    reloadAfterRemoval(removed ? QString() : refusedChangeText(), true);
+    const auto listed = m_waypointList.recordsOf(selected);
+    const bool removed = m_trackManager->deleteWaypointsFromDB(
+        listed, m_waypointList.trackId().value_or(-1), m_waypointList.file());
+    reloadAfterRemoval(removed ? changedRecordsText(listed) : FailureText(refusedChangeText()), true);
 }

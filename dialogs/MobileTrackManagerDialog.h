@@ -32,24 +32,31 @@ class MapView;
 // renames, adds and deletes tracks and waypoints, edits waypoints, hands the selection to
 // the main window for the map and opens the online map source editor on the same file.
 //
-// Row ids name records only within one file: each time the track list is read, the window
-// has its track manager expect that file (its device and inode) at the path. A command on
-// listed records (reading, changing or removing them, adding waypoints to a track, listing a
-// track's waypoints) that finds another file there (another copy of the database put in its
-// place by a sync tool, say) does nothing, says so in one box, and both lists are read anew
-// from the file now there, with nothing chosen. Importing files and adding a track or
-// bookmark act on no listed record and go on. A file that lacks a table or column a command
-// uses is said to be no track database.
+// Row ids name records only within one file, and a record only as it was read: each list
+// (the tracks; the waypoints of a track or the bookmarks) keeps its records as read and the
+// file its connection read them from, and a command on its records (reading, changing or
+// removing them, adding waypoints to a track, listing a track's waypoints) expects that
+// file. Finding another file there (another copy of the database put in its place by a sync
+// tool, say), or none known (the file moved while the list was read), it does nothing, says
+// so in one box, and both lists are read anew from the file now there, with nothing chosen;
+// a list that cannot be read anew keeps what it showed and the file it was read from. A
+// change reaches only the records still stored as listed (or, for an edit, as the waypoint
+// dialog read them): one changed since (renamed by another program, or another record under
+// its row id in a copy written over the file where it stands) is left as it is and named in
+// a box as listed and as stored now. A removal goes ahead with the others and reads its
+// list anew as after any removal; another change reads both lists anew with no track
+// highlighted. A change that succeeds leaves the listed record holding the values stored. Importing files
+// and adding a track or bookmark act on no listed record and go on. A file that lacks a
+// table or column a command uses is said to be no track database.
 //
 // It reaches the database only through a track manager of its own, without a map view,
-// made anew for every file opened. Each list is a ListedRecords object holding its records
-// as read and the file they were read from; every item carries its record's index under
-// Qt::UserRole. Commands on "the
-// selected" entries take the selected items, and those on one row (rename, edit, the track
-// that waypoints are listed, added and imported for) the highlighted row: the current row
-// while it is selected, else the only selected row. A current row that is not selected (a
-// Ctrl+click deselected it, or the list made it current on taking the focus) is none unless
-// one other row alone is selected; what finds nothing to act on says so. A list read anew
+// made anew for every file opened. Each list is a ListedRecords object; every item carries
+// its record's index under Qt::UserRole. Commands on "the selected" entries take the
+// selected items, and those on one row (rename, edit, the track that waypoints are listed,
+// added and imported for) the highlighted row: the current row while it is selected, else
+// the only selected row. A current row that is not selected (a Ctrl+click deselected it, or
+// the list made it current on taking the focus) is none unless one other row alone is
+// selected; what finds nothing to act on says so. A list read anew
 // after an import, an addition, an edit or a rename highlights the record highlighted before,
 // found by its row id, and none when none was. A database that cannot be written is listed,
 // shown and exported; what would change it says so. A change the database refuses (another
@@ -198,12 +205,24 @@ private:
     void warn(const QString& text);
     // Says so and gives true when the open database cannot be written.
     bool refusedAsReadOnly();
-    // The track that new waypoints go to: the bookmarks (-1) while they are shown, else the
-    // highlighted track row's; says that none is selected and gives false when there is none.
-    bool waypointTargetChosen(int64_t* trackId);
+    // The track that new waypoints go to: the bookmarks (-1, and no listed track) while they
+    // are shown, else the highlighted track row's; says that none is selected and gives false
+    // when there is none.
+    bool waypointTargetChosen(int64_t* trackId, std::shared_ptr<MapTrack::GpsTrack>* listedTrack);
+    // Stores the waypoints under the listed track, which takes them only while it is stored
+    // as listed in the file it was listed from; without one, as bookmarks. False when nothing
+    // was stored.
+    bool storeWaypoints(const std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& waypoints,
+        const std::shared_ptr<MapTrack::GpsTrack>& listedTrack);
     // The box text for the track manager's last change, which failed: the track or
-    // waypoint (named as listed) that is gone, or refusedChangeText.
-    QString failedChangeText(const QString& name) const;
+    // waypoint (named as listed) that is gone, the record of the kind that changed since it
+    // was listed (named as listed and as stored now), or refusedChangeText.
+    QString failedChangeText(const QString& name, DatabaseRefusal::RecordKind kind) const;
+    // The box text naming the listed records that the track manager's last change left as
+    // they are because they changed since they were listed, each by its name as listed and
+    // as stored now; empty when it left none.
+    template <class Record>
+    FailureText changedRecordsText(const std::vector<std::shared_ptr<Record>>& listed) const;
     // The same for a change that names no record: that another file stands in the place of
     // the listed one, or the database's refusal and its reason.
     QString refusedChangeText() const;
@@ -227,18 +246,20 @@ private:
     // Both lists read anew, each once, keeping the highlighted track and waypoint, or the
     // whole selection; false when either could not be read.
     bool reloadBothLists(Keep keep = Keep::Highlighted);
-    // Reads the listed records of the entries anew, in one read of the database, in the
-    // entries' order. False, after a box saying that the database could not be read and why,
-    // when it refused, or that its file was replaced (fileReplacedSaid): nothing else is
-    // done. Records no longer stored, and waypoints whose
-    // position cannot be read, are left out, named in one box (ten at most, the others
-    // counted), and the lists are read anew. Points and waypoints of tracks read that could
+    // Reads the listed records of the entries anew, in one read of the file the list was
+    // read from, in the entries' order. False, after a box saying that the database could not
+    // be read and why, when it refused, or that its file was replaced (fileReplacedSaid):
+    // nothing else is done. Records no longer stored, and waypoints whose position cannot be
+    // read, are left out, named in one box (ten at most, the others counted), and the lists
+    // are read anew. Points and waypoints of tracks read that could
     // not be read are left out too, and counted in leftOut, for the caller to say once it
-    // has done what it read the tracks for.
+    // has done what it read the tracks for. Of waypoints, storedUnder gets the track each
+    // one read is stored under.
     template <class Record>
     bool readListedRecords(const ListedRecords<Record>& list, const std::vector<size_t>& entries,
         std::vector<std::shared_ptr<Record>>& read,
-        std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr);
+        std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr,
+        std::vector<int64_t>* storedUnder = nullptr);
     // Names in one box the listed records of the entries whose row ids are gone, and the
     // waypoints whose rows could not be read, and reads the lists anew; nothing when there
     // are none. A box of both says first how many are gone and how many unreadable, then
