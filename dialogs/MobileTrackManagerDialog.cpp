@@ -245,7 +245,6 @@ MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWid
     , m_trackList(*m_ui->listTracks)
     , m_waypointList(*m_ui->listWaypoints)
 {
-
     using Self = MobileTrackManagerDialog;
     connect(m_ui->cbxShowBookmarks, &QCheckBox::toggled, this, &Self::cbxShowBookMarksChanged);
     // Buttons act when they go down, not on a completed click.
