@@ -399,10 +399,12 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
     MapTrack::TrackManager::DatabaseOutcome outcome = m_trackManager->lastDatabaseOutcome();
     // Records left as they are because they changed since they were listed stay listed, as
-    // records whose deletion failed do: the list is read anew as after any removal.
-    if (outcome.failure == Failure::Changed)
+    // records whose deletion failed do, and the highlight is kept as after any removal; the
+    // file holds what the lists did not show, so both are read anew.
+    const bool changed = outcome.failure == Failure::Changed;
+    if (changed)
         outcome.failure = Failure::None;
-    reloadLists(failure, ofWaypoints, outcome);
+    reloadLists(failure, ofWaypoints, outcome, changed);
     // The row ids around name other records, or none, in a file put in the place of the
     // listed one: nothing is highlighted then.
     if (outcome.failure == Failure::Replaced)
@@ -626,8 +628,8 @@ void MobileTrackManagerDialog::reloadAfterChange(const FailureText& failure, boo
     reloadLists(failure, ofWaypoints, m_trackManager->lastDatabaseOutcome());
 }
 
-void MobileTrackManagerDialog::reloadLists(
-    const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome)
+void MobileTrackManagerDialog::reloadLists(const FailureText& failure, bool ofWaypoints,
+    const MapTrack::TrackManager::DatabaseOutcome& outcome, bool bothLists)
 {
     if (!m_trackManager)
         return;
@@ -652,9 +654,9 @@ void MobileTrackManagerDialog::reloadLists(
     // lists are read anew: the bookmarks too, which the track list leaves alone.
     const bool reread
         = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
-              return gone       ? reloadBothLists()
-                  : ofWaypoints ? reloadWaypoints()
-                                : reloadTrackList();
+              return gone || bothLists ? reloadBothLists()
+                  : ofWaypoints        ? reloadWaypoints()
+                                       : reloadTrackList();
           });
 
     // That the lists could not be read again is said with what happened, before any names.

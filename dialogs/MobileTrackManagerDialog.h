@@ -185,10 +185,12 @@ private:
         QString names;
     };
 
-    // The list read anew (through reloadAfterChange) after the highlighted record and others
-    // were deleted: the first remaining record that followed the highlighted one is
-    // highlighted, or when none follows, the last remaining one before it. The highlighted
-    // row, also one that stayed, is the current row, where the arrow keys go on from.
+    // The list read anew (through reloadLists) after the highlighted record and others were
+    // deleted: the first remaining record that followed the highlighted one is highlighted,
+    // or when none follows, the last remaining one before it. The highlighted row, also one
+    // that stayed, is the current row, where the arrow keys go on from. Records left because
+    // they changed since they were listed stay listed, and both lists are read anew: the file
+    // holds what they did not show.
     void reloadAfterRemoval(const FailureText& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint
@@ -218,14 +220,14 @@ private:
     // waypoint (named as listed) that is gone, the record of the kind that changed since it
     // was listed (named as listed and as stored now), or refusedChangeText.
     QString failedChangeText(const QString& name, DatabaseRefusal::RecordKind kind) const;
+    // The same for a change that names no record: that another file stands in the place of
+    // the listed one, or the database's refusal and its reason.
+    QString refusedChangeText() const;
     // The box text naming the listed records that the track manager's last change left as
     // they are because they changed since they were listed, each by its name as listed and
     // as stored now; empty when it left none.
     template <class Record>
     FailureText changedRecordsText(const std::vector<std::shared_ptr<Record>>& listed) const;
-    // The same for a change that names no record: that another file stands in the place of
-    // the listed one, or the database's refusal and its reason.
-    QString refusedChangeText() const;
     // When the track manager's last operation found another file at the database's path
     // than the one the lists were read from (and so did nothing), says so in one box and
     // reads both lists anew from the file now there, with nothing chosen; true then.
@@ -233,13 +235,15 @@ private:
     // Lists the waypoints (ofWaypoints) or the tracks, and the waypoints that follow the
     // highlighted one, anew after a change and says in one box what failed (the text, empty
     // after a change that went well) and that the database could not be read again, when it
-    // could not. After a track or waypoint that was gone both are listed anew, with no track
-    // highlighted. Decides from the track manager's last outcome, that of the change.
+    // could not. After a track or waypoint that was gone or changed both are listed anew,
+    // with no track highlighted. Decides from the track manager's last outcome, that of the change.
     void reloadAfterChange(const FailureText& failure, bool ofWaypoints);
-    // The same, deciding from the outcome of the change or read that failed: records gone,
-    // or the database in use by another program (the lists then wait for it only briefly).
-    void reloadLists(
-        const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
+    // The same, deciding from the outcome of the change or read that failed: records gone or
+    // changed, or the database in use by another program (the lists then wait for it only
+    // briefly). With bothLists, both are read anew whatever the outcome, keeping what is
+    // highlighted.
+    void reloadLists(const FailureText& failure, bool ofWaypoints,
+        const MapTrack::TrackManager::DatabaseOutcome& outcome, bool bothLists = false);
     // Both lists read anew as the window opens again; a database that cannot be read is said
     // in a box, and the lists keep what they showed.
     void reloadListsOnOpening();
