@@ -473,7 +473,7 @@ TEST_F(MobileDatabaseReplacedFileTest, ABookmarkListNotReadAnewActsOnlyInTheFile
             EXPECT_EQ(
                 lines(said(boxes)), lines(QStringList { joined(replacedText(database) + notReadAgain) }));
         }
-        EXPECT_EQ(TestSupport::readFile(database.toStdString()), bytes) << "the copy changed";
+        EXPECT_TRUE(TestSupport::readFile(database.toStdString()) == bytes) << "the copy changed";
         EXPECT_EQ(rows(tracks()), (QStringList { "z", "y", "x", "w" }));
         EXPECT_EQ(rows(waypoints()), (QStringList { "Hut", "Peak" }));
     }
