@@ -12,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QListWidget;
 class TracksListWidget;
 
 // One list of the track database window (its tracks, or the waypoints of a track or the
@@ -42,7 +41,6 @@ public:
     {
     }
 
-    TracksListWidget& widget() const { return *m_widget; }
     const Records& records() const { return m_records; }
     // The file the records were read from; none known while nothing is listed.
     const MapTrack::ListedFile& file() const { return m_file; }
