@@ -215,9 +215,20 @@ void CppSQLite3DB::noteFailure(int resultCode)
 {
     const bool failure = resultCode != SQLITE_OK && resultCode != SQLITE_ROW && resultCode != SQLITE_DONE;
     if (failure && firstFailureCode == SQLITE_OK) {
-        firstFailureCode = resultCode;
+        // The calls return primary codes only; the connection knows the extended one.
+        const int extended = db ? sqlite3_extended_errcode(db) : resultCode;
+        firstFailureCode = (extended & 0xff) == (resultCode & 0xff) ? extended : resultCode;
         firstFailureText = db ? sqlite3_errmsg(db) : "";
     }
+}
+
+bool CppSQLite3DB::hasMoved() const
+{
+    if (!db)
+        return true;
+    int moved = 0;
+    // A layer that does not answer (SQLITE_NOTFOUND) cannot vouch for the file.
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
 }
 
 void CppSQLite3DB::setBusyTimeout(int ms)

@@ -93,8 +93,15 @@ public:
     // TRACKS", say); empty while there was none, or when it came without a connection.
     const std::string& firstFailureMessage() const { return firstFailureText; }
     // Keeps the result code as the first failure unless one was met before; a code that is
-    // no failure (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) is passed over.
+    // no failure (SQLITE_OK, SQLITE_ROW, SQLITE_DONE) is passed over. Where the connection's
+    // extended result code belongs to the same primary code, the extended one is kept, so
+    // that a write refused because the file was moved from its path
+    // (SQLITE_READONLY_DBMOVED) tells so.
     void noteFailure(int resultCode);
+    // Whether the file the connection opened is no longer the file at its path (renamed
+    // away, deleted, or another file renamed over it), as SQLite's file layer tells it; true
+    // as well without a connection and when the file layer cannot tell.
+    bool hasMoved() const;
     // Whether the open connection cannot write to its database (opened for reading only,
     // or a file SQLite could only open for reading); true without a connection.
     bool isReadOnly() const;

@@ -268,9 +268,14 @@ int noReservedLock(sqlite3_file*, int* reserved)
     return SQLITE_OK;
 }
 
-int noFileControl(sqlite3_file*, int, void*)
+// Only whether the main file has moved from its path is passed on to the main file: it
+// takes no lock and writes nothing. Every other request is not known here.
+int snapshotFileControl(sqlite3_file* file, int operation, void* argument)
 {
-    return SQLITE_NOTFOUND;
+    if (operation != SQLITE_FCNTL_HAS_MOVED)
+        return SQLITE_NOTFOUND;
+    sqlite3_file* main = snapshotOf(file).main;
+    return main->pMethods->xFileControl(main, operation, argument);
 }
 
 int snapshotSectorSize(sqlite3_file* file)
@@ -299,7 +304,7 @@ const sqlite3_io_methods SNAPSHOT_METHODS = {
     &lockNothing,
     &lockNothing,
     &noReservedLock,
-    &noFileControl,
+    &snapshotFileControl,
     &snapshotSectorSize,
     &immutableDevice,
     nullptr,

@@ -13,9 +13,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CppSQLite3DB;
+
+namespace MapTrack::TrackDatabaseSql {
+class Transaction;
+} // namespace MapTrack::TrackDatabaseSql
 
 namespace MapGenerator {
 class AGGBitmap;
@@ -475,10 +480,30 @@ private:
     // path or the file cannot be opened. A missing file is never created.
     bool openDatabase(CppSQLite3DB& connection) const;
     class OutcomeNote;
-    // The same for an operation on listed records: false, with the connection closed and
-    // Replaced noted in outcome, when another file than the expected one stands at the
-    // path once the connection has opened it.
-    bool openListedDatabase(CppSQLite3DB& connection, OutcomeNote& outcome) const;
+    // Whether the transaction just begun on the connection may go on, looked at while it
+    // holds its lock: the file at the path is the expected one (when one is expected), and
+    // the connection's own file is still the one at the path. Otherwise Replaced is noted in
+    // outcome and nothing may be read or changed.
+    bool lockedFileIs(
+        CppSQLite3DB& connection, OutcomeNote& outcome, const std::optional<ListedFile>& expected) const;
+    // Commits the write transaction unless the connection's file has moved from the path
+    // meanwhile: then it rolls back, notes Replaced and sets moved, where given.
+    bool commitInPlace(CppSQLite3DB& connection, TrackDatabaseSql::Transaction& transaction,
+        OutcomeNote& outcome, bool* moved = nullptr) const;
+    // Runs a write that acts on no listed record on a connection of its own; when it found
+    // the connection's file moved from the path (it sets moved and wrote nothing), it runs
+    // once more on the file now at the path.
+    bool writeToFileAtPath(const std::function<bool(CppSQLite3DB&, OutcomeNote&, bool& moved)>& write);
+    // The reads by row id, expecting the given file (none: expecting no file in particular).
+    bool readFullTracks(const std::vector<int64_t>& trackIds,
+        const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
+        std::vector<UnreadableRecords>& unreadable, const std::optional<ListedFile>& expected);
+    bool readWaypointsById(const std::vector<int64_t>& waypointIds,
+        std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
+        std::vector<int64_t>& unreadable, const std::optional<ListedFile>& expected,
+        std::vector<int64_t>* storedUnder);
+    bool readWaypointList(std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId,
+        const std::optional<ListedFile>& expected);
     // Keeps, when it ends, how an operation on the connection ended in lastOutcome: gone
     // when the operation said so, else refused when a step failed on the connection. The
     // connection opens the file at path (databasePath unless given), which is looked for
@@ -492,12 +517,19 @@ private:
         OutcomeNote(const OutcomeNote&) = delete;
         OutcomeNote& operator=(const OutcomeNote&) = delete;
         void gone(DatabaseOutcome::Failure what) { m_gone = what; }
+        // Listed records left as they are: Changed, naming them.
+        void changed(std::vector<DatabaseOutcome::ChangedRecord> records)
+        {
+            m_gone = DatabaseOutcome::Failure::Changed;
+            m_changed = std::move(records);
+        }
 
     private:
         TrackManager& m_manager;
         const CppSQLite3DB& m_connection;
         std::string m_path;
         DatabaseOutcome::Failure m_gone = DatabaseOutcome::Failure::None;
+        std::vector<DatabaseOutcome::ChangedRecord> m_changed;
     };
     // Creates ONLINE_MAPS with the built-in online sources, on the caller's connection.
     static bool createDefaultOnlineMaps(CppSQLite3DB& connection);

@@ -600,22 +600,6 @@ private:
     BoundStatement m_waypoint;
 };
 
-// Deletes the records of the ids through a Removal on the connection in one write
-// transaction: all of them, or none when a step failed (false).
-template <class Removal>
-bool removeInOneTransaction(CppSQLite3DB& connection, const std::vector<int64_t>& ids)
-{
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun())
-        return false;
-    Removal removal(connection);
-    for (const int64_t id : ids) {
-        if (!removal.remove(id))
-            return false;
-    }
-    return transaction.commit();
-}
-
 // Whether the track's row is there, read on the caller's connection (inside its write
 // transaction, so that nothing removes it before the transaction ends); false as well when
 // the query failed.
@@ -625,6 +609,139 @@ bool trackIsStored(CppSQLite3DB& connection, int64_t trackId, bool* stored)
     return BoundStatement(connection, "SELECT 1 FROM TRACKS WHERE track_id=?")
         .integer(trackId)
         .forEachRow([&](const CppSQLite3Query&) { *stored = true; });
+}
+
+// How a listed record is stored now.
+enum class AsListed {
+    // As listed: every compared value is equal.
+    Same,
+    // Stored otherwise: changed, renamed, or another record under its row id.
+    Changed,
+    // No row has its row id any more.
+    Gone,
+};
+
+// Missing altitudes (NaN) are equal; every other value as it is.
+bool sameAltitude(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+const char* const SELECT_TRACK
+    = "SELECT track_id, track_name, track_description, track_time FROM TRACKS WHERE track_id=?";
+// The columns of a listed waypoint, then the track it is stored under.
+const char* const SELECT_WAYPOINT
+    = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
+      "poi_visible, track_id FROM POI WHERE poi_id=?";
+
+// Reads listed tracks anew on a connection inside its transaction, the query prepared once,
+// with the reader of the list.
+class StoredTracks {
+public:
+    explicit StoredTracks(CppSQLite3DB& connection)
+        : m_query(connection, SELECT_TRACK)
+    {
+    }
+
+    // The track's row as the list reads it; null when there is none. False when the query
+    // failed.
+    bool read(int64_t trackId, std::shared_ptr<GpsTrack>& stored)
+    {
+        stored = nullptr;
+        return m_query.integer(trackId).forEachRow([&](const CppSQLite3Query& row) {
+            if (!stored)
+                stored = trackFromRow(row);
+        });
+    }
+
+    // How the listed track is stored now, and its name as stored now. False when the query
+    // failed.
+    bool compare(const GpsTrack& listed, AsListed& state, std::string& nameNow)
+    {
+        std::shared_ptr<GpsTrack> stored;
+        if (!read(listed.dbRowId, stored))
+            return false;
+        if (!stored) {
+            state = AsListed::Gone;
+            return true;
+        }
+        nameNow = stored->name;
+        state = stored->name == listed.name && stored->description == listed.description
+                && stored->time == listed.time
+            ? AsListed::Same
+            : AsListed::Changed;
+        return true;
+    }
+
+private:
+    BoundStatement m_query;
+};
+
+// Reads listed waypoints anew on a connection inside its transaction, the query prepared
+// once, with the reader of the lists.
+class StoredWaypoints {
+public:
+    explicit StoredWaypoints(CppSQLite3DB& connection)
+        : m_query(connection, SELECT_WAYPOINT)
+    {
+    }
+
+    // The waypoint's row as the lists read it (null when its position does not read), the
+    // track it is stored under and its name as stored; found false when no row has the id.
+    // False when the query failed.
+    bool read(int64_t waypointId, std::shared_ptr<TrackWayPoint>& stored, int64_t& trackId, std::string& name,
+        bool& found)
+    {
+        stored = nullptr;
+        found = false;
+        return m_query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
+            if (found)
+                return;
+            found = true;
+            trackId = storedTrackId(row, 10);
+            stored = waypointFromRow(row, trackId);
+            name = row.getStringField(1, "");
+        });
+    }
+
+    // How the waypoint listed under the track is stored now, and its name as stored now. A
+    // row whose position no longer reads is stored otherwise. False when the query failed.
+    bool compare(const TrackWayPoint& listed, int64_t listedTrackId, AsListed& state, std::string& nameNow)
+    {
+        std::shared_ptr<TrackWayPoint> stored;
+        int64_t trackId = 0;
+        bool found = false;
+        if (!read(listed.dbRowId, stored, trackId, nameNow, found))
+            return false;
+        if (!found) {
+            state = AsListed::Gone;
+            return true;
+        }
+        const bool same = stored && trackId == listedTrackId && stored->name == listed.name
+            && stored->description == listed.description && stored->latitude == listed.latitude
+            && stored->longitude == listed.longitude && sameAltitude(stored->altitude, listed.altitude)
+            && stored->time == listed.time && stored->type == listed.type && stored->url == listed.url
+            && stored->visible == listed.visible;
+        state = same ? AsListed::Same : AsListed::Changed;
+        return true;
+    }
+
+private:
+    BoundStatement m_query;
+};
+
+// The values the lists and the edit dialog hold of a waypoint, taken from a row read anew.
+void takeStoredValues(TrackWayPoint& into, const TrackWayPoint& stored)
+{
+    into.name = stored.name;
+    into.description = stored.description;
+    into.latitude = stored.latitude;
+    into.longitude = stored.longitude;
+    into.altitude = stored.altitude;
+    into.time = stored.time;
+    into.type = stored.type;
+    into.url = stored.url;
+    into.visible = stored.visible;
 }
 
 } // namespace
@@ -672,8 +789,14 @@ TrackManager::OutcomeNote::~OutcomeNote()
     outcome.resultCode = m_connection.firstFailure();
     if (m_gone != DatabaseOutcome::Failure::None)
         outcome.failure = m_gone;
+    // SQLite refused a write because the connection's file was moved from its path: another
+    // file stands there, or none.
+    else if (outcome.resultCode == SQLITE_READONLY_DBMOVED)
+        outcome.failure = DatabaseOutcome::Failure::Replaced;
     else if (outcome.resultCode != SQLITE_OK)
         outcome.failure = DatabaseOutcome::Failure::Refused;
+    if (outcome.failure == DatabaseOutcome::Failure::Changed)
+        outcome.changed = m_changed;
     // Looked for only now, after SQLite could not open it: a file that is there is told
     // apart from one that has gone by what the file system says at the time of the failure.
     outcome.fileMissing = (outcome.resultCode & 0xff) == SQLITE_CANTOPEN && nothingAtPath(m_path);
@@ -696,18 +819,45 @@ bool TrackManager::openDatabase(CppSQLite3DB& connection) const
         : openConnection(connection, databasePath, databaseBusyTimeoutMs, MissingFile::Refuse);
 }
 
-bool TrackManager::openListedDatabase(CppSQLite3DB& connection, OutcomeNote& outcome) const
+bool TrackManager::lockedFileIs(
+    CppSQLite3DB& connection, OutcomeNote& outcome, const std::optional<ListedFile>& expected) const
 {
-    if (!openDatabase(connection))
-        return false;
-    // Looked at once the connection holds the file and before it reads anything: the file
-    // standing at the path now is the one its statements would read and change.
-    if (expectedFile && !expectedFile->isAt(FileIdentity::ofPath(databasePath))) {
+    // The file at the path first, then whether the connection's file is still that one: a
+    // file renamed in between is caught by the second look.
+    const std::optional<FileIdentity> atPath = FileIdentity::ofPath(databasePath);
+    if ((expected && !expected->isAt(atPath)) || connection.hasMoved()) {
         outcome.gone(DatabaseOutcome::Failure::Replaced);
-        connection.close();
         return false;
     }
     return true;
+}
+
+bool TrackManager::commitInPlace(
+    CppSQLite3DB& connection, Transaction& transaction, OutcomeNote& outcome, bool* moved) const
+{
+    // In WAL mode SQLite would commit into the "-wal" file of a file moved away, which stays
+    // beside the path and is read with whatever file stands there next.
+    if (connection.hasMoved()) {
+        outcome.gone(DatabaseOutcome::Failure::Replaced);
+        if (moved)
+            *moved = true;
+        return false;
+    }
+    return transaction.commit();
+}
+
+bool TrackManager::writeToFileAtPath(
+    const std::function<bool(CppSQLite3DB&, OutcomeNote&, bool& moved)>& write)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CppSQLite3DB connection;
+        OutcomeNote outcome(*this, connection);
+        bool moved = false;
+        const bool written = write(connection, outcome, moved);
+        if (!moved)
+            return written;
+    }
+    return false;
 }
 
 bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* missing)
@@ -788,65 +938,82 @@ bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* mi
 
 int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update, bool recalculate)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    // Rewriting a stored track acts on its rows; a new track acts on none.
-    if (!track || !(update ? openListedDatabase(connection, outcome) : openDatabase(connection)))
+    if (!track)
         return -1;
-
+    int64_t trackId = -1;
     // The whole track is one transaction: a failure anywhere leaves the file as it was and
     // gives every object its old row id back.
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun())
-        return -1;
-    RowIdJournal journal;
-    auto fail = [&journal] {
-        journal.restore();
-        return int64_t(-1);
-    };
-
-    int64_t trackId;
-    if (update && track->dbRowId >= 0) {
-        trackId = track->dbRowId;
-        BoundStatement statement(
-            connection, "UPDATE TRACKS SET track_name=?, track_description=?, track_time=? WHERE track_id=?");
-        if (!statement.text(track->name).text(track->description).integer(track->time).integer(trackId).run())
-            return fail();
-        // Rows stored under a track row that is gone could never be reached.
-        if (statement.changedRows() == 0) {
-            outcome.gone(DatabaseOutcome::Failure::TrackGone);
-            return fail();
+    const auto store = [&](CppSQLite3DB& connection, OutcomeNote& outcome, bool& moved) {
+        trackId = -1;
+        if (!openDatabase(connection))
+            return false;
+        Transaction transaction(connection, Transaction::Mode::Write);
+        if (!transaction.begun())
+            return false;
+        // Rewriting a stored track acts on its rows, in the file they were listed from; a
+        // new track acts on none and goes into the file now at the path.
+        if (update ? !lockedFileIs(connection, outcome, expectedFile) : connection.hasMoved()) {
+            outcome.gone(DatabaseOutcome::Failure::Replaced);
+            moved = !update;
+            return false;
         }
-    } else {
-        BoundStatement statement(
-            connection, "INSERT INTO TRACKS (track_name,track_description,track_time) VALUES(?,?,?)");
-        if (!statement.text(track->name).text(track->description).integer(track->time).run())
-            return fail();
-        trackId = connection.lastRowId();
-        journal.assign(track->dbRowId, trackId);
-    }
+        RowIdJournal journal;
+        auto fail = [&journal] {
+            journal.restore();
+            return false;
+        };
 
-    for (const auto& waypoint : track->waypoints) {
-        if (update && waypoint->dbRowId >= 0)
-            continue;
-        if (!insertWaypoint(connection, *waypoint, trackId, journal))
-            return fail();
-    }
+        int64_t id;
+        if (update && track->dbRowId >= 0) {
+            id = track->dbRowId;
+            BoundStatement statement(connection,
+                "UPDATE TRACKS SET track_name=?, track_description=?, track_time=? WHERE track_id=?");
+            if (!statement.text(track->name).text(track->description).integer(track->time).integer(id).run())
+                return fail();
+            // Rows stored under a track row that is gone could never be reached.
+            if (statement.changedRows() == 0) {
+                outcome.gone(DatabaseOutcome::Failure::TrackGone);
+                return fail();
+            }
+        } else {
+            BoundStatement statement(
+                connection, "INSERT INTO TRACKS (track_name,track_description,track_time) VALUES(?,?,?)");
+            if (!statement.text(track->name).text(track->description).integer(track->time).run())
+                return fail();
+            id = connection.lastRowId();
+            journal.assign(track->dbRowId, id);
+        }
 
-    // A track read from a file carries no statistics yet; storing zeros would make every
-    // stored distance, duration, speed, ascent and descent wrong.
-    const bool measure = recalculate || !track->filePath.empty();
-    BoundStatement insertPointStatement(connection, INSERT_POINT);
-    for (const auto& segment : track->segments) {
-        if (measure)
-            segment->calculateTrackMetrics(true, true);
-        if (!storeSegment(connection, *segment, trackId, update, insertPointStatement, journal))
-            return fail();
-    }
+        for (const auto& waypoint : track->waypoints) {
+            if (update && waypoint->dbRowId >= 0)
+                continue;
+            if (!insertWaypoint(connection, *waypoint, id, journal))
+                return fail();
+        }
 
-    if (!transaction.commit())
-        return fail();
-    return trackId;
+        // A track read from a file carries no statistics yet; storing zeros would make every
+        // stored distance, duration, speed, ascent and descent wrong.
+        const bool measure = recalculate || !track->filePath.empty();
+        BoundStatement insertPointStatement(connection, INSERT_POINT);
+        for (const auto& segment : track->segments) {
+            if (measure)
+                segment->calculateTrackMetrics(true, true);
+            if (!storeSegment(connection, *segment, id, update, insertPointStatement, journal))
+                return fail();
+        }
+
+        if (!commitInPlace(connection, transaction, outcome, update ? nullptr : &moved))
+            return fail();
+        trackId = id;
+        return true;
+    };
+    if (update) {
+        CppSQLite3DB connection;
+        OutcomeNote outcome(*this, connection);
+        bool moved = false;
+        return store(connection, outcome, moved) ? trackId : -1;
+    }
+    return writeToFileAtPath(store) ? trackId : -1;
 }
 
 int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, int64_t trackId)
@@ -859,33 +1026,83 @@ int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, i
 bool TrackManager::addWaypointsToDB(
     const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackId)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    // Waypoints of a track are added to a listed record; bookmarks to none.
-    if (!(trackId == BOOKMARK_TRACK_ID ? openDatabase(connection) : openListedDatabase(connection, outcome)))
-        return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun())
-        return false;
-    // Bookmarks belong to no track row; every other waypoint needs its track, which another
-    // program may have removed since it was listed.
-    if (trackId != BOOKMARK_TRACK_ID) {
-        bool stored = false;
-        if (!trackIsStored(connection, trackId, &stored))
+    const auto store = [&](CppSQLite3DB& connection, OutcomeNote& outcome, bool& moved) {
+        if (!openDatabase(connection))
             return false;
-        if (!stored) {
-            outcome.gone(DatabaseOutcome::Failure::TrackGone);
+        Transaction transaction(connection, Transaction::Mode::Write);
+        if (!transaction.begun())
+            return false;
+        // Bookmarks belong to no track row and go into the file now at the path; every other
+        // waypoint needs its track, in the file it was listed from, which another program may
+        // have removed since it was listed.
+        if (trackId == BOOKMARK_TRACK_ID) {
+            if (connection.hasMoved()) {
+                outcome.gone(DatabaseOutcome::Failure::Replaced);
+                moved = true;
+                return false;
+            }
+        } else {
+            if (!lockedFileIs(connection, outcome, expectedFile))
+                return false;
+            bool stored = false;
+            if (!trackIsStored(connection, trackId, &stored))
+                return false;
+            if (!stored) {
+                outcome.gone(DatabaseOutcome::Failure::TrackGone);
+                return false;
+            }
+        }
+        RowIdJournal journal;
+        for (const auto& waypoint : waypoints) {
+            if (waypoint && !insertWaypoint(connection, *waypoint, trackId, journal)) {
+                journal.restore();
+                return false;
+            }
+        }
+        if (!commitInPlace(connection, transaction, outcome, trackId == BOOKMARK_TRACK_ID ? &moved : nullptr)) {
+            journal.restore();
             return false;
         }
+        return true;
+    };
+    if (trackId == BOOKMARK_TRACK_ID)
+        return writeToFileAtPath(store);
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    bool moved = false;
+    return store(connection, outcome, moved);
+}
+
+bool TrackManager::addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints,
+    const GpsTrack& listedTrack, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    AsListed state = AsListed::Gone;
+    std::string nameNow;
+    if (!StoredTracks(connection).compare(listedTrack, state, nameNow))
+        return false;
+    if (state == AsListed::Gone) {
+        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+        return false;
+    }
+    if (state == AsListed::Changed) {
+        outcome.changed({ { listedTrack.dbRowId, nameNow } });
+        return false;
     }
     RowIdJournal journal;
     for (const auto& waypoint : waypoints) {
-        if (waypoint && !insertWaypoint(connection, *waypoint, trackId, journal)) {
+        if (waypoint && !insertWaypoint(connection, *waypoint, listedTrack.dbRowId, journal)) {
             journal.restore();
             return false;
         }
     }
-    if (!transaction.commit()) {
+    if (!commitInPlace(connection, transaction, outcome)) {
         journal.restore();
         return false;
     }
@@ -906,19 +1123,29 @@ int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openListedDatabase(connection, outcome))
+    if (!point || !openDatabase(connection))
         return -1;
-    return addTrackpointToDB(std::move(point), segmentId, &connection);
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
+        return -1;
+    BoundStatement insert(connection, INSERT_POINT);
+    RowIdJournal journal;
+    if (!insertPoint(insert, connection, *point, segmentId, journal)
+        || !commitInPlace(connection, transaction, outcome)) {
+        journal.restore();
+        return -1;
+    }
+    return point->dbRowId;
 }
 
 bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!track || !openListedDatabase(connection, outcome))
+    if (!track || !openDatabase(connection))
         return false;
     Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun())
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
         return false;
     BoundStatement update(connection, "UPDATE TRACK_POINT SET tp_alt=? WHERE tp_id = ?");
     for (const auto& segment : track->segments) {
@@ -927,108 +1154,316 @@ bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
                 return false;
         }
     }
-    return transaction.commit();
+    return commitInPlace(connection, transaction, outcome);
 }
 
 bool TrackManager::deleteWaypointFromDB(int64_t id)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    return openListedDatabase(connection, outcome)
-        && runWithId(connection, "DELETE FROM POI WHERE poi_id=?", id);
+    return deleteWaypointsFromDB(std::vector<int64_t> { id });
 }
 
 bool TrackManager::deleteTrackpointFromDB(int64_t id)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openListedDatabase(connection, outcome)
-        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    return transaction.begun() && lockedFileIs(connection, outcome, expectedFile)
+        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id)
+        && commitInPlace(connection, transaction, outcome);
 }
 
 bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openListedDatabase(connection, outcome)
-        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    return transaction.begun() && lockedFileIs(connection, outcome, expectedFile)
+        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId)
+        && commitInPlace(connection, transaction, outcome);
 }
 
 bool TrackManager::deleteTrackFromDB(int64_t trackId)
 {
-    return trackId >= 0 && deleteTracksFromDB({ trackId });
+    return trackId >= 0 && deleteTracksFromDB(std::vector<int64_t> { trackId });
 }
 
 bool TrackManager::deleteTracksFromDB(const std::vector<int64_t>& trackIds)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openListedDatabase(connection, outcome)
-        && removeInOneTransaction<TrackRemoval>(connection, trackIds);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
+        return false;
+    TrackRemoval removal(connection);
+    for (const int64_t id : trackIds) {
+        if (!removal.remove(id))
+            return false;
+    }
+    return commitInPlace(connection, transaction, outcome);
 }
 
 bool TrackManager::deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    return openListedDatabase(connection, outcome)
-        && removeInOneTransaction<WaypointRemoval>(connection, waypointIds);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
+        return false;
+    WaypointRemoval removal(connection);
+    for (const int64_t id : waypointIds) {
+        if (!removal.remove(id))
+            return false;
+    }
+    return commitInPlace(connection, transaction, outcome);
 }
+
+bool TrackManager::deleteTracksFromDB(const std::vector<std::shared_ptr<GpsTrack>>& listed, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    StoredTracks stored(connection);
+    TrackRemoval removal(connection);
+    std::vector<DatabaseOutcome::ChangedRecord> changed;
+    for (const auto& track : listed) {
+        // A negative id names no track (-1 holds the bookmarks).
+        if (!track || track->dbRowId < 0)
+            continue;
+        AsListed state = AsListed::Gone;
+        std::string nameNow;
+        if (!stored.compare(*track, state, nameNow))
+            return false;
+        // One that is gone counts as removed.
+        if (state == AsListed::Changed)
+            changed.push_back({ track->dbRowId, nameNow });
+        else if (state == AsListed::Same && !removal.remove(track->dbRowId))
+            return false;
+    }
+    if (!commitInPlace(connection, transaction, outcome))
+        return false;
+    if (!changed.empty())
+        outcome.changed(std::move(changed));
+    return true;
+}
+
+bool TrackManager::deleteWaypointsFromDB(
+    const std::vector<std::shared_ptr<TrackWayPoint>>& listed, int64_t trackId, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    // Each query and removal prepared once and bound per waypoint: thousands are removed
+    // at a time.
+    StoredWaypoints stored(connection);
+    WaypointRemoval removal(connection);
+    std::vector<DatabaseOutcome::ChangedRecord> changed;
+    for (const auto& waypoint : listed) {
+        if (!waypoint)
+            continue;
+        AsListed state = AsListed::Gone;
+        std::string nameNow;
+        if (!stored.compare(*waypoint, trackId, state, nameNow))
+            return false;
+        if (state == AsListed::Changed)
+            changed.push_back({ waypoint->dbRowId, nameNow });
+        else if (state == AsListed::Same && !removal.remove(waypoint->dbRowId))
+            return false;
+    }
+    if (!commitInPlace(connection, transaction, outcome))
+        return false;
+    if (!changed.empty())
+        outcome.changed(std::move(changed));
+    return true;
+}
+
+namespace {
+
+// Nothing in the program changes whether a waypoint is visible: poi_visible stays as
+// stored, whatever it holds.
+bool writeWaypoint(CppSQLite3DB& connection, const TrackWayPoint& values, int64_t waypointId, int& changedRows)
+{
+    BoundStatement update(connection,
+        "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
+        "poi_url=? WHERE poi_id=?");
+    update.text(values.name)
+        .text(values.description)
+        .number(values.latitude, COORDINATE_DECIMALS)
+        .number(values.longitude, COORDINATE_DECIMALS)
+        .number(values.altitude, NUMBER_DECIMALS)
+        .integer(values.time)
+        .integer(values.type)
+        .text(values.url)
+        .integer(waypointId);
+    const bool ran = update.run();
+    changedRows = ran ? update.changedRows() : 0;
+    return ran;
+}
+
+} // namespace
 
 bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!waypoint || !openListedDatabase(connection, outcome))
+    if (!waypoint || !openDatabase(connection))
         return false;
-    // Nothing in the program changes whether a waypoint is visible: poi_visible stays as
-    // stored, whatever it holds.
-    BoundStatement update(connection,
-        "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
-        "poi_url=? WHERE poi_id=?");
-    update.text(waypoint->name)
-        .text(waypoint->description)
-        .number(waypoint->latitude, COORDINATE_DECIMALS)
-        .number(waypoint->longitude, COORDINATE_DECIMALS)
-        .number(waypoint->altitude, NUMBER_DECIMALS)
-        .integer(waypoint->time)
-        .integer(waypoint->type)
-        .text(waypoint->url)
-        .integer(waypoint->dbRowId);
-    const bool ran = update.run();
-    if (ran && update.changedRows() == 0)
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
+        return false;
+    int changedRows = 0;
+    if (!writeWaypoint(connection, *waypoint, waypoint->dbRowId, changedRows))
+        return false;
+    if (changedRows == 0) {
         outcome.gone(DatabaseOutcome::Failure::WaypointGone);
-    return ran && update.changedRows() > 0;
+        return false;
+    }
+    return commitInPlace(connection, transaction, outcome);
+}
+
+bool TrackManager::updateWaypointInDB(
+    TrackWayPoint& asRead, int64_t trackId, const TrackWayPoint& edited, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    StoredWaypoints stored(connection);
+    AsListed state = AsListed::Gone;
+    std::string nameNow;
+    if (!stored.compare(asRead, trackId, state, nameNow))
+        return false;
+    if (state == AsListed::Gone) {
+        outcome.gone(DatabaseOutcome::Failure::WaypointGone);
+        return false;
+    }
+    if (state == AsListed::Changed) {
+        outcome.changed({ { asRead.dbRowId, nameNow } });
+        return false;
+    }
+    int changedRows = 0;
+    if (!writeWaypoint(connection, edited, asRead.dbRowId, changedRows))
+        return false;
+    // Read back as the lists read it, with the writer's own conversions.
+    std::shared_ptr<TrackWayPoint> written;
+    int64_t storedUnder = 0;
+    bool found = false;
+    if (!stored.read(asRead.dbRowId, written, storedUnder, nameNow, found)
+        || !commitInPlace(connection, transaction, outcome))
+        return false;
+    if (written)
+        takeStoredValues(asRead, *written);
+    return true;
 }
 
 bool TrackManager::updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openListedDatabase(connection, outcome))
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
         return false;
     BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
-    const bool ran = update.text(name).text(description).integer(trackId).run();
-    if (ran && update.changedRows() == 0)
+    if (!update.text(name).text(description).integer(trackId).run())
+        return false;
+    if (update.changedRows() == 0) {
         outcome.gone(DatabaseOutcome::Failure::TrackGone);
-    return ran && update.changedRows() > 0;
+        return false;
+    }
+    return commitInPlace(connection, transaction, outcome);
+}
+
+bool TrackManager::updateTrackInDB(
+    GpsTrack& listed, const std::string& name, const std::string& description, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    StoredTracks stored(connection);
+    AsListed state = AsListed::Gone;
+    std::string nameNow;
+    if (!stored.compare(listed, state, nameNow))
+        return false;
+    if (state == AsListed::Gone) {
+        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+        return false;
+    }
+    if (state == AsListed::Changed) {
+        outcome.changed({ { listed.dbRowId, nameNow } });
+        return false;
+    }
+    BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
+    std::shared_ptr<GpsTrack> written;
+    if (!update.text(name).text(description).integer(listed.dbRowId).run()
+        || !stored.read(listed.dbRowId, written) || !commitInPlace(connection, transaction, outcome))
+        return false;
+    // As the list reads it back, with the writer's own conversions.
+    if (written) {
+        listed.name = written->name;
+        listed.description = written->description;
+        listed.time = written->time;
+    }
+    return true;
+}
+
+bool TrackManager::readWaypointList(std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible,
+    int64_t trackId, const std::optional<ListedFile>& expected)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction snapshot(connection, Transaction::Mode::Read);
+    if (!snapshot.begun())
+        return false;
+    // The waypoints of a listed track, in the file it was listed from; the bookmarks are a
+    // list of their own.
+    if (trackId != BOOKMARK_TRACK_ID && !lockedFileIs(connection, outcome, expected))
+        return false;
+    // The file this read reads: the one at the path while the read holds its lock, unless
+    // the connection's file is no longer that one.
+    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
+    const bool moved = connection.hasMoved();
+    if (!readWaypoints(connection, out, onlyVisible, trackId))
+        return false;
+    listedFile = file && !moved ? ListedFile(*file) : ListedFile();
+    return true;
 }
 
 bool TrackManager::getWaypointsFromDB(
     std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    // The waypoints of a listed track; the bookmarks are a list of their own.
-    const bool opened
-        = trackId == BOOKMARK_TRACK_ID ? openDatabase(connection) : openListedDatabase(connection, outcome);
-    if (!opened)
-        return false;
-    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
-    if (!readWaypoints(connection, out, onlyVisible, trackId))
-        return false;
-    listedFile = file ? ListedFile(*file) : ListedFile();
-    return true;
+    return readWaypointList(out, onlyVisible, trackId, expectedFile);
+}
+
+bool TrackManager::getWaypointsFromDB(
+    std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId, const ListedFile& from)
+{
+    return readWaypointList(out, onlyVisible, trackId, from);
 }
 
 bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out)
@@ -1037,12 +1472,14 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
-    // The file the connection has just opened, noted once the list has been read from it.
-    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
     // One read transaction: every track and segment from the same state of the file.
     Transaction snapshot(connection, Transaction::Mode::Read);
     if (!snapshot.begun())
         return false;
+    // The file this read reads: the one at the path while the read holds its lock, unless
+    // the connection's file is no longer that one.
+    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
+    const bool moved = connection.hasMoved();
     std::vector<std::shared_ptr<GpsTrack>> tracks;
     BoundStatement trackQuery(connection,
         "SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
@@ -1054,7 +1491,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
             return false;
     }
     out.insert(out.end(), tracks.begin(), tracks.end());
-    listedFile = file ? ListedFile(*file) : ListedFile();
+    listedFile = file && !moved ? ListedFile(*file) : ListedFile();
     return true;
 }
 
@@ -1066,34 +1503,68 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t trackId)
     return getFullTracksFromDB({ trackId }, read, gone, unreadable) && !read.empty() ? read.front() : nullptr;
 }
 
-bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
-    std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone,
-    std::vector<UnreadableRecords>& unreadable)
+namespace {
+
+// Collects the tracks handed by a read, appended to read only when the read succeeded.
+template <class Read>
+bool collectTracks(std::vector<std::shared_ptr<GpsTrack>>& read,
+    std::vector<TrackManager::UnreadableRecords>& unreadable, Read readTracks)
 {
     std::vector<std::shared_ptr<GpsTrack>> tracks;
-    std::vector<UnreadableRecords> leftOut;
-    if (!getFullTracksFromDB(
-            trackIds, [&](std::shared_ptr<GpsTrack> track) { tracks.push_back(std::move(track)); }, gone,
-            leftOut))
+    std::vector<TrackManager::UnreadableRecords> leftOut;
+    if (!readTracks([&](std::shared_ptr<GpsTrack> track) { tracks.push_back(std::move(track)); }, leftOut))
         return false;
     read.insert(read.end(), tracks.begin(), tracks.end());
     unreadable.insert(unreadable.end(), leftOut.begin(), leftOut.end());
     return true;
 }
 
+} // namespace
+
+bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+    std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone,
+    std::vector<UnreadableRecords>& unreadable)
+{
+    return collectTracks(read, unreadable, [&](const auto& consumer, auto& leftOut) {
+        return readFullTracks(trackIds, consumer, gone, leftOut, expectedFile);
+    });
+}
+
+bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+    std::vector<std::shared_ptr<GpsTrack>>& read, std::vector<int64_t>& gone,
+    std::vector<UnreadableRecords>& unreadable, const ListedFile& from)
+{
+    return collectTracks(read, unreadable, [&](const auto& consumer, auto& leftOut) {
+        return readFullTracks(trackIds, consumer, gone, leftOut, from);
+    });
+}
+
 bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
     const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
     std::vector<UnreadableRecords>& unreadable)
 {
+    return readFullTracks(trackIds, consumer, gone, unreadable, expectedFile);
+}
+
+bool TrackManager::getFullTracksFromDB(const std::vector<int64_t>& trackIds,
+    const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
+    std::vector<UnreadableRecords>& unreadable, const ListedFile& from)
+{
+    return readFullTracks(trackIds, consumer, gone, unreadable, from);
+}
+
+bool TrackManager::readFullTracks(const std::vector<int64_t>& trackIds,
+    const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
+    std::vector<UnreadableRecords>& unreadable, const std::optional<ListedFile>& expected)
+{
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openListedDatabase(connection, outcome))
+    if (!openDatabase(connection))
         return false;
     Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun())
+    if (!snapshot.begun() || !lockedFileIs(connection, outcome, expected))
         return false;
-    BoundStatement trackQuery(connection,
-        "SELECT track_id, track_name, track_description, track_time FROM TRACKS WHERE track_id=?");
+    BoundStatement trackQuery(connection, SELECT_TRACK);
     BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
     BoundStatement pointQuery(connection, SELECT_POINTS);
     std::vector<int64_t> missing;
@@ -1144,39 +1615,54 @@ bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointId
     std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
     std::vector<int64_t>& unreadable)
 {
+    return readWaypointsById(waypointIds, read, gone, unreadable, expectedFile, nullptr);
+}
+
+bool TrackManager::getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
+    std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
+    std::vector<int64_t>& unreadable, const ListedFile& from, std::vector<int64_t>* storedUnder)
+{
+    return readWaypointsById(waypointIds, read, gone, unreadable, from, storedUnder);
+}
+
+bool TrackManager::readWaypointsById(const std::vector<int64_t>& waypointIds,
+    std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
+    std::vector<int64_t>& unreadable, const std::optional<ListedFile>& expected,
+    std::vector<int64_t>* storedUnder)
+{
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openListedDatabase(connection, outcome))
+    if (!openDatabase(connection))
         return false;
     Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun())
+    if (!snapshot.begun() || !lockedFileIs(connection, outcome, expected))
         return false;
-    // The columns of a listed waypoint, then the track it is stored under.
-    BoundStatement query(connection,
-        "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
-        "poi_visible, track_id FROM POI WHERE poi_id=?");
+    StoredWaypoints stored(connection);
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+    std::vector<int64_t> tracks;
     std::vector<int64_t> missing;
     std::vector<int64_t> positionless;
     for (const int64_t waypointId : waypointIds) {
-        bool found = false;
         std::shared_ptr<TrackWayPoint> waypoint;
-        if (!query.integer(waypointId).forEachRow([&](const CppSQLite3Query& row) {
-                if (!found)
-                    waypoint = waypointFromRow(row, storedTrackId(row, 10));
-                found = true;
-            }))
+        int64_t trackId = 0;
+        std::string name;
+        bool found = false;
+        if (!stored.read(waypointId, waypoint, trackId, name, found))
             return false;
-        if (waypoint)
+        if (waypoint) {
             waypoints.push_back(std::move(waypoint));
-        else if (found)
+            tracks.push_back(trackId);
+        } else if (found) {
             positionless.push_back(waypointId);
-        else
+        } else {
             missing.push_back(waypointId);
+        }
     }
     if (!missing.empty())
         outcome.gone(DatabaseOutcome::Failure::WaypointGone);
     read.insert(read.end(), waypoints.begin(), waypoints.end());
+    if (storedUnder)
+        storedUnder->insert(storedUnder->end(), tracks.begin(), tracks.end());
     gone.insert(gone.end(), missing.begin(), missing.end());
     unreadable.insert(unreadable.end(), positionless.begin(), positionless.end());
     return true;

@@ -62,47 +62,149 @@ int64_t TrackManager::addOnlineMap(const std::string& name, const std::string& u
     int maxZoom, const std::string& userAgent, const std::string& imageFormat, const std::string& copyright,
     bool download)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
-        return -1;
-    return insertOnlineMap(
-        connection, name, urlTemplate, minZoom, maxZoom, userAgent, imageFormat, copyright, download);
+    int64_t stored = -1;
+    // A new source acts on no listed record: it goes into the file now at the path.
+    writeToFileAtPath([&](CppSQLite3DB& connection, OutcomeNote& outcome, bool& moved) {
+        stored = -1;
+        if (!openDatabase(connection))
+            return false;
+        Transaction transaction(connection, Transaction::Mode::Write);
+        if (!transaction.begun())
+            return false;
+        if (connection.hasMoved()) {
+            outcome.gone(DatabaseOutcome::Failure::Replaced);
+            moved = true;
+            return false;
+        }
+        const int64_t id = insertOnlineMap(
+            connection, name, urlTemplate, minZoom, maxZoom, userAgent, imageFormat, copyright, download);
+        if (id < 0 || !commitInPlace(connection, transaction, outcome, &moved))
+            return false;
+        stored = id;
+        return true;
+    });
+    return stored;
 }
 
 int64_t TrackManager::addOnlineMap(MapGenerator::DownloadMapSource* source)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!source || !openDatabase(connection))
+    if (!source)
         return -1;
-    return insertOnlineMap(connection, *source);
+    return addOnlineMap(source->name, source->urlTemplate, source->minZoom, source->maxZoom, source->userAgent,
+        source->imageFormat, source->copyright, source->download != 0);
 }
+
+namespace {
+
+const char* const SELECT_ONLINE_MAP_COLUMNS = "SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, "
+                                              "om_useragent, om_imgformat, om_copyright, om_download FROM "
+                                              "ONLINE_MAPS";
+
+// The source of a row as the editor lists it: a zoom level or download flag that is none
+// reads as the default source has it. The file may come from another device: a user agent
+// that could not go into a request header as it stands reads as the default one.
+std::shared_ptr<MapGenerator::DownloadMapSource> sourceFromRow(
+    const CppSQLite3Query& row, const MapGenerator::DownloadMapSource& standard)
+{
+    return std::make_shared<MapGenerator::DownloadMapSource>(row.getStringField(1, ""),
+        row.getStringField(2, ""), storedInt(row, 3, standard.minZoom), storedInt(row, 4, standard.maxZoom),
+        MapCore::MapSettings::usableUserAgent(row.getStringField(5, "")), row.getStringField(6, ""),
+        row.getStringField(7, ""), storedInt(row, 8, standard.download) != 0 ? 1 : 0, row.getInt64Field(0, 0));
+}
+
+bool sameSource(const MapGenerator::DownloadMapSource& a, const MapGenerator::DownloadMapSource& b)
+{
+    return a.recordId == b.recordId && a.name == b.name && a.urlTemplate == b.urlTemplate
+        && a.minZoom == b.minZoom && a.maxZoom == b.maxZoom && a.userAgent == b.userAgent
+        && a.imageFormat == b.imageFormat && a.copyright == b.copyright && a.download == b.download;
+}
+
+// Reads a listed source anew on a connection inside its transaction, with the editor's
+// reader: null when no row has its id. False when the query failed.
+bool readSource(
+    CppSQLite3DB& connection, int64_t mapId, std::shared_ptr<MapGenerator::DownloadMapSource>& stored)
+{
+    const auto standard = MapGenerator::DownloadMapRenderer::getDefaultOnlineMap();
+    const std::string sql = std::string(SELECT_ONLINE_MAP_COLUMNS) + " WHERE map_id=?";
+    stored = nullptr;
+    return BoundStatement(connection, sql.c_str()).integer(mapId).forEachRow([&](const CppSQLite3Query& row) {
+        if (!stored)
+            stored = sourceFromRow(row, *standard);
+    });
+}
+
+bool writeSource(CppSQLite3DB& connection, const MapGenerator::DownloadMapSource& source, int64_t mapId,
+    int& changedRows)
+{
+    BoundStatement update(connection,
+        "UPDATE ONLINE_MAPS SET om_name=?, om_url=?, om_min_zoom=?, "
+        "om_max_zoom=?,om_useragent=?,om_imgformat=?,"
+        "om_copyright=?,om_download=? WHERE map_id=?");
+    const bool ran = update.text(source.name)
+                         .text(source.urlTemplate)
+                         .integer(source.minZoom)
+                         .integer(source.maxZoom)
+                         .text(source.userAgent)
+                         .text(source.imageFormat)
+                         .text(source.copyright)
+                         .integer(source.download != 0 ? 1 : 0)
+                         .integer(mapId)
+                         .run();
+    changedRows = ran ? update.changedRows() : 0;
+    return ran;
+}
+
+} // namespace
 
 bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource* source)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!source || !openListedDatabase(connection, outcome))
+    if (!source || !openDatabase(connection))
         return false;
-    BoundStatement update(connection,
-        "UPDATE ONLINE_MAPS SET om_name=?, om_url=?, om_min_zoom=?, "
-        "om_max_zoom=?,om_useragent=?,om_imgformat=?,"
-        "om_copyright=?,om_download=? WHERE map_id=?");
-    const bool ran = update.text(source->name)
-                         .text(source->urlTemplate)
-                         .integer(source->minZoom)
-                         .integer(source->maxZoom)
-                         .text(source->userAgent)
-                         .text(source->imageFormat)
-                         .text(source->copyright)
-                         .integer(source->download != 0 ? 1 : 0)
-                         .integer(source->recordId)
-                         .run();
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
+        return false;
+    int changedRows = 0;
+    if (!writeSource(connection, *source, source->recordId, changedRows))
+        return false;
     // Another program may have removed the source meanwhile: nothing was stored.
-    if (ran && update.changedRows() == 0)
+    if (changedRows == 0) {
         outcome.gone(DatabaseOutcome::Failure::OnlineMapGone);
-    return ran && update.changedRows() > 0;
+        return false;
+    }
+    return commitInPlace(connection, transaction, outcome);
+}
+
+bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource& listed,
+    const MapGenerator::DownloadMapSource& changed, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    std::shared_ptr<MapGenerator::DownloadMapSource> stored;
+    if (!readSource(connection, listed.recordId, stored))
+        return false;
+    if (!stored) {
+        outcome.gone(DatabaseOutcome::Failure::OnlineMapGone);
+        return false;
+    }
+    if (!sameSource(*stored, listed)) {
+        outcome.changed({ { listed.recordId, stored->name } });
+        return false;
+    }
+    int changedRows = 0;
+    // Read back as the editor reads it, with the writer's own conversions.
+    if (!writeSource(connection, changed, listed.recordId, changedRows)
+        || !readSource(connection, listed.recordId, stored) || !commitInPlace(connection, transaction, outcome))
+        return false;
+    if (stored)
+        listed = *stored;
+    return true;
 }
 
 bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out)
@@ -111,28 +213,21 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
     OutcomeNote outcome(*this, connection);
     if (!openDatabase(connection))
         return false;
-    // The file the connection has just opened, noted once the list has been read from it.
+    Transaction snapshot(connection, Transaction::Mode::Read);
+    if (!snapshot.begun())
+        return false;
+    // The file this read reads: the one at the path while the read holds its lock, unless
+    // the connection's file is no longer that one.
     const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
-    BoundStatement query(connection,
-        "SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, om_imgformat, om_copyright, "
-        "om_download FROM ONLINE_MAPS ORDER BY om_name");
+    const bool moved = connection.hasMoved();
+    const std::string sql = std::string(SELECT_ONLINE_MAP_COLUMNS) + " ORDER BY om_name";
+    BoundStatement query(connection, sql.c_str());
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
-    // A zoom level or download flag that is none reads as the default source has it.
     const auto standard = MapGenerator::DownloadMapRenderer::getDefaultOnlineMap();
-    const bool ok = query.forEachRow([&](const CppSQLite3Query& row) {
-        // The file may come from another device: a user agent that could not go into a
-        // request header as it stands reads as the default one.
-        sources.push_back(std::make_shared<MapGenerator::DownloadMapSource>(row.getStringField(1, ""),
-            row.getStringField(2, ""), storedInt(row, 3, standard->minZoom),
-            storedInt(row, 4, standard->maxZoom),
-            MapCore::MapSettings::usableUserAgent(row.getStringField(5, "")), row.getStringField(6, ""),
-            row.getStringField(7, ""), storedInt(row, 8, standard->download) != 0 ? 1 : 0,
-            row.getInt64Field(0, 0)));
-    });
-    if (!ok)
+    if (!query.forEachRow([&](const CppSQLite3Query& row) { sources.push_back(sourceFromRow(row, *standard)); }))
         return false;
     out.insert(out.end(), sources.begin(), sources.end());
-    listedFile = file ? ListedFile(*file) : ListedFile();
+    listedFile = file && !moved ? ListedFile(*file) : ListedFile();
     return true;
 }
 
@@ -140,9 +235,34 @@ bool TrackManager::removeOnlineMapFromDB(int64_t mapId)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
-    if (!openListedDatabase(connection, outcome))
+    if (!openDatabase(connection))
         return false;
-    return BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(mapId).run();
+    Transaction transaction(connection, Transaction::Mode::Write);
+    return transaction.begun() && lockedFileIs(connection, outcome, expectedFile)
+        && BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(mapId).run()
+        && commitInPlace(connection, transaction, outcome);
+}
+
+bool TrackManager::removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& listed, const ListedFile& from)
+{
+    CppSQLite3DB connection;
+    OutcomeNote outcome(*this, connection);
+    if (!openDatabase(connection))
+        return false;
+    Transaction transaction(connection, Transaction::Mode::Write);
+    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
+        return false;
+    std::shared_ptr<MapGenerator::DownloadMapSource> stored;
+    if (!readSource(connection, listed.recordId, stored))
+        return false;
+    // One that is gone counts as removed.
+    if (stored && !sameSource(*stored, listed)) {
+        outcome.changed({ { listed.recordId, stored->name } });
+        return false;
+    }
+    return (!stored
+               || BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(listed.recordId).run())
+        && commitInPlace(connection, transaction, outcome);
 }
 
 } // namespace MapTrack

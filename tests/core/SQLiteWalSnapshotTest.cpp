@@ -158,3 +158,24 @@ TEST_F(SQLiteWalSnapshotTest, ADamagedWalFileShowsAnEarlierCommittedStateOrNone)
     ASSERT_TRUE(TestSupport::writeFile(path + "-wal", wal));
     EXPECT_EQ(folderNow(), before);
 }
+
+// A snapshot connection tells whether its file has moved from the path as any connection
+// does: a file left in place has not, one renamed away or with another file renamed over it
+// has, so that a read-only database in WAL mode is not taken for a file replaced.
+TEST_F(SQLiteWalSnapshotTest, TellsWhetherItsFileHasMovedFromThePath)
+{
+    const std::string other = m_copy.file("other.db");
+    ASSERT_TRUE(TestSupport::writeFile(other, TestSupport::readFile(path)));
+    {
+        CppSQLite3DB snapshot;
+        ASSERT_TRUE(snapshot.openSnapshot(path.c_str()));
+        EXPECT_EQ(snapshot.execQuery(CONTENT).getStringField(0), committed.back());
+        EXPECT_FALSE(snapshot.hasMoved()) << "left in place";
+        std::filesystem::rename(path, m_copy.file("away.db"));
+        EXPECT_TRUE(snapshot.hasMoved()) << "renamed away";
+        std::filesystem::rename(other, path);
+        EXPECT_TRUE(snapshot.hasMoved()) << "another file renamed over the path";
+    }
+    CppSQLite3DB closed;
+    EXPECT_TRUE(closed.hasMoved()) << "no connection vouches for no file";
+}

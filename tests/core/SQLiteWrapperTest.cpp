@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -311,6 +312,23 @@ TEST(SQLiteFailureCodeTest, TheFirstFailureOnAConnectionIsKept)
     EXPECT_EQ(db.firstFailure() & 0xff, SQLITE_CONSTRAINT);
     EXPECT_FALSE(db.openReadWrite(dir.file("missing.db").c_str()));
     EXPECT_EQ(db.firstFailure(), SQLITE_CANTOPEN);
+}
+
+// A connection tells whether its file is still the one at its path, and a write that SQLite
+// refuses because the file was renamed away keeps SQLite's own code for it
+// (SQLITE_READONLY_DBMOVED), not the bare "read-only".
+TEST(SQLiteFailureCodeTest, AFileMovedFromItsPathIsToldAndAWriteToItSaysSo)
+{
+    TempDir dir;
+    const std::string path = dir.file("moved.db");
+    CppSQLite3DB db;
+    ASSERT_TRUE(db.open(path.c_str()));
+    ASSERT_GE(db.execDML("CREATE TABLE t (id INTEGER PRIMARY KEY)"), 0);
+    EXPECT_FALSE(db.hasMoved());
+    ASSERT_EQ(std::rename(path.c_str(), dir.file("elsewhere.db").c_str()), 0);
+    EXPECT_TRUE(db.hasMoved());
+    EXPECT_EQ(db.execDML("INSERT INTO t (id) VALUES (1)"), -1);
+    EXPECT_EQ(db.firstFailure(), SQLITE_READONLY_DBMOVED);
 }
 
 // A connection waits for another's lock within its busy timeout: the wait's beginning is

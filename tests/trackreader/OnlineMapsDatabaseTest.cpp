@@ -87,41 +87,53 @@ TEST(OnlineMapsDatabaseTest, AddUpdateAndRemove)
     EXPECT_EQ(stored.copyright, "(C) 'Topo'");
     EXPECT_EQ(stored.download, 1);
 
-    // Copyright and image format land in their own columns.
+    // Copyright and image format land in their own columns; the listed source then holds
+    // what was stored.
+    DownloadMapSource listed = stored;
+    const ListedFile file = db.manager.listedDatabaseFile();
     DownloadMapSource changed = stored;
-    changed.copyright = "(C) Topo";
+    changed.copyright = "(C) \"Topo\"";
     changed.download = 0;
-    ASSERT_TRUE(db.manager.updateOnlineMap(&changed));
+    ASSERT_TRUE(db.manager.updateOnlineMap(listed, changed, file));
     RawDatabase raw(db.path);
     EXPECT_EQ(raw.texts("SELECT om_copyright || '|' || om_imgformat || '|' || om_download FROM ONLINE_MAPS "
                         "WHERE map_id=5"),
-        std::vector<std::string> { "(C) Topo|p'ng|0" });
+        std::vector<std::string> { "(C) 'Topo'|p'ng|0" });
+    EXPECT_EQ(listed.copyright, "(C) 'Topo'");
+    EXPECT_EQ(listed.download, 0);
     changed.imageFormat = "jpg";
-    ASSERT_TRUE(db.manager.updateOnlineMap(&changed));
+    ASSERT_TRUE(db.manager.updateOnlineMap(listed, changed, file));
     EXPECT_EQ(raw.texts("SELECT om_copyright || '|' || om_imgformat FROM ONLINE_MAPS WHERE map_id=5"),
-        std::vector<std::string> { "(C) Topo|jpg" });
+        std::vector<std::string> { "(C) 'Topo'|jpg" });
     EXPECT_EQ(onlineMaps(db.manager)[0]->download, 0);
 
-    // A stored download value other than 0 reads as 1.
+    // A stored download value other than 0 reads as 1: the source listed with 0 is stored
+    // otherwise now and takes no change.
     ASSERT_TRUE(raw.run("UPDATE ONLINE_MAPS SET om_download=7 WHERE map_id=5"));
-    EXPECT_EQ(onlineMaps(db.manager)[0]->download, 1);
+    const auto before = wholeContent(db.path);
+    EXPECT_FALSE(db.manager.updateOnlineMap(listed, changed, file));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::Changed);
+    EXPECT_FALSE(db.manager.removeOnlineMapFromDB(listed, file));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::Changed);
+    EXPECT_EQ(wholeContent(db.path), before);
+    listed = *onlineMaps(db.manager)[0];
+    EXPECT_EQ(listed.download, 1);
 
     // A source that is not (or no longer) stored takes no change, and says so; removing it
     // again is no failure.
-    const auto before = wholeContent(db.path);
-    DownloadMapSource unknown = changed;
+    DownloadMapSource unknown = listed;
     unknown.recordId = 999;
-    EXPECT_FALSE(db.manager.updateOnlineMap(&unknown));
+    EXPECT_FALSE(db.manager.updateOnlineMap(unknown, changed, file));
     EXPECT_EQ(
         db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::OnlineMapGone);
-    EXPECT_TRUE(db.manager.removeOnlineMapFromDB(999));
+    EXPECT_TRUE(db.manager.removeOnlineMapFromDB(unknown, file));
     EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::None);
     EXPECT_EQ(wholeContent(db.path), before);
     // An update that writes the values the row holds already is taken.
-    EXPECT_TRUE(db.manager.updateOnlineMap(&changed));
+    EXPECT_TRUE(db.manager.updateOnlineMap(listed, listed, file));
     EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, TrackManager::DatabaseOutcome::Failure::None);
 
-    ASSERT_TRUE(db.manager.removeOnlineMapFromDB(id));
+    ASSERT_TRUE(db.manager.removeOnlineMapFromDB(listed, file));
     EXPECT_EQ(namesOf(onlineMaps(db.manager)),
         (std::vector<std::string> {
             "MapQuest Open Aerial", "MapQuest-OSM", "OpenCycleMap", "OpenStreetMap" }));

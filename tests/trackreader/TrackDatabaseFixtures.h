@@ -5,9 +5,14 @@
 #include "trackreader/GpsTrack.h"
 #include "trackreader/TrackManager.h"
 
+#include <QFile>
+#include <QString>
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -147,15 +152,27 @@ public:
         s_begun = 0;
         CppSQLite3DB::setBusyWaitObserver(&noteWait);
     }
-    ~BusyWaits() { CppSQLite3DB::setBusyWaitObserver(nullptr); }
+    ~BusyWaits()
+    {
+        CppSQLite3DB::setBusyWaitObserver(nullptr);
+        s_atFirst = nullptr;
+    }
     BusyWaits(const BusyWaits&) = delete;
     BusyWaits& operator=(const BusyWaits&) = delete;
 
     int count() const { return s_begun; }
+    // Runs the action, on the waiting thread, when the first wait begins: another program
+    // putting a file in place and letting its lock go meanwhile, say.
+    void onFirstWait(std::function<void()> action) { s_atFirst = std::move(action); }
 
 private:
-    static void noteWait() { ++s_begun; }
+    static void noteWait()
+    {
+        if (++s_begun == 1 && s_atFirst)
+            s_atFirst();
+    }
     static inline std::atomic<int> s_begun { 0 };
+    static inline std::function<void()> s_atFirst;
 };
 
 // Counts the transactions committed through the SQLite connections the process opens while
@@ -235,6 +252,29 @@ inline bool copyOfOpenWalDatabase(
     RawDatabase writer(path);
     return writer.texts("PRAGMA journal_mode=WAL") == std::vector<std::string> { "wal" }
     && writer.run(statements) && copyWhileOpen(path, target, withShm);
+}
+
+// Puts the file in the place of the database as a sync tool does, by renaming it over the
+// database's file; the bytes it holds. The file replaced stays on the disk under another
+// name (a hard link), so that no file made later is given its inode number. Empty when a
+// step failed.
+inline std::string renameOver(const std::string& file, const std::string& database)
+{
+    static int replaced = 0;
+    const std::string bytes = TestSupport::readFile(file);
+    const std::string kept = database + ".replaced-" + std::to_string(++replaced);
+    if (::link(database.c_str(), kept.c_str()) != 0 || std::rename(file.c_str(), database.c_str()) != 0)
+        return std::string();
+    return bytes;
+}
+
+// Writes the bytes over the file where it stands, as cp, adb pull or scp do: the same
+// file (its inode and time of making) holding other bytes. False when that failed.
+inline bool writeInPlace(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadWrite) && file.resize(0)
+        && file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
 // The schema and every row of every table, as text: what a check compares to see that

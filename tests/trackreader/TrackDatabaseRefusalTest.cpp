@@ -548,9 +548,15 @@ TEST(TrackDatabaseRefusalTest, OperationsOnListedRecordsLeaveAFilePutInPlaceOfTh
     ASSERT_TRUE(db.manager.listedDatabaseFile().known());
     db.manager.expectDatabaseFile(db.manager.listedDatabaseFile());
 
-    // The same records changed where the file stands: acted on as stored now.
+    const ListedFile file = db.manager.listedDatabaseFile();
+
+    // The same records changed where the file stands: the old forms act on them as stored
+    // now. A list read from no known file expects a file that is never there.
     ASSERT_TRUE(RawDatabase(db.path).run("UPDATE TRACKS SET track_name='changed' WHERE track_name='a'"));
     EXPECT_TRUE(db.manager.updateTrackInDB(listed->dbRowId, "listed", "kept"));
+    listed->description = "kept";
+    EXPECT_FALSE(db.manager.updateTrackInDB(*listed, "listed", "kept", ListedFile()));
+    EXPECT_EQ(db.manager.lastDatabaseOutcome().failure, Outcome::Failure::Replaced);
 
     // The copy: the listed track's row id holds another track.
     const std::string copy = db.dir.file("copy.sqlite");
@@ -616,6 +622,35 @@ TEST(TrackDatabaseRefusalTest, OperationsOnListedRecordsLeaveAFilePutInPlaceOfTh
         { "write altitudes", [&] { return db.manager.updateTrackAltitudeInDB(listed); } },
         { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
         { "remove an online map", [&] { return db.manager.removeOnlineMapFromDB(sources[0]->recordId); } },
+        { "read listed tracks",
+            [&] { return db.manager.getFullTracksFromDB({ listed->dbRowId }, read, gone, unreadable, file); } },
+        { "read listed tracks one by one",
+            [&] {
+                return db.manager.getFullTracksFromDB(
+                    { listed->dbRowId }, [&](std::shared_ptr<GpsTrack> track) { read.push_back(track); },
+                    gone, unreadable, file);
+            } },
+        { "list a listed track's waypoints",
+            [&] { return db.manager.getWaypointsFromDB(waypoints, false, listed->dbRowId, file); } },
+        { "read listed waypoints",
+            [&] {
+                return db.manager.getWaypointsByIdFromDB(
+                    { listed->waypoints[0]->dbRowId }, waypoints, gone, unreadableWaypoints, file);
+            } },
+        { "rename a listed track", [&] { return db.manager.updateTrackInDB(*listed, "renamed", "", file); } },
+        { "edit a listed waypoint",
+            [&] {
+                return db.manager.updateWaypointInDB(
+                    *listed->waypoints[0], listed->dbRowId, *listed->waypoints[0], file);
+            } },
+        { "import waypoints into a listed track",
+            [&] { return db.manager.addWaypointsToDB({ waypoint("new", 47.2, 9.6) }, *listed, file); } },
+        { "remove listed waypoints",
+            [&] { return db.manager.deleteWaypointsFromDB({ listed->waypoints[1] }, listed->dbRowId, file); } },
+        { "remove listed tracks", [&] { return db.manager.deleteTracksFromDB({ listed }, file); } },
+        { "change a listed online map",
+            [&] { return db.manager.updateOnlineMap(*sources[0], renamedSource, file); } },
+        { "remove a listed online map", [&] { return db.manager.removeOnlineMapFromDB(*sources[0], file); } },
     };
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);

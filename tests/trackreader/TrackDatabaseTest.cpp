@@ -905,11 +905,18 @@ TEST(TrackDatabaseStoredValuesTest, AnEditOfAWaypointLeavesItsVisibilityAsStored
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
     ASSERT_TRUE(db.manager.getWaypointsFromDB(waypoints, false, track->dbRowId));
     ASSERT_EQ(waypoints.size(), 4u);
-    for (const auto& waypoint : waypoints) {
-        waypoint->name += " edited";
-        waypoint->latitude += 0.01;
-        waypoint->visible = !waypoint->visible;
-        ASSERT_TRUE(db.manager.updateWaypointInDB(waypoint));
+    const std::vector<bool> visible { false, true, false, false };
+    for (size_t i = 0; i < waypoints.size(); ++i) {
+        TrackWayPoint& asRead = *waypoints[i];
+        ASSERT_EQ(asRead.visible, visible[i]);
+        TrackWayPoint edited = asRead;
+        edited.name += " edited";
+        edited.latitude += 0.01;
+        edited.visible = !edited.visible;
+        ASSERT_TRUE(db.manager.updateWaypointInDB(asRead, track->dbRowId, edited, db.manager.listedDatabaseFile()));
+        // What was written, with the visibility as stored.
+        EXPECT_EQ(asRead.name, edited.name);
+        EXPECT_EQ(asRead.visible, visible[i]);
     }
     EXPECT_EQ(raw.texts("SELECT quote(poi_visible) FROM POI ORDER BY poi_id"), before);
     EXPECT_EQ(raw.texts("SELECT poi_name || ' ' || poi_lat FROM POI ORDER BY poi_id"),
