@@ -46,7 +46,6 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
     : QDialog(parent, flags)
     , m_ui(new Ui_EditOnlineMapsDBDialog)
     , m_trackManager(std::move(trackManager))
-    , m_fileListedBefore(m_trackManager ? m_trackManager->expectedDatabaseFile() : std::nullopt)
 {
     m_ui->setupUi(this);
     connect(
@@ -69,10 +68,6 @@ EditOnlineMapsDBDialog::EditOnlineMapsDBDialog(
 
 EditOnlineMapsDBDialog::~EditOnlineMapsDBDialog()
 {
-    // The creator's lists were read from the file it expected, whichever this list was read
-    // from.
-    if (m_trackManager)
-        m_trackManager->expectDatabaseFile(m_fileListedBefore);
     delete m_ui;
 }
 
@@ -81,8 +76,9 @@ bool EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> read;
     if (m_trackManager && !m_trackManager->getOnlineMapsFromDB(read))
         return false;
-    if (m_trackManager)
-        m_trackManager->expectDatabaseFile(m_trackManager->listedDatabaseFile());
+    // Row ids name sources only within the file they were read from: the list and that file
+    // are replaced together, or not at all.
+    m_listFile = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     m_sources = std::move(read);
     // Clearing moves the current row to -1, which the row handler passes over.
     m_ui->listWidget->clear();
@@ -98,6 +94,10 @@ void EditOnlineMapsDBDialog::reportFailedChange(const QString& name)
     QString failure;
     if (change.failure == Outcome::Failure::OnlineMapGone)
         failure = tr("The online map \"%1\" is no longer in the database.").arg(nameOnOneLine(name));
+    else if (change.failure == Outcome::Failure::Changed)
+        failure = DatabaseRefusal::changedText(DatabaseRefusal::RecordKind::OnlineMap,
+            { { name,
+                change.changed.empty() ? name : QString::fromStdString(change.changed.front().nameNow) } });
     else if (change.failure == Outcome::Failure::Replaced)
         failure = DatabaseRefusal::replacedText(*m_trackManager);
     else
@@ -171,13 +171,15 @@ void EditOnlineMapsDBDialog::btnSaveChangesPressed()
     // another, the text stays as it was stored ("PNG", "jpeg", none, ...).
     if (m_ui->comboBoxImageFormat->currentIndex() == indexOfImageFormat(source->imageFormat))
         changed.imageFormat = source->imageFormat;
-    if (!m_trackManager->updateOnlineMap(&changed)) {
+    // Only the source as listed, in the file the list was read from, is changed; on success
+    // the listed source holds what is stored now, so that a list that cannot be read anew
+    // afterwards offers no value the next save would take for another program's change.
+    if (!m_trackManager->updateOnlineMap(*source, changed, m_listFile)) {
         reportFailedChange(QString::fromStdString(source->name));
         return;
     }
-    *source = changed;
     // A new name may move the source in the list: it stays highlighted where it went.
-    highlightSourceAfterReload(changed.recordId);
+    highlightSourceAfterReload(source->recordId);
 }
 
 void EditOnlineMapsDBDialog::btnAddAsNewMapPressed()
@@ -232,12 +234,15 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
             QMessageBox::Ok);
         return;
     }
-    const int64_t id = source->recordId;
     if (!plainTextQuestionConfirmed(this,
             tr("Do you really want to delete the map entry \"%1\"?")
                 .arg(nameOnOneLine(QString::fromStdString(source->name)))))
         return;
-    if (!m_trackManager->removeOnlineMapFromDB(id)) {
+    // A source stored otherwise now than listed is left: that is no deletion either.
+    const bool removed = m_trackManager->removeOnlineMapFromDB(*source, m_listFile);
+    if (!removed
+        || m_trackManager->lastDatabaseOutcome().failure
+            == MapTrack::TrackManager::DatabaseOutcome::Failure::Changed) {
         reportFailedChange(QString::fromStdString(source->name));
         return;
     }

@@ -1,6 +1,7 @@
 // The online map source editor through its real widgets, over a track database in a
 // temporary folder: listing by name, showing, saving, adding and deleting sources, the
-// image format table and the bounds of the zoom fields.
+// image format table, the bounds of the zoom fields, and sources stored otherwise since they
+// were listed.
 
 #include "dialogs/EditOnlineMapsDBDialog.h"
 #include "core/CppSQLite3.h"
@@ -11,6 +12,7 @@
 #include "tests/dialogs/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/trackreader/TrackDatabaseFixtures.h"
+#include "trackreader/FileIdentity.h"
 #include "trackreader/TrackManager.h"
 
 #include <QComboBox>
@@ -588,6 +590,109 @@ TEST_F(EditOnlineMapsDBDialogTest, ASaveOfASourceAnotherProgramRemovedSaysItIsGo
     for (const auto& source : stored())
         names.push_back(source->name);
     EXPECT_EQ(names, (std::vector<std::string> { "Alpha", "Delta", "Gamma" }));
+}
+
+// A source stored otherwise now than it was listed is left as it is by a save or a
+// deletion: another program renamed it through SQLite, or a copy of the database holding
+// another source under its row id was written over the file where it stands (the same file
+// to the file system, as cp and adb pull leave it). One box names it as listed and as stored
+// now; the list is read anew with nothing highlighted, the form keeps what was typed, and
+// the same command on the source as now listed goes through.
+TEST_F(EditOnlineMapsDBDialogTest, ASourceStoredOtherwiseSinceItWasListedIsLeftAndNamed)
+{
+    const std::string database = folder.file("maps.sqlite");
+    const std::string copyPath = folder.file("copy.sqlite");
+    const char* const renamed
+        = "UPDATE ONLINE_MAPS SET om_name='Phone map', om_url='https://127.0.0.1:1/phone' "
+          "WHERE om_name='OpenStreetMap'";
+    const struct {
+        const char* name;
+        bool copyWrittenInPlace;
+        bool save;
+        QStringList listedAfter;
+    } cases[] = {
+        { "a copy written in place, then Save", true, true, { "Alpha", "Phone map" } },
+        { "a copy written in place, then Delete", true, false, { "Alpha", "Phone map" } },
+        { "renamed by another program, then Save", false, true, { "Alpha", "Phone map", "Zulu" } },
+        { "renamed by another program, then Delete", false, false, { "Alpha", "Phone map", "Zulu" } },
+    };
+    const QString changed = "Changed in the database since it was listed, and left as it is: the online map "
+                            "\"OpenStreetMap\" (now \"Phone map\").";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeOnly({ { "Alpha", "https://127.0.0.1:1/a", 2, 16, "A/1", "png" },
+            { "OpenStreetMap", "https://127.0.0.1:1/osm", 0, 18, "", "png" },
+            { "Zulu", "https://127.0.0.1:1/z", 1, 9, "", "jpg" } });
+        auto dialog = openDialog();
+        clickRow(*dialog, 1);
+        if (c.copyWrittenInPlace) {
+            // The copy of the phone: the listed source's row holds another source, and Zulu
+            // is not there.
+            ASSERT_TRUE(TestSupport::writeFile(copyPath, TestSupport::readFile(database)));
+            {
+                TrackDatabaseFixtures::RawDatabase copy(copyPath);
+                ASSERT_TRUE(copy.run(renamed));
+                ASSERT_TRUE(copy.run("DELETE FROM ONLINE_MAPS WHERE om_name='Zulu'"));
+            }
+            const auto identity = MapTrack::FileIdentity::ofPath(database);
+            ASSERT_TRUE(TrackDatabaseFixtures::writeInPlace(database, TestSupport::readFile(copyPath)));
+            ASSERT_EQ(MapTrack::FileIdentity::ofPath(database), identity)
+                << "the same file to the file system";
+        } else {
+            ASSERT_TRUE(TrackDatabaseFixtures::RawDatabase(database).run(renamed));
+        }
+        const std::string bytes = TestSupport::readFile(database);
+        setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/typed");
+        {
+            EveryMessageBox boxes;
+            if (c.save) {
+                press(*dialog, "btnSaveChanges");
+            } else {
+                list(*dialog)->setFocus();
+                QTest::keyClick(list(*dialog), Qt::Key_Delete);
+            }
+            QStringList said;
+            for (const QString& text : boxes.texts())
+                said.append(ModalAnswers::unwrapped(text));
+            const QStringList expected = c.save
+                ? QStringList { changed }
+                : QStringList { "Do you really want to delete the map entry \"OpenStreetMap\"?", changed };
+            EXPECT_EQ(said.join('\n').toStdString(), expected.join('\n').toStdString());
+        }
+        EXPECT_TRUE(TestSupport::readFile(database) == bytes) << "the file changed";
+        EXPECT_EQ(rows(*dialog), c.listedAfter);
+        EXPECT_EQ(list(*dialog)->highlightedRow(), -1);
+        EXPECT_EQ(text(*dialog, "edtMapName"), "OpenStreetMap");
+        EXPECT_EQ(text(*dialog, "edtMapUrl"), "https://127.0.0.1:1/typed");
+
+        // The source as listed now is the one the command acts on.
+        clickRow(*dialog, 1);
+        {
+            EveryMessageBox boxes;
+            if (c.save) {
+                setText(*dialog, "edtMapUrl", "https://127.0.0.1:1/typed");
+                press(*dialog, "btnSaveChanges");
+                EXPECT_EQ(boxes.texts(), QStringList());
+            } else {
+                list(*dialog)->setFocus();
+                QTest::keyClick(list(*dialog), Qt::Key_Delete);
+                EXPECT_EQ(boxes.texts(),
+                    QStringList { "Do you really want to delete the map entry \"Phone map\"?" });
+            }
+        }
+        QStringList names;
+        for (const auto& source : stored()) {
+            names.append(QString::fromStdString(source->name));
+            if (source->name == "Phone map") {
+                EXPECT_EQ(source->urlTemplate, "https://127.0.0.1:1/typed");
+            }
+        }
+        QStringList left = c.listedAfter;
+        if (!c.save)
+            left.removeAll("Phone map");
+        EXPECT_EQ(names, left);
+        EXPECT_EQ(rows(*dialog), left);
+    }
 }
 
 // A source's name is the user's own text: the delete question and the box that says the
