@@ -39,7 +39,6 @@
 #include <set>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 
 namespace {
 
@@ -70,34 +69,26 @@ bool askForText(QWidget* parent, const QString& title, const QString& label, QSt
     return ok;
 }
 
-// The row ids of the listed records of the entries, in the entries' order.
-template <class Record>
-std::vector<int64_t> rowIdsOf(
-    const std::vector<size_t>& entries, const std::vector<std::shared_ptr<Record>>& listed)
-{
-    std::vector<int64_t> ids;
-    ids.reserve(entries.size());
-    for (size_t entry : entries)
-        ids.push_back(listed[entry]->dbRowId);
-    return ids;
-}
-
 using UnreadableRecords = MapTrack::TrackManager::UnreadableRecords;
 
-// Records of the database read by row id, all in one read; false when it refused. Of the
-// tracks, the points and waypoints left out are counted in leftOut.
-bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read, std::vector<int64_t>& gone, std::vector<int64_t>&,
-    std::vector<UnreadableRecords>& leftOut)
+// Records of a list read by row id from the file it was read from, all in one read; false
+// when it refused. Of the tracks, the points and waypoints left out are counted in leftOut;
+// of the waypoints, the track each is stored under is given in storedUnder.
+bool readByRowId(MapTrack::TrackManager& manager, const ListedTracks& list,
+    const std::vector<size_t>& entries, std::vector<std::shared_ptr<MapTrack::GpsTrack>>& read,
+    std::vector<int64_t>& gone, std::vector<int64_t>&, std::vector<UnreadableRecords>& leftOut,
+    std::vector<int64_t>*)
 {
-    return manager.getFullTracksFromDB(ids, read, gone, leftOut);
+    return manager.getFullTracksFromDB(list.rowIdsOf(entries), read, gone, leftOut, list.file());
 }
 
-bool readByRowId(MapTrack::TrackManager& manager, const std::vector<int64_t>& ids,
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read, std::vector<int64_t>& gone,
-    std::vector<int64_t>& unreadable, std::vector<UnreadableRecords>&)
+bool readByRowId(MapTrack::TrackManager& manager, const ListedRecords<MapTrack::TrackWayPoint>& list,
+    const std::vector<size_t>& entries, std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& read,
+    std::vector<int64_t>& gone, std::vector<int64_t>& unreadable, std::vector<UnreadableRecords>&,
+    std::vector<int64_t>* storedUnder)
 {
-    return manager.getWaypointsByIdFromDB(ids, read, gone, unreadable);
+    return manager.getWaypointsByIdFromDB(
+        list.rowIdsOf(entries), read, gone, unreadable, list.file(), storedUnder);
 }
 
 // The most records a box names; the others are counted.
@@ -236,16 +227,24 @@ QString unreadableWaypointsCount(int count)
         : MobileTrackManagerDialog::tr("%1 waypoints could not be read.").arg(englishNumber(count));
 }
 
+// The window's form, built in it: its lists exist before the window's members that fill them.
+Ui_MobileTrackManagerDialog* formIn(QDialog* dialog)
+{
+    auto* form = new Ui_MobileTrackManagerDialog;
+    form->setupUi(dialog);
+    return form;
+}
+
 } // namespace
 
 MobileTrackManagerDialog::MobileTrackManagerDialog(MapGenerator::MapView* mapWidget, QWidget* parent)
     : QDialog(parent)
-    , m_ui(new Ui_MobileTrackManagerDialog)
+    , m_ui(formIn(this))
     , m_mapWidget(mapWidget)
     , m_settings(CGlobalSettings::getInstance())
+    , m_trackList(*m_ui->listTracks)
+    , m_waypointList(*m_ui->listWaypoints)
 {
-    m_ui->setupUi(this);
-
     using Self = MobileTrackManagerDialog;
     connect(m_ui->cbxShowBookmarks, &QCheckBox::toggled, this, &Self::cbxShowBookMarksChanged);
     // Buttons act when they go down, not on a completed click.
@@ -285,163 +284,33 @@ MobileTrackManagerDialog::~MobileTrackManagerDialog()
     delete m_ui;
 }
 
-// ---- Lists and their vectors ----
-
-std::vector<size_t> MobileTrackManagerDialog::selectedEntries(const QListWidget& list, size_t entries)
-{
-    std::vector<size_t> selected;
-    for (const QListWidgetItem* item : list.selectedItems()) {
-        bool ok = false;
-        const qulonglong entry = item->data(Qt::UserRole).toULongLong(&ok);
-        if (ok && entry < entries)
-            selected.push_back(size_t(entry));
-    }
-    return selected;
-}
-
-bool MobileTrackManagerDialog::highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry)
-{
-    // Rows are filled in vector order, so a row is its entry's index.
-    const int row = list.highlightedRow();
-    if (row < 0 || size_t(row) >= entries)
-        return false;
-    *entry = size_t(row);
-    return true;
-}
-
-template <class Record>
-std::optional<int64_t> MobileTrackManagerDialog::highlightedRecord(
-    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
-{
-    size_t entry = 0;
-    if (!highlightedEntry(list, records.size(), &entry))
-        return std::nullopt;
-    return records[entry]->dbRowId;
-}
-
-template <class Record>
-int MobileTrackManagerDialog::rowOfRecord(
-    const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId)
-{
-    for (size_t entry = 0; rowId && entry < records.size(); ++entry) {
-        if (records[entry]->dbRowId == *rowId)
-            return int(entry);
-    }
-    return -1;
-}
-
-template <class Record>
-std::vector<int64_t> MobileTrackManagerDialog::recordsAround(
-    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
-{
-    std::vector<int64_t> around;
-    size_t highlighted = 0;
-    if (!highlightedEntry(list, records.size(), &highlighted))
-        return around;
-    around.reserve(records.size() - 1);
-    for (size_t entry = highlighted + 1; entry < records.size(); ++entry)
-        around.push_back(records[entry]->dbRowId);
-    for (size_t entry = highlighted; entry-- > 0;)
-        around.push_back(records[entry]->dbRowId);
-    return around;
-}
-
-template <class Record>
-int MobileTrackManagerDialog::firstRemainingRow(
-    const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds)
-{
-    for (int64_t rowId : rowIds) {
-        if (const int row = rowOfRecord(records, rowId); row >= 0)
-            return row;
-    }
-    return -1;
-}
-
-void MobileTrackManagerDialog::fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow)
-{
-    for (size_t entry = 0; entry < names.size(); ++entry) {
-        auto* item = new QListWidgetItem(names[entry]);
-        item->setData(Qt::UserRole, QVariant::fromValue(qulonglong(entry)));
-        list.addItem(item);
-    }
-    // Selected again, not made current: the current row stays unset.
-    if (selectedRow >= 0 && selectedRow < list.count())
-        list.item(selectedRow)->setSelected(true);
-}
-
-template <class Record>
-MobileTrackManagerDialog::ListChoice MobileTrackManagerDialog::choiceIn(
-    const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records)
-{
-    ListChoice choice;
-    for (size_t entry : selectedEntries(list, records.size()))
-        choice.selected.push_back(records[entry]->dbRowId);
-    // Rows are filled in vector order, so a row is its entry's index.
-    const int current = list.currentRow();
-    if (current >= 0 && size_t(current) < records.size())
-        choice.current = records[size_t(current)]->dbRowId;
-    choice.highlighted = highlightedRecord(list, records);
-    return choice;
-}
-
-template <class Record>
-void MobileTrackManagerDialog::chooseAgain(
-    QListWidget& list, const std::vector<std::shared_ptr<Record>>& records, const ListChoice& choice)
-{
-    std::unordered_map<int64_t, int> rows;
-    rows.reserve(records.size());
-    for (size_t entry = 0; entry < records.size(); ++entry)
-        rows.emplace(records[entry]->dbRowId, int(entry));
-    // The rest of the selection was chosen around the highlighted record: without it, none
-    // of it is what the user was working on.
-    if (choice.highlighted && !rows.count(*choice.highlighted))
-        return;
-    // One change of the selection, in the order the records were selected, which is the
-    // order in which the list reports them.
-    QItemSelection selection;
-    for (int64_t rowId : choice.selected) {
-        if (const auto row = rows.find(rowId); row != rows.end()) {
-            const QModelIndex index = list.model()->index(row->second, 0);
-            selection.select(index, index);
-        }
-    }
-    list.selectionModel()->select(selection, QItemSelectionModel::Select);
-    // The arrow keys go on from the record they left.
-    if (choice.current) {
-        if (const auto row = rows.find(*choice.current); row != rows.end())
-            list.setCurrentRow(row->second, QItemSelectionModel::NoUpdate);
-    }
-}
+// ---- Lists ----
 
 bool MobileTrackManagerDialog::reloadTrackList(Keep keep)
 {
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> listed;
     if (m_trackManager && !m_trackManager->getListOfTracksFromDB(listed))
         return false;
+    const MapTrack::ListedFile file
+        = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     // Row ids name the same records only within one file: read from another file than the
-    // listed one (put in its place meanwhile), the list keeps nothing chosen.
-    if (m_trackManager && m_trackManager->listedDatabaseFile() != m_trackManager->expectedDatabaseFile())
+    // listed one (put in its place meanwhile), or from none known, the list keeps nothing
+    // chosen.
+    if (!file.known() || file != m_trackList.file())
         keep = Keep::Nothing;
-    if (m_trackManager)
-        m_trackManager->expectDatabaseFile(m_trackManager->listedDatabaseFile());
     // The highlighted track is highlighted again wherever it now stands; a current row the
     // user deselected is none, and so is a track no longer stored.
     const std::optional<int64_t> kept
-        = keep == Keep::Nothing ? std::nullopt : highlightedRecord(*m_ui->listTracks, m_tracks);
-    const ListChoice choice = keep == Keep::Selection ? choiceIn(*m_ui->listTracks, m_tracks) : ListChoice();
+        = keep == Keep::Nothing ? std::nullopt : m_trackList.highlightedRecord();
+    const ListedTracks::Choice choice
+        = keep == Keep::Selection ? m_trackList.choiceIn() : ListedTracks::Choice();
     // The waypoint list follows the row highlighted in the end, not the emptied list on the
     // way: while the same track stays highlighted, it keeps its rows and what is selected.
     QSignalBlocker quiet(m_ui->listTracks);
-    m_ui->listTracks->clear();
-    m_tracks = std::move(listed);
-    std::vector<QString> names;
-    names.reserve(m_tracks.size());
-    for (const auto& track : m_tracks)
-        names.push_back(QString::fromStdString(track->name));
-    fillList(*m_ui->listTracks, names, -1);
+    m_trackList.fillList(std::move(listed), file);
     if (keep == Keep::Selection)
-        chooseAgain(*m_ui->listTracks, m_tracks, choice);
-    else if (const int row = rowOfRecord(m_tracks, kept); row >= 0)
+        m_trackList.chooseAgain(choice);
+    else if (const int row = m_trackList.rowOfRecord(kept); row >= 0)
         m_ui->listTracks->setCurrentRow(row);
     quiet.unblock();
     followHighlightedTrack();
@@ -454,16 +323,16 @@ int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* ok)
         *ok = true;
         return -1;
     }
-    size_t entry = 0;
-    *ok = highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry);
-    return *ok ? m_tracks[entry]->dbRowId : 0;
+    const auto track = m_trackList.highlighted();
+    *ok = track != nullptr;
+    return track ? track->dbRowId : 0;
 }
 
 bool MobileTrackManagerDialog::followHighlightedTrack()
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
-    if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointsTrackId)
+    if ((ok ? std::optional<int64_t>(trackId) : std::nullopt) != m_waypointList.trackId())
         return reloadWaypoints();
     return true;
 }
@@ -478,7 +347,7 @@ void MobileTrackManagerDialog::listHighlightedWaypoints()
     const int64_t trackId = getCurrentTrackId(&ok);
     const QString unread = trackId == -1
         ? tr("The bookmarks could not be read.")
-        : tr("Could not be read: the waypoints of \"%1\".").arg(nameOnOneLine(listedTrackName(trackId)));
+        : tr("Could not be read: the waypoints of \"%1\".").arg(nameOnOneLine(m_trackList.nameOf(trackId)));
     warn(DatabaseRefusal::withReason(unread, *m_trackManager));
 }
 
@@ -486,46 +355,37 @@ bool MobileTrackManagerDialog::reloadWaypoints(Keep keep)
 {
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
-    const bool sameTrack = ok && m_waypointsTrackId == trackId;
+    const bool sameTrack = ok && m_waypointList.trackId() == trackId;
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> read;
-    const bool readable = !ok || !m_trackManager || m_trackManager->getWaypointsFromDB(read, false, trackId);
+    const bool readable = !ok || !m_trackManager
+        || m_trackManager->getWaypointsFromDB(read, false, trackId, m_trackList.file());
     // The waypoints listed stay when they cannot be read again; another track's are not
     // listed then, and read when the track is highlighted anew.
     if (!readable && sameTrack)
         return false;
+    const MapTrack::ListedFile file
+        = m_trackManager ? m_trackManager->listedDatabaseFile() : MapTrack::ListedFile();
     // Row ids name the same waypoints only within one file: read from another file than the
-    // listed one (put in its place meanwhile), the list keeps nothing chosen.
-    if (ok && m_trackManager && readable && m_trackManager->listedDatabaseFile() != m_waypointsFile)
+    // listed one (put in its place meanwhile), or from none known, the list keeps nothing
+    // chosen.
+    if (!file.known() || file != m_waypointList.file())
         keep = Keep::Nothing;
     // The highlighted waypoint is selected again, wherever it now stands, when the same
     // track's waypoints are listed anew (after an edit, say); another track's waypoints start
     // with none selected.
-    const std::optional<int64_t> kept = sameTrack && keep != Keep::Nothing
-        ? highlightedRecord(*m_ui->listWaypoints, m_waypoints)
-        : std::nullopt;
-    const ListChoice choice
-        = sameTrack && keep == Keep::Selection ? choiceIn(*m_ui->listWaypoints, m_waypoints) : ListChoice();
-    m_ui->listWaypoints->clear();
-    m_waypoints.clear();
-    m_waypointsTrackId.reset();
-    m_waypointsFile.reset();
+    const std::optional<int64_t> kept
+        = sameTrack && keep != Keep::Nothing ? m_waypointList.highlightedRecord() : std::nullopt;
+    const ListedWaypoints::Choice choice
+        = sameTrack && keep == Keep::Selection ? m_waypointList.choiceIn() : ListedWaypoints::Choice();
+    m_waypointList.clear();
     if (!ok || !m_trackManager)
         return true;
     if (!readable)
         return false;
-    m_waypointsTrackId = trackId;
-    m_waypointsFile = m_trackManager->listedDatabaseFile();
-    m_waypoints = std::move(read);
-    std::vector<QString> names;
-    names.reserve(m_waypoints.size());
-    for (const auto& waypoint : m_waypoints)
-        names.push_back(QString::fromStdString(waypoint->name));
-    if (keep == Keep::Selection) {
-        fillList(*m_ui->listWaypoints, names, -1);
-        chooseAgain(*m_ui->listWaypoints, m_waypoints, choice);
-    } else {
-        fillList(*m_ui->listWaypoints, names, rowOfRecord(m_waypoints, kept));
-    }
+    // Kept whole, the selection is chosen again in the order it was made.
+    m_waypointList.fillList(std::move(read), file, trackId, keep == Keep::Selection ? std::nullopt : kept);
+    if (keep == Keep::Selection)
+        m_waypointList.chooseAgain(choice);
     return true;
 }
 
@@ -533,14 +393,21 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
 {
     TracksListWidget& list = ofWaypoints ? *m_ui->listWaypoints : *m_ui->listTracks;
     const std::vector<int64_t> around
-        = ofWaypoints ? recordsAround(list, m_waypoints) : recordsAround(list, m_tracks);
+        = ofWaypoints ? m_waypointList.recordsAround() : m_trackList.recordsAround();
+    if (!m_trackManager)
+        return;
+    using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
+    MapTrack::TrackManager::DatabaseOutcome outcome = m_trackManager->lastDatabaseOutcome();
+    // Records left as they are because they changed since they were listed stay listed, as
+    // records whose deletion failed do, and the highlight is kept as after any removal; the
+    // file holds what the lists did not show, so both are read anew.
+    const bool changed = outcome.failure == Failure::Changed;
+    if (changed)
+        outcome.failure = Failure::None;
+    reloadLists(failure, ofWaypoints, outcome, changed);
     // The row ids around name other records, or none, in a file put in the place of the
     // listed one: nothing is highlighted then.
-    const bool replaced = m_trackManager
-        && m_trackManager->lastDatabaseOutcome().failure
-            == MapTrack::TrackManager::DatabaseOutcome::Failure::Replaced;
-    reloadAfterChange(failure, ofWaypoints);
-    if (replaced)
+    if (outcome.failure == Failure::Replaced)
         return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
     // from it. A record that stayed (its deletion failed, or the list could not be read
@@ -552,15 +419,15 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     // The highlighted record went with the others: the nearest remaining record is
     // highlighted in its place, and for a track the waypoint list follows it.
     const int row
-        = ofWaypoints ? firstRemainingRow(m_waypoints, around) : firstRemainingRow(m_tracks, around);
+        = ofWaypoints ? m_waypointList.firstRemainingRow(around) : m_trackList.firstRemainingRow(around);
     if (row >= 0)
         list.setCurrentRow(row);
 }
 
 template <class Record>
-bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entries,
-    const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read,
-    std::vector<UnreadableRecords>* leftOut)
+bool MobileTrackManagerDialog::readListedRecords(const ListedRecords<Record>& list,
+    const std::vector<size_t>& entries, std::vector<std::shared_ptr<Record>>& read,
+    std::vector<UnreadableRecords>* leftOut, std::vector<int64_t>* storedUnder)
 {
     if (!m_trackManager)
         return false;
@@ -569,35 +436,26 @@ bool MobileTrackManagerDialog::readListedRecords(const std::vector<size_t>& entr
     std::vector<int64_t> gone;
     std::vector<int64_t> unreadable;
     std::vector<UnreadableRecords> uncounted;
-    if (!readByRowId(*m_trackManager, rowIdsOf(entries, listed), read, gone, unreadable,
-            leftOut ? *leftOut : uncounted)) {
+    if (!readByRowId(*m_trackManager, list, entries, read, gone, unreadable, leftOut ? *leftOut : uncounted,
+            storedUnder)) {
         if (!fileReplacedSaid())
             warn(DatabaseRefusal::readText(*m_trackManager));
         return false;
     }
-    sayGoneRecords(entries, listed, gone, unreadable);
+    sayGoneRecords(list, entries, gone, unreadable);
     return true;
 }
 
 template <class Record>
-void MobileTrackManagerDialog::sayGoneRecords(const std::vector<size_t>& entries,
-    const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
+void MobileTrackManagerDialog::sayGoneRecords(const ListedRecords<Record>& list,
+    const std::vector<size_t>& entries, const std::vector<int64_t>& gone,
     const std::vector<int64_t>& unreadable)
 {
     if (gone.empty() && unreadable.empty())
         return;
-    // The listed names of the entries whose row ids are among the ids.
-    auto namesAmong = [&](const std::vector<int64_t>& ids) {
-        QStringList names;
-        for (size_t entry : entries) {
-            if (std::find(ids.begin(), ids.end(), listed[entry]->dbRowId) != ids.end())
-                names.append(QString::fromStdString(listed[entry]->name));
-        }
-        return names;
-    };
     constexpr bool ofWaypoints = std::is_same_v<Record, MapTrack::TrackWayPoint>;
-    const QStringList goneNames = namesAmong(gone);
-    const QStringList unreadableNames = namesAmong(unreadable);
+    const QStringList goneNames = list.namesAmong(entries, gone);
+    const QStringList unreadableNames = list.namesAmong(entries, unreadable);
     MapTrack::TrackManager::DatabaseOutcome outcome;
     if (!gone.empty()) {
         outcome.failure = ofWaypoints ? MapTrack::TrackManager::DatabaseOutcome::Failure::WaypointGone
@@ -630,7 +488,7 @@ void MobileTrackManagerDialog::getSelectedTracks(std::vector<std::shared_ptr<Map
     }
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
     std::vector<UnreadableRecords> unreadable;
-    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read, &unreadable))
+    if (!readListedRecords(m_trackList, m_trackList.selectedEntries(), read, &unreadable))
         return;
     tracks.insert(tracks.end(), read.begin(), read.end());
     if (const QString said = leftOutText(tracksLeftOut(read, unreadable)); !said.isEmpty())
@@ -645,8 +503,7 @@ std::shared_ptr<MapTrack::GpsTrack> MobileTrackManagerDialog::getSelectedWaypoin
     // the list nor the database.
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = "Waypoints";
-    readListedRecords(
-        selectedEntries(*m_ui->listWaypoints, m_waypoints.size()), m_waypoints, track->waypoints);
+    readListedRecords(m_waypointList, m_waypointList.selectedEntries(), track->waypoints);
     return track;
 }
 
@@ -681,32 +538,40 @@ bool MobileTrackManagerDialog::refusedAsReadOnly()
     return true;
 }
 
-bool MobileTrackManagerDialog::waypointTargetChosen(int64_t* trackId)
+bool MobileTrackManagerDialog::waypointTargetChosen(
+    int64_t* trackId, std::shared_ptr<MapTrack::GpsTrack>* listedTrack)
 {
     bool ok = false;
     *trackId = getCurrentTrackId(&ok);
+    *listedTrack = *trackId == -1 ? nullptr : m_trackList.highlighted();
     if (!ok)
         warn(tr("Select one track."));
     return ok && m_trackManager;
 }
 
-QString MobileTrackManagerDialog::listedTrackName(int64_t trackId) const
+bool MobileTrackManagerDialog::storeWaypoints(
+    const std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& waypoints,
+    const std::shared_ptr<MapTrack::GpsTrack>& listedTrack)
 {
-    for (const auto& track : m_tracks) {
-        if (track->dbRowId == trackId)
-            return QString::fromStdString(track->name);
-    }
-    return QString();
+    // The track takes them only while it is stored as listed, in the file it was listed from.
+    return listedTrack ? m_trackManager->addWaypointsToDB(waypoints, *listedTrack, m_trackList.file())
+                       : m_trackManager->addWaypointsToDB(waypoints, -1);
 }
 
-QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
+QString MobileTrackManagerDialog::failedChangeText(
+    const QString& name, DatabaseRefusal::RecordKind kind) const
 {
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
-    switch (m_trackManager->lastDatabaseOutcome().failure) {
+    const MapTrack::TrackManager::DatabaseOutcome& outcome = m_trackManager->lastDatabaseOutcome();
+    switch (outcome.failure) {
     case Failure::TrackGone:
         return goneRecordsText({ name }, false);
     case Failure::WaypointGone:
         return goneRecordsText({ name }, true);
+    case Failure::Changed:
+        return DatabaseRefusal::changedText(kind,
+            { { name,
+                outcome.changed.empty() ? name : QString::fromStdString(outcome.changed.front().nameNow) } });
     case Failure::None:
     case Failure::Refused:
     case Failure::OnlineMapGone:
@@ -714,6 +579,28 @@ QString MobileTrackManagerDialog::failedChangeText(const QString& name) const
         break;
     }
     return refusedChangeText();
+}
+
+template <class Record>
+MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::changedRecordsText(
+    const std::vector<std::shared_ptr<Record>>& listed) const
+{
+    const MapTrack::TrackManager::DatabaseOutcome& outcome = m_trackManager->lastDatabaseOutcome();
+    if (outcome.failure != MapTrack::TrackManager::DatabaseOutcome::Failure::Changed
+        || outcome.changed.empty())
+        return FailureText();
+    std::vector<DatabaseRefusal::ChangedRecordName> names;
+    for (const auto& changed : outcome.changed) {
+        const auto record = std::find_if(listed.begin(), listed.end(),
+            [&](const auto& candidate) { return candidate->dbRowId == changed.rowId; });
+        names.push_back({ record != listed.end() ? QString::fromStdString((*record)->name) : QString(),
+            QString::fromStdString(changed.nameNow) });
+    }
+    constexpr auto kind = std::is_same_v<Record, MapTrack::TrackWayPoint>
+        ? DatabaseRefusal::RecordKind::Waypoint
+        : DatabaseRefusal::RecordKind::Track;
+    return FailureText::naming(DatabaseRefusal::changedText(kind, names),
+        DatabaseRefusal::changedCount(kind, int(names.size())), int(names.size()));
 }
 
 QString MobileTrackManagerDialog::refusedChangeText() const
@@ -741,15 +628,17 @@ void MobileTrackManagerDialog::reloadAfterChange(const FailureText& failure, boo
     reloadLists(failure, ofWaypoints, m_trackManager->lastDatabaseOutcome());
 }
 
-void MobileTrackManagerDialog::reloadLists(
-    const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome)
+void MobileTrackManagerDialog::reloadLists(const FailureText& failure, bool ofWaypoints,
+    const MapTrack::TrackManager::DatabaseOutcome& outcome, bool bothLists)
 {
     if (!m_trackManager)
         return;
     using Outcome = MapTrack::TrackManager::DatabaseOutcome;
     const bool replaced = outcome.failure == Outcome::Failure::Replaced;
+    // A record changed since it was listed is not what the list showed either.
     const bool gone = outcome.failure == Outcome::Failure::TrackGone
-        || outcome.failure == Outcome::Failure::WaypointGone || replaced;
+        || outcome.failure == Outcome::Failure::WaypointGone || outcome.failure == Outcome::Failure::Changed
+        || replaced;
     if (!failure.isEmpty() && gone) {
         // What the list showed is not what the database holds: nothing stays chosen.
         m_ui->listTracks->clearSelection();
@@ -761,13 +650,13 @@ void MobileTrackManagerDialog::reloadLists(
         m_ui->listWaypoints->clearSelection();
         m_ui->listWaypoints->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    // After a track or waypoint that was gone, or a file that was replaced, both lists are
-    // read anew: the bookmarks too, which the track list leaves alone.
+    // After a track or waypoint that was gone or changed, or a file that was replaced, both
+    // lists are read anew: the bookmarks too, which the track list leaves alone.
     const bool reread
         = DatabaseRefusal::rereadAfter(*m_trackManager, failure.isEmpty() ? Outcome() : outcome, [&] {
-              return gone       ? reloadBothLists()
-                  : ofWaypoints ? reloadWaypoints()
-                                : reloadTrackList();
+              return gone || bothLists ? reloadBothLists()
+                  : ofWaypoints        ? reloadWaypoints()
+                                       : reloadTrackList();
           });
 
     // That the lists could not be read again is said with what happened, before any names.
@@ -806,7 +695,7 @@ void MobileTrackManagerDialog::reloadListsOnOpening()
 
 bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
 {
-    const std::optional<int64_t> listedBefore = m_waypointsTrackId;
+    const std::optional<int64_t> listedBefore = m_waypointList.trackId();
     if (!reloadTrackList(keep))
         return false;
     // Reading the track list reads the waypoints of the highlighted track itself when they
@@ -815,7 +704,7 @@ bool MobileTrackManagerDialog::reloadBothLists(Keep keep)
     bool ok = false;
     const int64_t trackId = getCurrentTrackId(&ok);
     const std::optional<int64_t> highlighted = ok ? std::optional<int64_t>(trackId) : std::nullopt;
-    return highlighted != listedBefore ? m_waypointsTrackId == highlighted : reloadWaypoints(keep);
+    return highlighted != listedBefore ? m_waypointList.trackId() == highlighted : reloadWaypoints(keep);
 }
 
 bool MobileTrackManagerDialog::deletionConfirmed(const QString& question)
@@ -856,13 +745,9 @@ void MobileTrackManagerDialog::setDatabaseBusyTimeout(int milliseconds)
 void MobileTrackManagerDialog::openTessalineMapDatabase(const QString& path)
 {
     m_databaseOpen = false;
-    m_ui->listTracks->clear();
-    m_ui->listWaypoints->clear();
+    m_trackList.clear();
+    m_waypointList.clear();
     m_ui->cbxShowBookmarks->setChecked(false);
-    m_tracks.clear();
-    m_waypoints.clear();
-    m_waypointsTrackId.reset();
-    m_waypointsFile.reset();
 
     m_trackManager = std::make_shared<MapTrack::TrackManager>(nullptr);
     if (m_busyTimeoutMs)
@@ -960,7 +845,7 @@ MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::importFailureTex
         notImportedNames.append(QFileInfo(path).fileName());
     const QString happened = m_trackManager->lastDatabaseOutcome().failure == Failure::Refused
         ? DatabaseRefusal::fileText(*m_trackManager, nameOnOneLine(notImportedNames.value(0)))
-        : failedChangeText(trackName);
+        : failedChangeText(trackName, DatabaseRefusal::RecordKind::Track);
     // The only file chosen (or left after those passed over) is named by the refusal alone.
     if (notImportedNames.size() == 1 && stored.isEmpty())
         return happened;
@@ -973,13 +858,14 @@ MobileTrackManagerDialog::FailureText MobileTrackManagerDialog::importFailureTex
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
 {
     int64_t trackId = 0;
-    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
+    std::shared_ptr<MapTrack::GpsTrack> listedTrack;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId, &listedTrack))
         return;
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Import waypoints"), FileDialogStart::atPath(m_settings->lastTrackDir), tr("GPX (*.gpx)"));
     if (paths.isEmpty())
         return;
-    const QString trackName = listedTrackName(trackId);
+    const QString trackName = m_trackList.nameOf(trackId);
     QStringList stored;
     FailureText failure;
     for (int file = 0; file < paths.size(); ++file) {
@@ -989,7 +875,7 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
         // A file's waypoints are stored together or not at all.
         const auto track = readImportFile(path, false, &cancel);
         if (track && !track->waypoints.empty()) {
-            if (!m_trackManager->addWaypointsToDB(track->waypoints, trackId)) {
+            if (!storeWaypoints(track->waypoints, listedTrack)) {
                 failure = importFailureText(paths.mid(file), stored, trackName);
                 break;
             }
@@ -1013,8 +899,7 @@ void MobileTrackManagerDialog::btnShowTracksInMapPressed()
     // and shows nothing. The main window takes what was read through getSelectedTracks.
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
     std::vector<UnreadableRecords> unreadable;
-    if (!readListedRecords(selectedEntries(*m_ui->listTracks, m_tracks.size()), m_tracks, read, &unreadable)
-        || read.empty())
+    if (!readListedRecords(m_trackList, m_trackList.selectedEntries(), read, &unreadable) || read.empty())
         return;
     const QString leftOut = leftOutText(tracksLeftOut(read, unreadable));
     m_tracksToShow = std::move(read);
@@ -1129,21 +1014,25 @@ void MobileTrackManagerDialog::slot_renameTrack()
 {
     if (refusedAsReadOnly())
         return;
-    size_t entry = 0;
-    if (!highlightedEntry(*m_ui->listTracks, m_tracks.size(), &entry)) {
+    const auto track = m_trackList.highlighted();
+    if (!track) {
         warn(tr("Select one track."));
         return;
     }
-    const auto track = m_tracks[entry];
     const QString listedName = QString::fromStdString(track->name);
     QString name = listedName;
     if (!askForText(this, tr("Rename track"), tr("New name"), &name) || !m_trackManager)
         return;
-    // The listed track takes the name from the database, once it is stored there.
+    // Renamed only while stored as listed; the listed track then takes its values as the
+    // database reads them back, so that a list that cannot be read anew holds what is stored.
+    const std::string description = track->description;
     const bool stored
-        = m_trackManager->updateTrackInDB(track->dbRowId, name.toStdString(), track->description);
+        = m_trackManager->updateTrackInDB(*track, name.toStdString(), description, m_trackList.file());
+    if (stored)
+        m_trackList.replace(track, track);
     // The renamed row, highlighted, is highlighted again by the reload.
-    reloadAfterChange(stored ? QString() : failedChangeText(listedName), false);
+    reloadAfterChange(
+        stored ? QString() : failedChangeText(listedName, DatabaseRefusal::RecordKind::Track), false);
 }
 
 void MobileTrackManagerDialog::slot_addEmptyTrack()
@@ -1156,7 +1045,7 @@ void MobileTrackManagerDialog::slot_addEmptyTrack()
     auto track = std::make_shared<MapTrack::GpsTrack>();
     track->name = name.toStdString();
     const bool stored = m_trackManager->addTrackToDB(track, false, false) >= 0;
-    reloadAfterChange(stored ? QString() : failedChangeText(name), false);
+    reloadAfterChange(stored ? QString() : failedChangeText(name, DatabaseRefusal::RecordKind::Track), false);
 }
 
 QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const MapTrack::GpsTrack& track)
@@ -1186,7 +1075,7 @@ QString MobileTrackManagerDialog::freeExportPath(const QString& folder, const Ma
 
 void MobileTrackManagerDialog::slot_exportTracks()
 {
-    const std::vector<size_t> targets = selectedEntries(*m_ui->listTracks, m_tracks.size());
+    const std::vector<size_t> targets = m_trackList.selectedEntries();
     if (targets.empty() || !m_trackManager) {
         warn(tr("Select at least one track."));
         return;
@@ -1203,14 +1092,14 @@ void MobileTrackManagerDialog::slot_exportTracks()
 
     if (targets.size() == 1) {
         // Proposed under the track's own name, never under the name of the last file opened.
-        const MapTrack::GpsTrack& listed = *m_tracks[targets.front()];
+        const MapTrack::GpsTrack& listed = *m_trackList.records()[targets.front()];
         const QString path = FileDialogStart::fileToWrite(this, tr("Save track to file"),
             FileDialogStart::forSavingTrack(m_settings->lastTrackDir, listed.name), tr(TRACK_FILE_FILTER));
         if (path.isEmpty())
             return;
         std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
         std::vector<UnreadableRecords> unreadable;
-        if (!readListedRecords(targets, m_tracks, read, &unreadable) || read.empty())
+        if (!readListedRecords(m_trackList, targets, read, &unreadable) || read.empty())
             return;
         if (!saveDropsConfirmed(this, *read.front(), path))
             return;
@@ -1250,7 +1139,7 @@ void MobileTrackManagerDialog::slot_exportTracks()
     std::vector<UnreadableRecords> unreadable;
     std::vector<TrackLeftOut> leftOut;
     const bool readWhole = m_trackManager->getFullTracksFromDB(
-        rowIdsOf(targets, m_tracks),
+        m_trackList.rowIdsOf(targets),
         [&](std::shared_ptr<MapTrack::GpsTrack> track) {
             read.insert(track->dbRowId);
             const QString failed = exportFailure(*track, freeExportPath(folder, *track));
@@ -1266,14 +1155,14 @@ void MobileTrackManagerDialog::slot_exportTracks()
             failure = failed;
             unwritten.append(QString::fromStdString(track->name));
         },
-        gone, unreadable);
+        gone, unreadable, m_trackList.file());
     // Another file at the path is found before any track is read: nothing was written.
     if (!readWhole && fileReplacedSaid())
         return;
     // What was not exported comes first: the tracks gone or not read, then the files not
     // written; then what the files written lack.
     if (readWhole)
-        sayGoneRecords(targets, m_tracks, gone);
+        sayGoneRecords(m_trackList, targets, gone);
     else
         warn(notExportedText(targets, read));
     // Files that could not be written into the folder, all in one box.
@@ -1297,8 +1186,9 @@ QString MobileTrackManagerDialog::notExportedText(
         return refusal;
     QStringList names;
     for (size_t entry : entries) {
-        if (!read.count(m_tracks[entry]->dbRowId))
-            names.append(QString::fromStdString(m_tracks[entry]->name));
+        const MapTrack::GpsTrack& track = *m_trackList.records()[entry];
+        if (!read.count(track.dbRowId))
+            names.append(QString::fromStdString(track.name));
     }
     return refusal + QLatin1Char(' ') + tr("Not exported: %1.").arg(quotedNames(names));
 }
@@ -1314,7 +1204,7 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
-    const std::vector<size_t> selected = selectedEntries(*m_ui->listTracks, m_tracks.size());
+    const std::vector<size_t> selected = m_trackList.selectedEntries();
     if (selected.empty()) {
         warn(tr("Select at least one track."));
         return;
@@ -1323,9 +1213,11 @@ void MobileTrackManagerDialog::listTracksRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    // All in one change: the database takes every selected track or none.
-    const bool removed = m_trackManager->deleteTracksFromDB(rowIdsOf(selected, m_tracks));
-    reloadAfterRemoval(removed ? QString() : refusedChangeText(), false);
+    // All in one change: the database takes every selected track still stored as listed, or
+    // none.
+    const auto listed = m_trackList.recordsOf(selected);
+    const bool removed = m_trackManager->deleteTracksFromDB(listed, m_trackList.file());
+    reloadAfterRemoval(removed ? changedRecordsText(listed) : FailureText(refusedChangeText()), false);
 }
 
 // ---- Waypoints ----
@@ -1344,28 +1236,40 @@ void MobileTrackManagerDialog::slot_editWaypoint()
     if (refusedAsReadOnly())
         return;
     size_t entry = 0;
-    if (!highlightedEntry(*m_ui->listWaypoints, m_waypoints.size(), &entry)) {
+    if (!m_waypointList.highlightedEntry(&entry)) {
         warn(tr("Select one waypoint."));
         return;
     }
-    // The dialog shows and changes the waypoint as stored.
-    const QString listedName = QString::fromStdString(m_waypoints[entry]->name);
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> waypoint;
-    if (!readListedRecords({ entry }, m_waypoints, waypoint) || waypoint.empty())
+    const auto listed = m_waypointList.records()[entry];
+    const QString listedName = QString::fromStdString(listed->name);
+    // The dialog shows the waypoint as stored now and writes into a copy of it: the values
+    // read stay apart, and the change reaches the waypoint only while it is stored so.
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> read;
+    std::vector<int64_t> storedUnder;
+    if (!readListedRecords(m_waypointList, { entry }, read, nullptr, &storedUnder) || read.empty()
+        || storedUnder.size() != read.size())
         return;
+    const auto asRead = read.front();
+    const auto edited = std::make_shared<MapTrack::TrackWayPoint>(*asRead);
     bool accepted = false;
-    runWaypointDialog(waypoint.front(), false, &accepted);
+    runWaypointDialog(edited, false, &accepted);
     if (!accepted || !m_trackManager)
         return;
-    const bool stored = m_trackManager->updateWaypointInDB(waypoint.front());
+    const bool stored
+        = m_trackManager->updateWaypointInDB(*asRead, storedUnder.front(), *edited, m_waypointList.file());
+    // The listed waypoint takes the values stored, as the database reads them back.
+    if (stored)
+        m_waypointList.replace(listed, asRead);
     // The edited row, highlighted, is selected again by the reload.
-    reloadAfterChange(stored ? QString() : failedChangeText(listedName), true);
+    reloadAfterChange(
+        stored ? QString() : failedChangeText(listedName, DatabaseRefusal::RecordKind::Waypoint), true);
 }
 
 void MobileTrackManagerDialog::slot_addWaypoint()
 {
     int64_t trackId = 0;
-    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId))
+    std::shared_ptr<MapTrack::GpsTrack> listedTrack;
+    if (refusedAsReadOnly() || !waypointTargetChosen(&trackId, &listedTrack))
         return;
     // The snapshot's centre reads as 0 where it is not a number or out of range.
     MapCore::GeoPoint centre;
@@ -1379,13 +1283,16 @@ void MobileTrackManagerDialog::slot_addWaypoint()
     runWaypointDialog(waypoint, true, &accepted);
     if (!accepted)
         return;
-    const bool stored = m_trackManager->addWaypointToDB(waypoint, trackId) >= 0;
-    reloadAfterChange(stored ? QString() : failedChangeText(listedTrackName(trackId)), true);
+    const bool stored = storeWaypoints({ waypoint }, listedTrack);
+    reloadAfterChange(stored
+            ? QString()
+            : failedChangeText(m_trackList.nameOf(trackId), DatabaseRefusal::RecordKind::Track),
+        true);
 }
 
 void MobileTrackManagerDialog::slot_exportWaypoints()
 {
-    const std::vector<size_t> targets = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
+    const std::vector<size_t> targets = m_waypointList.selectedEntries();
     if (targets.empty()) {
         warn(tr("Select at least one waypoint."));
         return;
@@ -1396,7 +1303,7 @@ void MobileTrackManagerDialog::slot_exportWaypoints()
         return;
     // Nothing of the selection read: no file is written.
     MapTrack::GpsTrack track;
-    if (!readListedRecords(targets, m_waypoints, track.waypoints) || track.waypoints.empty())
+    if (!readListedRecords(m_waypointList, targets, track.waypoints) || track.waypoints.empty())
         return;
     if (!saveDropsConfirmed(this, track, path))
         return;
@@ -1410,7 +1317,7 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
     if (refusedAsReadOnly())
         return;
-    const std::vector<size_t> selected = selectedEntries(*m_ui->listWaypoints, m_waypoints.size());
+    const std::vector<size_t> selected = m_waypointList.selectedEntries();
     if (selected.empty()) {
         warn(tr("Select at least one waypoint."));
         return;
@@ -1419,6 +1326,8 @@ void MobileTrackManagerDialog::listWaypointsRemovePressed()
         return;
     if (!m_trackManager)
         return;
-    const bool removed = m_trackManager->deleteWaypointsFromDB(rowIdsOf(selected, m_waypoints));
-    reloadAfterRemoval(removed ? QString() : refusedChangeText(), true);
+    const auto listed = m_waypointList.recordsOf(selected);
+    const bool removed = m_trackManager->deleteWaypointsFromDB(
+        listed, m_waypointList.trackId().value_or(-1), m_waypointList.file());
+    reloadAfterRemoval(removed ? changedRecordsText(listed) : FailureText(refusedChangeText()), true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/DatabaseRefusal.h"
+#include "dialogs/ListedRecords.h"
 #include "trackreader/TrackManager.h"
 
 #include <QDialog>
@@ -16,7 +18,6 @@
 #include <vector>
 
 class CGlobalSettings;
-class QListWidget;
 class QShowEvent;
 class TracksListWidget;
 class Ui_MobileTrackManagerDialog;
@@ -31,23 +32,31 @@ class MapView;
 // renames, adds and deletes tracks and waypoints, edits waypoints, hands the selection to
 // the main window for the map and opens the online map source editor on the same file.
 //
-// Row ids name records only within one file: each time the track list is read, the window
-// has its track manager expect that file (its device and inode) at the path. A command on
-// listed records (reading, changing or removing them, adding waypoints to a track, listing a
-// track's waypoints) that finds another file there (another copy of the database put in its
-// place by a sync tool, say) does nothing, says so in one box, and both lists are read anew
-// from the file now there, with nothing chosen. Importing files and adding a track or
-// bookmark act on no listed record and go on. A file that lacks a table or column a command
-// uses is said to be no track database.
+// Row ids name records only within one file, and a record only as it was read: each list
+// (the tracks; the waypoints of a track or the bookmarks) keeps its records as read and the
+// file its connection read them from, and a command on its records (reading, changing or
+// removing them, adding waypoints to a track, listing a track's waypoints) expects that
+// file. Finding another file there (another copy of the database put in its place by a sync
+// tool, say), or none known (the file moved while the list was read), it does nothing, says
+// so in one box, and both lists are read anew from the file now there, with nothing chosen;
+// a list that cannot be read anew keeps what it showed and the file it was read from. A
+// change reaches only the records still stored as listed (or, for an edit, as the waypoint
+// dialog read them): one changed since (renamed by another program, or another record under
+// its row id in a copy written over the file where it stands) is left as it is and named in
+// a box as listed and as stored now. A removal goes ahead with the others and reads its
+// list anew as after any removal; another change reads both lists anew with no track
+// highlighted. A change that succeeds leaves the listed record holding the values stored. Importing files
+// and adding a track or bookmark act on no listed record and go on. A file that lacks a
+// table or column a command uses is said to be no track database.
 //
 // It reaches the database only through a track manager of its own, without a map view,
-// made anew for every file opened. Both lists run parallel to vectors of model objects:
-// every item carries its index into its vector under Qt::UserRole. Commands on "the
-// selected" entries take the selected items, and those on one row (rename, edit, the track
-// that waypoints are listed, added and imported for) the highlighted row: the current row
-// while it is selected, else the only selected row. A current row that is not selected (a
-// Ctrl+click deselected it, or the list made it current on taking the focus) is none unless
-// one other row alone is selected; what finds nothing to act on says so. A list read anew
+// made anew for every file opened. Each list is a ListedRecords object; every item carries
+// its record's index under Qt::UserRole. Commands on "the selected" entries take the
+// selected items, and those on one row (rename, edit, the track that waypoints are listed,
+// added and imported for) the highlighted row: the current row while it is selected, else
+// the only selected row. A current row that is not selected (a Ctrl+click deselected it, or
+// the list made it current on taking the focus) is none unless one other row alone is
+// selected; what finds nothing to act on says so. A list read anew
 // after an import, an addition, an edit or a rename highlights the record highlighted before,
 // found by its row id, and none when none was. A database that cannot be written is listed,
 // shown and exported; what would change it says so. A change the database refuses (another
@@ -176,35 +185,12 @@ private:
         QString names;
     };
 
-    // Vector indices of the selected items, in the order the list reports its selection;
-    // indices that name no entry of a vector of the given size are left out.
-    static std::vector<size_t> selectedEntries(const QListWidget& list, size_t entries);
-    // The entry of the list's highlighted row; false when no row is highlighted or the row
-    // names no entry of a vector of the given size.
-    static bool highlightedEntry(const TracksListWidget& list, size_t entries, size_t* entry);
-    // The row id of the record in the list's highlighted row; none when no row is highlighted.
-    template <class Record>
-    static std::optional<int64_t> highlightedRecord(
-        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
-    // The row of the record with the row id in a list filled in the records' order; -1 when
-    // no id is given or no record has it.
-    template <class Record>
-    static int rowOfRecord(const std::vector<std::shared_ptr<Record>>& records, std::optional<int64_t> rowId);
-    // The row ids of the records listed around the highlighted one, in the order a removal
-    // looks among them for the record to highlight in its place: those that follow it, then
-    // those before it, the nearest first. Empty when no row is highlighted.
-    template <class Record>
-    static std::vector<int64_t> recordsAround(
-        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
-    // The row of the first of the row ids (recordsAround) that the records, read anew, still
-    // hold; -1 when they hold none.
-    template <class Record>
-    static int firstRemainingRow(
-        const std::vector<std::shared_ptr<Record>>& records, const std::vector<int64_t>& rowIds);
-    // The list read anew (through reloadAfterChange) after the highlighted record and others
-    // were deleted: the first remaining record that followed the highlighted one is
-    // highlighted, or when none follows, the last remaining one before it. The highlighted
-    // row, also one that stayed, is the current row, where the arrow keys go on from.
+    // The list read anew (through reloadLists) after the highlighted record and others were
+    // deleted: the first remaining record that followed the highlighted one is highlighted,
+    // or when none follows, the last remaining one before it. The highlighted row, also one
+    // that stayed, is the current row, where the arrow keys go on from. Records left because
+    // they changed since they were listed stay listed, and both lists are read anew: the file
+    // holds what they did not show.
     void reloadAfterRemoval(const FailureText& failure, bool ofWaypoints);
     // Lists the waypoints of the highlighted track row anew when it is another track than
     // the one listed: a selection that only grows or shrinks around it keeps the waypoint
@@ -214,26 +200,6 @@ private:
     // The same for a change the user made (another row highlighted, the bookmarks shown or
     // left, a click on the highlighted row): waypoints that cannot be read are said in a box.
     void listHighlightedWaypoints();
-    // Refills a list with one item per name, each carrying its vector index; marks the row
-    // selected when it lies within the new list.
-    static void fillList(QListWidget& list, const std::vector<QString>& names, int selectedRow);
-    // What the user chose in a list, by row ids: the selected records in the order the list
-    // reports them, the current one and the highlighted one.
-    struct ListChoice {
-        std::vector<int64_t> selected;
-        std::optional<int64_t> current;
-        std::optional<int64_t> highlighted;
-    };
-    template <class Record>
-    static ListChoice choiceIn(
-        const TracksListWidget& list, const std::vector<std::shared_ptr<Record>>& records);
-    // Chooses the records of the choice again in the list just filled with the records, in
-    // the order they were selected, wherever they now stand; those gone are left out. With
-    // the highlighted record gone nothing is chosen.
-    template <class Record>
-    static void chooseAgain(
-        QListWidget& list, const std::vector<std::shared_ptr<Record>>& records, const ListChoice& choice);
-
     // The window's own flags without the minimise, close and context-help hints, given to
     // every dialog it opens.
     Qt::WindowFlags childWindowFlags() const;
@@ -241,17 +207,27 @@ private:
     void warn(const QString& text);
     // Says so and gives true when the open database cannot be written.
     bool refusedAsReadOnly();
-    // The track that new waypoints go to: the bookmarks (-1) while they are shown, else the
-    // highlighted track row's; says that none is selected and gives false when there is none.
-    bool waypointTargetChosen(int64_t* trackId);
-    // The name under which the track of the row id is listed; empty when none is.
-    QString listedTrackName(int64_t trackId) const;
+    // The track that new waypoints go to: the bookmarks (-1, and no listed track) while they
+    // are shown, else the highlighted track row's; says that none is selected and gives false
+    // when there is none.
+    bool waypointTargetChosen(int64_t* trackId, std::shared_ptr<MapTrack::GpsTrack>* listedTrack);
+    // Stores the waypoints under the listed track, which takes them only while it is stored
+    // as listed in the file it was listed from; without one, as bookmarks. False when nothing
+    // was stored.
+    bool storeWaypoints(const std::vector<std::shared_ptr<MapTrack::TrackWayPoint>>& waypoints,
+        const std::shared_ptr<MapTrack::GpsTrack>& listedTrack);
     // The box text for the track manager's last change, which failed: the track or
-    // waypoint (named as listed) that is gone, or refusedChangeText.
-    QString failedChangeText(const QString& name) const;
+    // waypoint (named as listed) that is gone, the record of the kind that changed since it
+    // was listed (named as listed and as stored now), or refusedChangeText.
+    QString failedChangeText(const QString& name, DatabaseRefusal::RecordKind kind) const;
     // The same for a change that names no record: that another file stands in the place of
     // the listed one, or the database's refusal and its reason.
     QString refusedChangeText() const;
+    // The box text naming the listed records that the track manager's last change left as
+    // they are because they changed since they were listed, each by its name as listed and
+    // as stored now; empty when it left none.
+    template <class Record>
+    FailureText changedRecordsText(const std::vector<std::shared_ptr<Record>>& listed) const;
     // When the track manager's last operation found another file at the database's path
     // than the one the lists were read from (and so did nothing), says so in one box and
     // reads both lists anew from the file now there, with nothing chosen; true then.
@@ -259,39 +235,42 @@ private:
     // Lists the waypoints (ofWaypoints) or the tracks, and the waypoints that follow the
     // highlighted one, anew after a change and says in one box what failed (the text, empty
     // after a change that went well) and that the database could not be read again, when it
-    // could not. After a track or waypoint that was gone both are listed anew, with no track
-    // highlighted. Decides from the track manager's last outcome, that of the change.
+    // could not. After a track or waypoint that was gone or changed both are listed anew,
+    // with no track highlighted. Decides from the track manager's last outcome, that of the change.
     void reloadAfterChange(const FailureText& failure, bool ofWaypoints);
-    // The same, deciding from the outcome of the change or read that failed: records gone,
-    // or the database in use by another program (the lists then wait for it only briefly).
-    void reloadLists(
-        const FailureText& failure, bool ofWaypoints, const MapTrack::TrackManager::DatabaseOutcome& outcome);
+    // The same, deciding from the outcome of the change or read that failed: records gone or
+    // changed, or the database in use by another program (the lists then wait for it only
+    // briefly). With bothLists, both are read anew whatever the outcome, keeping what is
+    // highlighted.
+    void reloadLists(const FailureText& failure, bool ofWaypoints,
+        const MapTrack::TrackManager::DatabaseOutcome& outcome, bool bothLists = false);
     // Both lists read anew as the window opens again; a database that cannot be read is said
     // in a box, and the lists keep what they showed.
     void reloadListsOnOpening();
     // Both lists read anew, each once, keeping the highlighted track and waypoint, or the
     // whole selection; false when either could not be read.
     bool reloadBothLists(Keep keep = Keep::Highlighted);
-    // Reads the listed records of the entries anew, in one read of the database, in the
-    // entries' order. False, after a box saying that the database could not be read and why,
-    // when it refused, or that its file was replaced (fileReplacedSaid): nothing else is
-    // done. Records no longer stored, and waypoints whose
-    // position cannot be read, are left out, named in one box (ten at most, the others
-    // counted), and the lists are read anew. Points and waypoints of tracks read that could
+    // Reads the listed records of the entries anew, in one read of the file the list was
+    // read from, in the entries' order. False, after a box saying that the database could not
+    // be read and why, when it refused, or that its file was replaced (fileReplacedSaid):
+    // nothing else is done. Records no longer stored, and waypoints whose position cannot be
+    // read, are left out, named in one box (ten at most, the others counted), and the lists
+    // are read anew. Points and waypoints of tracks read that could
     // not be read are left out too, and counted in leftOut, for the caller to say once it
-    // has done what it read the tracks for.
+    // has done what it read the tracks for. Of waypoints, storedUnder gets the track each
+    // one read is stored under.
     template <class Record>
-    bool readListedRecords(const std::vector<size_t>& entries,
-        const std::vector<std::shared_ptr<Record>>& listed, std::vector<std::shared_ptr<Record>>& read,
-        std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr);
+    bool readListedRecords(const ListedRecords<Record>& list, const std::vector<size_t>& entries,
+        std::vector<std::shared_ptr<Record>>& read,
+        std::vector<MapTrack::TrackManager::UnreadableRecords>* leftOut = nullptr,
+        std::vector<int64_t>* storedUnder = nullptr);
     // Names in one box the listed records of the entries whose row ids are gone, and the
     // waypoints whose rows could not be read, and reads the lists anew; nothing when there
     // are none. A box of both says first how many are gone and how many unreadable, then
     // names them.
     template <class Record>
-    void sayGoneRecords(const std::vector<size_t>& entries,
-        const std::vector<std::shared_ptr<Record>>& listed, const std::vector<int64_t>& gone,
-        const std::vector<int64_t>& unreadable = {});
+    void sayGoneRecords(const ListedRecords<Record>& list, const std::vector<size_t>& entries,
+        const std::vector<int64_t>& gone, const std::vector<int64_t>& unreadable = {});
     // The box text for an import that ended at the first of the paths not imported, the file
     // the database did not take (under the track of that name, for waypoints): why, then the
     // files not imported (that one and those after it) and the files stored before it.
@@ -324,13 +303,9 @@ private:
     // Not owned.
     CGlobalSettings* m_settings;
     std::shared_ptr<MapTrack::TrackManager> m_trackManager;
-    std::vector<std::shared_ptr<MapTrack::GpsTrack>> m_tracks;
-    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> m_waypoints;
-    // The track (-1 for the bookmarks) whose waypoints the waypoint list shows; none while
-    // it shows none.
-    std::optional<int64_t> m_waypointsTrackId;
-    // The file the waypoint list was read from: its row ids name records of that file only.
-    std::optional<MapTrack::ListedFile> m_waypointsFile;
+    // The tracks, and the waypoints of the highlighted track or the bookmarks, as listed.
+    ListedTracks m_trackList;
+    ListedWaypoints m_waypointList;
     std::optional<int> m_busyTimeoutMs;
     // A database is open and listed: false before the first and after a failed open.
     bool m_databaseOpen = false;

@@ -139,13 +139,21 @@ void BM_RemoveSelectedWaypointsOf5000(benchmark::State& state)
     MobileTrackManagerDialog dialog(nullptr, nullptr);
     auto* bookmarks = dialog.findChild<QCheckBox*>(QStringLiteral("cbxShowBookmarks"));
     auto* list = dialog.findChild<QListWidget*>(QStringLiteral("listWaypoints"));
-    // Presses Yes in the question as soon as it shows.
+    // Presses Yes in the question as soon as it shows. Any other box (a waypoint taken for
+    // one changed since it was listed, say) is closed and counted: the removal went wrong.
+    int otherBoxes = 0;
     QTimer answer;
     answer.setInterval(0);
-    QObject::connect(&answer, &QTimer::timeout, [] {
+    QObject::connect(&answer, &QTimer::timeout, [&otherBoxes] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && box->isVisible() && box->button(QMessageBox::Yes))
+        if (!box || !box->isVisible())
+            return;
+        if (box->button(QMessageBox::Yes)) {
             box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        ++otherBoxes;
+        box->done(QMessageBox::Ok);
     });
     answer.start();
     for (auto _ : state) {
@@ -164,8 +172,8 @@ void BM_RemoveSelectedWaypointsOf5000(benchmark::State& state)
         state.ResumeTiming();
         dialog.listWaypointsRemovePressed();
         state.PauseTiming();
-        if (list->count() != 0) {
-            state.SkipWithError("not every selected waypoint was removed");
+        if (list->count() != 0 || otherBoxes != 0) {
+            state.SkipWithError("not every selected waypoint was removed without a word");
             break;
         }
         state.ResumeTiming();

@@ -42,6 +42,15 @@ protected:
         return database;
     }
 
+    // Bookmarks of the names added to the database.
+    static void addBookmarks(const QString& database, const std::vector<std::string>& names)
+    {
+        MapTrack::TrackManager writer(nullptr);
+        EXPECT_TRUE(writer.initializeDatabase(database.toStdString()));
+        for (const std::string& name : names)
+            EXPECT_GE(writer.addWaypointToDB(TrackDatabaseFixtures::waypoint(name, 47.1, 9.5), -1), 0);
+    }
+
     // Puts the file in the place of the database as a sync tool does, by renaming it over
     // the database's file; the bytes it holds. The file replaced stays on the disk under
     // another name, so that no file made later is given its inode number: the check does
@@ -371,16 +380,10 @@ TEST_F(MobileDatabaseReplacedFileTest, TheOnlineMapEditorLeavesACopyPutInPlaceAl
 // bookmark list read anew after an import into a copy put in place.
 TEST_F(MobileDatabaseReplacedFileTest, AWindowOpenedAgainOverACopyPutInPlaceKeepsNothingSelected)
 {
-    const auto withBookmarks = [](const QString& database, const std::vector<std::string>& names) {
-        MapTrack::TrackManager writer(nullptr);
-        EXPECT_TRUE(writer.initializeDatabase(database.toStdString()));
-        for (const std::string& name : names)
-            EXPECT_GE(writer.addWaypointToDB(TrackDatabaseFixtures::waypoint(name, 47.1, 9.5), -1), 0);
-    };
     const QString database = seeded("tracks.sqlite", { "a", "b", "c", "d" });
-    withBookmarks(database, { "Hut", "Peak" });
+    addBookmarks(database, { "Hut", "Peak" });
     const QString copy = seeded("copy.sqlite", { "w", "x", "y", "z" });
-    withBookmarks(copy, { "Phone hut", "Phone peak" });
+    addBookmarks(copy, { "Phone hut", "Phone peak" });
     openOn(database);
     EveryMessageBox boxes;
 
@@ -408,7 +411,7 @@ TEST_F(MobileDatabaseReplacedFileTest, AWindowOpenedAgainOverACopyPutInPlaceKeep
     clickRow(waypoints(), 1, Qt::ControlModifier);
     press(*dialog, "btnClose");
     const QString third = seeded("third.sqlite", { "p", "q", "r", "s" });
-    withBookmarks(third, { "Third hut", "Third peak" });
+    addBookmarks(third, { "Third hut", "Third peak" });
     replaceWith(third, database);
     dialog->show();
     QApplication::processEvents();
@@ -420,7 +423,7 @@ TEST_F(MobileDatabaseReplacedFileTest, AWindowOpenedAgainOverACopyPutInPlaceKeep
     // acts on no listed record: the bookmarks read anew are the copy's, none highlighted.
     clickRow(waypoints(), 1);
     const QString fourth = seeded("fourth.sqlite", { "p", "q", "r", "s" });
-    withBookmarks(fourth, { "Fourth hut", "Fourth peak" });
+    addBookmarks(fourth, { "Fourth hut", "Fourth peak" });
     replaceWith(fourth, database);
     chooseIn("btnImportWaypoints", { write("places.gpx", gpxTrack("places", 0, true)) });
     const QStringList listed = rows(waypoints());
@@ -429,6 +432,51 @@ TEST_F(MobileDatabaseReplacedFileTest, AWindowOpenedAgainOverACopyPutInPlaceKeep
     EXPECT_TRUE(selectedRows(waypoints()).empty());
     EXPECT_EQ(waypoints()->currentRow(), -1);
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(" | ").toStdString();
+}
+
+// The bookmarks shown and Hut highlighted, a copy is renamed over the file in which the
+// bookmarks cannot be read (its POI table lacks poi_url) and Hut's row id holds a waypoint
+// of a track. The first removal says that the file was replaced and lists the copy's tracks;
+// the bookmark list, which could not be read anew, keeps Hut and Peak and the file they were
+// read from. So a second removal of Hut says again that the file was replaced, and the
+// copy's waypoint stays.
+TEST_F(MobileDatabaseReplacedFileTest, ABookmarkListNotReadAnewActsOnlyInTheFileItWasReadFrom)
+{
+    const ApplicationFont small(5);
+    const QString database = seeded("tracks.sqlite", { "a", "b", "c", "d" });
+    addBookmarks(database, { "Hut", "Peak" });
+    const std::vector<std::string> hut = TrackDatabaseFixtures::RawDatabase(database.toStdString())
+                                             .texts("SELECT poi_id FROM POI WHERE poi_name='Hut'");
+    ASSERT_EQ(hut.size(), 1u);
+    const QString copy = seeded("copy.sqlite", { "w", "x", "y", "z" });
+    ASSERT_TRUE(
+        TrackDatabaseFixtures::RawDatabase(copy.toStdString())
+            .run("INSERT INTO POI (poi_id, track_id, poi_name, poi_lat, poi_lon, poi_visible) VALUES ("
+                + hut[0]
+                + ", 1, 'Phone hut', 47.1, 9.5, 1);"
+                  "ALTER TABLE POI DROP COLUMN poi_url;"));
+    openOn(database);
+    QTest::mouseClick(child<QCheckBox>(*dialog, "cbxShowBookmarks"), Qt::LeftButton);
+    ASSERT_EQ(rows(waypoints()), (QStringList { "Hut", "Peak" }));
+    clickRow(waypoints(), 0);
+    const std::string bytes = replaceWith(copy, database);
+
+    const QString notReadAgain = "\n\nThe database \"" + QDir::toNativeSeparators(database)
+        + "\" could not be read again: the lists show what it held before. The file is not a track "
+          "database.";
+    for (const char* removal : { "first", "second" }) {
+        SCOPED_TRACE(removal);
+        clickRow(waypoints(), 0);
+        {
+            EveryMessageBox boxes;
+            QTest::keyClick(waypoints(), Qt::Key_Delete);
+            EXPECT_EQ(
+                lines(said(boxes)), lines(QStringList { joined(replacedText(database) + notReadAgain) }));
+        }
+        EXPECT_TRUE(TestSupport::readFile(database.toStdString()) == bytes) << "the copy changed";
+        EXPECT_EQ(rows(tracks()), (QStringList { "z", "y", "x", "w" }));
+        EXPECT_EQ(rows(waypoints()), (QStringList { "Hut", "Peak" }));
+    }
 }
 
 // An import into a database whose file has gone names the database as the file that does

@@ -1117,6 +1117,52 @@ TEST_F(MobileTrackManagerDialogTest, ExportEditAndTheMapTakeTheWaypointsAsStored
     EXPECT_TRUE(rows(waypoints()).isEmpty());
 }
 
+// A waypoint edited in the window and stored, whose list could not be read anew afterwards
+// (another program held the file), is listed as stored (a double quote as a single quote):
+// its removal then removes it, without taking the window's own edit for another program's.
+TEST_F(MobileTrackManagerDialogTest, AWaypointEditedByTheWindowIsNotTakenForAChangeOfAnotherProgram)
+{
+    const QString database = seeded({ "walk" });
+    openOn(database);
+    dialog->setDatabaseBusyTimeout(20);
+    clickRow(tracks(), 0);
+    clickRow(waypoints(), 0);
+    TrackDatabaseFixtures::RawDatabase other(database.toStdString());
+    {
+        EveryMessageBox boxes;
+        ModalAnswer<WaypointEditDialog> edit([](WaypointEditDialog* box) {
+            child<QLineEdit>(*box, "edtName")->setText("Say \"cheese\"");
+            QTest::mouseClick(
+                child<QDialogButtonBox>(*box, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        // The waypoint is read, then written, and its list is read anew on the third
+        // connection, which finds the file held.
+        TrackDatabaseFixtures::OpenedConnections connections;
+        connections.onOpening(3, [&] { EXPECT_TRUE(other.run("BEGIN EXCLUSIVE TRANSACTION")); });
+        rightClick(waypoints(), "Edit waypoint", 0);
+        EXPECT_TRUE(edit.answered());
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "The database \"" + QDir::toNativeSeparators(database)
+                + "\" could not be read again: the lists show what it held before. It is in use by another "
+                  "program." });
+    }
+    ASSERT_TRUE(other.run("ROLLBACK"));
+    EXPECT_EQ(other.texts("SELECT poi_name FROM POI WHERE track_id=1 ORDER BY poi_id"),
+        (std::vector<std::string> { "Say 'cheese'", "walk waypoint 1" }));
+    EXPECT_EQ(rows(waypoints()), (QStringList { "Say 'cheese'", "walk waypoint 1" }));
+
+    clickRow(waypoints(), 0);
+    {
+        EveryMessageBox boxes;
+        QTest::keyClick(waypoints(), Qt::Key_Delete);
+        EXPECT_EQ(boxes.texts(),
+            QStringList { "Do you really want to delete the selected waypoints? This cannot be undone." });
+    }
+    EXPECT_EQ(other.texts("SELECT poi_name FROM POI WHERE track_id=1"),
+        std::vector<std::string> { "walk waypoint 1" });
+    EXPECT_EQ(rows(waypoints()), QStringList { "walk waypoint 1" });
+}
+
 // A database written by the program and then changed by hand: NULL or text in a number
 // column is none, as in a file. The exports write no point without a coordinate, no time of
 // 1970, no elevation of 0 m or of the largest float; the waypoint dialog shows no altitude,
