@@ -57,7 +57,7 @@ protected:
                              "UPDATE TRACKS SET track_name='Other ride' WHERE track_name='b';"
                              "UPDATE POI SET poi_name='Phone hut', poi_desc='Marked on the phone' "
                              "WHERE poi_name='Hut';"
-            + further));
+                            + further));
         const std::string bytes = TestSupport::readFile(copy.toStdString());
         EXPECT_TRUE(QFile::remove(copy));
         return bytes;
@@ -69,11 +69,7 @@ protected:
     {
         const std::string name = QFile::encodeName(file).toStdString();
         const auto before = MapTrack::FileIdentity::ofPath(name);
-        QFile target(file);
-        ASSERT_TRUE(target.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(target.resize(qint64(bytes.size())));
-        ASSERT_EQ(target.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
-        target.close();
+        ASSERT_TRUE(TrackDatabaseFixtures::writeInPlace(name, bytes));
         const auto after = MapTrack::FileIdentity::ofPath(name);
         EXPECT_TRUE(before && after && *before == *after) << "another file stands at the path";
         EXPECT_TRUE(TestSupport::readFile(name) == bytes) << "the copy was not written";
@@ -114,17 +110,20 @@ protected:
     static QStringList storedBookmarks(const QString& database)
     {
         QStringList names;
-        for (const std::string& name : TrackDatabaseFixtures::RawDatabase(database.toStdString())
-                                           .texts("SELECT poi_name FROM POI WHERE track_id=-1 ORDER BY poi_id"))
+        for (const std::string& name :
+            TrackDatabaseFixtures::RawDatabase(database.toStdString())
+                .texts("SELECT poi_name FROM POI WHERE track_id=-1 ORDER BY poi_id"))
             names.append(QString::fromStdString(name));
         return names;
     }
 };
 
-const QString TRACK_D = "Changed in the database since it was listed, and left as it is: the track \"d\" (now "
-                        "\"Phone hike\").";
-const QString TRACK_B = "Changed in the database since it was listed, and left as it is: the track \"b\" (now "
-                        "\"Other ride\").";
+const QString TRACK_D
+    = "Changed in the database since it was listed, and left as it is: the track \"d\" (now "
+      "\"Phone hike\").";
+const QString TRACK_B
+    = "Changed in the database since it was listed, and left as it is: the track \"b\" (now "
+      "\"Other ride\").";
 const QString HUT = "Changed in the database since it was listed, and left as it is: the waypoint \"Hut\" "
                     "(now \"Phone hut\").";
 const QStringList PHONE_TRACKS { "Phone hike", "c", "Other ride", "a" };
@@ -345,6 +344,53 @@ TEST_F(MobileDatabaseChangedRecordTest, ATrackRenamedByTheWindowIsNotTakenForACh
     }
     EXPECT_EQ(lines(storedTrackNames(database)), lines((QStringList { "d", "c", "Third name", "a" })));
     EXPECT_EQ(lines(rows(tracks())), lines((QStringList { "d", "c", "Third name", "a" })));
+}
+
+// The phone's copy renamed over the file while a rename waits for another program's lock,
+// in WAL and in rollback-journal mode: once the rename holds the lock it finds another file
+// at the path and changes nothing, neither in the copy nor through the old file's "-wal"
+// file; the box says that the file was replaced, and the lists show the copy.
+TEST_F(MobileDatabaseChangedRecordTest, AFilePutInPlaceWhileARenameWaitsForALockIsLeftAlone)
+{
+    for (const bool wal : { true, false }) {
+        SCOPED_TRACE(wal ? "WAL mode" : "rollback-journal mode");
+        const QString database = seeded();
+        const std::string name = database.toStdString();
+        if (wal) {
+            ASSERT_EQ(TrackDatabaseFixtures::RawDatabase(name).texts("PRAGMA journal_mode=WAL"),
+                std::vector<std::string> { "wal" });
+        }
+        const std::string copyFile = path("phone-now.sqlite").toStdString();
+        ASSERT_TRUE(TestSupport::writeFile(copyFile, phoneCopy(database)));
+        const auto copy = TrackDatabaseFixtures::wholeContent(copyFile);
+        ASSERT_FALSE(copy.empty());
+        openOn(database);
+        clickRow(tracks(), 2);
+
+        TrackDatabaseFixtures::RawDatabase locker(name);
+        ASSERT_TRUE(locker.run("BEGIN IMMEDIATE"));
+        {
+            EveryMessageBox boxes;
+            TrackDatabaseFixtures::BusyWaits waits;
+            waits.onFirstWait([&] {
+                EXPECT_FALSE(TrackDatabaseFixtures::renameOver(copyFile, name).empty());
+                EXPECT_TRUE(locker.run("ROLLBACK"));
+            });
+            rename(2, "b renamed");
+            EXPECT_EQ(waits.count(), 1);
+            EXPECT_EQ(lines(said(boxes)),
+                lines(QStringList { "The database file \"" + QDir::toNativeSeparators(database)
+                    + "\" was replaced by another file since its lists were read: nothing was done." }));
+        }
+        EXPECT_EQ(TrackDatabaseFixtures::wholeContent(name), copy) << "the copy is as it was";
+        const QFileInfo walFile(database + "-wal");
+        EXPECT_TRUE(!walFile.exists() || walFile.size() <= 32) << "no frame beside the path";
+        EXPECT_EQ(lines(rows(tracks())), lines(PHONE_TRACKS));
+        dialog.reset();
+        QFile::remove(database + "-wal");
+        QFile::remove(database + "-shm");
+        ASSERT_TRUE(QFile::remove(database));
+    }
 }
 
 } // namespace
