@@ -238,11 +238,8 @@ void EditOnlineMapsDBDialog::listBoxRemoveSelected()
             tr("Do you really want to delete the map entry \"%1\"?")
                 .arg(nameOnOneLine(QString::fromStdString(source->name)))))
         return;
-    // A source stored otherwise now than listed is left: that is no deletion either.
-    const bool removed = m_trackManager->removeOnlineMapFromDB(*source, m_listFile);
-    if (!removed
-        || m_trackManager->lastDatabaseOutcome().failure
-            == MapTrack::TrackManager::DatabaseOutcome::Failure::Changed) {
+    // A source stored otherwise now than listed is left as it is: that is no deletion.
+    if (!m_trackManager->removeOnlineMapFromDB(*source, m_listFile)) {
         reportFailedChange(QString::fromStdString(source->name));
         return;
     }

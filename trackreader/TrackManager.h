@@ -358,8 +358,10 @@ public:
     // default source's.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out);
     bool removeOnlineMapFromDB(int64_t mapId);
-    // The listed forms: the source as the editor listed it, read from the file. On success
-    // listed holds the source as it now reads.
+    // The listed forms: the source as the editor listed it, read from the file. A source
+    // stored otherwise now is left as it is: false (Changed). A save gives back the source as
+    // it now reads in listed; a source that is gone is not saved (OnlineMapGone) and counts
+    // as removed by a removal.
     bool updateOnlineMap(MapGenerator::DownloadMapSource& listed, const MapGenerator::DownloadMapSource& changed,
         const ListedFile& from);
     bool removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& listed, const ListedFile& from);
