@@ -335,7 +335,8 @@ public:
         std::vector<UnreadableRecords>& unreadable, const ListedFile& from);
     bool getWaypointsByIdFromDB(const std::vector<int64_t>& waypointIds,
         std::vector<std::shared_ptr<TrackWayPoint>>& read, std::vector<int64_t>& gone,
-        std::vector<int64_t>& unreadable, const ListedFile& from, std::vector<int64_t>* storedUnder = nullptr);
+        std::vector<int64_t>& unreadable, const ListedFile& from,
+        std::vector<int64_t>* storedUnder = nullptr);
     // The waypoints of a track listed from the file (the bookmarks, track -1, are a list of
     // their own and expect no file), as getWaypointsFromDB reads them.
     bool getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible,
@@ -362,8 +363,8 @@ public:
     // stored otherwise now is left as it is: false (Changed). A save gives back the source as
     // it now reads in listed; a source that is gone is not saved (OnlineMapGone) and counts
     // as removed by a removal.
-    bool updateOnlineMap(MapGenerator::DownloadMapSource& listed, const MapGenerator::DownloadMapSource& changed,
-        const ListedFile& from);
+    bool updateOnlineMap(MapGenerator::DownloadMapSource& listed,
+        const MapGenerator::DownloadMapSource& changed, const ListedFile& from);
     bool removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& listed, const ListedFile& from);
 
     // The file that the operations by row id without a file of their own expect at

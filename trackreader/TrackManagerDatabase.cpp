@@ -1059,7 +1059,8 @@ bool TrackManager::addWaypointsToDB(
                 return false;
             }
         }
-        if (!commitInPlace(connection, transaction, outcome, trackId == BOOKMARK_TRACK_ID ? &moved : nullptr)) {
+        if (!commitInPlace(
+                connection, transaction, outcome, trackId == BOOKMARK_TRACK_ID ? &moved : nullptr)) {
             journal.restore();
             return false;
         }
@@ -1225,7 +1226,8 @@ bool TrackManager::deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds
     return commitInPlace(connection, transaction, outcome);
 }
 
-bool TrackManager::deleteTracksFromDB(const std::vector<std::shared_ptr<GpsTrack>>& listed, const ListedFile& from)
+bool TrackManager::deleteTracksFromDB(
+    const std::vector<std::shared_ptr<GpsTrack>>& listed, const ListedFile& from)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
@@ -1296,7 +1298,8 @@ namespace {
 
 // Nothing in the program changes whether a waypoint is visible: poi_visible stays as
 // stored, whatever it holds.
-bool writeWaypoint(CppSQLite3DB& connection, const TrackWayPoint& values, int64_t waypointId, int& changedRows)
+bool writeWaypoint(
+    CppSQLite3DB& connection, const TrackWayPoint& values, int64_t waypointId, int& changedRows)
 {
     BoundStatement update(connection,
         "UPDATE POI SET poi_name=?, poi_desc=?, poi_lat=?, poi_lon=?, poi_alt=?, poi_time=?, poi_type=?, "
@@ -1460,8 +1463,8 @@ bool TrackManager::getWaypointsFromDB(
     return readWaypointList(out, onlyVisible, trackId, expectedFile);
 }
 
-bool TrackManager::getWaypointsFromDB(
-    std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible, int64_t trackId, const ListedFile& from)
+bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible,
+    int64_t trackId, const ListedFile& from)
 {
     return readWaypointList(out, onlyVisible, trackId, from);
 }

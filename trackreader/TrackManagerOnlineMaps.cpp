@@ -90,8 +90,8 @@ int64_t TrackManager::addOnlineMap(MapGenerator::DownloadMapSource* source)
 {
     if (!source)
         return -1;
-    return addOnlineMap(source->name, source->urlTemplate, source->minZoom, source->maxZoom, source->userAgent,
-        source->imageFormat, source->copyright, source->download != 0);
+    return addOnlineMap(source->name, source->urlTemplate, source->minZoom, source->maxZoom,
+        source->userAgent, source->imageFormat, source->copyright, source->download != 0);
 }
 
 namespace {
@@ -109,7 +109,8 @@ std::shared_ptr<MapGenerator::DownloadMapSource> sourceFromRow(
     return std::make_shared<MapGenerator::DownloadMapSource>(row.getStringField(1, ""),
         row.getStringField(2, ""), storedInt(row, 3, standard.minZoom), storedInt(row, 4, standard.maxZoom),
         MapCore::MapSettings::usableUserAgent(row.getStringField(5, "")), row.getStringField(6, ""),
-        row.getStringField(7, ""), storedInt(row, 8, standard.download) != 0 ? 1 : 0, row.getInt64Field(0, 0));
+        row.getStringField(7, ""), storedInt(row, 8, standard.download) != 0 ? 1 : 0,
+        row.getInt64Field(0, 0));
 }
 
 bool sameSource(const MapGenerator::DownloadMapSource& a, const MapGenerator::DownloadMapSource& b)
@@ -133,8 +134,8 @@ bool readSource(
     });
 }
 
-bool writeSource(CppSQLite3DB& connection, const MapGenerator::DownloadMapSource& source, int64_t mapId,
-    int& changedRows)
+bool writeSource(
+    CppSQLite3DB& connection, const MapGenerator::DownloadMapSource& source, int64_t mapId, int& changedRows)
 {
     BoundStatement update(connection,
         "UPDATE ONLINE_MAPS SET om_name=?, om_url=?, om_min_zoom=?, "
@@ -200,7 +201,8 @@ bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource& listed,
     int changedRows = 0;
     // Read back as the editor reads it, with the writer's own conversions.
     if (!writeSource(connection, changed, listed.recordId, changedRows)
-        || !readSource(connection, listed.recordId, stored) || !commitInPlace(connection, transaction, outcome))
+        || !readSource(connection, listed.recordId, stored)
+        || !commitInPlace(connection, transaction, outcome))
         return false;
     if (stored)
         listed = *stored;
@@ -224,7 +226,8 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator:
     BoundStatement query(connection, sql.c_str());
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
     const auto standard = MapGenerator::DownloadMapRenderer::getDefaultOnlineMap();
-    if (!query.forEachRow([&](const CppSQLite3Query& row) { sources.push_back(sourceFromRow(row, *standard)); }))
+    if (!query.forEachRow(
+            [&](const CppSQLite3Query& row) { sources.push_back(sourceFromRow(row, *standard)); }))
         return false;
     out.insert(out.end(), sources.begin(), sources.end());
     listedFile = file && !moved ? ListedFile(*file) : ListedFile();
@@ -243,7 +246,8 @@ bool TrackManager::removeOnlineMapFromDB(int64_t mapId)
         && commitInPlace(connection, transaction, outcome);
 }
 
-bool TrackManager::removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& listed, const ListedFile& from)
+bool TrackManager::removeOnlineMapFromDB(
+    const MapGenerator::DownloadMapSource& listed, const ListedFile& from)
 {
     CppSQLite3DB connection;
     OutcomeNote outcome(*this, connection);
@@ -261,7 +265,9 @@ bool TrackManager::removeOnlineMapFromDB(const MapGenerator::DownloadMapSource& 
         return false;
     }
     return (!stored
-               || BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(listed.recordId).run())
+               || BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?")
+                      .integer(listed.recordId)
+                      .run())
         && commitInPlace(connection, transaction, outcome);
 }
 

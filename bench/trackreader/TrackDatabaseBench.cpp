@@ -162,8 +162,8 @@ void removeFiveThousandBookmarks(benchmark::State& state)
         MapTrack::TrackManager writer(nullptr);
         std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> bookmarks;
         for (int b = 0; b < 5000; ++b)
-            bookmarks.push_back(std::make_shared<MapTrack::TrackWayPoint>(47.0 + b * 1e-5, 9.5, 455.0f,
-                1375515000 + b, "Bookmark " + std::to_string(b), "", -1, true));
+            bookmarks.push_back(std::make_shared<MapTrack::TrackWayPoint>(
+                47.0 + b * 1e-5, 9.5, 455.0f, 1375515000 + b, "Bookmark " + std::to_string(b), "", -1, true));
         if (!folder.ok() || !writer.initializeDatabase(original) || !writer.addWaypointsToDB(bookmarks, -1)) {
             state.SkipWithError("storing failed");
             return;
@@ -189,8 +189,9 @@ void removeFiveThousandBookmarks(benchmark::State& state)
         for (const auto& waypoint : listed)
             ids.push_back(waypoint->dbRowId);
         state.ResumeTiming();
-        const bool removed = asListed ? manager.deleteWaypointsFromDB(listed, -1, manager.listedDatabaseFile())
-                                      : manager.deleteWaypointsFromDB(ids);
+        const bool removed = asListed
+            ? manager.deleteWaypointsFromDB(listed, -1, manager.listedDatabaseFile())
+            : manager.deleteWaypointsFromDB(ids);
         state.PauseTiming();
         listed.clear();
         if (!removed || !manager.getWaypointsFromDB(listed, false, -1) || !listed.empty()) {

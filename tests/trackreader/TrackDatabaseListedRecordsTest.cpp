@@ -133,7 +133,8 @@ TEST(TrackDatabaseListedRecordsTest, ACopyWrittenInPlaceIsLeftAsItIsAndTheChange
         std::string named;
     };
     const Case cases[] = {
-        { "remove the track d", [&] { return manager.deleteTracksFromDB({ d }, from); }, true, "4 Phone hike" },
+        { "remove the track d", [&] { return manager.deleteTracksFromDB({ d }, from); }, true,
+            "4 Phone hike" },
         { "rename the track b", [&] { return manager.updateTrackInDB(*b, "b renamed", "", from); }, false,
             "2 Other ride" },
         { "remove the bookmark Hut", [&] { return manager.deleteWaypointsFromDB({ hut }, -1, from); }, true,
@@ -184,7 +185,8 @@ TEST(TrackDatabaseListedRecordsTest, ACopyWrittenInPlaceIsLeftAsItIsAndTheChange
     EXPECT_EQ(manager.lastDatabaseOutcome().failure, Outcome::Failure::None);
     EXPECT_TRUE(manager.deleteWaypointsFromDB({ listed.bookmarks[0] }, -1, listed.file));
     EXPECT_EQ(manager.lastDatabaseOutcome().failure, Outcome::Failure::None);
-    EXPECT_EQ(RawDatabase(listed.db.path).texts("SELECT track_name FROM TRACKS UNION ALL SELECT poi_name FROM POI"),
+    EXPECT_EQ(
+        RawDatabase(listed.db.path).texts("SELECT track_name FROM TRACKS UNION ALL SELECT poi_name FROM POI"),
         (std::vector<std::string> { "a", "Other ride", "Peak" }));
 }
 
@@ -212,7 +214,8 @@ TEST(TrackDatabaseListedRecordsTest, ValuesAreComparedAsReadAndAChangeGivesBackW
     EXPECT_EQ(a->description, "the 'first'");
     EXPECT_EQ(a->time, 0);
     ASSERT_TRUE(manager.updateTrackInDB(*a, "a again", "", listed.file)) << "found as listed";
-    EXPECT_EQ(raw.texts("SELECT track_name FROM TRACKS WHERE track_id=1"), std::vector<std::string> { "a again" });
+    EXPECT_EQ(
+        raw.texts("SELECT track_name FROM TRACKS WHERE track_id=1"), std::vector<std::string> { "a again" });
 
     TrackWayPoint& asRead = *listed.bookmarks[0];
     TrackWayPoint edited = asRead;
@@ -235,7 +238,8 @@ TEST(TrackDatabaseListedRecordsTest, ValuesAreComparedAsReadAndAChangeGivesBackW
     ASSERT_TRUE(manager.updateOnlineMap(source, changed, listed.file));
     EXPECT_EQ(source.name, "'Topo'");
     EXPECT_TRUE(manager.removeOnlineMapFromDB(source, listed.file)) << "found as listed";
-    EXPECT_EQ(raw.integer("SELECT count(*) FROM ONLINE_MAPS WHERE map_id=" + std::to_string(source.recordId)), 0);
+    EXPECT_EQ(
+        raw.integer("SELECT count(*) FROM ONLINE_MAPS WHERE map_id=" + std::to_string(source.recordId)), 0);
 
     // A bookmark under another track, or one whose position no longer reads, is stored
     // otherwise; one that is gone counts as removed.
@@ -271,10 +275,10 @@ TEST(TrackDatabaseListedRecordsTest, AChangeToAGoneRecordSaysItIsGone)
         bool done;
         Outcome::Failure failure;
     } cases[] = {
-        { "rename", [&] { return manager.updateTrackInDB(*b, "x", "", from); }, false, Outcome::Failure::TrackGone },
-        { "import into it",
-            [&] { return manager.addWaypointsToDB({ waypoint("w", 47.0, 9.0) }, *b, from); }, false,
+        { "rename", [&] { return manager.updateTrackInDB(*b, "x", "", from); }, false,
             Outcome::Failure::TrackGone },
+        { "import into it", [&] { return manager.addWaypointsToDB({ waypoint("w", 47.0, 9.0) }, *b, from); },
+            false, Outcome::Failure::TrackGone },
         { "edit a waypoint",
             [&] { return manager.updateWaypointInDB(*listed.bookmarks[0], -1, *listed.bookmarks[0], from); },
             false, Outcome::Failure::WaypointGone },
@@ -284,7 +288,8 @@ TEST(TrackDatabaseListedRecordsTest, AChangeToAGoneRecordSaysItIsGone)
                 return manager.updateOnlineMap(asListed, source, from);
             },
             false, Outcome::Failure::OnlineMapGone },
-        { "remove the track", [&] { return manager.deleteTracksFromDB({ b }, from); }, true, Outcome::Failure::None },
+        { "remove the track", [&] { return manager.deleteTracksFromDB({ b }, from); }, true,
+            Outcome::Failure::None },
         { "remove a source", [&] { return manager.removeOnlineMapFromDB(source, from); }, true,
             Outcome::Failure::None },
     };
@@ -308,7 +313,8 @@ TEST(TrackDatabaseListedRecordsTest, AFilePutInPlaceDuringTheWaitForALockIsFound
         ListedDatabase listed;
         ASSERT_TRUE(listed.make());
         if (wal) {
-            ASSERT_EQ(RawDatabase(listed.db.path).texts("PRAGMA journal_mode=WAL"), std::vector<std::string> { "wal" });
+            ASSERT_EQ(RawDatabase(listed.db.path).texts("PRAGMA journal_mode=WAL"),
+                std::vector<std::string> { "wal" });
         }
         ASSERT_TRUE(listed.list());
         const std::string copyPath = listed.db.dir.file("phone.sqlite");
@@ -325,8 +331,8 @@ TEST(TrackDatabaseListedRecordsTest, AFilePutInPlaceDuringTheWaitForALockIsFound
             bool stored;
         };
         const Case cases[] = {
-            { "rename a listed track", [&] { return manager.updateTrackInDB(*b, "b renamed", "", listed.file); },
-                false },
+            { "rename a listed track",
+                [&] { return manager.updateTrackInDB(*b, "b renamed", "", listed.file); }, false },
             { "remove listed tracks", [&] { return manager.deleteTracksFromDB(listed.tracks, listed.file); },
                 false },
             { "the old form of a removal", [&] { return manager.deleteTrackFromDB(b->dbRowId); }, false },
@@ -353,7 +359,8 @@ TEST(TrackDatabaseListedRecordsTest, AFilePutInPlaceDuringTheWaitForALockIsFound
                 EXPECT_EQ(c.change(), c.stored);
                 EXPECT_EQ(waits.count(), 1);
             }
-            EXPECT_EQ(manager.lastDatabaseOutcome().failure, c.stored ? Outcome::Failure::None : Outcome::Failure::Replaced);
+            EXPECT_EQ(manager.lastDatabaseOutcome().failure,
+                c.stored ? Outcome::Failure::None : Outcome::Failure::Replaced);
             const QFileInfo walFile(QString::fromStdString(listed.db.path + "-wal"));
             EXPECT_TRUE(!walFile.exists() || walFile.size() <= 32) << "no frame beside the path";
             if (c.stored) {

@@ -623,7 +623,9 @@ TEST(TrackDatabaseRefusalTest, OperationsOnListedRecordsLeaveAFilePutInPlaceOfTh
         { "change an online map", [&] { return db.manager.updateOnlineMap(&renamedSource); } },
         { "remove an online map", [&] { return db.manager.removeOnlineMapFromDB(sources[0]->recordId); } },
         { "read listed tracks",
-            [&] { return db.manager.getFullTracksFromDB({ listed->dbRowId }, read, gone, unreadable, file); } },
+            [&] {
+                return db.manager.getFullTracksFromDB({ listed->dbRowId }, read, gone, unreadable, file);
+            } },
         { "read listed tracks one by one",
             [&] {
                 return db.manager.getFullTracksFromDB(
@@ -646,7 +648,9 @@ TEST(TrackDatabaseRefusalTest, OperationsOnListedRecordsLeaveAFilePutInPlaceOfTh
         { "import waypoints into a listed track",
             [&] { return db.manager.addWaypointsToDB({ waypoint("new", 47.2, 9.6) }, *listed, file); } },
         { "remove listed waypoints",
-            [&] { return db.manager.deleteWaypointsFromDB({ listed->waypoints[1] }, listed->dbRowId, file); } },
+            [&] {
+                return db.manager.deleteWaypointsFromDB({ listed->waypoints[1] }, listed->dbRowId, file);
+            } },
         { "remove listed tracks", [&] { return db.manager.deleteTracksFromDB({ listed }, file); } },
         { "change a listed online map",
             [&] { return db.manager.updateOnlineMap(*sources[0], renamedSource, file); } },

@@ -913,7 +913,8 @@ TEST(TrackDatabaseStoredValuesTest, AnEditOfAWaypointLeavesItsVisibilityAsStored
         edited.name += " edited";
         edited.latitude += 0.01;
         edited.visible = !edited.visible;
-        ASSERT_TRUE(db.manager.updateWaypointInDB(asRead, track->dbRowId, edited, db.manager.listedDatabaseFile()));
+        ASSERT_TRUE(
+            db.manager.updateWaypointInDB(asRead, track->dbRowId, edited, db.manager.listedDatabaseFile()));
         // What was written, with the visibility as stored.
         EXPECT_EQ(asRead.name, edited.name);
         EXPECT_EQ(asRead.visible, visible[i]);
