@@ -32,45 +32,42 @@ class MapView;
 // renames, adds and deletes tracks and waypoints, edits waypoints, hands the selection to
 // the main window for the map and opens the online map source editor on the same file.
 //
-// Row ids name records only within one file, and a record only as it was read: each list
-// (the tracks; the waypoints of a track or the bookmarks) keeps its records as read and the
-// file its connection read them from, and a command on its records (reading, changing or
-// removing them, adding waypoints to a track, listing a track's waypoints) expects that
-// file. Finding another file there (another copy of the database put in its place by a sync
-// tool, say), or none known (the file moved while the list was read), it does nothing, says
-// so in one box, and both lists are read anew from the file now there, with nothing chosen;
-// a list that cannot be read anew keeps what it showed and the file it was read from. A
-// change reaches only the records still stored as listed (or, for an edit, as the waypoint
-// dialog read them): one changed since (renamed by another program, or another record under
-// its row id in a copy written over the file where it stands) is left as it is and named in
-// a box as listed and as stored now. A removal goes ahead with the others and reads its
-// list anew as after any removal; another change reads both lists anew with no track
-// highlighted. A change that succeeds leaves the listed record holding the values stored. Importing files
-// and adding a track or bookmark act on no listed record and go on. A file that lacks a
-// table or column a command uses is said to be no track database.
+// Row ids name records only within one file, and a record only as it was read: each list (the
+// tracks; the waypoints of a track or the bookmarks) keeps its records as read and the file its
+// connection read them from, and a command on its records (reading, changing or removing them,
+// adding waypoints to a track, listing a track's waypoints) expects that file. Finding another file
+// there (another copy of the database put in its place by a sync tool, say), or none known (the
+// file moved while the list was read), it does nothing, says so in one box, and both lists are read
+// anew from the file now there, with nothing chosen; a list that cannot be read anew keeps what it
+// showed and the file it was read from. A change reaches only the records still stored as listed
+// (or, for an edit, as the waypoint dialog read them): one changed since (renamed by another
+// program, or another record under its row id in a copy written over the file where it stands) is
+// left as it is and named in a box as listed and as stored now. A removal goes ahead with the
+// others and reads its list anew as after any removal; another change reads both lists anew with no
+// track highlighted. A change that succeeds leaves the listed record holding the values stored.
+// Importing files and adding a track or bookmark act on no listed record and go on. A file that
+// lacks a table or column a command uses is said to be no track database.
 //
-// It reaches the database only through a track manager of its own, without a map view,
-// made anew for every file opened. Each list is a ListedRecords object; every item carries
-// its record's index under Qt::UserRole. Commands on "the selected" entries take the
-// selected items, and those on one row (rename, edit, the track that waypoints are listed,
-// added and imported for) the highlighted row: the current row while it is selected, else
-// the only selected row. A current row that is not selected (a Ctrl+click deselected it, or
-// the list made it current on taking the focus) is none unless one other row alone is
-// selected; what finds nothing to act on says so. A list read anew
-// after an import, an addition, an edit or a rename highlights the record highlighted before,
-// found by its row id, and none when none was. A database that cannot be written is listed,
-// shown and exported; what would change it says so. A change the database refuses (another
-// program holds it, it cannot be written, the disk is full, the track or waypoint is gone) is
-// said in a box with its reason, and the lists are read anew; a database that cannot be read
-// again leaves them as they were. The waypoints of a track the user highlights (or the
-// bookmarks) that cannot be read are said in a box and listed as none, until a click on the
-// row or a command reads them again. A command that reads records (to show, export or edit
-// them) reads them all in one go, so that it waits for another program's lock once; a read
-// the database refuses is said and nothing else is done. Closing only hides the window: the
-// main window keeps it, with its file. Each time it is shown again, both lists are read anew
-// (another program, or an import the database refused midway, may have changed the file
-// meanwhile), keeping the tracks and waypoints selected and the current rows while they are
-// stored in the same file. GUI thread only.
+// It reaches the database only through a track manager of its own, without a map view, made anew
+// for every file opened. Each list is a ListedRecords object; every item carries its record's index
+// under Qt::UserRole. Commands on "the selected" entries take the selected items, and those on one
+// row (rename, edit, the track that waypoints are listed, added and imported for) the highlighted
+// row: the current row while it is selected, else the only selected row. A current row that is not
+// selected (a Ctrl+click deselected it, or the list made it current on taking the focus) is none
+// unless one other row alone is selected; what finds nothing to act on says so. A list read anew
+// after an import, an addition, an edit or a rename highlights the record highlighted before, found
+// by its row id, and none when none was. A database that cannot be written is listed, shown and
+// exported; what would change it says so. A change the database refuses (another program holds it,
+// it cannot be written, the disk is full, the track or waypoint is gone) is said in a box with its
+// reason, and the lists are read anew; a database that cannot be read again leaves them as they
+// were. The waypoints of a track the user highlights (or the bookmarks) that cannot be read are
+// said in a box and listed as none, until a click on the row or a command reads them again. A
+// command that reads records (to show, export or edit them) reads them all in one go, so that it
+// waits for another program's lock once; a read the database refuses is said and nothing else is
+// done. Closing only hides the window: the main window keeps it, with its file. Each time it is
+// shown again, both lists are read anew (another program, or an import the database refused midway,
+// may have changed the file meanwhile), keeping the tracks and waypoints selected and the current
+// rows while they are stored in the same file. GUI thread only.
 class MobileTrackManagerDialog : public QDialog {
     Q_OBJECT
 
