@@ -488,6 +488,8 @@ private:
     // path or the file cannot be opened. A missing file is never created.
     bool openDatabase(CppSQLite3DB& connection) const;
     class OutcomeNote;
+    // An operation's connection, outcome and transaction together (TrackManagerSession.h).
+    class Session;
     // Whether the transaction just begun on the connection may go on, looked at while it
     // holds its lock: the file at the path is the expected one (when one is expected), and
     // the connection's own file is still the one at the path. Otherwise Replaced is noted in
@@ -498,10 +500,10 @@ private:
     // meanwhile: then it rolls back, notes Replaced and sets moved, where given.
     bool commitInPlace(CppSQLite3DB& connection, TrackDatabaseSql::Transaction& transaction,
         OutcomeNote& outcome, bool* moved = nullptr) const;
-    // Runs a write that acts on no listed record on a connection of its own; when it found
-    // the connection's file moved from the path (it sets moved and wrote nothing), it runs
-    // once more on the file now at the path.
-    bool writeToFileAtPath(const std::function<bool(CppSQLite3DB&, OutcomeNote&, bool& moved)>& write);
+    // Runs a write that acts on no listed record (it commits itself) in a session begun on
+    // the file now at the path; when that file turned out to have moved from the path (the
+    // write stored nothing), it runs once more in a new session on the file now there.
+    bool writeToFileAtPath(const std::function<bool(Session&)>& write);
     // The reads by row id, expecting the given file (none: expecting no file in particular).
     bool readFullTracks(const std::vector<int64_t>& trackIds,
         const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,

@@ -1,5 +1,6 @@
 #include "trackreader/TrackDatabaseSql.h"
 #include "trackreader/TrackManager.h"
+#include "trackreader/TrackManagerSession.h"
 #include "trackreader/TrackXmlReading.h"
 
 #include <QByteArray>
@@ -611,16 +612,6 @@ bool trackIsStored(CppSQLite3DB& connection, int64_t trackId, bool* stored)
         .forEachRow([&](const CppSQLite3Query&) { *stored = true; });
 }
 
-// How a listed record is stored now.
-enum class AsListed {
-    // As listed: every compared value is equal.
-    Same,
-    // Stored otherwise: changed, renamed, or another record under its row id.
-    Changed,
-    // No row has its row id any more.
-    Gone,
-};
-
 // Missing altitudes (NaN) are equal; every other value as it is.
 bool sameAltitude(float a, float b)
 {
@@ -846,18 +837,14 @@ bool TrackManager::commitInPlace(
     return transaction.commit();
 }
 
-bool TrackManager::writeToFileAtPath(
-    const std::function<bool(CppSQLite3DB&, OutcomeNote&, bool& moved)>& write)
+bool TrackManager::writeToFileAtPath(const std::function<bool(Session&)>& write)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        CppSQLite3DB connection;
-        OutcomeNote outcome(*this, connection);
-        bool moved = false;
-        const bool written = write(connection, outcome, moved);
-        if (!moved)
+    for (int attempt = 0;; ++attempt) {
+        Session session(*this);
+        const bool written = session.begin(Transaction::Mode::Write, std::nullopt) && write(session);
+        if (written || !session.replaced() || attempt > 0)
             return written;
     }
-    return false;
 }
 
 bool TrackManager::initializeDatabase(const std::string& path, MissingColumn* missing)
@@ -943,20 +930,9 @@ int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update,
     int64_t trackId = -1;
     // The whole track is one transaction: a failure anywhere leaves the file as it was and
     // gives every object its old row id back.
-    const auto store = [&](CppSQLite3DB& connection, OutcomeNote& outcome, bool& moved) {
+    const auto store = [&](Session& session) {
         trackId = -1;
-        if (!openDatabase(connection))
-            return false;
-        Transaction transaction(connection, Transaction::Mode::Write);
-        if (!transaction.begun())
-            return false;
-        // Rewriting a stored track acts on its rows, in the file they were listed from; a
-        // new track acts on none and goes into the file now at the path.
-        if (update ? !lockedFileIs(connection, outcome, expectedFile) : connection.hasMoved()) {
-            outcome.gone(DatabaseOutcome::Failure::Replaced);
-            moved = !update;
-            return false;
-        }
+        CppSQLite3DB& connection = session.connection();
         RowIdJournal journal;
         auto fail = [&journal] {
             journal.restore();
@@ -972,7 +948,7 @@ int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update,
                 return fail();
             // Rows stored under a track row that is gone could never be reached.
             if (statement.changedRows() == 0) {
-                outcome.gone(DatabaseOutcome::Failure::TrackGone);
+                session.gone(DatabaseOutcome::Failure::TrackGone);
                 return fail();
             }
         } else {
@@ -1002,18 +978,17 @@ int64_t TrackManager::addTrackToDB(std::shared_ptr<GpsTrack> track, bool update,
                 return fail();
         }
 
-        if (!commitInPlace(connection, transaction, outcome, update ? nullptr : &moved))
+        if (!session.commit())
             return fail();
         trackId = id;
         return true;
     };
-    if (update) {
-        CppSQLite3DB connection;
-        OutcomeNote outcome(*this, connection);
-        bool moved = false;
-        return store(connection, outcome, moved) ? trackId : -1;
-    }
-    return writeToFileAtPath(store) ? trackId : -1;
+    // Rewriting a stored track acts on its rows, in the file they were listed from; a new
+    // track acts on none and goes into the file now at the path.
+    if (!update)
+        return writeToFileAtPath(store) ? trackId : -1;
+    Session session(*this);
+    return session.begin(Transaction::Mode::Write, expectedFile) && store(session) ? trackId : -1;
 }
 
 int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, int64_t trackId)
@@ -1026,29 +1001,16 @@ int64_t TrackManager::addWaypointToDB(std::shared_ptr<TrackWayPoint> waypoint, i
 bool TrackManager::addWaypointsToDB(
     const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackId)
 {
-    const auto store = [&](CppSQLite3DB& connection, OutcomeNote& outcome, bool& moved) {
-        if (!openDatabase(connection))
-            return false;
-        Transaction transaction(connection, Transaction::Mode::Write);
-        if (!transaction.begun())
-            return false;
-        // Bookmarks belong to no track row and go into the file now at the path; every other
-        // waypoint needs its track, in the file it was listed from, which another program may
-        // have removed since it was listed.
-        if (trackId == BOOKMARK_TRACK_ID) {
-            if (connection.hasMoved()) {
-                outcome.gone(DatabaseOutcome::Failure::Replaced);
-                moved = true;
-                return false;
-            }
-        } else {
-            if (!lockedFileIs(connection, outcome, expectedFile))
-                return false;
+    const auto store = [&](Session& session) {
+        CppSQLite3DB& connection = session.connection();
+        // Every waypoint but a bookmark needs its track, which another program may have
+        // removed since it was listed.
+        if (trackId != BOOKMARK_TRACK_ID) {
             bool stored = false;
             if (!trackIsStored(connection, trackId, &stored))
                 return false;
             if (!stored) {
-                outcome.gone(DatabaseOutcome::Failure::TrackGone);
+                session.gone(DatabaseOutcome::Failure::TrackGone);
                 return false;
             }
         }
@@ -1059,43 +1021,33 @@ bool TrackManager::addWaypointsToDB(
                 return false;
             }
         }
-        if (!commitInPlace(
-                connection, transaction, outcome, trackId == BOOKMARK_TRACK_ID ? &moved : nullptr)) {
+        if (!session.commit()) {
             journal.restore();
             return false;
         }
         return true;
     };
+    // Bookmarks belong to no track row and go into the file now at the path; the waypoints
+    // of a track go to it in the file it was listed from.
     if (trackId == BOOKMARK_TRACK_ID)
         return writeToFileAtPath(store);
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    bool moved = false;
-    return store(connection, outcome, moved);
+    Session session(*this);
+    return session.begin(Transaction::Mode::Write, expectedFile) && store(session);
 }
 
 bool TrackManager::addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints,
     const GpsTrack& listedTrack, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     AsListed state = AsListed::Gone;
     std::string nameNow;
     if (!StoredTracks(connection).compare(listedTrack, state, nameNow))
         return false;
-    if (state == AsListed::Gone) {
-        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+    if (!session.stillAsListed(state, listedTrack.dbRowId, nameNow, DatabaseOutcome::Failure::TrackGone))
         return false;
-    }
-    if (state == AsListed::Changed) {
-        outcome.changed({ { listedTrack.dbRowId, nameNow } });
-        return false;
-    }
     RowIdJournal journal;
     for (const auto& waypoint : waypoints) {
         if (waypoint && !insertWaypoint(connection, *waypoint, listedTrack.dbRowId, journal)) {
@@ -1103,7 +1055,7 @@ bool TrackManager::addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPo
             return false;
         }
     }
-    if (!commitInPlace(connection, transaction, outcome)) {
+    if (!session.commit()) {
         journal.restore();
         return false;
     }
@@ -1122,17 +1074,13 @@ int64_t TrackManager::addTrackpointToDB(
 
 int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64_t segmentId)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!point || !openDatabase(connection))
+    Session session(*this);
+    if (!point || !session.begin(Transaction::Mode::Write, expectedFile))
         return -1;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return -1;
+    CppSQLite3DB& connection = session.connection();
     BoundStatement insert(connection, INSERT_POINT);
     RowIdJournal journal;
-    if (!insertPoint(insert, connection, *point, segmentId, journal)
-        || !commitInPlace(connection, transaction, outcome)) {
+    if (!insertPoint(insert, connection, *point, segmentId, journal) || !session.commit()) {
         journal.restore();
         return -1;
     }
@@ -1141,13 +1089,10 @@ int64_t TrackManager::addTrackpointToDB(std::shared_ptr<TrackPoint> point, int64
 
 bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!track || !openDatabase(connection))
+    Session session(*this);
+    if (!track || !session.begin(Transaction::Mode::Write, expectedFile))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     BoundStatement update(connection, "UPDATE TRACK_POINT SET tp_alt=? WHERE tp_id = ?");
     for (const auto& segment : track->segments) {
         for (const auto& point : segment->points) {
@@ -1155,7 +1100,7 @@ bool TrackManager::updateTrackAltitudeInDB(std::shared_ptr<GpsTrack> track)
                 return false;
         }
     }
-    return commitInPlace(connection, transaction, outcome);
+    return session.commit();
 }
 
 bool TrackManager::deleteWaypointFromDB(int64_t id)
@@ -1165,26 +1110,18 @@ bool TrackManager::deleteWaypointFromDB(int64_t id)
 
 bool TrackManager::deleteTrackpointFromDB(int64_t id)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
-        return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    return transaction.begun() && lockedFileIs(connection, outcome, expectedFile)
-        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id)
-        && commitInPlace(connection, transaction, outcome);
+    Session session(*this);
+    CppSQLite3DB& connection = session.connection();
+    return session.begin(Transaction::Mode::Write, expectedFile)
+        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE tp_id=?", id) && session.commit();
 }
 
 bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentId)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
-        return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    return transaction.begun() && lockedFileIs(connection, outcome, expectedFile)
-        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId)
-        && commitInPlace(connection, transaction, outcome);
+    Session session(*this);
+    CppSQLite3DB& connection = session.connection();
+    return session.begin(Transaction::Mode::Write, expectedFile)
+        && runWithId(connection, "DELETE FROM TRACK_POINT WHERE segment_id=?", segmentId) && session.commit();
 }
 
 bool TrackManager::deleteTrackFromDB(int64_t trackId)
@@ -1194,48 +1131,39 @@ bool TrackManager::deleteTrackFromDB(int64_t trackId)
 
 bool TrackManager::deleteTracksFromDB(const std::vector<int64_t>& trackIds)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, expectedFile))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     TrackRemoval removal(connection);
     for (const int64_t id : trackIds) {
         if (!removal.remove(id))
             return false;
     }
-    return commitInPlace(connection, transaction, outcome);
+    return session.commit();
 }
 
 bool TrackManager::deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, expectedFile))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     WaypointRemoval removal(connection);
     for (const int64_t id : waypointIds) {
         if (!removal.remove(id))
             return false;
     }
-    return commitInPlace(connection, transaction, outcome);
+    return session.commit();
 }
 
 bool TrackManager::deleteTracksFromDB(
     const std::vector<std::shared_ptr<GpsTrack>>& listed, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     StoredTracks stored(connection);
     TrackRemoval removal(connection);
     std::vector<DatabaseOutcome::ChangedRecord> changed;
@@ -1253,23 +1181,20 @@ bool TrackManager::deleteTracksFromDB(
         else if (state == AsListed::Same && !removal.remove(track->dbRowId))
             return false;
     }
-    if (!commitInPlace(connection, transaction, outcome))
+    if (!session.commit())
         return false;
     if (!changed.empty())
-        outcome.changed(std::move(changed));
+        session.changed(std::move(changed));
     return true;
 }
 
 bool TrackManager::deleteWaypointsFromDB(
     const std::vector<std::shared_ptr<TrackWayPoint>>& listed, int64_t trackId, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     // Each query and removal prepared once and bound per waypoint: thousands are removed
     // at a time.
     StoredWaypoints stored(connection);
@@ -1287,10 +1212,10 @@ bool TrackManager::deleteWaypointsFromDB(
         else if (state == AsListed::Same && !removal.remove(waypoint->dbRowId))
             return false;
     }
-    if (!commitInPlace(connection, transaction, outcome))
+    if (!session.commit())
         return false;
     if (!changed.empty())
-        outcome.changed(std::move(changed));
+        session.changed(std::move(changed));
     return true;
 }
 
@@ -1322,46 +1247,34 @@ bool writeWaypoint(
 
 bool TrackManager::updateWaypointInDB(std::shared_ptr<TrackWayPoint> waypoint)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!waypoint || !openDatabase(connection))
+    Session session(*this);
+    if (!waypoint || !session.begin(Transaction::Mode::Write, expectedFile))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     int changedRows = 0;
     if (!writeWaypoint(connection, *waypoint, waypoint->dbRowId, changedRows))
         return false;
     if (changedRows == 0) {
-        outcome.gone(DatabaseOutcome::Failure::WaypointGone);
+        session.gone(DatabaseOutcome::Failure::WaypointGone);
         return false;
     }
-    return commitInPlace(connection, transaction, outcome);
+    return session.commit();
 }
 
 bool TrackManager::updateWaypointInDB(
     TrackWayPoint& asRead, int64_t trackId, const TrackWayPoint& edited, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     StoredWaypoints stored(connection);
     AsListed state = AsListed::Gone;
     std::string nameNow;
     if (!stored.compare(asRead, trackId, state, nameNow))
         return false;
-    if (state == AsListed::Gone) {
-        outcome.gone(DatabaseOutcome::Failure::WaypointGone);
+    if (!session.stillAsListed(state, asRead.dbRowId, nameNow, DatabaseOutcome::Failure::WaypointGone))
         return false;
-    }
-    if (state == AsListed::Changed) {
-        outcome.changed({ { asRead.dbRowId, nameNow } });
-        return false;
-    }
     int changedRows = 0;
     if (!writeWaypoint(connection, edited, asRead.dbRowId, changedRows))
         return false;
@@ -1369,8 +1282,7 @@ bool TrackManager::updateWaypointInDB(
     std::shared_ptr<TrackWayPoint> written;
     int64_t storedUnder = 0;
     bool found = false;
-    if (!stored.read(asRead.dbRowId, written, storedUnder, nameNow, found)
-        || !commitInPlace(connection, transaction, outcome))
+    if (!stored.read(asRead.dbRowId, written, storedUnder, nameNow, found) || !session.commit())
         return false;
     if (written)
         takeStoredValues(asRead, *written);
@@ -1379,50 +1291,38 @@ bool TrackManager::updateWaypointInDB(
 
 bool TrackManager::updateTrackInDB(int64_t trackId, const std::string& name, const std::string& description)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, expectedFile))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
     if (!update.text(name).text(description).integer(trackId).run())
         return false;
     if (update.changedRows() == 0) {
-        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+        session.gone(DatabaseOutcome::Failure::TrackGone);
         return false;
     }
-    return commitInPlace(connection, transaction, outcome);
+    return session.commit();
 }
 
 bool TrackManager::updateTrackInDB(
     GpsTrack& listed, const std::string& name, const std::string& description, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     StoredTracks stored(connection);
     AsListed state = AsListed::Gone;
     std::string nameNow;
     if (!stored.compare(listed, state, nameNow))
         return false;
-    if (state == AsListed::Gone) {
-        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+    if (!session.stillAsListed(state, listed.dbRowId, nameNow, DatabaseOutcome::Failure::TrackGone))
         return false;
-    }
-    if (state == AsListed::Changed) {
-        outcome.changed({ { listed.dbRowId, nameNow } });
-        return false;
-    }
     BoundStatement update(connection, "UPDATE TRACKS SET track_name=?, track_description=? WHERE track_id=?");
     std::shared_ptr<GpsTrack> written;
     if (!update.text(name).text(description).integer(listed.dbRowId).run()
-        || !stored.read(listed.dbRowId, written) || !commitInPlace(connection, transaction, outcome))
+        || !stored.read(listed.dbRowId, written) || !session.commit())
         return false;
     // As the list reads it back, with the writer's own conversions.
     if (written) {
@@ -1436,24 +1336,16 @@ bool TrackManager::updateTrackInDB(
 bool TrackManager::readWaypointList(std::vector<std::shared_ptr<TrackWayPoint>>& out, bool onlyVisible,
     int64_t trackId, const std::optional<ListedFile>& expected)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
-        return false;
-    Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun())
-        return false;
+    Session session(*this);
     // The waypoints of a listed track, in the file it was listed from; the bookmarks are a
     // list of their own.
-    if (trackId != BOOKMARK_TRACK_ID && !lockedFileIs(connection, outcome, expected))
+    if (!(trackId == BOOKMARK_TRACK_ID ? session.beginList()
+                                       : session.begin(Transaction::Mode::Read, expected)))
         return false;
-    // The file this read reads: the one at the path while the read holds its lock, unless
-    // the connection's file is no longer that one.
-    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
-    const bool moved = connection.hasMoved();
-    if (!readWaypoints(connection, out, onlyVisible, trackId))
+    const ListedFile file = session.fileRead();
+    if (!readWaypoints(session.connection(), out, onlyVisible, trackId))
         return false;
-    listedFile = file && !moved ? ListedFile(*file) : ListedFile();
+    listedFile = file;
     return true;
 }
 
@@ -1471,18 +1363,12 @@ bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>
 
 bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& out)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
-        return false;
     // One read transaction: every track and segment from the same state of the file.
-    Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun())
+    Session session(*this);
+    if (!session.beginList())
         return false;
-    // The file this read reads: the one at the path while the read holds its lock, unless
-    // the connection's file is no longer that one.
-    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
-    const bool moved = connection.hasMoved();
+    const ListedFile file = session.fileRead();
+    CppSQLite3DB& connection = session.connection();
     std::vector<std::shared_ptr<GpsTrack>> tracks;
     BoundStatement trackQuery(connection,
         "SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
@@ -1494,7 +1380,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
             return false;
     }
     out.insert(out.end(), tracks.begin(), tracks.end());
-    listedFile = file && !moved ? ListedFile(*file) : ListedFile();
+    listedFile = file;
     return true;
 }
 
@@ -1560,13 +1446,10 @@ bool TrackManager::readFullTracks(const std::vector<int64_t>& trackIds,
     const std::function<void(std::shared_ptr<GpsTrack>)>& consumer, std::vector<int64_t>& gone,
     std::vector<UnreadableRecords>& unreadable, const std::optional<ListedFile>& expected)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Read, expected))
         return false;
-    Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun() || !lockedFileIs(connection, outcome, expected))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     BoundStatement trackQuery(connection, SELECT_TRACK);
     BoundStatement segmentQuery(connection, SELECT_SEGMENTS);
     BoundStatement pointQuery(connection, SELECT_POINTS);
@@ -1594,7 +1477,7 @@ bool TrackManager::readFullTracks(const std::vector<int64_t>& trackIds,
         consumer(std::move(track));
     }
     if (!missing.empty())
-        outcome.gone(DatabaseOutcome::Failure::TrackGone);
+        session.gone(DatabaseOutcome::Failure::TrackGone);
     gone.insert(gone.end(), missing.begin(), missing.end());
     return true;
 }
@@ -1633,13 +1516,10 @@ bool TrackManager::readWaypointsById(const std::vector<int64_t>& waypointIds,
     std::vector<int64_t>& unreadable, const std::optional<ListedFile>& expected,
     std::vector<int64_t>* storedUnder)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Read, expected))
         return false;
-    Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun() || !lockedFileIs(connection, outcome, expected))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     StoredWaypoints stored(connection);
     std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
     std::vector<int64_t> tracks;
@@ -1662,7 +1542,7 @@ bool TrackManager::readWaypointsById(const std::vector<int64_t>& waypointIds,
         }
     }
     if (!missing.empty())
-        outcome.gone(DatabaseOutcome::Failure::WaypointGone);
+        session.gone(DatabaseOutcome::Failure::WaypointGone);
     read.insert(read.end(), waypoints.begin(), waypoints.end());
     if (storedUnder)
         storedUnder->insert(storedUnder->end(), tracks.begin(), tracks.end());

@@ -3,6 +3,7 @@
 #include "mapview/DownloadMapSource.h"
 #include "trackreader/TrackDatabaseSql.h"
 #include "trackreader/TrackManager.h"
+#include "trackreader/TrackManagerSession.h"
 
 namespace MapTrack {
 
@@ -64,21 +65,11 @@ int64_t TrackManager::addOnlineMap(const std::string& name, const std::string& u
 {
     int64_t stored = -1;
     // A new source acts on no listed record: it goes into the file now at the path.
-    writeToFileAtPath([&](CppSQLite3DB& connection, OutcomeNote& outcome, bool& moved) {
+    writeToFileAtPath([&](Session& session) {
         stored = -1;
-        if (!openDatabase(connection))
-            return false;
-        Transaction transaction(connection, Transaction::Mode::Write);
-        if (!transaction.begun())
-            return false;
-        if (connection.hasMoved()) {
-            outcome.gone(DatabaseOutcome::Failure::Replaced);
-            moved = true;
-            return false;
-        }
-        const int64_t id = insertOnlineMap(
-            connection, name, urlTemplate, minZoom, maxZoom, userAgent, imageFormat, copyright, download);
-        if (id < 0 || !commitInPlace(connection, transaction, outcome, &moved))
+        const int64_t id = insertOnlineMap(session.connection(), name, urlTemplate, minZoom, maxZoom,
+            userAgent, imageFormat, copyright, download);
+        if (id < 0 || !session.commit())
             return false;
         stored = id;
         return true;
@@ -159,50 +150,43 @@ bool writeSource(
 
 bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource* source)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!source || !openDatabase(connection))
+    Session session(*this);
+    if (!source || !session.begin(Transaction::Mode::Write, expectedFile))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, expectedFile))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     int changedRows = 0;
     if (!writeSource(connection, *source, source->recordId, changedRows))
         return false;
     // Another program may have removed the source meanwhile: nothing was stored.
     if (changedRows == 0) {
-        outcome.gone(DatabaseOutcome::Failure::OnlineMapGone);
+        session.gone(DatabaseOutcome::Failure::OnlineMapGone);
         return false;
     }
-    return commitInPlace(connection, transaction, outcome);
+    return session.commit();
 }
 
 bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource& listed,
     const MapGenerator::DownloadMapSource& changed, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     std::shared_ptr<MapGenerator::DownloadMapSource> stored;
     if (!readSource(connection, listed.recordId, stored))
         return false;
     if (!stored) {
-        outcome.gone(DatabaseOutcome::Failure::OnlineMapGone);
+        session.gone(DatabaseOutcome::Failure::OnlineMapGone);
         return false;
     }
     if (!sameSource(*stored, listed)) {
-        outcome.changed({ { listed.recordId, stored->name } });
+        session.changed({ { listed.recordId, stored->name } });
         return false;
     }
     int changedRows = 0;
     // Read back as the editor reads it, with the writer's own conversions.
     if (!writeSource(connection, changed, listed.recordId, changedRows)
-        || !readSource(connection, listed.recordId, stored)
-        || !commitInPlace(connection, transaction, outcome))
+        || !readSource(connection, listed.recordId, stored) || !session.commit())
         return false;
     if (stored)
         listed = *stored;
@@ -211,64 +195,51 @@ bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource& listed,
 
 bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& out)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.beginList())
         return false;
-    Transaction snapshot(connection, Transaction::Mode::Read);
-    if (!snapshot.begun())
-        return false;
-    // The file this read reads: the one at the path while the read holds its lock, unless
-    // the connection's file is no longer that one.
-    const std::optional<FileIdentity> file = FileIdentity::ofPath(databasePath);
-    const bool moved = connection.hasMoved();
+    const ListedFile file = session.fileRead();
     const std::string sql = std::string(SELECT_ONLINE_MAP_COLUMNS) + " ORDER BY om_name";
-    BoundStatement query(connection, sql.c_str());
+    BoundStatement query(session.connection(), sql.c_str());
     std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> sources;
     const auto standard = MapGenerator::DownloadMapRenderer::getDefaultOnlineMap();
     if (!query.forEachRow(
             [&](const CppSQLite3Query& row) { sources.push_back(sourceFromRow(row, *standard)); }))
         return false;
     out.insert(out.end(), sources.begin(), sources.end());
-    listedFile = file && !moved ? ListedFile(*file) : ListedFile();
+    listedFile = file;
     return true;
 }
 
 bool TrackManager::removeOnlineMapFromDB(int64_t mapId)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
-        return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    return transaction.begun() && lockedFileIs(connection, outcome, expectedFile)
+    Session session(*this);
+    CppSQLite3DB& connection = session.connection();
+    return session.begin(Transaction::Mode::Write, expectedFile)
         && BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?").integer(mapId).run()
-        && commitInPlace(connection, transaction, outcome);
+        && session.commit();
 }
 
 bool TrackManager::removeOnlineMapFromDB(
     const MapGenerator::DownloadMapSource& listed, const ListedFile& from)
 {
-    CppSQLite3DB connection;
-    OutcomeNote outcome(*this, connection);
-    if (!openDatabase(connection))
+    Session session(*this);
+    if (!session.begin(Transaction::Mode::Write, from))
         return false;
-    Transaction transaction(connection, Transaction::Mode::Write);
-    if (!transaction.begun() || !lockedFileIs(connection, outcome, from))
-        return false;
+    CppSQLite3DB& connection = session.connection();
     std::shared_ptr<MapGenerator::DownloadMapSource> stored;
     if (!readSource(connection, listed.recordId, stored))
         return false;
     // One that is gone counts as removed.
     if (stored && !sameSource(*stored, listed)) {
-        outcome.changed({ { listed.recordId, stored->name } });
+        session.changed({ { listed.recordId, stored->name } });
         return false;
     }
     return (!stored
                || BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?")
                       .integer(listed.recordId)
                       .run())
-        && commitInPlace(connection, transaction, outcome);
+        && session.commit();
 }
 
 } // namespace MapTrack
