@@ -92,21 +92,6 @@ protected:
         EXPECT_TRUE(input.answered()) << "no name was asked for";
     }
 
-    // The texts of the boxes, without the questions that ask for a removal, and without the
-    // line breaks of their wrapping or between their paragraphs.
-    static QStringList said(const EveryMessageBox& boxes)
-    {
-        QStringList texts;
-        for (const QString& text : boxes.texts()) {
-            if (!text.startsWith("Do you really want to delete"))
-                texts.append(ModalAnswers::unwrapped(text));
-        }
-        return texts;
-    }
-
-    // The texts one to a line, as failures show them.
-    static std::string lines(const QStringList& texts) { return texts.join(QLatin1Char('\n')).toStdString(); }
-
     static QStringList storedBookmarks(const QString& database)
     {
         QStringList names;

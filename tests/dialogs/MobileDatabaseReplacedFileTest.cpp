@@ -67,23 +67,8 @@ protected:
         return bytes;
     }
 
-    // The texts of the boxes, without the questions that ask for a removal, and without the
-    // line breaks of their wrapping or between their paragraphs.
-    static QStringList said(const EveryMessageBox& boxes)
-    {
-        QStringList texts;
-        for (const QString& text : boxes.texts()) {
-            if (!text.startsWith("Do you really want to delete"))
-                texts.append(ModalAnswers::unwrapped(text));
-        }
-        return texts;
-    }
-
     // The text as said compares it.
     static QString joined(QString text) { return text.remove(QLatin1Char('\n')); }
-
-    // The texts one to a line, as failures show them.
-    static std::string lines(const QStringList& texts) { return texts.join(QLatin1Char('\n')).toStdString(); }
 
     static QString replacedText(const QString& database)
     {

@@ -117,6 +117,21 @@ protected:
 
     QString path(const std::string& name) const { return QString::fromStdString(folder.file(name)); }
 
+    // The texts of the boxes, without the questions that ask for a removal, and without the
+    // line breaks of their wrapping or between their paragraphs.
+    static QStringList said(const EveryMessageBox& boxes)
+    {
+        QStringList texts;
+        for (const QString& text : boxes.texts()) {
+            if (!text.startsWith("Do you really want to delete"))
+                texts.append(ModalAnswers::unwrapped(text));
+        }
+        return texts;
+    }
+
+    // The texts one to a line, as failures show them.
+    static std::string lines(const QStringList& texts) { return texts.join(QLatin1Char('\n')).toStdString(); }
+
     // A file in the test's folder; its path.
     QString write(const std::string& name, const std::string& content) const
     {
