@@ -402,12 +402,23 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
     // records whose deletion failed do, and the highlight is kept as after any removal; the
     // file holds what the lists did not show, so both are read anew.
     const bool changed = outcome.failure == Failure::Changed;
+    // Unless the highlighted record is one of them: its row id names another record now, or
+    // the record as another program changed it, and neither is what the user chose.
+    const std::optional<int64_t> highlighted
+        = ofWaypoints ? m_waypointList.highlightedRecord() : m_trackList.highlightedRecord();
+    const bool highlightedChanged = changed && highlighted
+        && std::any_of(outcome.changed.begin(), outcome.changed.end(),
+            [&](const auto& record) { return record.rowId == *highlighted; });
+    if (highlightedChanged) {
+        list.clearSelection();
+        list.setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    }
     if (changed)
         outcome.failure = Failure::None;
     reloadLists(failure, ofWaypoints, outcome, changed);
     // The row ids around name other records, or none, in a file put in the place of the
-    // listed one: nothing is highlighted then.
-    if (outcome.failure == Failure::Replaced)
+    // listed one: nothing is highlighted then, nor after the highlighted record changed.
+    if (outcome.failure == Failure::Replaced || highlightedChanged)
         return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
     // from it. A record that stayed (its deletion failed, or the list could not be read
@@ -644,9 +655,10 @@ void MobileTrackManagerDialog::reloadLists(const FailureText& failure, bool ofWa
         m_ui->listTracks->clearSelection();
         m_ui->listTracks->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    if (!failure.isEmpty() && replaced) {
+    if (!failure.isEmpty() && (replaced || outcome.failure == Outcome::Failure::Changed)) {
         // The row ids of the listed waypoints name other records, or none, in the file now
-        // there: none stays chosen either.
+        // there, or the waypoint changed is not what the user chose: none stays chosen
+        // either.
         m_ui->listWaypoints->clearSelection();
         m_ui->listWaypoints->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }

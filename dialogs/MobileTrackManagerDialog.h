@@ -43,10 +43,11 @@ class MapView;
 // (or, for an edit, as the waypoint dialog read them): one changed since (renamed by another
 // program, or another record under its row id in a copy written over the file where it stands) is
 // left as it is and named in a box as listed and as stored now. A removal goes ahead with the
-// others and reads its list anew as after any removal; another change reads both lists anew with no
-// track highlighted. A change that succeeds leaves the listed record holding the values stored.
-// Importing files and adding a track or bookmark act on no listed record and go on. A file that
-// lacks a table or column a command uses is said to be no track database.
+// others and reads its list anew as after any removal, unless the highlighted record was one
+// changed: then none is highlighted; another change reads both lists anew with none highlighted. A
+// change that succeeds leaves the listed record holding the values stored. Importing files and
+// adding a track or bookmark act on no listed record and go on. A file that lacks a table or column
+// a command uses is said to be no track database.
 //
 // It reaches the database only through a track manager of its own, without a map view, made anew
 // for every file opened. Each list is a ListedRecords object; every item carries its record's index

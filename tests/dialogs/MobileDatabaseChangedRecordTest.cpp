@@ -127,7 +127,7 @@ struct ChangeOfListedRecords {
 
 // Each command finds the record it is to change stored otherwise in the copy under the same
 // row id: the copy stays byte for byte, one box names the record as listed and as stored
-// now, and the lists show the copy's records.
+// now, and the lists show the copy's records with none of them highlighted.
 TEST_F(MobileDatabaseChangedRecordTest, AChangeLeavesARecordOfACopyWrittenInPlaceAlone)
 {
     const QString places = write("places.gpx", gpxTrack("places", 0, true));
@@ -201,6 +201,9 @@ TEST_F(MobileDatabaseChangedRecordTest, AChangeLeavesARecordOfACopyWrittenInPlac
         if (change.waypointsAfter) {
             EXPECT_EQ(lines(rows(waypoints())), lines(*change.waypointsAfter));
         }
+        // The record now under the row id of the one changed is not what the user chose.
+        EXPECT_EQ(tracks()->highlightedRow(), -1);
+        EXPECT_EQ(waypoints()->highlightedRow(), -1);
         dialog.reset();
         ASSERT_TRUE(QFile::remove(database));
     }
