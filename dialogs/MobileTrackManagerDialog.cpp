@@ -417,8 +417,9 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
         outcome.failure = Failure::None;
     reloadLists(failure, ofWaypoints, outcome, changed);
     // The row ids around name other records, or none, in a file put in the place of the
-    // listed one: nothing is highlighted then, nor after the highlighted record changed.
-    if (outcome.failure == Failure::Replaced || highlightedChanged)
+    // listed one, and may do so in a file that held records changed since they were listed:
+    // no neighbour is highlighted then.
+    if (outcome.failure == Failure::Replaced || changed)
         return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
     // from it. A record that stayed (its deletion failed, or the list could not be read

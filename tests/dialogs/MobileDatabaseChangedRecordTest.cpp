@@ -211,7 +211,8 @@ TEST_F(MobileDatabaseChangedRecordTest, AChangeLeavesARecordOfACopyWrittenInPlac
 
 // A removal of several records goes ahead with those still stored as listed and leaves the
 // others, which one box names: a record whose name is unchanged (a bookmark moved on the
-// phone) is named without the name it has now.
+// phone) is named without the name it has now. No record is highlighted in the list read
+// anew.
 TEST_F(MobileDatabaseChangedRecordTest, ARemovalLeavesTheChangedRecordsAndRemovesTheOthers)
 {
     const struct {
@@ -258,6 +259,8 @@ TEST_F(MobileDatabaseChangedRecordTest, ARemovalLeavesTheChangedRecordsAndRemove
         EXPECT_EQ(lines(storedTrackNames(database)), lines(removal.tracksAfter));
         EXPECT_EQ(lines(storedBookmarks(database)), lines(removal.bookmarksAfter));
         EXPECT_EQ(lines(rows(tracks())), lines(removal.tracksAfter));
+        // The file held other records than listed: a neighbour's row id may name one too.
+        EXPECT_EQ(removal.list()->highlightedRow(), -1);
         dialog.reset();
         ASSERT_TRUE(QFile::remove(database));
     }
