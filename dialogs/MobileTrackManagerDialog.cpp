@@ -398,27 +398,19 @@ void MobileTrackManagerDialog::reloadAfterRemoval(const FailureText& failure, bo
         return;
     using Failure = MapTrack::TrackManager::DatabaseOutcome::Failure;
     MapTrack::TrackManager::DatabaseOutcome outcome = m_trackManager->lastDatabaseOutcome();
-    // Records left as they are because they changed since they were listed stay listed, as
-    // records whose deletion failed do, and the highlight is kept as after any removal; the
-    // file holds what the lists did not show, so both are read anew.
+    // Records left as they are because they changed since they were listed stay listed; the
+    // file holds what the lists did not show, so both are read anew. Neither the record now
+    // under the row id of one changed nor a neighbour found by its row id is surely what the
+    // user chose: nothing stays chosen.
     const bool changed = outcome.failure == Failure::Changed;
-    // Unless the highlighted record is one of them: its row id names another record now, or
-    // the record as another program changed it, and neither is what the user chose.
-    const std::optional<int64_t> highlighted
-        = ofWaypoints ? m_waypointList.highlightedRecord() : m_trackList.highlightedRecord();
-    const bool highlightedChanged = changed && highlighted
-        && std::any_of(outcome.changed.begin(), outcome.changed.end(),
-            [&](const auto& record) { return record.rowId == *highlighted; });
-    if (highlightedChanged) {
+    if (changed) {
+        outcome.failure = Failure::None;
         list.clearSelection();
         list.setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     }
-    if (changed)
-        outcome.failure = Failure::None;
     reloadLists(failure, ofWaypoints, outcome, changed);
     // The row ids around name other records, or none, in a file put in the place of the
-    // listed one, and may do so in a file that held records changed since they were listed:
-    // no neighbour is highlighted then.
+    // listed one: nothing is highlighted then either.
     if (outcome.failure == Failure::Replaced || changed)
         return;
     // The highlighted row is the keyboard's current row too, so that the arrow keys go on
