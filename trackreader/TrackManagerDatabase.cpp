@@ -601,6 +601,18 @@ private:
     BoundStatement m_waypoint;
 };
 
+// Deletes the records of the ids through a Removal on the connection, inside its write
+// transaction; false when a step failed.
+template <class Removal> bool removeEach(CppSQLite3DB& connection, const std::vector<int64_t>& ids)
+{
+    Removal removal(connection);
+    for (const int64_t id : ids) {
+        if (!removal.remove(id))
+            return false;
+    }
+    return true;
+}
+
 // Whether the track's row is there, read on the caller's connection (inside its write
 // transaction, so that nothing removes it before the transaction ends); false as well when
 // the query failed.
@@ -1132,29 +1144,15 @@ bool TrackManager::deleteTrackFromDB(int64_t trackId)
 bool TrackManager::deleteTracksFromDB(const std::vector<int64_t>& trackIds)
 {
     Session session(*this);
-    if (!session.begin(Transaction::Mode::Write, expectedFile))
-        return false;
-    CppSQLite3DB& connection = session.connection();
-    TrackRemoval removal(connection);
-    for (const int64_t id : trackIds) {
-        if (!removal.remove(id))
-            return false;
-    }
-    return session.commit();
+    return session.begin(Transaction::Mode::Write, expectedFile)
+        && removeEach<TrackRemoval>(session.connection(), trackIds) && session.commit();
 }
 
 bool TrackManager::deleteWaypointsFromDB(const std::vector<int64_t>& waypointIds)
 {
     Session session(*this);
-    if (!session.begin(Transaction::Mode::Write, expectedFile))
-        return false;
-    CppSQLite3DB& connection = session.connection();
-    WaypointRemoval removal(connection);
-    for (const int64_t id : waypointIds) {
-        if (!removal.remove(id))
-            return false;
-    }
-    return session.commit();
+    return session.begin(Transaction::Mode::Write, expectedFile)
+        && removeEach<WaypointRemoval>(session.connection(), waypointIds) && session.commit();
 }
 
 bool TrackManager::deleteTracksFromDB(

@@ -125,6 +125,17 @@ bool readSource(
     });
 }
 
+// How the listed source is stored now, read anew on the connection inside its transaction;
+// stored gets its row as the editor reads it (null when gone). False when the query failed.
+bool readListedSource(CppSQLite3DB& connection, const MapGenerator::DownloadMapSource& listed,
+    std::shared_ptr<MapGenerator::DownloadMapSource>& stored, AsListed& state)
+{
+    if (!readSource(connection, listed.recordId, stored))
+        return false;
+    state = !stored ? AsListed::Gone : sameSource(*stored, listed) ? AsListed::Same : AsListed::Changed;
+    return true;
+}
+
 bool writeSource(
     CppSQLite3DB& connection, const MapGenerator::DownloadMapSource& source, int64_t mapId, int& changedRows)
 {
@@ -173,16 +184,11 @@ bool TrackManager::updateOnlineMap(MapGenerator::DownloadMapSource& listed,
         return false;
     CppSQLite3DB& connection = session.connection();
     std::shared_ptr<MapGenerator::DownloadMapSource> stored;
-    if (!readSource(connection, listed.recordId, stored))
+    AsListed state = AsListed::Gone;
+    if (!readListedSource(connection, listed, stored, state)
+        || !session.stillAsListed(state, listed.recordId, stored ? stored->name : std::string(),
+            DatabaseOutcome::Failure::OnlineMapGone))
         return false;
-    if (!stored) {
-        session.gone(DatabaseOutcome::Failure::OnlineMapGone);
-        return false;
-    }
-    if (!sameSource(*stored, listed)) {
-        session.changed({ { listed.recordId, stored->name } });
-        return false;
-    }
     int changedRows = 0;
     // Read back as the editor reads it, with the writer's own conversions.
     if (!writeSource(connection, changed, listed.recordId, changedRows)
@@ -228,14 +234,15 @@ bool TrackManager::removeOnlineMapFromDB(
         return false;
     CppSQLite3DB& connection = session.connection();
     std::shared_ptr<MapGenerator::DownloadMapSource> stored;
-    if (!readSource(connection, listed.recordId, stored))
+    AsListed state = AsListed::Gone;
+    if (!readListedSource(connection, listed, stored, state))
         return false;
     // One that is gone counts as removed.
-    if (stored && !sameSource(*stored, listed)) {
+    if (state == AsListed::Changed) {
         session.changed({ { listed.recordId, stored->name } });
         return false;
     }
-    return (!stored
+    return (state == AsListed::Gone
                || BoundStatement(connection, "DELETE FROM ONLINE_MAPS WHERE map_id=?")
                       .integer(listed.recordId)
                       .run())
